@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the client, starts the local test account service and world
+# server, and plays against them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build"
+client="$build/app/shell/zarnhollow"
+if [ ! -x "$client" ]; then
+  echo "built the libraries; the client program is not part of the build yet"
+  exit 0
+fi
+exec "$client" "$@"
