@@ -2,6 +2,19 @@
 #include "render/renderer.hpp"
 
 namespace qlm::render {
+namespace {
+
+// Pixels to page units. For a power-of-two page the reciprocal gives the very same floats as the
+// division, and is much cheaper per sprite.
+struct PageUnits {
+  float size, inverse;
+  bool exact_inverse;
+  explicit PageUnits(uint32_t page_size)
+      : size(static_cast<float>(page_size)), inverse(1.0f / size), exact_inverse((page_size & (page_size - 1)) == 0) {}
+  float operator()(float pixels) const { return exact_inverse ? pixels * inverse : pixels / size; }
+};
+
+}  // namespace
 
 void Renderer::begin_frame() {
   instances.clear();
@@ -33,13 +46,13 @@ void Renderer::merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t coun
 
 void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
                            const ColourTransform& colour, SpriteFilter filter) {
-  const float p = static_cast<float>(page_size);
+  const PageUnits units(page_size);
   const float x = rect.x, y = rect.y, w = rect.w, h = rect.h;
   const auto index = static_cast<uint32_t>(instances.size());
   instances.push_back(Instance{
       transform.axes,
       transform.origin,
-      {(x + w * sub[0]) / p, (y + h * sub[1]) / p, (x + w * sub[2]) / p, (y + h * sub[3]) / p},
+      {units(x + w * sub[0]), units(y + h * sub[1]), units(x + w * sub[2]), units(y + h * sub[3])},
       colour.mul,
       {colour.add[0], colour.add[1], colour.add[2], static_cast<float>(filter)},
       uint32_t{rect.page} & 7u,
@@ -49,8 +62,8 @@ void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const Quad
 
 void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>& points, const std::array<Point, 3>& uvs,
                              const std::array<std::array<float, 4>, 3>& colours, bool repeat) {
-  const float p = static_cast<float>(page_size);
-  const std::array<float, 4> source{rect.x / p, rect.y / p, rect.w / p, rect.h / p};
+  const PageUnits units(page_size);
+  const std::array<float, 4> source{units(rect.x), units(rect.y), units(rect.w), units(rect.h)};
   const auto first = static_cast<uint32_t>(vertices.size());
   for (size_t k = 0; k < 3; ++k) {
     vertices.push_back(Vertex{{points[k].x, points[k].y},
