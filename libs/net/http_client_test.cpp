@@ -73,7 +73,7 @@ std::string text_of(const base::Result<std::string>& r) { return r ? *r : "error
 }  // namespace
 
 TEST(HttpClient, PostsTheFormBodyByteForByteAndHandsBackTheReply) {
-  auto server = serve([](const TestHttpRequest& r) { return answer(200, "<Success/>\n", {}); });
+  auto server = serve([](const TestHttpRequest&) { return answer(200, "<Success/>\n"); });
   const FormField fields[] = {{"name", "a b+c"}, {"board", "x&y=z"}, {"é~", "ü"}};
   auto slot = net::post_form_async(server->base_url() + "/char/list", fields);
   EXPECT_EQ(text_of(wait_for(*slot)), "<Success/>\n");
