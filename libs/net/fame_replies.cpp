@@ -27,6 +27,11 @@ pugi::xml_node next_named(pugi::xml_node& position, std::string_view name) {
   return {};
 }
 
+FameRowCharacter read_row_character(pugi::xml_node e) {
+  return {attribute_i32(e, "accountId"), attribute_i32(e, "charId"), child_string(e, "Name"),
+          child_object_type(e, "ObjectType"), child_i32(e, "Tex1"), child_i32(e, "Tex2"), child_i32(e, "Texture")};
+}
+
 template <class Row>
 std::vector<Row> read_rows(pugi::xml_node root, std::optional<Row> (*read)(pugi::xml_node, pugi::xml_node&)) {
   std::vector<Row> rows;
@@ -40,26 +45,14 @@ std::vector<Row> read_rows(pugi::xml_node root, std::optional<Row> (*read)(pugi:
 std::optional<FameListEntry> read_fame_list_entry(pugi::xml_node, pugi::xml_node& position) {
   const pugi::xml_node e = next_named(position, "FameListElem");
   if (!e) return std::nullopt;
-  return FameListEntry{attribute_i32(e, "accountId"),   attribute_i32(e, "charId"), child_string(e, "Name"),
-                       child_object_type(e, "ObjectType"), child_i32(e, "Tex1"),     child_i32(e, "Tex2"),
-                       child_i32(e, "Texture"),         child_equipment(e, "Equipment"), child_i32(e, "TotalFame")};
+  return FameListEntry{read_row_character(e), child_equipment(e, "Equipment"), child_i32(e, "TotalFame")};
 }
 
 std::optional<RecentDeath> read_recent_death(pugi::xml_node, pugi::xml_node& position) {
   const pugi::xml_node e = next_named(position, "Death");
   if (!e) return std::nullopt;
-  return RecentDeath{attribute_i32(e, "accountId"),
-                     attribute_i32(e, "charId"),
-                     child_string(e, "Name"),
-                     child_object_type(e, "ObjectType"),
-                     child_i32(e, "Tex1"),
-                     child_i32(e, "Tex2"),
-                     child_i32(e, "Texture"),
-                     child_i32(e, "Level"),
-                     child_i32(e, "TotalFame"),
-                     child_string(e, "Killer"),
-                     child_string(e, "World"),
-                     child_i64(e, "Ago")};
+  return RecentDeath{read_row_character(e),      child_i32(e, "Level"),   child_i32(e, "TotalFame"),
+                     child_string(e, "Killer"), child_string(e, "World"), child_i64(e, "Ago")};
 }
 
 std::optional<GuildMember> read_guild_member(pugi::xml_node, pugi::xml_node& position) {

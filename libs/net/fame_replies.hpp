@@ -35,28 +35,27 @@ struct CharFameReply {
   std::vector<FameStat> stats;  // every other child with an integer text, by its name
 };
 
-// One row of the legends ("/fame/list").
-struct FameListEntry {
+// Who a legends row or a recent death is about, and how the character looked.
+struct FameRowCharacter {
   int32_t account_id = 0;
   int32_t char_id = 0;
   std::string name;
-  uint16_t object_type = 0;
+  uint16_t object_type = 0;  // the class
   int32_t tex1 = 0;
   int32_t tex2 = 0;
   int32_t texture = 0;
+};
+
+// One row of the legends ("/fame/list").
+struct FameListEntry {
+  FameRowCharacter character;
   std::vector<int32_t> equipment;
   int32_t total_fame = 0;
 };
 
-// One recent death ("/fame/recent").
+// One recent death ("/fame/recent"); it has no equipment.
 struct RecentDeath {
-  int32_t account_id = 0;
-  int32_t char_id = 0;
-  std::string name;
-  uint16_t object_type = 0;
-  int32_t tex1 = 0;
-  int32_t tex2 = 0;
-  int32_t texture = 0;
+  FameRowCharacter character;
   int32_t level = 0;
   int32_t total_fame = 0;
   std::string killer;
