@@ -2,8 +2,8 @@
 
 #include <charconv>
 
+#include "base/unicode.hpp"
 #include "net/reply_rows.hpp"
-#include "net/white_space.hpp"
 
 namespace qlm::net {
 namespace {
@@ -126,7 +126,7 @@ base::Result<IntListReply> parse_int_list_reply(std::string_view reply) {
 std::optional<int32_t> parse_fame_link(const NewsItem& item) {
   const std::string_view link = item.link;
   if (link.size() < 5 || link.substr(0, 5) != "fame:") return std::nullopt;
-  std::string_view number = detail::trim_white_space(link.substr(5));
+  std::string_view number = base::trim_white_space(link.substr(5));
   const bool plus = !number.empty() && number.front() == '+';
   if (plus) number.remove_prefix(1);
   if (number.empty() || (plus && number.front() == '-')) return std::nullopt;

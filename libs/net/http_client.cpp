@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "net/account_address.hpp"
 #include "net/tls_config.hpp"
-#include "net/white_space.hpp"
 
 namespace qlm::net {
 
@@ -81,7 +81,7 @@ bool starts_with_markup(std::string_view text) {
   while (offset < text.size()) {
     const size_t start = offset;
     const char32_t c = base::next_code_point(text, offset);
-    if (!detail::is_white_space(c)) return text[start] == '<';
+    if (!base::is_white_space(c)) return text[start] == '<';
   }
   return false;
 }
@@ -91,7 +91,11 @@ template <class Slot, class Job>
 std::shared_ptr<Slot> run_on_request_thread(Job job) {
   auto slot = std::make_shared<Slot>();
   try {
-    std::thread([slot, job = std::move(job)]() mutable { slot->fill(job()); }).detach();
+    std::thread([slot, job = std::optional<Job>(std::move(job))]() mutable {
+      auto outcome = (*job)();
+      job.reset();  // the URL, the body and the agent go before the caller can see the outcome
+      slot->fill(std::move(outcome));
+    }).detach();
   } catch (const std::system_error&) {
     std::fputs("spawn request thread\n", stderr);
     std::abort();
@@ -305,8 +309,9 @@ Result<Bytes> HttpAgent::get(std::string_view url) {
 }
 
 std::shared_ptr<HttpAgent> shared_http_agent() {
-  static const std::shared_ptr<HttpAgent> agent = std::make_shared<HttpAgent>(tls_client_config());
-  return agent;
+  // Never destroyed: request threads may still be using it while the process exits.
+  static const auto* const agent = new std::shared_ptr<HttpAgent>(std::make_shared<HttpAgent>(tls_client_config()));
+  return *agent;
 }
 
 Result<std::string> http_post_form(std::string_view url, std::string_view body) {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "net/white_space.hpp"
 
 namespace qlm::net {
 namespace {
@@ -157,7 +157,7 @@ pugi::xml_node reply_root(const pugi::xml_document& document) {
 std::optional<std::string> error_reply_text(pugi::xml_node root) {
   if (local_name(root) != "Error") return std::nullopt;
   const auto text = element_text(root);
-  return text ? std::string(detail::trim_white_space(*text)) : std::string();
+  return text ? std::string(base::trim_white_space(*text)) : std::string();
 }
 
 std::string_view local_name(pugi::xml_node element) {
@@ -191,11 +191,11 @@ std::optional<std::string> element_text(pugi::xml_node element) {
 std::optional<std::string> reply_child_text(pugi::xml_node element, std::string_view name) {
   const auto text = element_text(first_child_named(element, name));
   if (!text) return std::nullopt;
-  return std::string(detail::trim_white_space(*text));
+  return std::string(base::trim_white_space(*text));
 }
 
 std::optional<int64_t> parse_reply_int(std::string_view text) {
-  text = detail::trim_white_space(text);
+  text = base::trim_white_space(text);
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return parse_digits(text.substr(2), 16);
   return parse_digits(text, 10);
 }
