@@ -147,6 +147,7 @@ TEST(HttpClient, GetsBytesAndNamesTheRedirectOfAFailedGet) {
     if (r.target == "/old") return answer(302, "", {{"Location", base + "/missing"}});
     if (r.target == "/moved") return answer(301, "", {{"Location", "/file"}});
     if (r.target == "/file") return answer(200, std::string("\0\x01\xFF", 3));
+    if (r.target == "/local") return answer(302, "", {{"Location", "file:///etc/passwd"}});
     return answer(404, "no");
   });
   base = server->base_url();
@@ -154,6 +155,9 @@ TEST(HttpClient, GetsBytesAndNamesTheRedirectOfAFailedGet) {
   ASSERT_TRUE(file) << file.error().text;
   EXPECT_EQ(*file, (net::Bytes{0, 1, 255}));
   EXPECT_EQ(wait_for(*net::get_async(base + "/music/x.mp3")).error().text, base + "/music/x.mp3: status code 404");
+  const auto local = wait_for(*net::get_async(base + "/local"));
+  ASSERT_FALSE(local);  // only http and https are ever fetched
+  EXPECT_EQ(local.error().text.rfind("file:///etc/passwd: ", 0), 0u) << local.error().text;
   EXPECT_EQ(wait_for(*net::get_async(base + "/old")).error().text,
             base + "/missing: status code 404 (redirected from " + base + "/old)");
 }
