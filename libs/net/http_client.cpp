@@ -212,7 +212,7 @@ struct HttpAgent::Impl {
   Result<HttpReply> run_hops(CURL* h, std::string current, std::optional<std::string_view> form_body,
                              curl_slist* form_headers, Clock::time_point deadline, std::size_t cap) {
     const std::string first = current;
-    HttpReply reply;
+    int redirects = 0;
     for (;;) {
       curl_easy_reset(h);
       BodySink sink{{}, cap};
@@ -233,7 +233,7 @@ struct HttpAgent::Impl {
       curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
       const bool body_failed = sink.over_cap || code == CURLE_FILESIZE_EXCEEDED;
       if (code != CURLE_OK && status >= 400) {
-        return HttpReply{status, {}, false, current, reply.redirects};
+        return HttpReply{status, {}, false, current, redirects};
       }
       if (body_failed) {
         return Error{fmt::format("{}: the reply is larger than {} bytes", url_for_display(current), cap)};
@@ -245,10 +245,10 @@ struct HttpAgent::Impl {
       char* location = nullptr;
       curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
       if (!is_redirect(status) || !location) {
-        return HttpReply{status, std::move(sink.body), true, current, reply.redirects};
+        return HttpReply{status, std::move(sink.body), true, current, redirects};
       }
       std::string next = location;
-      if (++reply.redirects > settings.max_redirects) {
+      if (++redirects > settings.max_redirects) {
         return Error{fmt::format("{}: too many redirects", url_for_display(first))};
       }
       if (form_body && (status == 307 || status == 308) && origin_of(current) != origin_of(next)) {
