@@ -226,6 +226,17 @@ TEST(HttpClient, RunsManyRequestsAtOnceOverTheSharedAgent) {
   for (int i = 0; i < 12; ++i) EXPECT_EQ(text_of(wait_for(*slots[i])), "n=" + std::to_string(i));
 }
 
+TEST(HttpClient, KeepsConnectionsAliveForLaterRequests) {
+  for (const bool tls : {false, true}) {
+    auto server = serve([](const TestHttpRequest&) { return answer(200, "<Success/>"); }, tls);
+    auto agent = std::make_shared<net::HttpAgent>(net::tls_client_config());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(text_of(agent->post_form(server->base_url() + "/x", "a=1")), "<Success/>");
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& r : requests) EXPECT_EQ(r.connection, 1) << (tls ? "https" : "http");
+  }
+}
+
 TEST(HttpClient, UnreachableServiceGivesTheClientsText) {
   // Port 1 on loopback refuses connections.
   const auto outcome = wait_for(*net::post_form_async("http://127.0.0.1:1/char/list", {}));
