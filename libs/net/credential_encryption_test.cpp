@@ -96,9 +96,12 @@ TEST(CredentialEncryption, TextsLongerThanOneBlockAndBadKeysAreErrors) {
   EXPECT_EQ(bad.error().text, "the game server key is not a PEM RSA public key");
 }
 
-TEST(CredentialEncryption, ABuildWithoutAKeyCannotEncrypt) {
-  if (!net::built_in_game_public_key().empty()) GTEST_SKIP() << "this build has a game server key";
+TEST(CredentialEncryption, TheBuiltInKeyEncryptsOrTheBuildSaysItHasNone) {
   const auto out = net::encrypt_login_field("secret");
+  if (!net::built_in_game_public_key().empty()) {
+    EXPECT_TRUE(out) << out.error().text;
+    return;
+  }
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().text, "this build has no game server key, so it cannot enter a world");
 }
