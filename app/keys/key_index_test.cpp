@@ -7,13 +7,21 @@
 using namespace qlm::app;
 
 TEST(KeyIndex, CodesAndNamesFollowTheKeyList) {
-  struct Case { KeyIndex code; std::string_view name; };
+  struct Case {
+    KeyIndex code;
+    std::string_view name;
+  };
   const Case cases[] = {
-      {0, "Backquote"},    {key::Digit0, "Digit0"}, {19, "KeyA"},       {44, "KeyZ"},
-      {52, "Backspace"},   {57, "Enter"},           {63, "Tab"},        {72, "Delete"},
-      {77, "PageDown"},    {78, "PageUp"},          {79, "ArrowDown"},  {80, "ArrowLeft"},
-      {81, "ArrowRight"},  {82, "ArrowUp"},         {101, "NumpadEnter"}, {114, "Escape"},
-      {158, "Katakana"},   {159, "F1"},             {169, "F11"},       {193, "F35"},
+      {0, "Backquote"},     {key::Digit0, "Digit0"},
+      {19, "KeyA"},         {44, "KeyZ"},
+      {52, "Backspace"},    {57, "Enter"},
+      {63, "Tab"},          {72, "Delete"},
+      {77, "PageDown"},     {78, "PageUp"},
+      {79, "ArrowDown"},    {80, "ArrowLeft"},
+      {81, "ArrowRight"},   {82, "ArrowUp"},
+      {101, "NumpadEnter"}, {114, "Escape"},
+      {158, "Katakana"},    {159, "F1"},
+      {169, "F11"},         {193, "F35"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(key_code_name(c.code), c.name) << int{c.code};
