@@ -10,32 +10,6 @@ BindingKeys default_binding_keys() {
   return keys;
 }
 
-const std::array<KeyIndex, BINDABLE_KEY_COUNT> BINDABLE_KEYS = [] {
-  std::array<KeyIndex, BINDABLE_KEY_COUNT> list{};
-  std::size_t n = 0;
-  auto add_range = [&](KeyIndex first, KeyIndex last) {
-    for (int k = first; k <= last; ++k) list[n++] = static_cast<KeyIndex>(k);
-  };
-  add_range(key::KeyA, key::KeyZ);
-  add_range(key::Digit0, key::Digit9);
-  add_range(key::Numpad0, key::Numpad9);
-  for (KeyIndex k : {key::NumpadAdd, key::NumpadSubtract, key::NumpadMultiply, key::NumpadDivide,
-                     key::NumpadDecimal, key::NumpadEnter}) {
-    list[n++] = k;
-  }
-  add_range(key::F1, key::F10);
-  for (KeyIndex k : {key::F12,        key::ArrowUp,     key::ArrowDown,    key::ArrowLeft, key::ArrowRight,
-                     key::Space,      key::Tab,         key::Enter,        key::Backquote, key::Minus,
-                     key::Equal,      key::BracketLeft, key::BracketRight, key::Backslash, key::Semicolon,
-                     key::Quote,      key::Comma,       key::Period,       key::Slash,     key::ShiftLeft,
-                     key::ShiftRight, key::ControlLeft, key::ControlRight, key::AltLeft,   key::AltRight,
-                     key::CapsLock,   key::PageUp,      key::PageDown,     key::Home,      key::End,
-                     key::Insert,     key::Delete}) {
-    list[n++] = k;
-  }
-  return list;
-}();
-
 bool is_bindable_key(KeyIndex key) {
   return std::find(BINDABLE_KEYS.begin(), BINDABLE_KEYS.end(), key) != BINDABLE_KEYS.end();
 }

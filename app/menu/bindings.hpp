@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,7 +119,28 @@ BindingKeys default_binding_keys();
 // The 94 keys a player may bind, in the order in which settings-file values are matched.
 // F11, Escape and Backspace are not among them.
 inline constexpr std::size_t BINDABLE_KEY_COUNT = 94;
-extern const std::array<KeyIndex, BINDABLE_KEY_COUNT> BINDABLE_KEYS;
+inline constexpr std::array<KeyIndex, BINDABLE_KEY_COUNT> BINDABLE_KEYS = [] {
+  std::array<KeyIndex, BINDABLE_KEY_COUNT> list{};
+  std::size_t n = 0;
+  auto add_range = [&](KeyIndex first, KeyIndex last) {
+    for (int k = first; k <= last; ++k) list[n++] = static_cast<KeyIndex>(k);
+  };
+  auto add = [&](std::initializer_list<KeyIndex> keys) {
+    for (KeyIndex k : keys) list[n++] = k;
+  };
+  add_range(key::KeyA, key::KeyZ);
+  add_range(key::Digit0, key::Digit9);
+  add_range(key::Numpad0, key::Numpad9);
+  add({key::NumpadAdd, key::NumpadSubtract, key::NumpadMultiply, key::NumpadDivide, key::NumpadDecimal,
+       key::NumpadEnter});
+  add_range(key::F1, key::F10);
+  add({key::F12, key::ArrowUp, key::ArrowDown, key::ArrowLeft, key::ArrowRight, key::Space, key::Tab,
+       key::Enter, key::Backquote, key::Minus, key::Equal, key::BracketLeft, key::BracketRight,
+       key::Backslash, key::Semicolon, key::Quote, key::Comma, key::Period, key::Slash, key::ShiftLeft,
+       key::ShiftRight, key::ControlLeft, key::ControlRight, key::AltLeft, key::AltRight, key::CapsLock,
+       key::PageUp, key::PageDown, key::Home, key::End, key::Insert, key::Delete});
+  return list;
+}();
 
 bool is_bindable_key(KeyIndex key);
 

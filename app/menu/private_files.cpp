@@ -23,6 +23,30 @@ namespace {
 
 base::Error system_error(int code) { return base::Error{std::generic_category().message(code)}; }
 
+// The few file calls that differ between the platforms.
+#ifdef _WIN32
+int open_for_writing(const fs::path& path, bool must_be_new) {
+  // The per-user profile folder already keeps other users out on Windows.
+  const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | (must_be_new ? _O_EXCL : _O_TRUNC);
+  return ::_wopen(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+}
+int make_owner_only(int) { return 0; }
+long long write_some(int fd, const char* data, std::size_t size) {
+  return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+int flush_to_disk(int fd) { return ::_commit(fd); }
+int close_file(int fd) { return ::_close(fd); }
+#else
+int open_for_writing(const fs::path& path, bool must_be_new) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (must_be_new ? O_EXCL : O_TRUNC), 0600);
+}
+// A file that existed before keeps its mode through O_TRUNC; narrow it.
+int make_owner_only(int fd) { return ::fchmod(fd, 0600); }
+long long write_some(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
+int flush_to_disk(int fd) { return ::fsync(fd); }
+int close_file(int fd) { return ::close(fd); }
+#endif
+
 }  // namespace
 
 base::Status make_private_folder(const fs::path& folder) {
@@ -39,40 +63,19 @@ base::Status make_private_folder(const fs::path& folder) {
 }
 
 base::Status write_private_file(const fs::path& path, std::string_view bytes, bool must_be_new) {
-#ifdef _WIN32
-  // The per-user profile folder already keeps other users out on Windows.
-  const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | (must_be_new ? _O_EXCL : _O_TRUNC);
-  const int fd = ::_wopen(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+  const int fd = open_for_writing(path, must_be_new);
   if (fd < 0) return system_error(errno);
-  int failure = 0;
-  auto write_some = [fd](const char* data, std::size_t size) {
-    return static_cast<long long>(
-        ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30))));
-  };
-  auto flush_to_disk = [fd] { return ::_commit(fd); };
-  auto close_file = [fd] { return ::_close(fd); };
-#else
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (must_be_new ? O_EXCL : O_TRUNC);
-  const int fd = ::open(path.c_str(), flags, 0600);
-  if (fd < 0) return system_error(errno);
-  // A file that existed before keeps its mode through O_TRUNC; narrow it.
-  int failure = ::fchmod(fd, 0600) == 0 ? 0 : errno;
-  auto write_some = [fd](const char* data, std::size_t size) {
-    return static_cast<long long>(::write(fd, data, size));
-  };
-  auto flush_to_disk = [fd] { return ::fsync(fd); };
-  auto close_file = [fd] { return ::close(fd); };
-#endif
+  int failure = make_owner_only(fd) == 0 ? 0 : errno;
   for (std::size_t done = 0; failure == 0 && done < bytes.size();) {
-    const long long n = write_some(bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0)
-      failure = errno;
-    else
+    const long long n = write_some(fd, bytes.data() + done, bytes.size() - done);
+    if (n >= 0) {
       done += static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      failure = errno;
+    }
   }
-  if (failure == 0 && flush_to_disk() != 0) failure = errno;
-  if (close_file() != 0 && failure == 0) failure = errno;
+  if (failure == 0 && flush_to_disk(fd) != 0) failure = errno;
+  if (close_file(fd) != 0 && failure == 0) failure = errno;
   return failure == 0 ? base::Status{} : base::Status{system_error(failure)};
 }
 
@@ -83,9 +86,8 @@ base::Status replace_private_file(const fs::path& target, const fs::path& tempor
   if (error) return base::Error{error.message()};
 #ifndef _WIN32
   // The rename itself reaches the disk only with the folder's entry.
-  if (const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      dir >= 0) {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }

@@ -102,8 +102,9 @@ std::optional<std::size_t> binding_row_of_settings_key(std::string_view key) {
 
 template <class Float>
 std::string shortest_fixed(Float value) {
-  // Enough for the longest fixed-notation double (a denormal needs some 770 characters).
-  char buffer[800];
+  // The shortest fixed form of any double is at most some 330 characters (sign, "0.", 307 zeros
+  // and 17 digits for the smallest normal number).
+  char buffer[512];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
