@@ -27,3 +27,33 @@ std::optional<uint16_t> Definitions::ground_type(std::string_view id) const {
 }
 
 }  // namespace qlm::data
+
+namespace qlm::data {
+
+base::Status load_ground_defs(Definitions& store, std::string_view text) {
+  auto elements = parse_xml_children(text, "Ground");
+  if (!elements) return elements.take_error();
+  for (Element& element : *elements) {
+    GroundDef def = parse_ground_def(std::move(element));
+    store.ground_ids.insert_or_assign(def.id, def.type);
+    const uint16_t type = def.type;
+    store.grounds.insert_or_assign(type, std::move(def));
+  }
+  return {};
+}
+
+base::Status load_object_defs(Definitions& store, std::string_view text) {
+  auto elements = parse_xml_children(text, "Object");
+  if (!elements) return elements.take_error();
+  for (Element& element : *elements) {
+    // Pet definitions are not object types of the world: they are left out entirely.
+    if (element.has_child("PetBehavior") || element.has_child("PetAbility")) continue;
+    ObjectDef def = parse_object_def(std::move(element));
+    store.object_ids.insert_or_assign(def.id, def.type);
+    const uint16_t type = def.type;
+    store.objects.insert_or_assign(type, std::move(def));
+  }
+  return {};
+}
+
+}  // namespace qlm::data

@@ -42,6 +42,9 @@ struct Element {
   std::optional<std::string> child_text_unescaped(std::string_view tag) const;
 };
 
+// The first of `elements` named `name`, or null.
+const Element* find_element(const std::vector<Element>& elements, std::string_view name);
+
 // The children of the document's root element whose local name is `tag`, in document order, or
 // the XML reader's description of why it refused the document. Document type declarations are
 // allowed but never processed; nothing outside the text is ever read.

@@ -46,5 +46,7 @@ SheetCell parse_sheet_cell(const std::vector<Element>& children);
 // Reads the texture of a definition, frame, alternative or texture element. Never fails: without
 // any texture the kind is Empty.
 TextureRef parse_texture_ref(const Element& element);
+// parse_texture_ref of the first child named `tag`; none without such a child.
+std::optional<TextureRef> parse_child_texture_ref(const Element& element, std::string_view tag);
 
 }  // namespace qlm::data
