@@ -69,16 +69,13 @@ std::string position_of(std::string_view document, ptrdiff_t offset) {
   return fmt::format("line {} column {}", line, end - line_start + 1);
 }
 
-// The reader accepts a few things that are not one well-formed document; refuse them here.
-std::optional<std::string> check_top_level(const pugi::xml_document& document) {
+// The reader takes a sequence of elements as a document; a document has one root.
+bool has_one_root(const pugi::xml_document& document) {
   int elements = 0;
   for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-    if (node.type() == pugi::node_element && ++elements > 1) {
-      return "more than one root element";
-    }
-    if (is_text(node.type()) && !is_blank(node.value())) return "text outside the root element";
+    if (node.type() == pugi::node_element) ++elements;
   }
-  return std::nullopt;
+  return elements == 1;
 }
 
 }  // namespace
@@ -152,7 +149,7 @@ base::Result<std::vector<Element>> parse_xml_children(std::string_view document,
   if (!parsed) {
     return base::Error{fmt::format("{} at {}", parsed.description(), position_of(document, parsed.offset))};
   }
-  if (auto problem = check_top_level(tree)) return base::Error{*problem};
+  if (!has_one_root(tree)) return base::Error{"more than one root element"};
 
   std::vector<Element> selected;
   const pugi::xml_node root = tree.document_element();
