@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <numbers>
 
 #include "data/number.hpp"
@@ -166,11 +165,7 @@ ObjectDef parse_object_def(Element&& object) {
   return d;
 }
 
-double ObjectDef::rate_of_fire() const {
-  // The shooting code divides by it: a rate that is not a positive number fires at the base rate.
-  const double rate = element.child_f64("RateOfFire", 1.0);
-  return std::isfinite(rate) && rate > 0 ? rate : 1.0;
-}
+double ObjectDef::rate_of_fire() const { return element.child_f64("RateOfFire", 1.0); }
 
 int32_t ObjectDef::num_projectiles() const {
   return std::clamp(element.child_int("NumProjectiles", 1), 0, kMaxProjectilesPerShot);

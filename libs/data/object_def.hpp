@@ -130,8 +130,7 @@ struct ObjectDef {
   bool dont_face_attacks = false;
   bool dont_face_movement = false;
 
-  // "RateOfFire" as a number; 1 without that child, and 1 for a value that is not a positive
-  // number (the shooting code divides by it).
+  // "RateOfFire" as a number; 1 without that child.
   double rate_of_fire() const;
   // "NumProjectiles" as a whole number, 1 without that child, kept within 0..kMaxProjectilesPerShot.
   int32_t num_projectiles() const;
