@@ -3,10 +3,10 @@
 // pages, an optional filter over the world layer, read-back of a finished frame, and present.
 // Main thread only. Every frame: begin_frame, push the world, end_world, push the interface, render.
 
+#include "assets/image.hpp"
 #include "base/result.hpp"
 #include "render/frame_lists.hpp"
 #include "render/gpu.hpp"
-#include "render/rgba_image.hpp"
 
 #include <memory>
 #include <optional>
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace qlm::render {
+
+using assets::RgbaImage;
 
 struct Shelf {
   uint32_t y = 0;       // top row
