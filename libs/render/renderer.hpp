@@ -77,7 +77,6 @@ struct Renderer {
 
   size_t instance_count() const { return instances.size(); }
   size_t vertex_count() const { return vertices.size(); }
-  gpu::Device& gpu_device() { return *device; }
 
   // Frame lists.
   std::optional<uint32_t> world_marker;
