@@ -2,19 +2,13 @@
 #include "render/renderer.hpp"
 
 namespace qlm::render {
-namespace {
 
-// Pixels to page units. For a power-of-two page the reciprocal gives the very same floats as the
-// division, and is much cheaper per sprite.
-struct PageUnits {
-  float size, inverse;
-  bool exact_inverse;
-  explicit PageUnits(uint32_t page_size)
-      : size(static_cast<float>(page_size)), inverse(1.0f / size), exact_inverse((page_size & (page_size - 1)) == 0) {}
-  float operator()(float pixels) const { return exact_inverse ? pixels * inverse : pixels / size; }
-};
-
-}  // namespace
+// For a power-of-two page the reciprocal gives the very same floats as the division, and is much
+// cheaper per sprite.
+Renderer::PageUnits::PageUnits(uint32_t page_size)
+    : size(static_cast<float>(page_size)),
+      inverse(1.0f / size),
+      exact_inverse(page_size != 0 && (page_size & (page_size - 1)) == 0) {}
 
 void Renderer::begin_frame() {
   instances.clear();
@@ -46,7 +40,7 @@ void Renderer::merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t coun
 
 void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
                            const ColourTransform& colour, SpriteFilter filter) {
-  const PageUnits units(page_size);
+  const PageUnits& units = page_units_;
   const float x = rect.x, y = rect.y, w = rect.w, h = rect.h;
   const auto index = static_cast<uint32_t>(instances.size());
   instances.push_back(Instance{
@@ -62,7 +56,7 @@ void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const Quad
 
 void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>& points, const std::array<Point, 3>& uvs,
                              const std::array<std::array<float, 4>, 3>& colours, bool repeat) {
-  const PageUnits units(page_size);
+  const PageUnits& units = page_units_;
   const std::array<float, 4> source{units(rect.x), units(rect.y), units(rect.w), units(rect.h)};
   const auto first = static_cast<uint32_t>(vertices.size());
   for (size_t k = 0; k < 3; ++k) {

@@ -117,6 +117,15 @@ struct Renderer {
   uint32_t scene_width = 0, scene_height = 0;
 
  private:
+  // Pixels to page units.
+  struct PageUnits {
+    explicit PageUnits(uint32_t page_size = 1);
+    float operator()(float pixels) const { return exact_inverse ? pixels * inverse : pixels / size; }
+    float size, inverse;
+    bool exact_inverse;
+  };
+  PageUnits page_units_;
+
   void merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group);
   void upload_lists();
   void rebuild_page_groups();
