@@ -133,4 +133,36 @@ struct Renderer {
   RgbaImage read_back(gpu::Buffer buffer, uint32_t row_bytes);
 };
 
+// Every drawn sprite goes through these two, so they are inline: callers' constant arguments fold.
+
+// The primitives [first, first + count) join the last batch when it is of the same kind and group
+// and ends where they start, unless the world marker sits right here: world and interface never
+// share a draw.
+inline void Renderer::merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group) {
+  if (!batches.empty() && world_marker != batches.size()) {
+    Batch& last = batches.back();
+    if (last.kind == kind && last.group == group && last.end == first) {
+      last.end = first + count;
+      return;
+    }
+  }
+  batches.push_back(Batch{first, first + count, group, kind});
+}
+
+inline void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
+                                  const ColourTransform& colour, SpriteFilter filter) {
+  const PageUnits& units = page_units_;
+  const float x = rect.x, y = rect.y, w = rect.w, h = rect.h;
+  const auto index = static_cast<uint32_t>(instances.size());
+  instances.push_back(Instance{
+      transform.axes,
+      transform.origin,
+      {units(x + w * sub[0]), units(y + h * sub[1]), units(x + w * sub[2]), units(y + h * sub[3])},
+      colour.mul,
+      {colour.add[0], colour.add[1], colour.add[2], static_cast<float>(filter)},
+      uint32_t{rect.page} & 7u,
+  });
+  merge_or_open_batch(BatchKind::Sprites, index, 1, static_cast<uint16_t>(rect.page >> 3));
+}
+
 }  // namespace qlm::render
