@@ -138,7 +138,13 @@ base::Status Updater::cycle() {
       total = saturating_add(total, file.entry->gz_size);
     }
   }
-  if (changed.empty()) return {};
+  if (changed.empty()) {
+    // Every file is in place. A staging folder left behind means an installation was cut short
+    // after its last rename: finish its clean-up (no report: nothing new was installed here).
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(task_.install_dir / ".update", error))) finish_installation(release);
+    return {};
+  }
   update_log().info("updates: {} has {} changed files ({} KB to download)", base::escape_for_log(release.version),
                     changed.size(), total / 1024);
 
@@ -198,11 +204,15 @@ base::Status Updater::cycle() {
     remember_file_sha256(cache_, file->target, file->entry->sha256);
   }
 
-  const std::set<std::string, std::less<>> listed = [&] {
-    std::set<std::string, std::less<>> paths;
-    for (const FileEntry& entry : release.files) paths.insert(entry.path);
-    return paths;
-  }();
+  finish_installation(release);
+  update_log().info("updates: {} is in place", base::escape_for_log(release.version));
+  set_update_state(*task_.shared, {UpdateState::Ready{release.version}});
+  return {};
+}
+
+void Updater::finish_installation(const Release& release) {
+  std::set<std::string, std::less<>> listed;
+  for (const FileEntry& entry : release.files) listed.insert(entry.path);
   for (const auto& [relative, full] : list_files_recursive(task_.install_dir / "assets", "assets")) {
     if (listed.contains(relative)) continue;
     std::error_code ignored;
@@ -210,10 +220,6 @@ base::Status Updater::cycle() {
   }
   std::error_code ignored;
   fs::remove_all(task_.install_dir / ".update", ignored);
-
-  update_log().info("updates: {} is in place", base::escape_for_log(release.version));
-  set_update_state(*task_.shared, {UpdateState::Ready{release.version}});
-  return {};
 }
 
 void updater_thread(UpdaterTask task) {

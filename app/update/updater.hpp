@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "release/manifest.hpp"
 #include "update/file_hash_cache.hpp"
 #include "update/update_state.hpp"
 
@@ -66,6 +67,8 @@ class Updater {
 
  private:
   base::Status cycle();
+  // Deletes the asset files the release does not list, then the staging folder.
+  void finish_installation(const release::Release& release);
 
   UpdaterTask task_;
   FileHashCache cache_;

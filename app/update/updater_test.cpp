@@ -141,6 +141,19 @@ TEST_F(UpdaterCycle, AnUnchangedInstallReportsNothing) {
   EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new program")), 0u);
 }
 
+TEST_F(UpdaterCycle, AnInstallationCutShortAfterItsLastRenameIsTidiedUp) {
+  for (const ReleaseFile& file : kRelease14) write_file(install / file.path, file.content);
+  write_file(install / ".update" / "assets" / "left.png", "staged");
+  write_file(install / "assets" / "stale.png", "stale");
+  service.publish("1.4.0", kRelease14);
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Idle{}});
+  EXPECT_EQ(logged(), "");
+  EXPECT_FALSE(fs::exists(install / ".update"));
+  EXPECT_FALSE(fs::exists(install / "assets" / "stale.png"));
+  EXPECT_EQ(installed("assets/manifest.json"), "{\"new\": true}");
+}
+
 TEST_F(UpdaterCycle, AManifestThatIsNotPublishedFailsTheCycle) {
   updater->run_cycle();
   const std::string error = service.client_base() + "linux/latest.json: not published";
