@@ -1,11 +1,16 @@
 #include "update/install_files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <fmt/format.h>
 
 #include <cerrno>
-#include <fmt/format.h>
 #include <system_error>
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "base/utf8.hpp"
 #include "release/release_path.hpp"
@@ -93,6 +98,14 @@ void remove_old_files(const fs::path& install_dir) {
   }
 }
 
+#ifdef _WIN32
+base::Status write_file_durably(const fs::path& path, std::string_view content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) file.write(content.data(), static_cast<std::streamsize>(content.size())).flush();
+  if (!file) return base::Error{fmt::format("{}: {}", path.string(), std::generic_category().message(errno))};
+  return {};
+}
+#else
 base::Status write_file_durably(const fs::path& path, std::string_view content) {
   const auto failure = [&](int code) {
     return base::Error{fmt::format("{}: {}", path.string(), std::generic_category().message(code))};
@@ -118,5 +131,6 @@ base::Status write_file_durably(const fs::path& path, std::string_view content) 
   if (::close(fd) != 0) return failure(errno);
   return {};
 }
+#endif
 
 }  // namespace qlm::app

@@ -54,6 +54,11 @@ base::Result<std::vector<PlannedFile>> plan_files(const Release& release, const 
       return base::Error{fmt::format("{}: {}", base::escape_for_log(entry.path), why)};
     };
     if (!seen.insert(entry.path).second) return refuse("the release names this file twice");
+    // Names the updater uses for itself would be deleted again after the installation.
+    if (entry.path == ".update" || entry.path.starts_with(".update/")) return refuse("the staging folder's name");
+    if (entry.path.find('/') == std::string::npos && is_displaced_name(entry.path)) {
+      return refuse("the name of a displaced file");
+    }
     base::Result<fs::path> target = path_inside(install_dir, entry.path);
     if (!target) return refuse(target.error().text);
     base::Result<fs::path> staged = path_inside(staging, entry.path);

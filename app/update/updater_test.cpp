@@ -231,9 +231,21 @@ TEST_F(UpdaterCycle, NamesThatLeaveTheInstallFolderAreRefused) {
   EXPECT_THAT(std::get<UpdateState::Failed>(state().kind).message, HasSubstr("symbolic link"));
   EXPECT_FALSE(fs::exists(outside / "x"));
 
-  service.publish("1.4.0", {{"a", "1", std::nullopt}, {"a", "2", std::nullopt}});
-  updater->run_cycle();
-  EXPECT_EQ(state(), UpdateState{UpdateState::Failed{"a: the release names this file twice"}});
+  // Names that the updater's own clean-up would delete again.
+  struct Case {
+    std::vector<ReleaseFile> files;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{{"a", "1", std::nullopt}, {"a", "2", std::nullopt}}, "a: the release names this file twice"},
+      {{{".update/a", "1", std::nullopt}}, ".update/a: the staging folder's name"},
+      {{{"zarnhollow.old-17", "1", std::nullopt}}, "zarnhollow.old-17: the name of a displaced file"},
+  };
+  for (const Case& c : cases) {
+    service.publish("1.4.0", c.files);
+    updater->run_cycle();
+    EXPECT_EQ(state(), UpdateState{UpdateState::Failed{c.error}});
+  }
 }
 
 TEST_F(UpdaterCycle, AssetCleanUpSparesLinksAndFolders) {
