@@ -52,14 +52,16 @@ base::Result<std::string> gunzip(std::string_view compressed, uint64_t declared_
     const int code = inflate(&stream, Z_NO_FLUSH);
     const size_t produced = sizeof buffer - stream.avail_out;
     if (produced > declared_size - content.size()) {
-      return base::Error{fmt::format("the content is longer than the {} bytes the release declares", declared_size)};
+      return base::Error{
+          fmt::format("the content is longer than the {} bytes the release declares", declared_size)};
     }
     content.append(buffer, produced);
 
     if (code == Z_STREAM_END) {
       if (stream.avail_in == 0 && input_left == 0) return content;
       // Another gzip member follows (concatenated members form one content).
-      if (const int reset = inflateReset(&stream); reset != Z_OK) return base::Error{zlib_error(stream, reset)};
+      if (const int reset = inflateReset(&stream); reset != Z_OK)
+        return base::Error{zlib_error(stream, reset)};
       continue;
     }
     if (code == Z_OK) continue;  // progress was made

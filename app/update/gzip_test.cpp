@@ -32,8 +32,8 @@ TEST(Gunzip, DamagedDataIsAnError) {
   const std::string good = gzip("hello, world");
   std::string flipped = good;
   flipped[flipped.size() - 6] ^= 0x55;  // inside the CRC
-  for (const std::string& data : {std::string(), std::string("plain text"), good.substr(0, good.size() - 3), flipped,
-                                  good + "garbage"}) {
+  for (const std::string& data : {std::string(), std::string("plain text"), good.substr(0, good.size() - 3),
+                                  flipped, good + "garbage"}) {
     const auto result = gunzip(data, 100);
     ASSERT_FALSE(result);
     EXPECT_FALSE(result.error().text.empty());

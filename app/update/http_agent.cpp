@@ -91,7 +91,8 @@ base::Result<std::string> HttpAgent::get(const std::string& url, uint64_t max_by
     return base::Error{fmt::format("{}: the answer is longer than {} bytes", url, max_bytes)};
   }
   if (code != CURLE_OK) {
-    return base::Error{fmt::format("{}: {}", url, error_text[0] != '\0' ? error_text : curl_easy_strerror(code))};
+    return base::Error{
+        fmt::format("{}: {}", url, error_text[0] != '\0' ? error_text : curl_easy_strerror(code))};
   }
   return std::move(download.body);
 }

@@ -34,7 +34,8 @@ class HttpAgent {
 };
 
 // The release service's answer at `url`, as the cycle asks for it.
-inline base::Result<std::string> http_get_bytes(HttpAgent& agent, const std::string& url, uint64_t max_bytes) {
+inline base::Result<std::string> http_get_bytes(HttpAgent& agent, const std::string& url,
+                                                uint64_t max_bytes) {
   return agent.get(url, max_bytes);
 }
 

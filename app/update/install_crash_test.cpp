@@ -101,9 +101,9 @@ Releases make_releases() {
   r.new_files["assets/manifest.json"] = "{\"v\": 2}";
   for (int i = 0; i < 150; ++i) {
     const std::string path = "assets/d" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".dat";
-    if (i % 10 != 0) r.old_files[path] = "old " + std::to_string(i);              // 10%: new in this release
+    if (i % 10 != 0) r.old_files[path] = "old " + std::to_string(i);  // 10%: new in this release
     if (i % 10 != 1) r.new_files[path] = "new " + std::to_string(i) + std::string(i * 7, 'x');  // 10%: stale
-    if (i % 10 == 2) r.new_files[path] = r.old_files[path];                      // 10%: unchanged
+    if (i % 10 == 2) r.new_files[path] = r.old_files[path];  // 10%: unchanged
   }
   return r;
 }
@@ -185,7 +185,8 @@ TEST(InstallCrash, AKilledInstallationLeavesOldOrNewFilesAndCompletesNextTime) {
     EXPECT_EQ(child.read_line(), "ready");
     child.wait();
   }
-  const auto cycle_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const auto cycle_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
   expect_new(install, releases);
 
   std::mt19937 random(16);
@@ -205,7 +206,8 @@ TEST(InstallCrash, AKilledInstallationLeavesOldOrNewFilesAndCompletesNextTime) {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (fs::exists(install / first_changed) && std::chrono::steady_clock::now() < give_up) {
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
       } else {
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, cycle_us.count())(random)));

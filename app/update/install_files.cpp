@@ -61,7 +61,8 @@ void list_into(const fs::path& folder, const std::string& prefix,
 
 }  // namespace
 
-std::vector<std::pair<std::string, fs::path>> list_files_recursive(const fs::path& folder, std::string_view prefix) {
+std::vector<std::pair<std::string, fs::path>> list_files_recursive(const fs::path& folder,
+                                                                   std::string_view prefix) {
   std::vector<std::pair<std::string, fs::path>> files;
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(folder, error))) return files;

@@ -19,8 +19,8 @@ base::Result<std::filesystem::path> path_inside(const std::filesystem::path& roo
 
 // Every file below `folder` as (prefix "/" name..., full path), in listing order. Real folders are
 // descended; symbolic links are neither listed nor followed; unreadable entries are skipped.
-std::vector<std::pair<std::string, std::filesystem::path>> list_files_recursive(const std::filesystem::path& folder,
-                                                                                std::string_view prefix);
+std::vector<std::pair<std::string, std::filesystem::path>> list_files_recursive(
+    const std::filesystem::path& folder, std::string_view prefix);
 
 // The name a displaced file gets: its own name, ".old-" and the time in milliseconds.
 std::filesystem::path displaced_path(const std::filesystem::path& target, uint64_t unix_ms);

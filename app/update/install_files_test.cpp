@@ -60,7 +60,8 @@ TEST(InstallFiles, RemovesOnlyDisplacedNamesInTheFolderItself) {
   const fs::path displaced = displaced_path(root / "zarnhollow", 1765843200123);
   EXPECT_EQ(displaced, root / "zarnhollow.old-1765843200123");
   for (const fs::path& file : {displaced, root / "x.dll.old-0"}) write(file, "old");
-  for (const fs::path& file : {root / "notes.old-draft", root / "plain.old-", root / ".old-12", root / "sub" / "y.old-1"}) {
+  for (const fs::path& file :
+       {root / "notes.old-draft", root / "plain.old-", root / ".old-12", root / "sub" / "y.old-1"}) {
     write(file, "keep");
   }
   fs::create_directories(root / "folder.old-3");
@@ -69,7 +70,7 @@ TEST(InstallFiles, RemovesOnlyDisplacedNamesInTheFolderItself) {
   EXPECT_FALSE(fs::exists(displaced));
   EXPECT_FALSE(fs::exists(root / "x.dll.old-0"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link.old-9")));  // the link goes...
-  EXPECT_TRUE(fs::exists(outside / "target.old-5"));                   // ...what it named stays
+  EXPECT_TRUE(fs::exists(outside / "target.old-5"));                  // ...what it named stays
   for (const char* kept : {"notes.old-draft", "plain.old-", ".old-12", "sub/y.old-1", "folder.old-3"}) {
     EXPECT_TRUE(fs::exists(root / kept)) << kept;
   }
@@ -94,13 +95,15 @@ TEST(FileHashCache, RehashesOnlyWhenLengthOrTimeChange) {
   FileHashCache cache;
   EXPECT_EQ(cached_file_sha256(cache, file), std::nullopt);
   write(file, "abc");
-  EXPECT_EQ(cached_file_sha256(cache, file), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(cached_file_sha256(cache, file),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   // Same length and time: the cached digest is given without reading (so a forged entry shows).
   cache[file].sha256 = "cached";
   EXPECT_EQ(cached_file_sha256(cache, file), "cached");
   // A new modification time makes it read again, even with the same content.
   fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
-  EXPECT_EQ(cached_file_sha256(cache, file), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(cached_file_sha256(cache, file),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   fs::create_directories(root / "dir");
   EXPECT_EQ(cached_file_sha256(cache, root / "dir"), std::nullopt);
 }

@@ -10,8 +10,8 @@
 namespace qlm::app::testing {
 
 TestReleaseService::TestReleaseService(testpeer::TestHttpServerOptions options) {
-  auto server = testpeer::TestHttpServer::start([this](const testpeer::TestHttpRequest& r) { return handle(r); },
-                                                std::move(options));
+  auto server = testpeer::TestHttpServer::start(
+      [this](const testpeer::TestHttpRequest& r) { return handle(r); }, std::move(options));
   if (!server) throw std::runtime_error(server.error().text);
   server_ = std::move(server).value();
 }

@@ -26,7 +26,8 @@ class TestReleaseService {
   explicit TestReleaseService(testpeer::TestHttpServerOptions options = {});
 
   // Publishes a release for `platform`: its manifest, signature and every file's blob.
-  void publish(const std::string& version, const std::vector<ReleaseFile>& files, const std::string& platform = "linux");
+  void publish(const std::string& version, const std::vector<ReleaseFile>& files,
+               const std::string& platform = "linux");
   // Replaces (or adds) the answer at a path below the server, such as "/client/linux/latest.json".
   void answer(const std::string& target, int status, std::string body);
   void remove(const std::string& target);

@@ -55,7 +55,8 @@ base::Result<std::vector<PlannedFile>> plan_files(const Release& release, const 
     };
     if (!seen.insert(entry.path).second) return refuse("the release names this file twice");
     // Names the updater uses for itself would be deleted again after the installation.
-    if (entry.path == ".update" || entry.path.starts_with(".update/")) return refuse("the staging folder's name");
+    if (entry.path == ".update" || entry.path.starts_with(".update/"))
+      return refuse("the staging folder's name");
     if (entry.path.find('/') == std::string::npos && is_displaced_name(entry.path)) {
       return refuse("the name of a displaced file");
     }
@@ -150,8 +151,8 @@ base::Status Updater::cycle() {
     if (fs::exists(fs::symlink_status(task_.install_dir / ".update", error))) finish_installation(release);
     return {};
   }
-  update_log().info("updates: {} has {} changed files ({} KB to download)", base::escape_for_log(release.version),
-                    changed.size(), total / 1024);
+  update_log().info("updates: {} has {} changed files ({} KB to download)",
+                    base::escape_for_log(release.version), changed.size(), total / 1024);
 
   // Downloads of a newer release leave an earlier Ready standing: that release is still intact.
   const bool was_ready = poll_update_state(*task_.shared).is_ready();
@@ -167,9 +168,11 @@ base::Status Updater::cycle() {
     base::Result<std::string> blob = http_get_bytes(agent, blob_url, blob_limit(entry));
     if (!blob) return blob.take_error();
     base::Result<std::string> content = gunzip(*blob, entry.size);
-    if (!content) return base::Error{fmt::format("{}: {}", base::escape_for_log(entry.path), content.error().text)};
+    if (!content)
+      return base::Error{fmt::format("{}: {}", base::escape_for_log(entry.path), content.error().text)};
     if (release::sha256_hex(*content) != entry.sha256) {
-      return base::Error{fmt::format("{}: the download doesn't match the release", base::escape_for_log(entry.path))};
+      return base::Error{
+          fmt::format("{}: the download doesn't match the release", base::escape_for_log(entry.path))};
     }
     std::error_code error;
     fs::create_directories(file->staged.parent_path(), error);
@@ -257,8 +260,9 @@ std::optional<UpdaterHandle> start_updater(std::string_view account_base, const 
   }
 
   auto shared = std::make_shared<UpdaterShared>();
-  UpdaterTask task{install_dir, release_base_url(account_base), launch.public_key_hex, shared,
-                   std::string(kReleasePlatform), launch.clock, launch.tls};
+  UpdaterTask task{install_dir, release_base_url(account_base), launch.public_key_hex,
+                   shared,      std::string(kReleasePlatform),  launch.clock,
+                   launch.tls};
   try {
     std::thread(updater_thread_entry, std::move(task)).detach();
   } catch (const std::system_error& failure) {

@@ -37,8 +37,8 @@ inline constexpr std::chrono::seconds kUpdateInterval{300};
 
 // Time as the updater sees it; tests replace both.
 struct UpdaterClock {
-  std::function<uint64_t()> unix_ms;                      // wall clock, 0 before 1970
-  std::function<void(std::chrono::milliseconds)> sleep;   // the pause between cycles
+  std::function<uint64_t()> unix_ms;                     // wall clock, 0 before 1970
+  std::function<void(std::chrono::milliseconds)> sleep;  // the pause between cycles
   static UpdaterClock system();
 };
 
@@ -80,9 +80,9 @@ class Updater {
 
 // What start_updater takes of the process, so that tests can give their own.
 struct UpdaterLaunch {
-  std::filesystem::path exe_path;     // empty: the system cannot tell
-  std::vector<std::string> args;      // the command line after the program name
-  std::string public_key_hex;         // empty: this build has no release key
+  std::filesystem::path exe_path;  // empty: the system cannot tell
+  std::vector<std::string> args;   // the command line after the program name
+  std::string public_key_hex;      // empty: this build has no release key
   UpdaterClock clock = UpdaterClock::system();
   std::shared_ptr<const net::TlsClientConfig> tls;
 };

@@ -103,7 +103,8 @@ TEST_F(UpdaterCycle, ThreeChangedFilesAreDownloadedVerifiedAndInstalled) {
 
   updater->run_cycle();
 
-  EXPECT_THAT(logged(), HasSubstr("quillmoor::update: updates: 1.4.0 has 3 changed files (5 KB to download)"));
+  EXPECT_THAT(logged(),
+              HasSubstr("quillmoor::update: updates: 1.4.0 has 3 changed files (5 KB to download)"));
   EXPECT_THAT(logged(), HasSubstr("updates: 1.4.0 is in place"));
   const std::vector<UpdateState> expected = {{UpdateState::Downloading{"1.4.0", 0, 6000}},
                                              {UpdateState::Downloading{"1.4.0", 1000, 6000}},
@@ -135,7 +136,8 @@ TEST_F(UpdaterCycle, AnUnchangedInstallReportsNothing) {
   EXPECT_EQ(state(), UpdateState{UpdateState::Idle{}});
   EXPECT_EQ(copy_release(*shared).value_or(qlm::release::Release{}).version, "1.4.0");
   // Touched but equal: hashed again, found equal, not downloaded.
-  fs::last_write_time(install / "zarnhollow", fs::last_write_time(install / "zarnhollow") + std::chrono::seconds(9));
+  fs::last_write_time(install / "zarnhollow",
+                      fs::last_write_time(install / "zarnhollow") + std::chrono::seconds(9));
   updater->run_cycle();
   EXPECT_EQ(state(), UpdateState{UpdateState::Idle{}});
   EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new program")), 0u);
@@ -184,14 +186,17 @@ TEST_F(UpdaterCycle, ABlobWithTheWrongContentInstallsNothingAndIsFetchedAgain) {
   service.publish("1.4.0", kRelease14);
   service.answer(TestReleaseService::blob_target("new tiles"), 200, qlm::release::testing::gzip("bad tiles"));
   updater->run_cycle();
-  EXPECT_EQ(state(), UpdateState{UpdateState::Failed{"assets/sprites/tiles.png: the download doesn't match the release"}});
+  EXPECT_EQ(
+      state(),
+      UpdateState{UpdateState::Failed{"assets/sprites/tiles.png: the download doesn't match the release"}});
   EXPECT_EQ(installed("zarnhollow"), "old program");
   EXPECT_FALSE(fs::exists(install / "assets" / "sprites" / "tiles.png"));
   EXPECT_FALSE(fs::exists(install / ".update" / "assets" / "sprites" / "tiles.png"));
 
   service.answer(TestReleaseService::blob_target("new tiles"), 200, "not gzip at all");
   updater->run_cycle();
-  EXPECT_THAT(std::get<UpdateState::Failed>(state().kind).message, ::testing::StartsWith("assets/sprites/tiles.png: "));
+  EXPECT_THAT(std::get<UpdateState::Failed>(state().kind).message,
+              ::testing::StartsWith("assets/sprites/tiles.png: "));
   EXPECT_EQ(installed("zarnhollow"), "old program");
   EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new tiles")), 2u);
   // The staged files that did verify are not fetched again.

@@ -19,11 +19,13 @@ namespace {
 std::string manifest_with(int files) {
   std::string entries;
   for (int i = 0; i < files; ++i) {
-    entries += fmt::format(R"({}{{"path":"assets/d{}/f{}.png","sha256":"{}","size":{},"gz_size":{}}})",
-                           i ? "," : "", i % 20, i, qlm::release::sha256_hex(std::to_string(i)), i * 10, i * 7);
+    entries +=
+        fmt::format(R"({}{{"path":"assets/d{}/f{}.png","sha256":"{}","size":{},"gz_size":{}}})", i ? "," : "",
+                    i % 20, i, qlm::release::sha256_hex(std::to_string(i)), i * 10, i * 7);
   }
-  return fmt::format(R"({{"version":"1.4.0","commit":"c","date":"d","platform":"linux","files":[{}],"changelog":[]}})",
-                     entries);
+  return fmt::format(
+      R"({{"version":"1.4.0","commit":"c","date":"d","platform":"linux","files":[{}],"changelog":[]}})",
+      entries);
 }
 
 void VerifyRelease(benchmark::State& state) {
@@ -72,7 +74,8 @@ BENCHMARK(DigestsHashedAnew)->Arg(1 << 20);
 
 void Gunzip(benchmark::State& state) {
   std::string content;
-  for (int i = 0; content.size() < static_cast<size_t>(state.range(0)); ++i) content += fmt::format("line {} of text\n", i);
+  for (int i = 0; content.size() < static_cast<size_t>(state.range(0)); ++i)
+    content += fmt::format("line {} of text\n", i);
   const std::string blob = qlm::release::testing::gzip(content);
   for (auto _ : state) benchmark::DoNotOptimize(qlm::app::gunzip(blob, content.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));

@@ -7,8 +7,8 @@
 using namespace qlm::release;
 
 TEST(Changelog, ReadsHeadingsItemsAndContinuations) {
-  const auto entries = parse_changelog_markdown(
-      "intro\n## 1.2 (2030-01-05)\n- first\n  more words\n* second\nplain\n## 1.3");
+  const auto entries =
+      parse_changelog_markdown("intro\n## 1.2 (2030-01-05)\n- first\n  more words\n* second\nplain\n## 1.3");
   const std::vector<Entry> expected = {
       {"1.2", "2030-01-05", {"first more words", "second"}},
       {"1.3", "", {}},
@@ -23,13 +23,13 @@ TEST(Changelog, HandlesTheOddCorners) {
   };
   const Case cases[] = {
       {"## 1.4 ( 2030-02-01 ))\n", {{"1.4", "2030-02-01", {}}}},
-      {"##\n##   \n- x\n", {}},                                     // bare number signs: no heading
-      {"## 1\n  - item\n", {{"1", "", {"item"}}}},                    // indented items are items
-      {"## 1\n  dropped\n- a\n", {{"1", "", {"a"}}}},                 // continuation before any item
+      {"##\n##   \n- x\n", {}},                        // bare number signs: no heading
+      {"## 1\n  - item\n", {{"1", "", {"item"}}}},     // indented items are items
+      {"## 1\n  dropped\n- a\n", {{"1", "", {"a"}}}},  // continuation before any item
       {"## 1\r\n- a\r\n\r\n  b\r\n### deeper\r\n- c", {{"1", "", {"a b", "c"}}}},
-      {"- before\n## 1 (d) (e)\n-a\n*\n", {{"1", "d) (e", {}}}},      // only the first "(" splits
+      {"- before\n## 1 (d) (e)\n-a\n*\n", {{"1", "d) (e", {}}}},  // only the first "(" splits
       {"# Title\n## 2.0\n# other title\n- x\n", {{"2.0", "", {"x"}}}},
-      {"## 1\n- a\n\t\u00a0tail \n", {{"1", "", {"a tail"}}}},         // any white space indents
+      {"## 1\n- a\n\t\u00a0tail \n", {{"1", "", {"a tail"}}}},  // any white space indents
       {"", {}},
   };
   for (const Case& c : cases) {

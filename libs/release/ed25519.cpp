@@ -95,8 +95,7 @@ base::Result<Ed25519PublicKey> Ed25519PublicKey::decode(std::span<const uint8_t,
 bool Ed25519PublicKey::verify(std::span<const uint8_t, 64> signature, std::string_view message) const {
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> context(EVP_MD_CTX_new());
   const bool verified =
-      context != nullptr &&
-      EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key_.get()) == 1 &&
+      context != nullptr && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key_.get()) == 1 &&
       EVP_DigestVerify(context.get(), signature.data(), signature.size(),
                        reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
   ERR_clear_error();  // a failed check leaves its reason on the queue; the caller has its own text

@@ -18,18 +18,20 @@ constexpr auto describe_json(json::Tag<FileEntry>) {
 }
 
 constexpr auto describe_json(json::Tag<Entry>) {
-  return json::record("Entry", json::required("version", &Entry::version), json::required("date", &Entry::date),
-                      json::required("changes", &Entry::changes));
+  return json::record("Entry", json::required("version", &Entry::version),
+                      json::required("date", &Entry::date), json::required("changes", &Entry::changes));
 }
 
 constexpr auto describe_json(json::Tag<Release>) {
-  return json::record("Release", json::required("version", &Release::version),
-                      json::required("commit", &Release::commit), json::required("date", &Release::date),
-                      json::required("platform", &Release::platform), json::required("files", &Release::files),
-                      json::required("changelog", &Release::changelog));
+  return json::record(
+      "Release", json::required("version", &Release::version), json::required("commit", &Release::commit),
+      json::required("date", &Release::date), json::required("platform", &Release::platform),
+      json::required("files", &Release::files), json::required("changelog", &Release::changelog));
 }
 
-base::Result<Release, json::JsonError> read_release(std::string_view bytes) { return json::read<Release>(bytes); }
+base::Result<Release, json::JsonError> read_release(std::string_view bytes) {
+  return json::read<Release>(bytes);
+}
 
 std::string json_error_text(const json::JsonError& error) {
   if (error.line >= 1) return fmt::format("{} at line {} column {}", error.message, error.line, error.column);
@@ -42,7 +44,8 @@ base::Result<Release> verify_release(std::string_view manifest, std::string_view
                                      std::string_view public_key_hex) {
   const std::optional<std::vector<uint8_t>> key_bytes = hex_decode(public_key_hex);
   if (!key_bytes || key_bytes->size() != 32) return base::Error{"bad public key"};
-  base::Result<Ed25519PublicKey> key = Ed25519PublicKey::decode(std::span<const uint8_t, 32>(key_bytes->data(), 32));
+  base::Result<Ed25519PublicKey> key =
+      Ed25519PublicKey::decode(std::span<const uint8_t, 32>(key_bytes->data(), 32));
   if (!key) return base::Error{fmt::format("signature error: {}", key.error().text)};
 
   const std::optional<std::vector<uint8_t>> signature = hex_decode(signature_text);

@@ -15,10 +15,10 @@
 namespace qlm::release {
 
 struct FileEntry {
-  std::string path;     // relative to the install folder, "/" between segments
-  std::string sha256;   // 64 lowercase hexadecimal digits of the uncompressed content
-  uint64_t size = 0;    // the content's length
-  uint64_t gz_size = 0; // the compressed copy's length
+  std::string path;      // relative to the install folder, "/" between segments
+  std::string sha256;    // 64 lowercase hexadecimal digits of the uncompressed content
+  uint64_t size = 0;     // the content's length
+  uint64_t gz_size = 0;  // the compressed copy's length
 
   bool operator==(const FileEntry&) const = default;
 };

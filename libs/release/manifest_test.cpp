@@ -51,7 +51,9 @@ TEST_F(Signed, AValidManifestVerifiesAndReadsEveryField) {
   EXPECT_EQ(release->date, "2031-04-02");
   EXPECT_EQ(release->platform, "linux");
   ASSERT_EQ(release->files.size(), 2u);
-  EXPECT_EQ(release->files[0], (FileEntry{"zarnhollow", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", 0, 20}));
+  EXPECT_EQ(
+      release->files[0],
+      (FileEntry{"zarnhollow", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", 0, 20}));
   EXPECT_EQ(release->files[1].size, UINT64_MAX);
   ASSERT_EQ(release->changelog.size(), 1u);
   EXPECT_EQ(release->changelog[0], (Entry{"1.4.0", "2031-04-02", {"one", "two"}}));
@@ -61,18 +63,20 @@ TEST_F(Signed, AValidManifestVerifiesAndReadsEveryField) {
 TEST_F(Signed, SignatureTextMayCarryWhiteSpaceAroundTheDigits) {
   const std::string signature = key.sign_hex(kManifest);
   for (const std::string& text : {signature + "\n", signature + "\r\n", "  " + signature + " \t", [&] {
-         std::string upper = signature;
-         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-         return upper;
-       }()}) {
+                                    std::string upper = signature;
+                                    for (char& c : upper)
+                                      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                                    return upper;
+                                  }()}) {
     EXPECT_TRUE(verify_release(kManifest, text, key.public_key_hex())) << text;
   }
 }
 
 TEST_F(Signed, BadSignatureTexts) {
   const std::string signature = key.sign_hex(kManifest);
-  for (const std::string& text : {signature.substr(1), std::string(), signature + "0", signature.substr(0, 127) + "g",
-                                  signature.substr(0, 126) + "\xef\xbf\xbd"}) {
+  for (const std::string& text :
+       {signature.substr(1), std::string(), signature + "0", signature.substr(0, 127) + "g",
+        signature.substr(0, 126) + "\xef\xbf\xbd"}) {
     const auto release = verify_release(kManifest, text, key.public_key_hex());
     ASSERT_FALSE(release);
     EXPECT_EQ(release.error().text, "bad signature") << text;
@@ -100,13 +104,15 @@ TEST_F(Signed, BadPublicKeyTexts) {
 
 TEST_F(Signed, AnyChangeToTheSignedBytesIsAMismatch) {
   const std::string signature = key.sign_hex(kManifest);
-  const std::string compact = R"({"version":"1.4.0","commit":"0123abcd","date":"2031-04-02","platform":"linux","files":[],"changelog":[]})";
+  const std::string compact =
+      R"({"version":"1.4.0","commit":"0123abcd","date":"2031-04-02","platform":"linux","files":[],"changelog":[]})";
   std::string crlf;
   for (const char c : kManifest) {
     if (c == '\n') crlf += '\r';
     crlf += c;
   }
-  for (const std::string& manifest : {compact, crlf, kManifest.substr(0, kManifest.size() - 1), with("1.4.0", "1.4.1")}) {
+  for (const std::string& manifest :
+       {compact, crlf, kManifest.substr(0, kManifest.size() - 1), with("1.4.0", "1.4.1")}) {
     const auto release = verify_release(manifest, signature, key.public_key_hex());
     ASSERT_FALSE(release);
     EXPECT_EQ(release.error().text, release_mismatch_error());
@@ -140,7 +146,8 @@ TEST_F(Signed, FormatErrorsComeFromTheJsonReaderWithTheirPosition) {
   };
   const Case cases[] = {
       {with(R"(,
-  "changelog": [{"version": "1.4.0", "date": "2031-04-02", "changes": ["one", "two"]}])", ""),
+  "changelog": [{"version": "1.4.0", "date": "2031-04-02", "changes": ["one", "two"]}])",
+            ""),
        "missing field `changelog`"},
       {with(R"("gz_size": 20})", R"("sha256": "x", "gz_size": 20})"), "duplicate field `sha256`"},
       {kManifest + "{}", "trailing characters"},
@@ -155,7 +162,8 @@ TEST_F(Signed, FormatErrorsComeFromTheJsonReaderWithTheirPosition) {
     const auto release = verify(c.manifest);
     ASSERT_FALSE(release) << c.manifest;
     EXPECT_THAT(release.error().text, HasSubstr(c.message)) << c.manifest;
-    EXPECT_THAT(release.error().text, ::testing::MatchesRegex(".* at line [0-9]+ column [0-9]+")) << c.manifest;
+    EXPECT_THAT(release.error().text, ::testing::MatchesRegex(".* at line [0-9]+ column [0-9]+"))
+        << c.manifest;
   }
 }
 

@@ -26,8 +26,8 @@ std::string TestReleaseKey::sign_hex(std::string_view message) const {
   unsigned char signature[64];
   size_t length = sizeof signature;
   const bool ok = EVP_DigestSignInit(context, nullptr, nullptr, nullptr, static_cast<EVP_PKEY*>(key_)) == 1 &&
-                  EVP_DigestSign(context, signature, &length, reinterpret_cast<const unsigned char*>(message.data()),
-                                 message.size()) == 1;
+                  EVP_DigestSign(context, signature, &length,
+                                 reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
   EVP_MD_CTX_free(context);
   if (!ok) throw std::runtime_error("Ed25519 signing failed");
   return hex_encode(std::string_view(reinterpret_cast<const char*>(signature), length));

@@ -21,14 +21,10 @@ TEST(Versions, OrderNumberByNumber) {
     std::strong_ordering expected;
   };
   const Case cases[] = {
-      {"1.2", "1.2.0", std::strong_ordering::equal},
-      {"1.10", "1.9", std::strong_ordering::greater},
-      {" 2.0 ", "2", std::strong_ordering::equal},
-      {"1.2.3", "1.2.4", std::strong_ordering::less},
-      {"1.2.3-rc1", "1.2", std::strong_ordering::equal},
-      {"", "0", std::strong_ordering::equal},
-      {"1.2.8", "1.2.9", std::strong_ordering::less},
-      {"2", "1.99.99", std::strong_ordering::greater},
+      {"1.2", "1.2.0", std::strong_ordering::equal},     {"1.10", "1.9", std::strong_ordering::greater},
+      {" 2.0 ", "2", std::strong_ordering::equal},       {"1.2.3", "1.2.4", std::strong_ordering::less},
+      {"1.2.3-rc1", "1.2", std::strong_ordering::equal}, {"", "0", std::strong_ordering::equal},
+      {"1.2.8", "1.2.9", std::strong_ordering::less},    {"2", "1.99.99", std::strong_ordering::greater},
       {"0.0.1", "", std::strong_ordering::greater},
   };
   for (const Case& c : cases) {
