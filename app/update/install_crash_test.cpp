@@ -18,28 +18,20 @@
 
 #include "testpeer/temp_folder.hpp"
 #include "update/install_files.hpp"
+#include "update/test_files.hpp"
 #include "update/test_release_service.hpp"
 
 extern char** environ;
 
+using qlm::app::testing::read_file;
 using qlm::app::testing::ReleaseFile;
 using qlm::app::testing::TestReleaseService;
+using qlm::app::testing::write_file;
 namespace fs = std::filesystem;
 
 namespace {
 
 using Files = std::map<std::string, std::string>;
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // A child running the helper with its standard output on a pipe.
 class Child {

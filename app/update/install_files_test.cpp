@@ -8,18 +8,13 @@
 
 #include "testpeer/temp_folder.hpp"
 #include "update/file_hash_cache.hpp"
+#include "update/test_files.hpp"
 
 using namespace qlm::app;
+using qlm::app::testing::write_file;
 namespace fs = std::filesystem;
 
-namespace {
-
-void write(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(InstallFiles, PathsStayInsideAndNeverThroughLinks) {
   qlm::testpeer::TempFolder root;
@@ -37,9 +32,9 @@ TEST(InstallFiles, PathsStayInsideAndNeverThroughLinks) {
 TEST(InstallFiles, ListingDescendsRealFoldersOnly) {
   qlm::testpeer::TempFolder root;
   qlm::testpeer::TempFolder outside;
-  write(outside / "precious.txt", "keep");
-  write(root / "assets" / "a.png", "a");
-  write(root / "assets" / "sub" / "b.xml", "b");
+  write_file(outside / "precious.txt", "keep");
+  write_file(root / "assets" / "a.png", "a");
+  write_file(root / "assets" / "sub" / "b.xml", "b");
   fs::create_directories(root / "assets" / "empty");
   fs::create_directory_symlink(outside.path(), root / "assets" / "linked");
   fs::create_symlink(outside / "precious.txt", root / "assets" / "file-link");
@@ -56,13 +51,13 @@ TEST(InstallFiles, ListingDescendsRealFoldersOnly) {
 TEST(InstallFiles, RemovesOnlyDisplacedNamesInTheFolderItself) {
   qlm::testpeer::TempFolder root;
   qlm::testpeer::TempFolder outside;
-  write(outside / "target.old-5", "outside");
+  write_file(outside / "target.old-5", "outside");
   const fs::path displaced = displaced_path(root / "zarnhollow", 1765843200123);
   EXPECT_EQ(displaced, root / "zarnhollow.old-1765843200123");
-  for (const fs::path& file : {displaced, root / "x.dll.old-0"}) write(file, "old");
+  for (const fs::path& file : {displaced, root / "x.dll.old-0"}) write_file(file, "old");
   for (const fs::path& file :
        {root / "notes.old-draft", root / "plain.old-", root / ".old-12", root / "sub" / "y.old-1"}) {
-    write(file, "keep");
+    write_file(file, "keep");
   }
   fs::create_directories(root / "folder.old-3");
   fs::create_symlink(outside / "target.old-5", root / "link.old-9");
@@ -94,7 +89,7 @@ TEST(FileHashCache, RehashesOnlyWhenLengthOrTimeChange) {
   const fs::path file = root / "f";
   FileHashCache cache;
   EXPECT_EQ(cached_file_sha256(cache, file), std::nullopt);
-  write(file, "abc");
+  write_file(file, "abc");
   EXPECT_EQ(cached_file_sha256(cache, file),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   // Same length and time: the cached digest is given without reading (so a forged entry shows).

@@ -69,8 +69,6 @@ base::Result<std::vector<PlannedFile>> plan_files(const Release& release, const 
   return planned;
 }
 
-std::string error_text(const std::error_code& error) { return error.message(); }
-
 // The staged file takes the permission bits of the file it replaces, so that an executable
 // stays executable.
 std::error_code keep_permissions(const fs::path& target, const fs::path& staged) {
@@ -115,18 +113,65 @@ void Updater::run_cycle() {
   }
 }
 
+base::Result<Release> Updater::fetch_release(HttpAgent& agent) {
+  const std::string platform_path = fmt::format("{}/latest.json", task_.platform);
+  base::Result<std::string> manifest =
+      http_get_bytes(agent, fmt::format("{}{}", task_.base_url, platform_path), kManifestLimit);
+  if (!manifest) return manifest.take_error();
+  base::Result<std::string> signature =
+      http_get_bytes(agent, fmt::format("{}{}.sig", task_.base_url, platform_path), kSignatureLimit);
+  if (!signature) return signature.take_error();
+  return release::verify_release(*manifest, base::decode_utf8_lossy(*signature), task_.public_key_hex);
+}
+
+base::Status Updater::stage(HttpAgent& agent, const FileEntry& entry, const fs::path& staged) {
+  const std::string path_text = base::escape_for_log(entry.path);
+  base::Result<std::string> blob =
+      http_get_bytes(agent, fmt::format("{}blobs/{}.gz", task_.base_url, entry.sha256), blob_limit(entry));
+  if (!blob) return blob.take_error();
+  base::Result<std::string> content = gunzip(*blob, entry.size);
+  if (!content) return base::Error{fmt::format("{}: {}", path_text, content.error().text)};
+  if (release::sha256_hex(*content) != entry.sha256) {
+    return base::Error{fmt::format("{}: the download doesn't match the release", path_text)};
+  }
+  std::error_code error;
+  fs::create_directories(staged.parent_path(), error);
+  if (error) return base::Error{error.message()};
+  if (base::Status written = write_file_durably(staged, *content); !written) return written;
+  remember_file_sha256(cache_, staged, entry.sha256);
+  return {};
+}
+
+base::Status Updater::install(const FileEntry& entry, const fs::path& staged, const fs::path& target) {
+  const auto failure = [&](const std::error_code& error) {
+    return base::Error{fmt::format("{}: {}", base::escape_for_log(entry.path), error.message())};
+  };
+  std::error_code error;
+  fs::create_directories(target.parent_path(), error);
+  if (error) return failure(error);
+  if (error = keep_permissions(target, staged); error) return failure(error);
+  fs::rename(staged, target, error);
+  if (error) {
+    std::error_code exists_error;
+    if (!fs::exists(fs::symlink_status(target, exists_error))) return failure(error);
+    // A file that cannot be replaced (a running executable on some systems) moves aside.
+    const fs::path displaced = displaced_path(target, task_.clock.unix_ms());
+    fs::rename(target, displaced, error);
+    if (error) return failure(error);
+    fs::rename(staged, target, error);
+    if (error) {
+      std::error_code restore_error;
+      fs::rename(displaced, target, restore_error);  // keep the old file under its name
+      return failure(error);
+    }
+  }
+  remember_file_sha256(cache_, target, entry.sha256);
+  return {};
+}
+
 base::Status Updater::cycle() {
   HttpAgent agent(task_.tls);
-  const std::string platform_path = fmt::format("{}/latest.json", task_.platform);
-  const std::string manifest_url = fmt::format("{}{}", task_.base_url, platform_path);
-  const std::string signature_url = fmt::format("{}{}.sig", task_.base_url, platform_path);
-
-  base::Result<std::string> manifest = http_get_bytes(agent, manifest_url, kManifestLimit);
-  if (!manifest) return manifest.take_error();
-  base::Result<std::string> signature = http_get_bytes(agent, signature_url, kSignatureLimit);
-  if (!signature) return signature.take_error();
-  base::Result<Release> verified =
-      release::verify_release(*manifest, base::decode_utf8_lossy(*signature), task_.public_key_hex);
+  base::Result<Release> verified = fetch_release(agent);
   if (!verified) return verified.take_error();
   const Release& release = *verified;
   {
@@ -158,58 +203,19 @@ base::Status Updater::cycle() {
   const bool was_ready = poll_update_state(*task_.shared).is_ready();
   uint64_t done = 0;
   for (const PlannedFile* file : changed) {
-    const FileEntry& entry = *file->entry;
     if (!was_ready) set_update_state(*task_.shared, {UpdateState::Downloading{release.version, done, total}});
-    if (cached_file_sha256(cache_, file->staged) == entry.sha256) {
-      done = saturating_add(done, entry.gz_size);
-      continue;
+    if (cached_file_sha256(cache_, file->staged) != file->entry->sha256) {
+      if (base::Status staged = stage(agent, *file->entry, file->staged); !staged) return staged;
     }
-    const std::string blob_url = fmt::format("{}blobs/{}.gz", task_.base_url, entry.sha256);
-    base::Result<std::string> blob = http_get_bytes(agent, blob_url, blob_limit(entry));
-    if (!blob) return blob.take_error();
-    base::Result<std::string> content = gunzip(*blob, entry.size);
-    if (!content)
-      return base::Error{fmt::format("{}: {}", base::escape_for_log(entry.path), content.error().text)};
-    if (release::sha256_hex(*content) != entry.sha256) {
-      return base::Error{
-          fmt::format("{}: the download doesn't match the release", base::escape_for_log(entry.path))};
-    }
-    std::error_code error;
-    fs::create_directories(file->staged.parent_path(), error);
-    if (error) return base::Error{error_text(error)};
-    if (base::Status written = write_file_durably(file->staged, *content); !written) return written;
-    remember_file_sha256(cache_, file->staged, entry.sha256);
-    done = saturating_add(done, entry.gz_size);
+    done = saturating_add(done, file->entry->gz_size);
   }
 
   // From the first rename on, the install is neither the old release nor the new one, so an
   // earlier Ready no longer describes it; a failure from here on is reported as such.
   if (was_ready) set_update_state(*task_.shared, {UpdateState::Downloading{release.version, total, total}});
   for (const PlannedFile* file : changed) {
-    const std::string path_text = base::escape_for_log(file->entry->path);
-    const auto failure = [&](const std::error_code& error) {
-      return base::Error{fmt::format("{}: {}", path_text, error_text(error))};
-    };
-    std::error_code error;
-    fs::create_directories(file->target.parent_path(), error);
-    if (error) return failure(error);
-    if (error = keep_permissions(file->target, file->staged); error) return failure(error);
-    fs::rename(file->staged, file->target, error);
-    if (error) {
-      std::error_code exists_error;
-      if (!fs::exists(fs::symlink_status(file->target, exists_error))) return failure(error);
-      // A file that cannot be replaced (a running executable on some systems) moves aside.
-      const fs::path displaced = displaced_path(file->target, task_.clock.unix_ms());
-      fs::rename(file->target, displaced, error);
-      if (error) return failure(error);
-      fs::rename(file->staged, file->target, error);
-      if (error) {
-        std::error_code restore_error;
-        fs::rename(displaced, file->target, restore_error);  // keep the old file under its name
-        return failure(error);
-      }
-    }
-    remember_file_sha256(cache_, file->target, file->entry->sha256);
+    if (base::Status installed = install(*file->entry, file->staged, file->target); !installed)
+      return installed;
   }
 
   finish_installation(release);

@@ -26,6 +26,8 @@ class TlsClientConfig;
 
 namespace qlm::app {
 
+class HttpAgent;
+
 // The release folder of this build's platform.
 #ifdef _WIN32
 inline constexpr std::string_view kReleasePlatform = "windows";
@@ -67,6 +69,12 @@ class Updater {
 
  private:
   base::Status cycle();
+  base::Result<release::Release> fetch_release(HttpAgent& agent);
+  // Downloads, decompresses and checks one file, and writes it to its staged path.
+  base::Status stage(HttpAgent& agent, const release::FileEntry& entry, const std::filesystem::path& staged);
+  // Moves one staged file into place, moving aside a target that cannot be replaced.
+  base::Status install(const release::FileEntry& entry, const std::filesystem::path& staged,
+                       const std::filesystem::path& target);
   // Deletes the asset files the release does not list, then the staging folder.
   void finish_installation(const release::Release& release);
 

@@ -12,11 +12,14 @@
 #include "net/tls_config.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_certificates.hpp"
+#include "update/test_files.hpp"
 #include "update/test_release_service.hpp"
 
 using namespace qlm::app;
+using qlm::app::testing::read_file;
 using qlm::app::testing::ReleaseFile;
 using qlm::app::testing::TestReleaseService;
+using qlm::app::testing::write_file;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
@@ -37,16 +40,6 @@ void PrintTo(const UpdateState& state, std::ostream* out) {
 }  // namespace qlm::app
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 struct UpdaterCycle : ::testing::Test {
   UpdaterTask task_for(const TestReleaseService& release_service) {
@@ -78,7 +71,9 @@ struct UpdaterCycle : ::testing::Test {
   }
   UpdateState state() const { return poll_update_state(*shared); }
   std::string logged() const { return log_lines->str(); }
-  std::string installed(const std::string& path) const { return read_file(install / path); }
+  std::string installed(const std::string& path) const {
+    return read_file(install / path).value_or("(missing)");
+  }
 };
 
 const std::vector<ReleaseFile> kRelease14 = {
