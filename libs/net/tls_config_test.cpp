@@ -84,6 +84,7 @@ TEST(TlsClientConfig, BadFilesCostAWarningAndLeaveTheRestInPlace) {
   const std::string good_pem = read_file(good->ca_file);
   std::string bad_base64 = good_pem;
   bad_base64[bad_base64.find('\n') + 5] = '*';
+  const std::string no_end_line = good_pem.substr(0, good_pem.find("-----END"));
   const std::string not_a_certificate =
       "-----BEGIN CERTIFICATE-----\nAAECAwQFBgcICQ==\n-----END CERTIFICATE-----\n";
   struct Case {
@@ -95,6 +96,7 @@ TEST(TlsClientConfig, BadFilesCostAWarningAndLeaveTheRestInPlace) {
       {"missing file", "", true, 0},
       {"damaged base64", bad_base64, false, 0},
       {"not a certificate", not_a_certificate, false, 0},
+      {"missing end line", no_end_line, false, 0},
       {"damaged then good", not_a_certificate + good_pem, false, 1},
   };
   for (const auto& c : cases) {

@@ -34,7 +34,8 @@ struct TestHttpServer::State {
 
   bool should_stop() const { return stopping.load() || Clock::now() >= deadline; }
   void accept_loop();
-  void serve(int socket);
+  int accepted = 0;
+  void serve(int socket, int connection);
 };
 
 namespace {
@@ -169,7 +170,7 @@ std::string TestHttpRequest::header(std::string_view name) const {
   return {};
 }
 
-void TestHttpServer::State::serve(int socket) {
+void TestHttpServer::State::serve(int socket, int connection) {
   SSL* ssl = nullptr;
   if (tls) {
     ssl = SSL_new(ssl_context);
@@ -192,6 +193,7 @@ void TestHttpServer::State::serve(int socket) {
   std::string pending;
   TestHttpRequest request;
   while (read_request(stream, pending, request, *this)) {
+    request.connection = connection;
     TestHttpResponse response = handler(request);
     {
       std::lock_guard lock(mutex);
@@ -213,7 +215,8 @@ void TestHttpServer::State::accept_loop() {
     ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
     ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
     std::lock_guard lock(mutex);
-    connections.emplace_back([this, socket] { serve(socket); });
+    const int connection = ++accepted;
+    connections.emplace_back([this, socket, connection] { serve(socket, connection); });
   }
 }
 

@@ -26,6 +26,7 @@ struct TestHttpRequest {
   std::string target;  // as sent: path and query
   HeaderList headers;
   std::string body;
+  int connection = 0;  // 1 for the first connection the server accepted, 2 for the next, ...
 
   // The first header of that name (ASCII case ignored), or empty.
   std::string header(std::string_view name) const;
