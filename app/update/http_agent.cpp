@@ -3,8 +3,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <mutex>
-
+#include "net/http_client.hpp"
 #include "net/tls_config.hpp"
 
 namespace qlm::app {
@@ -41,8 +40,7 @@ struct HttpAgent::Handle {
 
 HttpAgent::HttpAgent(std::shared_ptr<const net::TlsClientConfig> tls)
     : tls_(tls ? std::move(tls) : net::tls_client_config()), handle_(std::make_unique<Handle>()) {
-  static std::once_flag global_init;
-  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  net::http_global_init();  // normally done at start-up already
   handle_->curl = curl_easy_init();
 }
 
