@@ -24,17 +24,26 @@ base::Result<fs::path> path_inside(const fs::path& root, std::string_view relati
   size_t start = 0;
   while (true) {
     const size_t slash = relative.find('/', start);
-    full /= fs::path(relative.substr(start, slash - start));
+    full /= utf8_path(relative.substr(start, slash - start));
     if (slash == std::string_view::npos) return full;
     std::error_code error;
     if (fs::is_symlink(fs::symlink_status(full, error))) {
-      return base::Error{fmt::format("{} is a symbolic link", full.string())};
+      return base::Error{fmt::format("{} is a symbolic link", path_text(full))};
     }
     start = slash + 1;
   }
 }
 
-std::string file_name_text(const fs::path& path) { return base::decode_utf8_lossy(path.filename().string()); }
+fs::path utf8_path(std::string_view text) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string path_text(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+}
+
+std::string file_name_text(const fs::path& path) { return path_text(path.filename()); }
 
 namespace {
 
@@ -71,7 +80,9 @@ std::vector<std::pair<std::string, fs::path>> list_files_recursive(const fs::pat
 }
 
 fs::path displaced_path(const fs::path& target, uint64_t unix_ms) {
-  return fs::path(fmt::format("{}.old-{}", target.native(), unix_ms));
+  fs::path displaced = target;
+  displaced += fmt::format(".old-{}", unix_ms);
+  return displaced;
 }
 
 bool is_displaced_name(std::string_view file_name) {
@@ -103,13 +114,14 @@ void remove_old_files(const fs::path& install_dir) {
 base::Status write_file_durably(const fs::path& path, std::string_view content) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) file.write(content.data(), static_cast<std::streamsize>(content.size())).flush();
-  if (!file) return base::Error{fmt::format("{}: {}", path.string(), std::generic_category().message(errno))};
+  if (!file)
+    return base::Error{fmt::format("{}: {}", path_text(path), std::generic_category().message(errno))};
   return {};
 }
 #else
 base::Status write_file_durably(const fs::path& path, std::string_view content) {
   const auto failure = [&](int code) {
-    return base::Error{fmt::format("{}: {}", path.string(), std::generic_category().message(code))};
+    return base::Error{fmt::format("{}: {}", path_text(path), std::generic_category().message(code))};
   };
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return failure(errno);
