@@ -47,6 +47,7 @@ TEST(Changelog, BuiltInTextIsCrlfNewestFirstAndStartsAtThisVersion) {
   const auto entries = parse_changelog_markdown(text);
   ASSERT_GE(entries.size(), 2u);
   EXPECT_EQ(entries.front().version, "1.2.8");
+  EXPECT_EQ(entries.front().version, client_version());
   for (size_t i = 0; i < entries.size(); ++i) {
     EXPECT_FALSE(entries[i].date.empty()) << entries[i].version;
     EXPECT_FALSE(entries[i].changes.empty()) << entries[i].version;

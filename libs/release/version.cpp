@@ -18,6 +18,8 @@ uint64_t component_value(std::string_view part) {
 
 }  // namespace
 
+std::string_view client_version() { return QLM_CLIENT_VERSION; }
+
 std::vector<uint64_t> version_components(std::string_view text) {
   std::vector<uint64_t> components;
   size_t start = 0;

@@ -8,6 +8,9 @@
 
 namespace qlm::release {
 
+// This program's own version ("1.2.8"), the version of the top-level CMake project.
+std::string_view client_version();
+
 // The numbers between the dots; a part that is empty, not all digits, or too large counts as 0.
 std::vector<uint64_t> version_components(std::string_view text);
 
