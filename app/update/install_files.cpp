@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "base/utf8.hpp"
+#include "base/paths.hpp"
 #include "release/release_path.hpp"
 
 namespace qlm::app {
@@ -24,26 +24,17 @@ base::Result<fs::path> path_inside(const fs::path& root, std::string_view relati
   size_t start = 0;
   while (true) {
     const size_t slash = relative.find('/', start);
-    full /= utf8_path(relative.substr(start, slash - start));
+    full /= base::text_to_path(relative.substr(start, slash - start));
     if (slash == std::string_view::npos) return full;
     std::error_code error;
     if (fs::is_symlink(fs::symlink_status(full, error))) {
-      return base::Error{fmt::format("{} is a symbolic link", path_text(full))};
+      return base::Error{fmt::format("{} is a symbolic link", base::path_to_text(full))};
     }
     start = slash + 1;
   }
 }
 
-fs::path utf8_path(std::string_view text) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::string path_text(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-}
-
-std::string file_name_text(const fs::path& path) { return path_text(path.filename()); }
+std::string file_name_text(const fs::path& path) { return base::path_to_text(path.filename()); }
 
 namespace {
 
@@ -115,13 +106,15 @@ base::Status write_file_durably(const fs::path& path, std::string_view content) 
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) file.write(content.data(), static_cast<std::streamsize>(content.size())).flush();
   if (!file)
-    return base::Error{fmt::format("{}: {}", path_text(path), std::generic_category().message(errno))};
+    return base::Error{
+        fmt::format("{}: {}", base::path_to_text(path), std::generic_category().message(errno))};
   return {};
 }
 #else
 base::Status write_file_durably(const fs::path& path, std::string_view content) {
   const auto failure = [&](int code) {
-    return base::Error{fmt::format("{}: {}", path_text(path), std::generic_category().message(code))};
+    return base::Error{
+        fmt::format("{}: {}", base::path_to_text(path), std::generic_category().message(code))};
   };
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return failure(errno);

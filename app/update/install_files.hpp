@@ -34,10 +34,7 @@ void remove_old_files(const std::filesystem::path& install_dir);
 // renamed into place later is never found empty after a power cut.
 base::Status write_file_durably(const std::filesystem::path& path, std::string_view content);
 
-// A path from UTF-8 text, whatever the system's own encoding of names.
-std::filesystem::path utf8_path(std::string_view text);
-// A path, or a folder entry's name, as UTF-8 with invalid sequences replaced.
-std::string path_text(const std::filesystem::path& path);
+// A folder entry's name as UTF-8, with invalid sequences replaced.
 std::string file_name_text(const std::filesystem::path& path);
 
 }  // namespace qlm::app

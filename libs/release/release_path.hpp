@@ -8,9 +8,9 @@
 
 namespace qlm::release {
 
-// Refuses empty names, absolute and drive-prefixed names, backslashes, NUL bytes, and empty,
-// "." or ".." segments (the last two so that every accepted name is the one spelling of its file,
-// which the asset clean-up compares exactly).
+// The rule of base::check_relative_name (no empty, absolute or drive-prefixed names, no
+// backslash, NUL byte or ".." segment), and no empty or "." segments either, so that every
+// accepted name is the one spelling of its file, which the asset clean-up compares exactly.
 base::Status check_release_path(std::string_view path);
 
 }  // namespace qlm::release
