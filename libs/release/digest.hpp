@@ -11,7 +11,7 @@ namespace qlm::release {
 // The SHA-256 digest of the bytes as 64 lowercase hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
-// Incremental SHA-256 for content that arrives in pieces (files read in blocks).
+// Incremental SHA-256 for content that arrives in blocks (files read a buffer at a time).
 class Sha256 {
  public:
   Sha256();

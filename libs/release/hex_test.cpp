@@ -33,9 +33,9 @@ TEST(Sha256, MatchesTheStandardTestVectors) {
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-  Sha256 pieces;
-  pieces.update("ab");
-  pieces.update("");
-  pieces.update("c");
-  EXPECT_EQ(pieces.finish_hex(), sha256_hex("abc"));
+  Sha256 blocks;
+  blocks.update("ab");
+  blocks.update("");
+  blocks.update("c");
+  EXPECT_EQ(blocks.finish_hex(), sha256_hex("abc"));
 }
