@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "net/account_address.hpp"
 #include "net/http_client.hpp"
 #include "net/tls_config.hpp"
 
@@ -83,14 +84,16 @@ base::Result<std::string> HttpAgent::get(const std::string& url, uint64_t max_by
   const CURLcode code = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status == 404) return base::Error{fmt::format("{}: not published", url)};
-  if (status >= 400) return base::Error{fmt::format("{}: status code {}", url, status)};
+  // Error texts reach the log: never with a user name or password of the address.
+  const std::string shown = net::url_for_display(url);
+  if (status == 404) return base::Error{fmt::format("{}: not published", shown)};
+  if (status >= 400) return base::Error{fmt::format("{}: status code {}", shown, status)};
   if (download.too_long) {
-    return base::Error{fmt::format("{}: the answer is longer than {} bytes", url, max_bytes)};
+    return base::Error{fmt::format("{}: the answer is longer than {} bytes", shown, max_bytes)};
   }
   if (code != CURLE_OK) {
     return base::Error{
-        fmt::format("{}: {}", url, error_text[0] != '\0' ? error_text : curl_easy_strerror(code))};
+        fmt::format("{}: {}", shown, error_text[0] != '\0' ? error_text : curl_easy_strerror(code))};
   }
   return std::move(download.body);
 }

@@ -43,6 +43,12 @@ TEST_F(Agent, GivesTheWholeBodyAndNamesNotPublishedFiles) {
   EXPECT_EQ(agent.get(url("/missing"), 1000).error().text, url("/missing") + ": not published");
   EXPECT_EQ(agent.get(url("/broken"), 1000).error().text, url("/broken") + ": status code 500");
   EXPECT_THAT(agent.get(url("/file"), 13).error().text, HasSubstr("longer than 13 bytes"));
+  // A password in the address never reaches an error text.
+  std::string with_user = url("/missing");
+  with_user.insert(with_user.find("127.0.0.1"), "player:hunter2@");
+  const auto hidden = agent.get(with_user, 1000);
+  ASSERT_FALSE(hidden);
+  EXPECT_EQ(hidden.error().text, url("/missing") + ": not published");
 }
 
 TEST_F(Agent, FollowsAtMostFiveRedirects) {
