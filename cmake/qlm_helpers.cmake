@@ -1,6 +1,6 @@
 # Adds every direct child folder of PARENT that has a CMakeLists.txt, in name order.
 function(qlm_add_subdirectories parent)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${parent}
+  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${parent}
        ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/*)
   list(SORT children)
   foreach(child IN LISTS children)
