@@ -11,6 +11,7 @@
 
 namespace qlm::data {
 
-base::Result<Definitions> load_definitions(const assets::AssetSource& source, const assets::Manifest& manifest);
+base::Result<Definitions> load_definitions(const assets::AssetSource& source,
+                                           const assets::Manifest& manifest);
 
 }  // namespace qlm::data

@@ -51,7 +51,9 @@ bool logged(const Loaded& loaded, const std::string& message) {
   return loaded.log.find("qlm_data: " + message) != std::string::npos;
 }
 
-size_t line_count(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t line_count(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 }  // namespace
 
@@ -98,14 +100,16 @@ std::string reader_error(const Loaded& loaded, const std::string& name, std::str
 
 TEST(LoadDefinitions, WhatStopsTheStartUp) {
   // A file that cannot be read: its read error, which names the full path.
-  for (const auto& [folder, missing] : {std::pair{"missing_ground", "absent.xml"}, std::pair{"missing_object", "absent.xml"},
-                                        std::pair{"missing_model", "models/gone.obj"}}) {
+  for (const auto& [folder, missing] :
+       {std::pair{"missing_ground", "absent.xml"}, std::pair{"missing_object", "absent.xml"},
+        std::pair{"missing_model", "models/gone.obj"}}) {
     const Loaded loaded = load_fixture(folder);
     ASSERT_FALSE(loaded.definitions) << folder;
     const auto read = loaded.source.read(missing);
     ASSERT_FALSE(read);
     EXPECT_EQ(loaded.definitions.error().text, read.error().fmt()) << folder;
-    EXPECT_TRUE(loaded.definitions.error().text.starts_with(fixture_folder(folder) + missing + ": ")) << folder;
+    EXPECT_TRUE(loaded.definitions.error().text.starts_with(fixture_folder(folder) + missing + ": "))
+        << folder;
     EXPECT_EQ(loaded.log, "") << folder;
   }
   // A file that is not a well-formed document: its manifest name and the reader's text.
@@ -159,12 +163,17 @@ TEST(DecodeTextFile, DropsTheByteOrderMarkAndReplacesBadBytesWithOneWarning) {
   const auto bytes = [](std::string_view text) {
     return qlm::base::Result<assets::Bytes, assets::AssetError>(assets::Bytes(text.begin(), text.end()));
   };
-  EXPECT_EQ(*decode_text_file("a.xml", bytes("\xEF\xBB\xBF" "A")), "A");
+  EXPECT_EQ(*decode_text_file("a.xml", bytes("\xEF\xBB\xBF"
+                                             "A")),
+            "A");
   EXPECT_EQ(*decode_text_file("a.xml", bytes("\xEF\xBB")), "\uFFFD");
   EXPECT_EQ(lines.str().find("a.xml"), lines.str().rfind("a.xml"));  // one warning so far
-  EXPECT_EQ(*decode_text_file("b.xml", bytes("A\xFF" "B")), "A\uFFFDB");
+  EXPECT_EQ(*decode_text_file("b.xml", bytes("A\xFF"
+                                             "B")),
+            "A\uFFFDB");
   EXPECT_NE(lines.str().find("qlm_data: b.xml: not valid UTF-8; bad bytes replaced"), std::string::npos);
-  const auto failed = decode_text_file("c.xml", assets::AssetError::io("/x/c.xml", "No such file or directory"));
+  const auto failed =
+      decode_text_file("c.xml", assets::AssetError::io("/x/c.xml", "No such file or directory"));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text, "/x/c.xml: No such file or directory");
 }
