@@ -25,8 +25,8 @@ class RandomFiller {
   void long_text(std::string& v) { fill(v); }
   void rest(Bytes& v) { v = random_bytes(below(24)); }
 
-  template <class T>
-  void short_list(std::vector<T>& v) {
+  template <class List>
+  void short_list(List& v) {
     fill_entries(v, below(5));
   }
 
@@ -95,15 +95,16 @@ class RandomFiller {
     v.fields(*this);
   }
 
-  template <class T>
-  void fill(std::vector<T>& v) {
-    fill_entries(v, below(4));
+  template <class List>
+    requires requires(List& list) { list.emplace_back(); }
+  void fill(List& v) {
+    fill_entries(v, below(7));
   }
 
-  template <class T>
-  void fill_entries(std::vector<T>& v, size_t n) {
-    v.assign(n, T{});
-    for (auto& entry : v) fill(entry);
+  template <class List>
+  void fill_entries(List& v, size_t n) {
+    v.clear();
+    for (size_t i = 0; i < n; ++i) fill(v.emplace_back());
   }
 
   std::mt19937_64& rng_;
