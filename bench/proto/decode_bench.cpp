@@ -15,7 +15,8 @@ namespace {
 constexpr size_t read_size = 64 * 1024;
 
 ObjectStatus object_status(std::mt19937& rng, int32_t id, int stat_count, bool named) {
-  ObjectStatus status{id, static_cast<float>(rng() % 256) + 0.5f, static_cast<float>(rng() % 256) + 0.25f, {}};
+  ObjectStatus status{
+      id, static_cast<float>(rng() % 256) + 0.5f, static_cast<float>(rng() % 256) + 0.25f, {}};
   // Health, max health, conditions and the like: small integer stats.
   static constexpr uint8_t int_types[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 20, 21, 22, 29, 39, 40, 120};
   for (int i = 0; i < stat_count; ++i) {
@@ -44,7 +45,8 @@ Bytes recorded_stream() {
                                 static_cast<int32_t>(rng() % 500)});
       }
       for (int o = 0; o < 25; ++o) {
-        update.new_objects.push_back({static_cast<int32_t>(0x0300 + o), object_status(rng, round * 100 + o, 24, o % 5 == 0)});
+        update.new_objects.push_back(
+            {static_cast<int32_t>(0x0300 + o), object_status(rng, round * 100 + o, 24, o % 5 == 0)});
       }
       for (int r = 0; r < 10; ++r) update.removed.push_back(static_cast<int32_t>(rng()));
       add(update);

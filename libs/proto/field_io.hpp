@@ -14,7 +14,9 @@
 namespace qlm::proto::detail {
 
 template <class T, class Io>
-concept Record = requires(T& value, Io& io) { value.fields(io); };
+concept Record = requires(T& value, Io& io) {
+  value.fields(io);
+};
 
 // Byte lists and bool lists have primitives of their own; other vectors are lists of entries.
 template <class L>
@@ -22,7 +24,8 @@ concept EntryList = requires(L& list) {
   typename L::value_type;
   list.emplace_back();
   list.reserve(size_t{1});
-} && !std::same_as<L, Bytes> && !std::same_as<L, std::vector<bool>>;
+}
+&&!std::same_as<L, Bytes> && !std::same_as<L, std::vector<bool>>;
 
 // Pixels of an image field: width × height × 4 bytes, where a side below 1 counts as 0.
 constexpr uint64_t image_byte_count(int32_t width, int32_t height) {
@@ -74,8 +77,10 @@ class FieldReader {
   template <class R, class T>
   void take(R&& result, T& out) {
     if (failed()) return;
-    if (result) out = std::move(*result);
-    else fail(result.error());
+    if (result)
+      out = std::move(*result);
+    else
+      fail(result.error());
   }
   void fail(const WireError& e) {
     error_ = e;
@@ -94,7 +99,7 @@ class FieldReader {
   void read(std::vector<bool>& v) { take(in_.read_bool_list(), v); }
 
   template <class T>
-    requires Record<T, FieldReader>
+  requires Record<T, FieldReader>
   void read(T& v) {
     if (!failed()) v.fields(*this);
   }
@@ -167,10 +172,8 @@ class FieldWriter {
   void write(const std::vector<bool>& v) { out_.write_bool_list(v); }
 
   template <class T>
-    requires Record<T, FieldWriter>
-  void write(T& v) {
-    v.fields(*this);
-  }
+  requires Record<T, FieldWriter>
+  void write(T& v) { v.fields(*this); }
 
   template <EntryList L>
   void write(L& v) {
@@ -198,7 +201,9 @@ WireResult<Kind> read_fields(ByteView payload) {
 }
 
 template <class Kind>
-concept HasWireId = requires { Kind::wire_id; };
+concept HasWireId = requires {
+  Kind::wire_id;
+};
 
 // For each of the 256 packet ids, the reader of the kind bound to it, or none.
 template <class Packet>

@@ -5,9 +5,9 @@
 // reader, the writer and the test generators all walk that one list. A field's C++ type picks its
 // encoding: uint8_t byte, bool bool, uint16_t/int16_t, int32_t/uint32_t, float f32, std::string
 // string (u16 length), std::vector<uint8_t> byte list, std::vector<bool> bool list, any other
-// std::vector (or StatList) a list with a signed 16-bit count, a record its own fields. The rest is said by name:
-// io.short_bytes / io.short_list (8-bit count), io.bytes_u32 (32-bit count), io.long_text
-// (32-bit length), io.tail (an optional tail) and io.image (width, height and their pixels).
+// std::vector (or StatList) a list with a signed 16-bit count, a record its own fields. The rest is said by
+// name: io.short_bytes / io.short_list (8-bit count), io.bytes_u32 (32-bit count), io.long_text (32-bit
+// length), io.tail (an optional tail) and io.image (width, height and their pixels).
 
 #include <cstdint>
 #include <string>
@@ -17,9 +17,9 @@
 #include <boost/container/small_vector.hpp>
 
 // The identity of a packet kind: its one-byte wire id and its name for counters and logs.
-#define QLM_PACKET_KIND(Name, id)                          \
-  static constexpr uint8_t wire_id = id;                   \
-  static constexpr std::string_view kind_name = #Name;     \
+#define QLM_PACKET_KIND(Name, id)                      \
+  static constexpr uint8_t wire_id = id;               \
+  static constexpr std::string_view kind_name = #Name; \
   bool operator==(const Name&) const = default
 
 namespace qlm::proto {
@@ -41,8 +41,10 @@ struct StatEntry {
   template <class Io>
   void fields(Io& io) {
     io(type);
-    if (is_text()) io(text);
-    else io(number);
+    if (is_text())
+      io(text);
+    else
+      io(number);
   }
   bool operator==(const StatEntry&) const = default;
 };

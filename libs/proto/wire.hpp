@@ -136,16 +136,20 @@ class WireReader {
       Raw raw;
       std::memcpy(&raw, data_ + pos_, sizeof raw);
       if constexpr (std::endian::native == std::endian::little) raw = byteswap(raw);
-      if constexpr (std::is_floating_point_v<T>) value = std::bit_cast<T>(raw);
-      else value = static_cast<T>(raw);
+      if constexpr (std::is_floating_point_v<T>)
+        value = std::bit_cast<T>(raw);
+      else
+        value = static_cast<T>(raw);
     }
     pos_ += sizeof(T);
   }
 
   template <class U>
   static U byteswap(U v) {
-    if constexpr (sizeof(U) == 2) return static_cast<U>(__builtin_bswap16(v));
-    else return static_cast<U>(__builtin_bswap32(v));
+    if constexpr (sizeof(U) == 2)
+      return static_cast<U>(__builtin_bswap16(v));
+    else
+      return static_cast<U>(__builtin_bswap32(v));
   }
 
   WireResult<std::string> read_text(uint64_t count);

@@ -1,9 +1,9 @@
 #include "proto/testing/random_packets.hpp"
 
+#include <fmt/format.h>
 #include <bit>
 #include <cmath>
 #include <concepts>
-#include <fmt/format.h>
 
 #include "proto/frame.hpp"
 
@@ -49,9 +49,12 @@ class RandomFiller {
   Int random_int() {
     // Mostly small values, sometimes the edges of the range.
     switch (below(4)) {
-      case 0: return std::numeric_limits<Int>::min();
-      case 1: return std::numeric_limits<Int>::max();
-      default: return static_cast<Int>(rng_());
+      case 0:
+        return std::numeric_limits<Int>::min();
+      case 1:
+        return std::numeric_limits<Int>::max();
+      default:
+        return static_cast<Int>(rng_());
     }
   }
 
@@ -72,7 +75,8 @@ class RandomFiller {
     if (std::isnan(v)) v = -1.5f;
   }
   void fill(std::string& v) {
-    static constexpr const char* pieces[] = {"a", "Zed", " ", "0", "é", "…", "·", "×", "\xF0\x9F\x90\x89", "*Guild*"};
+    static constexpr const char* pieces[] = {
+        "a", "Zed", " ", "0", "é", "…", "·", "×", "\xF0\x9F\x90\x89", "*Guild*"};
     v.clear();
     const size_t n = below(5) == 0 ? below(200) : below(8);
     for (size_t i = 0; i < n; ++i) v += pieces[below(std::size(pieces))];
@@ -84,16 +88,12 @@ class RandomFiller {
   }
 
   template <class T>
-    requires requires(T& t, RandomFiller& io) { t.fields(io); }
-  void fill(T& v) {
-    v.fields(*this);
-  }
+  requires requires(T& t, RandomFiller& io) { t.fields(io); }
+  void fill(T& v) { v.fields(*this); }
 
   template <class List>
-    requires requires(List& list) { list.emplace_back(); }
-  void fill(List& v) {
-    fill_entries(v, below(7));
-  }
+  requires requires(List& list) { list.emplace_back(); }
+  void fill(List& v) { fill_entries(v, below(7)); }
 
   template <class List>
   void fill_entries(List& v, size_t n) {
@@ -152,7 +152,8 @@ std::optional<std::string> check_reencoding(const Frame& frame, Decode decode, E
   }
   const ByteView payload = ByteView(once).subspan(frame_header_size);
   auto second = decode(frame.id, payload);
-  if (!second) return fmt::format("packet {} does not decode after re-encoding: {}", frame.id, hex_prefix(payload));
+  if (!second)
+    return fmt::format("packet {} does not decode after re-encoding: {}", frame.id, hex_prefix(payload));
   if (once.size() <= 0xFFFF && encode(*second) != once) {
     return fmt::format("packet {} re-encodes differently: {}", frame.id, hex_prefix(payload));
   }
@@ -197,7 +198,8 @@ std::optional<std::string> check_stream(ByteView stream, std::mt19937_64& rng) {
   }
 
   for (const Frame& frame : expected) {
-    if (auto fault = check_reencoding<ServerPacket>(frame, decode_server_packet, encode_server_packet)) return fault;
+    if (auto fault = check_reencoding<ServerPacket>(frame, decode_server_packet, encode_server_packet))
+      return fault;
     const auto decode_client = [](uint8_t id, ByteView payload) -> WireResult<ClientPacket> {
       auto packet = decode_client_packet(id, payload);
       if (!packet) return WireError{};
