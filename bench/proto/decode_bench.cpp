@@ -20,11 +20,11 @@ ObjectStatus object_status(std::mt19937& rng, int32_t id, int stat_count, bool n
   // Health, max health, conditions and the like: small integer stats.
   static constexpr uint8_t int_types[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 20, 21, 22, 29, 39, 40, 120};
   for (int i = 0; i < stat_count; ++i) {
-    status.stats.push_back({int_types[i % std::size(int_types)], static_cast<int32_t>(rng() % 2000), {}});
+    status.stats.push_back({int_types[i % std::size(int_types)], static_cast<int32_t>(rng() % 2000)});
   }
   if (named) {
-    status.stats.push_back({31, 0, "Hollowknight" + std::to_string(id % 100)});
-    status.stats.push_back({62, 0, "Wardens of Zarn"});
+    status.stats.push_back({31, std::string("Hollowknight") + std::to_string(id % 100)});
+    status.stats.push_back({62, std::string("Wardens of Zarn")});
   }
   return status;
 }

@@ -67,6 +67,14 @@ class FieldReader {
     read(v.emplace());
   }
 
+  template <class A, class B>
+  void either(bool second, std::variant<A, B>& v) {
+    if (second)
+      read(v.template emplace<1>());
+    else
+      read(v.template emplace<0>());
+  }
+
   void image(int32_t& width, int32_t& height, Bytes& pixels) {
     read(width);
     read(height);
@@ -151,6 +159,21 @@ class FieldWriter {
   template <class T>
   void tail(std::optional<T>& v) {
     if (v) write(*v);
+  }
+
+  // Writes the form that `second` asks for; a value held in the other form writes its default,
+  // so the stream stays readable.
+  template <class A, class B>
+  void either(bool second, std::variant<A, B>& v) {
+    if (second) {
+      B* b = std::get_if<1>(&v);
+      B fallback{};
+      write(b ? *b : fallback);
+    } else {
+      A* a = std::get_if<0>(&v);
+      A fallback{};
+      write(a ? *a : fallback);
+    }
   }
 
   void image(int32_t& width, int32_t& height, Bytes& pixels) {

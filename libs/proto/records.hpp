@@ -5,13 +5,15 @@
 // reader, the writer and the test generators all walk that one list. A field's C++ type picks its
 // encoding: uint8_t byte, bool bool, uint16_t/int16_t, int32_t/uint32_t, float f32, std::string
 // string (u16 length), std::vector<uint8_t> byte list, std::vector<bool> bool list, any other
-// std::vector (or StatList) a list with a signed 16-bit count, a record its own fields. The rest is said by
-// name: io.short_bytes / io.short_list (8-bit count), io.bytes_u32 (32-bit count), io.long_text (32-bit
-// length), io.tail (an optional tail) and io.image (width, height and their pixels).
+// std::vector (or StatList) a list with a signed 16-bit count, a record its own fields. The rest is said
+// by name: io.short_bytes / io.short_list (8-bit count), io.bytes_u32 (32-bit count), io.long_text
+// (32-bit length), io.tail (an optional tail), io.either (a value whose form a field decides) and
+// io.image (width, height and their pixels).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
@@ -27,24 +29,17 @@ namespace qlm::proto {
 // The stat types whose value is a text: 31, 62 and 122 to 141. Every other type holds an i32.
 constexpr bool is_text_stat(uint8_t type) { return type == 31 || type == 62 || (type >= 122 && type <= 141); }
 
-// One stat on the wire: its type, then an i32 or, for the text-valued types, a string.
 struct StatEntry {
   uint8_t type = 0;
-  int32_t number = 0;  // the value of an integer stat
-  std::string text;    // the value of a text stat
+  std::variant<int32_t, std::string> value;
 
-  bool is_text() const { return is_text_stat(type); }
-  // The value in the form the type gives it; the other form is absent.
-  const int32_t* int_value() const { return is_text() ? nullptr : &number; }
-  const std::string* text_value() const { return is_text() ? &text : nullptr; }
+  const int32_t* int_value() const { return std::get_if<int32_t>(&value); }
+  const std::string* text_value() const { return std::get_if<std::string>(&value); }
 
   template <class Io>
   void fields(Io& io) {
     io(type);
-    if (is_text())
-      io(text);
-    else
-      io(number);
+    io.either(is_text_stat(type), value);
   }
   bool operator==(const StatEntry&) const = default;
 };

@@ -187,7 +187,7 @@ TEST(DecodeServerPacket, InvalidUtf8IsReplaced) {
 TEST(ServerPacketLayout, ByteExactFrames) {
   server::Update update;
   update.tiles = {{1, -1, 0x0102}};
-  update.new_objects = {{0x0300, {5, 1.5f, 2.0f, {{0, 100, ""}, {31, 0, "Al"}}}}};
+  update.new_objects = {{0x0300, {5, 1.5f, 2.0f, {{0, int32_t{100}}, {31, std::string("Al")}}}}};
   update.removed = {7};
 
   server::MarketSearchResult search;

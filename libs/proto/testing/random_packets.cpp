@@ -36,6 +36,14 @@ class RandomFiller {
     if (below(2)) fill(v.emplace());
   }
 
+  template <class A, class B>
+  void either(bool second, std::variant<A, B>& v) {
+    if (second)
+      fill(v.template emplace<1>());
+    else
+      fill(v.template emplace<0>());
+  }
+
   void image(int32_t& width, int32_t& height, Bytes& pixels) {
     width = static_cast<int32_t>(below(8)) - 2;
     height = static_cast<int32_t>(below(8)) - 2;
