@@ -65,6 +65,11 @@ TEST(DecodeServerPacket, TrailingBytesAreIgnored) {
   EXPECT_EQ(ping.serial, 7);
   EXPECT_EQ(ping.time, 256);
 
+  // An empty offer list is still followed by the search text.
+  const auto search = decode_as<server::MarketSearchResult>(77, "00 00 00 02 6F 6B 09");
+  EXPECT_TRUE(search.offers.empty());
+  EXPECT_EQ(search.text, "ok");
+
   auto offers = decode_as<server::MarketMyOffersResult>(85, "00 00 01 02 03");
   EXPECT_TRUE(offers.offers.empty());
 
