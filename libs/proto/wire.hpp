@@ -72,14 +72,8 @@ class WireReader {
   // count cannot make the reader allocate more than the frame holds.
   size_t reservation(size_t count) const { return std::min(count, remaining()); }
 
-  WireResult<uint8_t> read_byte() {
-    if (remaining() < 1) return short_by(1);
-    return data_[pos_++];
-  }
-  WireResult<bool> read_bool() {
-    if (remaining() < 1) return short_by(1);
-    return data_[pos_++] != 0;
-  }
+  WireResult<uint8_t> read_byte() { return read_be<uint8_t>(); }
+  WireResult<bool> read_bool() { return read_be<bool>(); }  // any non-zero byte is true
   WireResult<uint16_t> read_u16() { return read_be<uint16_t>(); }
   WireResult<int16_t> read_i16() { return read_be<int16_t>(); }
   WireResult<int32_t> read_i32() { return read_be<int32_t>(); }
