@@ -70,9 +70,9 @@ class FieldReader {
   template <class A, class B>
   void either(bool second, std::variant<A, B>& v) {
     if (second)
-      read(v.template emplace<1>());
+      read_alternative<1>(v);
     else
-      read(v.template emplace<0>());
+      read_alternative<0>(v);
   }
 
   void image(int32_t& width, int32_t& height, Bytes& pixels) {
@@ -90,6 +90,13 @@ class FieldReader {
     else
       fail(result.error());
   }
+  // Reads into the variant's alternative I, switching to it only when it holds another one.
+  template <size_t I, class Variant>
+  void read_alternative(Variant& v) {
+    if (v.index() != I) v.template emplace<I>();
+    read(*std::get_if<I>(&v));
+  }
+
   void fail(const WireError& e) {
     error_ = e;
     failed_ = true;
@@ -124,9 +131,18 @@ class FieldReader {
   void read_entries(L& v, size_t count) {
     v.clear();
     v.reserve(in_.reservation(count));
-    // Built from T{} rather than value-initialised, which would first zero the whole entry.
+    for (size_t i = 0; i < count && !failed(); ++i) read(new_entry(v));
+  }
+
+  // A fresh entry at the end of the list. Large entries are built from T{}: value-initialising
+  // them would first zero every byte, inline storage included.
+  template <EntryList L>
+  static typename L::value_type& new_entry(L& v) {
     using T = typename L::value_type;
-    for (size_t i = 0; i < count && !failed(); ++i) read(v.emplace_back(T{}));
+    if constexpr (sizeof(T) > 64)
+      return v.emplace_back(T{});
+    else
+      return v.emplace_back();
   }
 
   WireReader in_;
