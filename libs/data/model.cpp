@@ -64,7 +64,8 @@ struct Reader {
   bool textured = true;  // of the material in force
 
   template <size_t N>
-  std::optional<Error> read_numbers(const std::vector<std::string_view>& operands, std::array<double, N>& out) {
+  std::optional<Error> read_numbers(const std::vector<std::string_view>& operands,
+                                    std::array<double, N>& out) {
     for (size_t i = 0; i < N; ++i) {
       const auto value = parse_float_literal(operands[i]);
       if (!value) return Error{fmt::format("{}: {}", operands[i], value.error().text)};
