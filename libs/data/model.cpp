@@ -42,8 +42,7 @@ std::vector<std::string_view> split_at_white_space(std::string_view line) {
 // counting from 1.
 std::optional<uint64_t> parse_corner_number(std::string_view piece) {
   if (!piece.empty() && piece[0] == '+') piece.remove_prefix(1);
-  if (piece.empty() || piece[0] == '+' || piece[0] == '-') return std::nullopt;
-  uint64_t value = 0;
+  uint64_t value = 0;  // from_chars takes digits only: no sign, nothing empty
   const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
   if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
   return value;
