@@ -25,69 +25,10 @@ std::string WireError::text() const {
   return {};
 }
 
-WireResult<std::string> WireReader::read_text(uint64_t count) {
-  if (count > remaining()) return WireError::ended_early(pos_, count - remaining());
-  const uint8_t* p = data_ + pos_;
-  pos_ += count;
+std::string text_from_wire(const uint8_t* bytes, size_t count) {
   // Names and chat are nearly always ASCII; only other text pays for the UTF-8 check.
-  if (is_ascii(p, count)) return std::string(reinterpret_cast<const char*>(p), count);
-  return base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(p), count));
-}
-
-WireResult<std::string> WireReader::read_string() {
-  auto count = read_u16();
-  if (!count) return count.error();
-  return read_text(*count);
-}
-
-WireResult<std::string> WireReader::read_long_text() {
-  auto count = read_i32();
-  if (!count) return count.error();
-  if (*count < 0) return WireError::negative_length(*count);
-  return read_text(static_cast<uint64_t>(*count));
-}
-
-// Byte lists are read byte by byte: running out reports the payload's end, one byte short.
-WireResult<Bytes> WireReader::read_counted_bytes(uint64_t count) {
-  if (count > remaining()) return WireError::ended_early(size_, 1);
-  Bytes out(data_ + pos_, data_ + pos_ + count);
-  pos_ += count;
-  return out;
-}
-
-WireResult<Bytes> WireReader::read_byte_list() {
-  auto count = read_list_count();
-  if (!count) return count.error();
-  return read_counted_bytes(*count);
-}
-
-WireResult<Bytes> WireReader::read_short_byte_list() {
-  auto count = read_short_list_count();
-  if (!count) return count.error();
-  return read_counted_bytes(*count);
-}
-
-WireResult<Bytes> WireReader::read_byte_list_u32() {
-  auto count = read_u32();
-  if (!count) return count.error();
-  return read_counted_bytes(*count);
-}
-
-WireResult<std::vector<bool>> WireReader::read_bool_list() {
-  auto count = read_list_count();
-  if (!count) return count.error();
-  if (*count > remaining()) return WireError::ended_early(size_, 1);
-  std::vector<bool> out(*count);
-  for (size_t i = 0; i < *count; ++i) out[i] = data_[pos_ + i] != 0;
-  pos_ += *count;
-  return out;
-}
-
-WireResult<Bytes> WireReader::read_exact(uint64_t count) {
-  if (count > remaining()) return WireError::ended_early(pos_, count - remaining());
-  Bytes out(data_ + pos_, data_ + pos_ + count);
-  pos_ += count;
-  return out;
+  if (is_ascii(bytes, count)) return std::string(reinterpret_cast<const char*>(bytes), count);
+  return base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
 void WireWriter::write_string(std::string_view text) {

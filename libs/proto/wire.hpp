@@ -57,8 +57,12 @@ class [[nodiscard]] WireResult {
   bool failed_ = false;
 };
 
+// The bytes of a wire text as UTF-8: invalid sequences become U+FFFD.
+std::string text_from_wire(const uint8_t* bytes, size_t count);
+
 // Reads the fields of one payload in order. Every read either returns its value and advances,
-// or fails without advancing (lists and strings may have consumed their count).
+// or fails without advancing (lists and strings may have consumed their count). Everything is
+// inline, so a decoder keeps the read position in a register.
 class WireReader {
  public:
   explicit WireReader(ByteView payload) : data_(payload.data()), size_(payload.size()) {}
@@ -153,6 +157,69 @@ class WireReader {
   size_t size_;
   size_t pos_ = 0;
 };
+
+inline WireResult<std::string> WireReader::read_text(uint64_t count) {
+  if (count > remaining()) return WireError::ended_early(pos_, count - remaining());
+  const uint8_t* p = data_ + pos_;
+  pos_ += count;
+  return text_from_wire(p, count);
+}
+
+inline WireResult<std::string> WireReader::read_string() {
+  auto count = read_u16();
+  if (!count) return count.error();
+  return read_text(*count);
+}
+
+inline WireResult<std::string> WireReader::read_long_text() {
+  auto count = read_i32();
+  if (!count) return count.error();
+  if (*count < 0) return WireError::negative_length(*count);
+  return read_text(static_cast<uint64_t>(*count));
+}
+
+// Byte lists are read byte by byte: running out reports the payload's end, one byte short.
+inline WireResult<Bytes> WireReader::read_counted_bytes(uint64_t count) {
+  if (count > remaining()) return WireError::ended_early(size_, 1);
+  Bytes out(data_ + pos_, data_ + pos_ + count);
+  pos_ += count;
+  return out;
+}
+
+inline WireResult<Bytes> WireReader::read_byte_list() {
+  auto count = read_list_count();
+  if (!count) return count.error();
+  return read_counted_bytes(*count);
+}
+
+inline WireResult<Bytes> WireReader::read_short_byte_list() {
+  auto count = read_short_list_count();
+  if (!count) return count.error();
+  return read_counted_bytes(*count);
+}
+
+inline WireResult<Bytes> WireReader::read_byte_list_u32() {
+  auto count = read_u32();
+  if (!count) return count.error();
+  return read_counted_bytes(*count);
+}
+
+inline WireResult<std::vector<bool>> WireReader::read_bool_list() {
+  auto count = read_list_count();
+  if (!count) return count.error();
+  if (*count > remaining()) return WireError::ended_early(size_, 1);
+  std::vector<bool> out(*count);
+  for (size_t i = 0; i < *count; ++i) out[i] = data_[pos_ + i] != 0;
+  pos_ += *count;
+  return out;
+}
+
+inline WireResult<Bytes> WireReader::read_exact(uint64_t count) {
+  if (count > remaining()) return WireError::ended_early(pos_, count - remaining());
+  Bytes out(data_ + pos_, data_ + pos_ + count);
+  pos_ += count;
+  return out;
+}
 
 // Appends big-endian fields to a byte list. Writers never fail; counts that do not fit their
 // field keep their low bits (callers keep lists within their count's range).
