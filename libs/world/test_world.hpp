@@ -34,8 +34,8 @@ inline proto::StatEntry int_stat(uint8_t type, int32_t value) { return {type, va
 inline proto::StatEntry text_stat(uint8_t type, std::string value) { return {type, std::move(value)}; }
 
 inline proto::server::NewObject new_object(int32_t id, int32_t type, float x, float y,
-                                           std::vector<proto::StatEntry> stats = {}) {
-  return {type, proto::ObjectStatus{id, x, y, std::move(stats)}};
+                                           const std::vector<proto::StatEntry>& stats = {}) {
+  return {type, proto::ObjectStatus{id, x, y, proto::StatList(stats.begin(), stats.end())}};
 }
 
 // Adds objects through an Update, as the server would.

@@ -21,7 +21,7 @@ std::atomic<uint64_t> next_world_serial{0};
 
 int32_t square_of(double coordinate) { return sat_i32(coordinate); }
 
-void WorldObject::apply_stats(const std::vector<proto::StatEntry>& entries) {
+void WorldObject::apply_stats(std::span<const proto::StatEntry> entries) {
   for (const proto::StatEntry& entry : entries) stats[entry.type] = entry.value;
 }
 
@@ -95,7 +95,7 @@ void World::apply_update(const proto::server::Update& update, const data::Defini
     object.x = object.target_x = object.start_x = status.x;
     object.y = object.target_y = object.start_y = status.y;
     object.status_time = now;
-    object.apply_stats(status.stats);
+    object.apply_stats({status.stats.data(), status.stats.size()});
     objects.insert_or_assign(id, std::move(object));
     move_object(id, status.x, status.y, defs);
   }
@@ -112,7 +112,7 @@ void World::apply_tick(const proto::server::Tick& tick, int32_t now) {
     if (it == objects.end()) continue;
     WorldObject& object = it->second;
     if (tick_time == 0 || (player_id && *player_id == object.id)) {
-      object.apply_stats(status.stats);
+      object.apply_stats({status.stats.data(), status.stats.size()});
       continue;
     }
     const double new_x = status.x, new_y = status.y;
@@ -131,7 +131,7 @@ void World::apply_tick(const proto::server::Tick& tick, int32_t now) {
     }
     object.target_x = new_x;
     object.target_y = new_y;
-    object.apply_stats(status.stats);
+    object.apply_stats({status.stats.data(), status.stats.size()});
   }
   last_tick_id = tick.tick_id;
 }

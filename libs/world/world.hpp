@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -94,7 +95,7 @@ struct WorldObject {
   uint8_t dead = 0;  // set when one of the player's projectiles killed it
   ObjectAnimation animation;
 
-  void apply_stats(const std::vector<proto::StatEntry>& entries);
+  void apply_stats(std::span<const proto::StatEntry> entries);
   std::optional<std::string_view> name() const { return stat_str(stat::kName); }
   std::optional<int32_t> stat_int(uint8_t type) const;
   std::optional<std::string_view> stat_str(uint8_t type) const;
