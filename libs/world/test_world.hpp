@@ -35,7 +35,9 @@ inline proto::StatEntry text_stat(uint8_t type, std::string value) { return {typ
 
 inline proto::server::NewObject new_object(int32_t id, int32_t type, float x, float y,
                                            const std::vector<proto::StatEntry>& stats = {}) {
-  return {type, proto::ObjectStatus{id, x, y, proto::StatList(stats.begin(), stats.end())}};
+  proto::server::NewObject added{type, proto::ObjectStatus{id, x, y, {}}};
+  added.status.stats.assign(stats.begin(), stats.end());
+  return added;
 }
 
 // Adds objects through an Update, as the server would.

@@ -155,7 +155,7 @@ class Exerciser {
           update.tiles.push_back({int16_t(int32_t(below(50)) - 5), int16_t(int32_t(below(50)) - 5), int32_t(1 + below(7))});
         }
         for (uint32_t n = below(4); n > 0; --n) {
-          proto::StatList stats{{stat::kHitPoints, int32_t(below(100))},
+          decltype(proto::ObjectStatus::stats) stats{{stat::kHitPoints, int32_t(below(100))},
                                               {stat::kConditions, int32_t(next_() & next_() & next_())},
                                               {stat::kConditions2, int32_t(next_() & next_() & next_())},
                                               {stat::kSpeed, int32_t(below(100))}};
