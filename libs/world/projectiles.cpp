@@ -1,5 +1,6 @@
 // The per-frame projectile step, hit tests, ground damage, and the player's shot patterns.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -80,20 +81,55 @@ std::optional<uint32_t> World::find_hit_target(const LiveProjectile& p, double x
   return choice.best->id;
 }
 
-void World::index_objects_by_square() {
-  hit_heads_.clear();
-  hit_chain_.clear();
+// Also ends the dead marks that have lasted their time, in the same pass over the objects.
+void World::index_objects_by_square(int32_t now) {
+  const double squares = width >= 1 && height >= 1 ? double(width) * double(height) : 0;
+  const double per_object = squares / double(std::max<size_t>(objects.size(), 1));
+  hit_cell_side_ = std::clamp(static_cast<int32_t>(std::ceil(std::sqrt(per_object))), 1, kMaxMapSide);
+  hit_cells_wide_ = width >= 1 ? (width + hit_cell_side_ - 1) / hit_cell_side_ : 0;
+  hit_cells_high_ = height >= 1 ? (height + hit_cell_side_ - 1) / hit_cell_side_ : 0;
+  hit_offsets_.assign(size_t(hit_cells_wide_) * size_t(hit_cells_high_) + 1, 0);
+  hit_unsorted_.clear();
   hit_outside_.clear();
-  for (const auto& [id, object] : objects) {
-    const int32_t sx = square_of(std::floor(object.x)), sy = square_of(std::floor(object.y));
-    if (!std::isfinite(object.x) || !std::isfinite(object.y) || !square_exists(sx, sy)) {
+  for (auto& [id, object] : objects) {
+    if (object.dead && base::wrap_sub(now, object.death_time) > kDeadMarkMs) object.dead = 0;
+    if (!(object.x >= 0) || !(object.y >= 0) || object.x >= width || object.y >= height) {
       hit_outside_.push_back(&object);
       continue;
     }
-    auto [head, inserted] = hit_heads_.try_emplace(SquareKey{sx, sy}, -1);
-    hit_chain_.push_back({&object, head->second});
-    head->second = static_cast<int32_t>(hit_chain_.size() - 1);
+    const auto cell = static_cast<uint32_t>(square_of(object.x) / hit_cell_side_ +
+                                            square_of(object.y) / hit_cell_side_ * hit_cells_wide_);
+    hit_unsorted_.push_back({cell, IndexedObject{float(object.x), float(object.y), &object}});
+    ++hit_offsets_[cell + 1];
   }
+  for (size_t c = 1; c < hit_offsets_.size(); ++c) hit_offsets_[c] += hit_offsets_[c - 1];
+  hit_entries_.resize(hit_unsorted_.size());
+  for (const auto& [cell, entry] : hit_unsorted_) hit_entries_[hit_offsets_[cell]++] = entry;
+  // Placing moved every offset to the end of its cell: shift them back to the starts.
+  for (size_t c = hit_offsets_.size() - 1; c > 0; --c) hit_offsets_[c] = hit_offsets_[c - 1];
+  hit_offsets_[0] = 0;
+}
+
+// Visits every object within half a square of (x, y) on both axes, and maybe a few more: those
+// the float positions of the index cannot tell apart, and those outside the map.
+template <class Visit>
+void World::for_each_object_near(double x, double y, Visit&& visit) const {
+  // Positions are inside the map here, so x - 0.5 > -1: clamping at 0 keeps every cell in range.
+  const auto cell_of = [this](double v, int32_t cells) {
+    return std::clamp(square_of(v) / hit_cell_side_, 0, cells - 1);
+  };
+  const int32_t x0 = cell_of(x - 0.5, hit_cells_wide_), x1 = cell_of(x + 0.5, hit_cells_wide_);
+  const int32_t y0 = cell_of(y - 0.5, hit_cells_high_), y1 = cell_of(y + 0.5, hit_cells_high_);
+  constexpr float kReach = 0.5f + 1e-3f;  // half a square, and room for the floats' rounding
+  const float fx = float(x), fy = float(y);
+  for (int32_t cy = y0; cy <= y1; ++cy) {
+    const size_t row = size_t(cy) * size_t(hit_cells_wide_);
+    for (uint32_t i = hit_offsets_[row + size_t(x0)], end = hit_offsets_[row + size_t(x1) + 1]; i < end; ++i) {
+      const IndexedObject& entry = hit_entries_[i];
+      if (std::fabs(entry.x - fx) <= kReach && std::fabs(entry.y - fy) <= kReach) visit(*entry.object);
+    }
+  }
+  for (const WorldObject* object : hit_outside_) visit(*object);
 }
 
 bool World::advance_projectile(LiveProjectile& p, int32_t now, const data::Definitions& defs,
@@ -132,24 +168,12 @@ bool World::advance_projectile(LiveProjectile& p, int32_t now, const data::Defin
     }
   }
 
-  // The candidates lie within half a square of (x, y): in the 2 x 2 squares around it.
   std::optional<uint32_t> target_id;
   if (!defs.objects.empty()) {
     TargetChoice choice{player_id, x, y};
-    const int32_t x0 = square_of(std::floor(x - 0.5)), y0 = square_of(std::floor(y - 0.5));
-    for (int32_t cy = y0; cy <= y0 + 1; ++cy) {
-      for (int32_t cx = x0; cx <= x0 + 1; ++cx) {
-        auto head = hit_heads_.find(SquareKey{cx, cy});
-        if (head == hit_heads_.end()) continue;
-        for (int32_t i = head->second; i >= 0; i = hit_chain_[i].next) {
-          const WorldObject& object = *hit_chain_[i].object;
-          if (is_hit_candidate(object, p, x, y, def->multi_hit, defs)) choice.offer(object);
-        }
-      }
-    }
-    for (const WorldObject* object : hit_outside_) {
-      if (is_hit_candidate(*object, p, x, y, def->multi_hit, defs)) choice.offer(*object);
-    }
+    for_each_object_near(x, y, [&](const WorldObject& object) {
+      if (is_hit_candidate(object, p, x, y, def->multi_hit, defs)) choice.offer(object);
+    });
     if (choice.best) target_id = choice.best->id;
   }
   if (!target_id) return true;
@@ -208,10 +232,7 @@ void World::roll_ground_damage(int32_t now, const data::Definitions& defs, std::
 
 std::vector<WorldEvent> World::tick(int32_t now, const data::Definitions& defs) {
   std::vector<WorldEvent> events;
-  for (auto& [id, object] : objects) {
-    if (object.dead && base::wrap_sub(now, object.death_time) > kDeadMarkMs) object.dead = 0;
-  }
-  index_objects_by_square();
+  index_objects_by_square(now);
   size_t kept = 0;
   for (size_t i = 0; i < projectiles.size(); ++i) {
     if (!advance_projectile(projectiles[i], now, defs, events)) continue;

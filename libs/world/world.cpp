@@ -55,6 +55,7 @@ base::Result<World> World::create(int32_t width, int32_t height, std::string nam
   world.height = height;
   const size_t squares = width >= 1 && height >= 1 ? size_t(width) * size_t(height) : 0;
   world.ground_types.assign(squares, kUnknownGround);
+  world.occupied_bits_.assign(squares / 64 + 1, 0);
   world.known.assign(squares, 0);
   world.serial = next_world_serial.fetch_add(1);
   world.ground_random_state = static_cast<uint32_t>(seed);
@@ -62,9 +63,8 @@ base::Result<World> World::create(int32_t width, int32_t height, std::string nam
 }
 
 uint16_t World::ground_at(int32_t x, int32_t y) const {
-  if (!square_exists(x, y)) return kUnknownGround;
-  const size_t index = square_index(x, y);
-  return known[index] ? ground_types[index] : kUnknownGround;
+  // A square that is not known still holds kUnknownGround, so the known flag need not be read.
+  return square_exists(x, y) ? ground_types[square_index(x, y)] : kUnknownGround;
 }
 
 const data::GroundDef* World::known_ground(double x, double y, const data::Definitions& defs) const {
@@ -146,9 +146,8 @@ bool World::move_object(uint32_t id, double x, double y, const data::Definitions
   object.y = y;
   const data::ObjectDef* def = defs.object(object.type);
   if (def && def->static_object) {
-    auto old = square_occupants.find(old_square);
-    if (old != square_occupants.end() && old->second == id) square_occupants.erase(old);
-    square_occupants[SquareKey{square_of(x), square_of(y)}] = id;
+    clear_occupant(old_square, id);
+    set_occupant(SquareKey{square_of(x), square_of(y)}, id);
   }
   return true;
 }
@@ -156,9 +155,23 @@ bool World::move_object(uint32_t id, double x, double y, const data::Definitions
 void World::remove_object(uint32_t id) {
   auto it = objects.find(id);
   if (it == objects.end()) return;
-  auto occupant = square_occupants.find(SquareKey{square_of(it->second.x), square_of(it->second.y)});
-  if (occupant != square_occupants.end() && occupant->second == id) square_occupants.erase(occupant);
+  clear_occupant(SquareKey{square_of(it->second.x), square_of(it->second.y)}, id);
   objects.erase(it);
+}
+
+// Occupants stand inside the map: move_object places nothing elsewhere.
+void World::set_occupant(SquareKey square, uint32_t id) {
+  square_occupants[square] = id;
+  const size_t index = square_index(square.x, square.y);
+  occupied_bits_[index >> 6] |= uint64_t{1} << (index & 63);
+}
+
+void World::clear_occupant(SquareKey square, uint32_t id) {
+  auto it = square_occupants.find(square);
+  if (it == square_occupants.end() || it->second != id) return;
+  square_occupants.erase(it);
+  const size_t index = square_index(square.x, square.y);
+  occupied_bits_[index >> 6] &= ~(uint64_t{1} << (index & 63));
 }
 
 WorldObject* World::find(uint32_t id) {
@@ -175,6 +188,7 @@ WorldObject* World::player() { return player_id ? find(*player_id) : nullptr; }
 const WorldObject* World::player() const { return player_id ? find(*player_id) : nullptr; }
 
 const WorldObject* World::object_at(int32_t x, int32_t y) const {
+  if (!occupied(x, y)) return nullptr;
   auto it = square_occupants.find(SquareKey{x, y});
   return it == square_occupants.end() ? nullptr : find(it->second);
 }

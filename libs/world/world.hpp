@@ -186,16 +186,36 @@ class World {
                           std::vector<WorldEvent>& events);
   void roll_ground_damage(int32_t now, const data::Definitions& defs, std::vector<WorldEvent>& events);
   double shot_damage_multiplier(const WorldObject& player) const;
-  void index_objects_by_square();
+  void index_objects_by_square(int32_t now);
+  void set_occupant(SquareKey square, uint32_t id);
+  void clear_occupant(SquareKey square, uint32_t id);
 
-  // Objects by square, rebuilt at every tick for the hit tests: heads of per-square chains.
+  // One bit per square: set while square_occupants has an entry for it. Most squares have none,
+  // and the bit spares the hash lookup for them in the per-projectile and per-step tests.
+  std::vector<uint64_t> occupied_bits_;
+  bool occupied(int32_t x, int32_t y) const {
+    if (!square_exists(x, y)) return false;
+    const size_t index = square_index(x, y);
+    return (occupied_bits_[index >> 6] >> (index & 63)) & 1;
+  }
+
+  // The objects by where they stand, rebuilt at every tick for the hit tests: a grid of square
+  // cells, about as many as there are objects, whose entries lie together in hit_entries_ (cell c
+  // holds entries hit_offsets_[c] up to hit_offsets_[c + 1]). Entries are small and carry the
+  // position, so that a query passes far objects over without touching them.
   struct IndexedObject {
+    float x, y;
     const WorldObject* object;
-    int32_t next;
   };
-  std::unordered_map<SquareKey, int32_t, SquareKeyHash> hit_heads_;
-  std::vector<IndexedObject> hit_chain_;
+  int32_t hit_cell_side_ = 1;  // in squares
+  int32_t hit_cells_wide_ = 0;
+  int32_t hit_cells_high_ = 0;
+  std::vector<uint32_t> hit_offsets_;
+  std::vector<IndexedObject> hit_entries_;
+  std::vector<std::pair<uint32_t, IndexedObject>> hit_unsorted_;
   std::vector<const WorldObject*> hit_outside_;  // objects whose square lies outside the map
+  template <class Visit>
+  void for_each_object_near(double x, double y, Visit&& visit) const;
 };
 
 }  // namespace qlm::world
