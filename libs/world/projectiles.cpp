@@ -139,7 +139,8 @@ bool World::advance_projectile(LiveProjectile& p, int32_t now, const data::Defin
   const int32_t elapsed = base::wrap_sub(now, p.start_time);
   if (elapsed > def->lifetime_ms) return false;
 
-  const auto [x, y] = projectile_position(p, *def, elapsed);
+  const std::pair<double, double> position = projectile_position(p, *def, elapsed);
+  const double x = position.first, y = position.second;
   const int32_t sx = square_of(x), sy = square_of(y);
   // A path that gives no number (NaN) has left the map as surely as one that runs off its edge.
   if (!(x >= 0) || !(y >= 0) || x >= width || y >= height || ground_at(sx, sy) == kUnknownGround) {
