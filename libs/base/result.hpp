@@ -1,6 +1,7 @@
 #pragma once
 // Errors as values: an operation that can fail returns Result<T>, either its value or an Error
-// with a text for the log or for the player.
+// with a text for the log or for the player. A reader whose errors carry more than a text (a
+// position, a variant) names its own error type: Result<T, JsonError>.
 
 #include <cassert>
 #include <string>
@@ -13,11 +14,11 @@ struct Error {
   std::string text;
 };
 
-template <class T>
+template <class T, class E = Error>
 class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -30,8 +31,8 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const Error& error() const { assert(!ok()); return std::get<1>(state_); }
-  Error&& take_error() { assert(!ok()); return std::get<1>(std::move(state_)); }
+  const E& error() const { assert(!ok()); return std::get<1>(state_); }
+  E&& take_error() { assert(!ok()); return std::get<1>(std::move(state_)); }
 
   template <class U>
   T value_or(U&& fallback) const& {
@@ -39,22 +40,22 @@ class [[nodiscard]] Result {
   }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error)), failed_(true) {}
+  Result(E error) : error_(std::move(error)), failed_(true) {}
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { assert(failed_); return error_; }
-  Error&& take_error() { assert(failed_); return std::move(error_); }
+  const E& error() const { assert(failed_); return error_; }
+  E&& take_error() { assert(failed_); return std::move(error_); }
 
  private:
-  Error error_;
+  E error_;
   bool failed_ = false;
 };
 

@@ -33,6 +33,8 @@ namespace qlm::data {
 base::Status load_ground_defs(Definitions& store, std::string_view text) {
   auto elements = parse_xml_children(text, "Ground");
   if (!elements) return elements.take_error();
+  store.grounds.reserve(store.grounds.size() + elements->size());
+  store.ground_ids.reserve(store.ground_ids.size() + elements->size());
   for (Element& element : *elements) {
     GroundDef def = parse_ground_def(std::move(element));
     store.ground_ids.insert_or_assign(def.id, def.type);
@@ -45,6 +47,8 @@ base::Status load_ground_defs(Definitions& store, std::string_view text) {
 base::Status load_object_defs(Definitions& store, std::string_view text) {
   auto elements = parse_xml_children(text, "Object");
   if (!elements) return elements.take_error();
+  store.objects.reserve(store.objects.size() + elements->size());
+  store.object_ids.reserve(store.object_ids.size() + elements->size());
   for (Element& element : *elements) {
     // Pet definitions are not object types of the world: they are left out entirely.
     if (element.has_child("PetBehavior") || element.has_child("PetAbility")) continue;

@@ -4,8 +4,8 @@
 
 #include <pugixml.hpp>
 
-#include "base/unicode.hpp"
 #include "data/number.hpp"
+#include "data/trim.hpp"
 
 namespace qlm::data {
 namespace {
@@ -20,9 +20,9 @@ bool is_namespace_declaration(std::string_view name) {
   return name == "xmlns" || name.starts_with("xmlns:");
 }
 
-bool is_text(pugi::xml_node node) {
-  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
-}
+bool is_text(pugi::xml_node_type type) { return type == pugi::node_pcdata || type == pugi::node_cdata; }
+
+bool is_blank(std::string_view text) { return trim_text(text).empty(); }
 
 // Builds the owned tree under `node`. The reader itself does not recurse, but this does (as do
 // the readers over the tree), so the depth is bounded; false when the document is too deep.
@@ -33,23 +33,28 @@ bool convert(pugi::xml_node node, int depth, Element& out) {
     if (is_namespace_declaration(attribute.name())) continue;
     out.attributes.emplace_back(local_name(attribute.name()), attribute.value());
   }
-  // Most elements have at most one text child; only several pieces need joining.
-  std::string_view single_text;
-  std::string joined;
-  int text_pieces = 0;
+  // Blank text pieces before the first and after the last other piece vanish in the trim, so
+  // usually one piece is the whole text and nothing needs joining.
+  pugi::xml_node first_text, last_text;
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element) {
+    const pugi::xml_node_type type = child.type();
+    if (type == pugi::node_element) {
       if (!convert(child, depth + 1, out.children.emplace_back())) return false;
-    } else if (is_text(child)) {
-      if (++text_pieces == 1) {
-        single_text = child.value();
-      } else {
-        if (text_pieces == 2) joined = single_text;
-        joined += child.value();
-      }
+    } else if (is_text(type) && !is_blank(child.value())) {
+      if (!first_text) first_text = child;
+      last_text = child;
     }
   }
-  out.text = base::trim_white_space(text_pieces > 1 ? std::string_view(joined) : single_text);
+  if (first_text == last_text) {
+    out.text = trim_text(first_text ? first_text.value() : "");
+    return true;
+  }
+  std::string joined;
+  for (pugi::xml_node piece = first_text;; piece = piece.next_sibling()) {
+    if (is_text(piece.type())) joined += piece.value();
+    if (piece == last_text) break;
+  }
+  out.text = trim_text(joined);
   return true;
 }
 
@@ -64,18 +69,13 @@ std::string position_of(std::string_view document, ptrdiff_t offset) {
   return fmt::format("line {} column {}", line, end - line_start + 1);
 }
 
-bool is_blank(std::string_view text) { return base::trim_white_space(text).empty(); }
-
-// The reader accepts a few things that are not one well-formed document; refuse them here.
-std::optional<std::string> check_top_level(const pugi::xml_document& document) {
+// The reader takes a sequence of elements as a document; a document has one root.
+bool has_one_root(const pugi::xml_document& document) {
   int elements = 0;
   for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-    if (node.type() == pugi::node_element && ++elements > 1) {
-      return "more than one root element";
-    }
-    if (is_text(node) && !is_blank(node.value())) return "text outside the root element";
+    if (node.type() == pugi::node_element) ++elements;
   }
-  return std::nullopt;
+  return elements == 1;
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ int32_t Element::child_int(std::string_view tag, int32_t fallback) const {
 std::optional<std::string> Element::child_text_unescaped(std::string_view tag) const {
   const Element* found = child(tag);
   if (!found) return std::nullopt;
-  const std::string_view text = base::trim_white_space(found->text);
+  const std::string_view text = trim_text(found->text);
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -149,7 +149,7 @@ base::Result<std::vector<Element>> parse_xml_children(std::string_view document,
   if (!parsed) {
     return base::Error{fmt::format("{} at {}", parsed.description(), position_of(document, parsed.offset))};
   }
-  if (auto problem = check_top_level(tree)) return base::Error{*problem};
+  if (!has_one_root(tree)) return base::Error{"more than one root element"};
 
   std::vector<Element> selected;
   const pugi::xml_node root = tree.document_element();

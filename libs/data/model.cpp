@@ -14,6 +14,7 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "data/number.hpp"
+#include "data/trim.hpp"
 
 namespace qlm::data {
 namespace {
@@ -155,7 +156,7 @@ base::Result<ModelMesh> read_valid_model(std::string_view text) {
     if (line_end == std::string_view::npos) line_end = text.size();
     std::string_view line = text.substr(line_start, line_end - line_start);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    line = base::trim_white_space(line);
+    line = trim_text(line);
     line_start = line_end + 1;
     if (line.empty() || line[0] == '#') continue;
     if (auto error = reader.read_line(line)) return std::move(*error);

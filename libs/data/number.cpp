@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "base/numbers.hpp"
-#include "base/unicode.hpp"
+#include "data/trim.hpp"
 
 namespace qlm::data {
 namespace {
@@ -101,7 +101,7 @@ base::Result<double> parse_float_literal(std::string_view text) {
 }
 
 double parse_number(std::string_view text) {
-  std::string_view rest = base::trim_white_space(text);
+  std::string_view rest = trim_text(text);
   if (rest.empty()) return 0.0;
   const bool negative = rest[0] == '-';
   if (rest[0] == '-' || rest[0] == '+') rest.remove_prefix(1);

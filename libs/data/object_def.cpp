@@ -4,8 +4,8 @@
 #include <array>
 #include <numbers>
 
-#include "base/unicode.hpp"
 #include "data/number.hpp"
+#include "data/trim.hpp"
 
 namespace qlm::data {
 namespace {
@@ -48,7 +48,7 @@ ProjectileDef parse_projectile_def(const Element& p) {
 double effect_float(const Element& f, std::string_view name, double fallback) {
   const auto value = f.attr(name);
   if (!value) return fallback;
-  const auto parsed = parse_float_literal(base::trim_white_space(*value));
+  const auto parsed = parse_float_literal(trim_text(*value));
   return parsed && *parsed != 0 ? *parsed : fallback;
 }
 
@@ -124,7 +124,7 @@ ObjectClass object_class_from_text(std::string_view text) {
 
 EffectDef parse_effect_def(const Element& f) {
   EffectDef d;
-  d.name = base::trim_white_space(f.text);
+  d.name = trim_text(f.text);
   if (const auto particle = f.attr("particle")) d.particle = *particle;
   d.cooldown = f.attr_f64("cooldown", 0);
   d.color = as_u32(f.attr_int("color", 0));

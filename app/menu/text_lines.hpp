@@ -1,0 +1,14 @@
+#pragma once
+// Splitting the per-user text files into lines.
+
+#include <string_view>
+#include <vector>
+
+namespace qlm::app {
+
+// The lines of a text, split at each line feed, each without its line feed and without one
+// carriage return at its end (so CR LF files read like LF files). A final line feed ends the last
+// line and starts no new one; an empty text has no lines.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+}  // namespace qlm::app

@@ -1,0 +1,345 @@
+#include "net/http_client.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <openssl/ssl.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "net/account_address.hpp"
+#include "net/tls_config.hpp"
+
+namespace qlm::net {
+
+using base::Error;
+using base::Result;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool is_unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+struct BodySink {
+  std::string body;
+  std::size_t cap;
+  bool over_cap = false;
+};
+
+size_t write_body(char* data, size_t size, size_t count, void* user) {
+  auto& sink = *static_cast<BodySink*>(user);
+  const size_t n = size * count;
+  if (sink.body.size() + n > sink.cap) {
+    sink.over_cap = true;
+    return 0;  // makes curl stop the transfer
+  }
+  sink.body.append(data, n);
+  return n;
+}
+
+CURLcode configure_tls(CURL*, void* ssl_context, void* config) {
+  static_cast<const TlsClientConfig*>(config)->configure(static_cast<SSL_CTX*>(ssl_context));
+  return CURLE_OK;
+}
+
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// scheme://host:port of an absolute URL, the port filled in from the scheme; empty if unparsable.
+std::string origin_of(const std::string& url) {
+  CURLU* parsed = curl_url();
+  std::string origin;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+      char* value = nullptr;
+      if (curl_url_get(parsed, part, &value, CURLU_DEFAULT_PORT) == CURLUE_OK && value) {
+        origin += value;
+        origin += '|';
+        curl_free(value);
+      }
+    }
+  }
+  curl_url_cleanup(parsed);
+  return origin;
+}
+
+// Whether the text begins with "<" after any leading Unicode White_Space.
+bool starts_with_markup(std::string_view text) {
+  size_t offset = 0;
+  while (offset < text.size()) {
+    const size_t start = offset;
+    const char32_t c = base::next_code_point(text, offset);
+    if (!base::is_white_space(c)) return text[start] == '<';
+  }
+  return false;
+}
+
+// Runs `job` on a new thread that stores its outcome in a new slot.
+template <class Slot, class Job>
+std::shared_ptr<Slot> run_on_request_thread(Job job) {
+  auto slot = std::make_shared<Slot>();
+  try {
+    std::thread([slot, job = std::optional<Job>(std::move(job))]() mutable {
+      auto outcome = (*job)();
+      job.reset();  // the URL, the body and the agent go before the caller can see the outcome
+      slot->fill(std::move(outcome));
+    }).detach();
+  } catch (const std::system_error&) {
+    std::fputs("spawn request thread\n", stderr);
+    std::abort();
+  }
+  return slot;
+}
+
+}  // namespace
+
+std::string form_urlencode(std::span<const FormField> fields) {
+  std::string out;
+  for (const auto& field : fields) {
+    if (!out.empty()) out += '&';
+    form_escape(field.name, out);
+    out += '=';
+    form_escape(field.value, out);
+  }
+  return out;
+}
+
+void form_escape(std::string_view text, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const unsigned char c : text) {
+    if (is_unreserved(c)) {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+}
+
+void http_global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What one request brought back after any redirects.
+struct HttpReply {
+  long status = 0;
+  std::string body;
+  bool body_complete = true;  // false when a failing status came with an unreadable body
+  std::string final_url;
+  int redirects = 0;
+};
+
+struct HttpAgent::Impl {
+  std::shared_ptr<const TlsClientConfig> tls;
+  HttpAgentSettings settings;
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
+  std::mutex pool_mutex;
+  std::vector<CURL*> idle;  // handles keep their last connection alive for reuse
+
+  CURL* acquire() {
+    std::lock_guard lock(pool_mutex);
+    if (idle.empty()) return curl_easy_init();
+    CURL* handle = idle.back();
+    idle.pop_back();
+    return handle;
+  }
+
+  void release(CURL* handle) {
+    std::lock_guard lock(pool_mutex);
+    if (idle.size() < settings.max_idle_connections) {
+      idle.push_back(handle);
+    } else {
+      curl_easy_cleanup(handle);
+    }
+  }
+
+  void set_common_options(CURL* h, const std::string& url, BodySink& sink, char* error_text,
+                          std::chrono::milliseconds remaining) const {
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_SHARE, share);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "zarnhollow-client");
+    // Never a proxy, whatever the environment says.
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    // Redirects are followed by hand, so that a form is never resent to another origin.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, remaining.count())));
+    curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);  // trust comes from the shared store only
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, configure_tls);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, tls.get());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.cap));
+  }
+
+  Result<HttpReply> request(std::string_view url, std::optional<std::string_view> form_body,
+                            std::chrono::milliseconds timeout, std::size_t cap) {
+    const auto deadline = Clock::now() + timeout;
+    CURL* handle = acquire();
+    curl_slist* form_headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    form_headers = curl_slist_append(form_headers, "Expect:");
+    Result<HttpReply> outcome = run_hops(handle, std::string(url), form_body, form_headers, deadline, cap);
+    curl_slist_free_all(form_headers);
+    release(handle);
+    return outcome;
+  }
+
+  Result<HttpReply> run_hops(CURL* h, std::string current, std::optional<std::string_view> form_body,
+                             curl_slist* form_headers, Clock::time_point deadline, std::size_t cap) {
+    const std::string first = current;
+    int redirects = 0;
+    for (;;) {
+      curl_easy_reset(h);
+      BodySink sink{{}, cap};
+      char error_text[CURL_ERROR_SIZE] = "";
+      const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      set_common_options(h, current, sink, error_text, remaining);
+      if (form_body) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, form_body->data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form_body->size()));
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, form_headers);
+      } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);  // a failing GET's body is never looked at
+      }
+      const CURLcode code = remaining.count() > 0 ? curl_easy_perform(h) : CURLE_OPERATION_TIMEDOUT;
+      long status = 0;
+      curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+      const bool body_failed = sink.over_cap || code == CURLE_FILESIZE_EXCEEDED;
+      if (code != CURLE_OK && status >= 400) {
+        return HttpReply{status, {}, false, current, redirects};
+      }
+      if (body_failed) {
+        return Error{fmt::format("{}: the reply is larger than {} bytes", url_for_display(current), cap)};
+      }
+      if (code != CURLE_OK) {
+        const char* text = error_text[0] ? error_text : curl_easy_strerror(code);
+        return Error{fmt::format("{}: {}", url_for_display(current), text)};
+      }
+      char* location = nullptr;
+      curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+      if (!is_redirect(status) || !location) {
+        return HttpReply{status, std::move(sink.body), true, current, redirects};
+      }
+      std::string next = location;
+      if (++redirects > settings.max_redirects) {
+        return Error{fmt::format("{}: too many redirects", url_for_display(first))};
+      }
+      if (form_body && (status == 307 || status == 308) && origin_of(current) != origin_of(next)) {
+        return Error{fmt::format("{}: refused a redirect that would resend the form to {}", url_for_display(current),
+                                 url_for_display(next))};
+      }
+      if (status != 307 && status != 308) form_body.reset();  // 301, 302, 303: the next request is a GET
+      current = std::move(next);
+    }
+  }
+};
+
+HttpAgent::HttpAgent(std::shared_ptr<const TlsClientConfig> tls, HttpAgentSettings settings)
+    : impl_(std::make_unique<Impl>()) {
+  http_global_init();
+  impl_->tls = std::move(tls);
+  impl_->settings = settings;
+  impl_->share = curl_share_init();
+  Impl* impl = impl_.get();
+  curl_share_setopt(impl->share, CURLSHOPT_USERDATA, impl);
+  curl_share_setopt(impl->share, CURLSHOPT_LOCKFUNC,
+                    +[](CURL*, curl_lock_data data, curl_lock_access, void* user) {
+                      static_cast<Impl*>(user)->share_locks[data].lock();
+                    });
+  curl_share_setopt(impl->share, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void* user) {
+    static_cast<Impl*>(user)->share_locks[data].unlock();
+  });
+  // Name look-ups and TLS sessions are shared; connections stay with their handle, since curl
+  // does not support sharing them between threads.
+  curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
+HttpAgent::~HttpAgent() {
+  for (CURL* handle : impl_->idle) curl_easy_cleanup(handle);
+  curl_share_cleanup(impl_->share);
+}
+
+Result<std::string> HttpAgent::post_form(std::string_view url, std::string_view body) {
+  auto reply = impl_->request(url, body, impl_->settings.post_timeout, impl_->settings.max_post_reply_bytes);
+  if (!reply) return reply.take_error();
+  std::string text = base::decode_utf8_lossy(reply->body);
+  if (reply->status >= 400 && !(reply->body_complete && starts_with_markup(text))) {
+    return Error{fmt::format("{}: status code {}", url_for_display(url), reply->status)};
+  }
+  return text;
+}
+
+Result<Bytes> HttpAgent::get(std::string_view url) {
+  auto reply = impl_->request(url, std::nullopt, impl_->settings.get_timeout, impl_->settings.max_get_reply_bytes);
+  if (!reply) return reply.take_error();
+  if (reply->status >= 400) {
+    std::string text = fmt::format("{}: status code {}", url_for_display(reply->final_url), reply->status);
+    if (reply->redirects > 0) text += fmt::format(" (redirected from {})", url_for_display(url));
+    return Error{std::move(text)};
+  }
+  return Bytes(reply->body.begin(), reply->body.end());
+}
+
+std::shared_ptr<HttpAgent> shared_http_agent() {
+  // Never destroyed: request threads may still be using it while the process exits.
+  static const auto* const agent = new std::shared_ptr<HttpAgent>(std::make_shared<HttpAgent>(tls_client_config()));
+  return *agent;
+}
+
+Result<std::string> http_post_form(std::string_view url, std::string_view body) {
+  return shared_http_agent()->post_form(url, body);
+}
+
+Result<Bytes> http_get(std::string_view url) { return shared_http_agent()->get(url); }
+
+std::shared_ptr<ReplySlot> post_form_async(std::string url, std::span<const FormField> fields) {
+  return run_on_request_thread<ReplySlot>(
+      [url = std::move(url), body = form_urlencode(fields)] { return http_post_form(url, body); });
+}
+
+std::shared_ptr<BytesReplySlot> get_async(std::string url) {
+  return run_on_request_thread<BytesReplySlot>([url = std::move(url)] { return http_get(url); });
+}
+
+std::shared_ptr<ReplySlot> post_form_async(std::shared_ptr<HttpAgent> agent, std::string url,
+                                           std::span<const FormField> fields) {
+  return run_on_request_thread<ReplySlot>(
+      [agent = std::move(agent), url = std::move(url), body = form_urlencode(fields)] {
+        return agent->post_form(url, body);
+      });
+}
+
+std::shared_ptr<BytesReplySlot> get_async(std::shared_ptr<HttpAgent> agent, std::string url) {
+  return run_on_request_thread<BytesReplySlot>(
+      [agent = std::move(agent), url = std::move(url)] { return agent->get(url); });
+}
+
+}  // namespace qlm::net
