@@ -17,9 +17,11 @@ TEST(EncodeClientPacket, ByteExactFrames) {
   const Case cases[] = {
       {client::UpdateAck{}, "00 00 00 05 0A"},
       {client::Create{0x0310, 0}, "00 00 00 09 02 03 10 00 00"},
-      {client::Move{1, 2, -1.0f, -1.0f, {}}, "00 00 00 17 04 00 00 00 01 00 00 00 02 BF 80 00 00 BF 80 00 00 00 00"},
+      {client::Move{1, 2, -1.0f, -1.0f, {}},
+       "00 00 00 17 04 00 00 00 01 00 00 00 02 BF 80 00 00 BF 80 00 00 00 00"},
       {client::Move{1, 2, 3.0f, 4.0f, {{7, 1.5f, 2.0f}}},
-       "00 00 00 23 04 00 00 00 01 00 00 00 02 40 40 00 00 40 80 00 00 00 01 00 00 00 07 3F C0 00 00 40 00 00 00"},
+       "00 00 00 23 04 00 00 00 01 00 00 00 02 40 40 00 00 40 80 00 00 00 01 00 00 00 07 3F C0 00 00 40 00 "
+       "00 00"},
       // The greeting of a session entered from the menus.
       {client::Hello{"1.0.0", -2, "g", "p", -1, {}, {}},
        "00 00 00 20 10 00 05 31 2E 30 2E 30 FF FF FF FE 00 01 67 00 01 70 FF FF FF FF 00 00 00 00 00 00"},
@@ -29,14 +31,16 @@ TEST(EncodeClientPacket, ByteExactFrames) {
       {client::UseItem{0x11, {0x22, 3, 0x44}, 1.5f, -2.0f, 1},
        "00 00 00 1B 0E 00 00 00 11 00 00 00 22 03 00 00 00 44 3F C0 00 00 C0 00 00 00 01"},
       {client::InvSwap{1, 0.0f, 0.5f, {5, 4, -1}, {6, 12, 0x0A0B}},
-       "00 00 00 23 0D 00 00 00 01 00 00 00 00 3F 00 00 00 00 00 00 05 04 FF FF FF FF 00 00 00 06 0C 00 00 0A 0B"},
+       "00 00 00 23 0D 00 00 00 01 00 00 00 00 3F 00 00 00 00 00 00 05 04 FF FF FF FF 00 00 00 06 0C 00 00 "
+       "0A 0B"},
       {client::InvDrop{{5, 4, 0x0B00}}, "00 00 00 0E 12 00 00 00 05 04 00 00 0B 00"},
       {client::BreakdownSlot{1, 9, 0x100}, "00 00 00 0E 56 00 00 00 01 09 00 00 01 00"},
       {client::EditAccountList{1, true, 5}, "00 00 00 0E 29 00 00 00 01 01 00 00 00 05"},
       {client::UseStorage{2, 3}, "00 00 00 07 4A 02 03"},
       {client::Pong{-1, 0x01020304}, "00 00 00 0D 16 FF FF FF FF 01 02 03 04"},
       // Market requests; the market window sends the values 1 and 24 after the price.
-      {client::MarketAdd{{4, 5, 6}, 100, 1, 24}, "00 00 00 15 50 03 04 05 06 00 00 00 64 00 00 00 01 00 00 00 18"},
+      {client::MarketAdd{{4, 5, 6}, 100, 1, 24},
+       "00 00 00 15 50 03 04 05 06 00 00 00 64 00 00 00 01 00 00 00 18"},
       {client::MarketSearch{0x0A00}, "00 00 00 09 4C 00 00 0A 00"},
       {client::MarketBuy{7}, "00 00 00 09 4E 00 00 00 07"},
       {client::MarketRemove{-1}, "00 00 00 09 52 FF FF FF FF"},
@@ -71,7 +75,8 @@ TEST(ClientPacket, NamesAndIds) {
 }
 
 TEST(DecodeClientPacket, ReadsWhatTheClientSends) {
-  auto hello = decode_client_packet(16, hex("00 01 61 FF FF FF FE 00 00 00 00 FF FF FF FF 00 01 09 00 00 00 00"));
+  auto hello =
+      decode_client_packet(16, hex("00 01 61 FF FF FF FE 00 00 00 00 FF FF FF FF 00 01 09 00 00 00 00"));
   ASSERT_TRUE(hello.ok()) << hello.error().text;
   EXPECT_EQ(*hello, ClientPacket(client::Hello{"a", -2, "", "", -1, {9}, {}}));
 

@@ -14,11 +14,18 @@
 namespace qlm::proto::detail {
 
 template <class T, class Io>
-concept Record = requires(T& value, Io& io) { value.fields(io); };
+concept Record = requires(T& value, Io& io) {
+  value.fields(io);
+};
 
 // Byte lists and bool lists have primitives of their own; other vectors are lists of entries.
-template <class T>
-concept ListEntry = !std::same_as<T, uint8_t> && !std::same_as<T, bool>;
+template <class L>
+concept EntryList = requires(L& list) {
+  typename L::value_type;
+  list.emplace_back();
+  list.reserve(size_t{1});
+}
+&&!std::same_as<L, Bytes> && !std::same_as<L, std::vector<bool>>;
 
 // Pixels of an image field: width × height × 4 bytes, where a side below 1 counts as 0.
 constexpr uint64_t image_byte_count(int32_t width, int32_t height) {
@@ -32,8 +39,8 @@ class FieldReader {
  public:
   explicit FieldReader(ByteView payload) : in_(payload) {}
 
-  bool failed() const { return error_.has_value(); }
-  const WireError& error() const { return *error_; }
+  bool failed() const { return failed_; }
+  const WireError& error() const { return error_; }
 
   template <class... T>
   void operator()(T&... values) {
@@ -45,8 +52,8 @@ class FieldReader {
   void long_text(std::string& v) { take(in_.read_long_text(), v); }
   void rest(Bytes& v) { take(in_.read_exact(in_.remaining()), v); }
 
-  template <class T>
-  void short_list(std::vector<T>& v) {
+  template <EntryList L>
+  void short_list(L& v) {
     if (failed()) return;
     auto count = in_.read_short_list_count();
     if (!count) return fail(count.error());
@@ -62,8 +69,10 @@ class FieldReader {
 
   template <class A, class B>
   void either(bool second, std::variant<A, B>& v) {
-    if (second) read(v.template emplace<1>());
-    else read(v.template emplace<0>());
+    if (second)
+      read(v.template emplace<1>());
+    else
+      read(v.template emplace<0>());
   }
 
   void image(int32_t& width, int32_t& height, Bytes& pixels) {
@@ -76,10 +85,15 @@ class FieldReader {
   template <class R, class T>
   void take(R&& result, T& out) {
     if (failed()) return;
-    if (result) out = std::move(*result);
-    else fail(result.error());
+    if (result)
+      out = std::move(*result);
+    else
+      fail(result.error());
   }
-  void fail(const WireError& e) { error_ = e; }
+  void fail(const WireError& e) {
+    error_ = e;
+    failed_ = true;
+  }
 
   void read(uint8_t& v) { take(in_.read_byte(), v); }
   void read(bool& v) { take(in_.read_bool(), v); }
@@ -93,28 +107,31 @@ class FieldReader {
   void read(std::vector<bool>& v) { take(in_.read_bool_list(), v); }
 
   template <class T>
-    requires Record<T, FieldReader>
+  requires Record<T, FieldReader>
   void read(T& v) {
     if (!failed()) v.fields(*this);
   }
 
-  template <ListEntry T>
-  void read(std::vector<T>& v) {
+  template <EntryList L>
+  void read(L& v) {
     if (failed()) return;
     auto count = in_.read_list_count();
     if (!count) return fail(count.error());
     read_entries(v, *count);
   }
 
-  template <class T>
-  void read_entries(std::vector<T>& v, size_t count) {
+  template <EntryList L>
+  void read_entries(L& v, size_t count) {
     v.clear();
     v.reserve(in_.reservation(count));
-    for (size_t i = 0; i < count && !failed(); ++i) read(v.emplace_back());
+    // Built from T{} rather than value-initialised, which would first zero the whole entry.
+    using T = typename L::value_type;
+    for (size_t i = 0; i < count && !failed(); ++i) read(v.emplace_back(T{}));
   }
 
   WireReader in_;
-  std::optional<WireError> error_;
+  WireError error_;
+  bool failed_ = false;
 };
 
 // Appends fields in order. It only reads the value; `fields` takes a mutable reference because
@@ -133,8 +150,8 @@ class FieldWriter {
   void long_text(const std::string& v) { out_.write_long_text(v); }
   void rest(const Bytes& v) { out_.write_raw(v); }
 
-  template <class T>
-  void short_list(std::vector<T>& v) {
+  template <EntryList L>
+  void short_list(L& v) {
     out_.write_byte(static_cast<uint8_t>(v.size()));
     for (auto& entry : v) write(entry);
   }
@@ -178,13 +195,11 @@ class FieldWriter {
   void write(const std::vector<bool>& v) { out_.write_bool_list(v); }
 
   template <class T>
-    requires Record<T, FieldWriter>
-  void write(T& v) {
-    v.fields(*this);
-  }
+  requires Record<T, FieldWriter>
+  void write(T& v) { v.fields(*this); }
 
-  template <ListEntry T>
-  void write(std::vector<T>& v) {
+  template <EntryList L>
+  void write(L& v) {
     out_.write_u16(static_cast<uint16_t>(v.size()));
     for (auto& entry : v) write(entry);
   }
@@ -209,14 +224,17 @@ WireResult<Kind> read_fields(ByteView payload) {
 }
 
 template <class Kind>
-concept HasWireId = requires { Kind::wire_id; };
+concept HasWireId = requires {
+  Kind::wire_id;
+};
 
 // For each of the 256 packet ids, the reader of the kind bound to it, or none.
 template <class Packet>
 using KindReader = WireResult<Packet> (*)(ByteView);
 
+// Flattened: the whole walk of a kind's fields becomes one function without calls per field.
 template <class Packet, class Kind>
-WireResult<Packet> read_kind(ByteView payload) {
+[[gnu::flatten]] WireResult<Packet> read_kind(ByteView payload) {
   auto kind = read_fields<Kind>(payload);
   if (!kind) return kind.error();
   return Packet(std::in_place_type<Kind>, std::move(*kind));

@@ -20,8 +20,8 @@ SplitResult split_frame(ReceiveBuffer& buffer) {
   if (available < 4) return NoFrame{};
 
   const uint8_t* p = bytes.data() + read;
-  const auto length = static_cast<int32_t>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 |
-                                           uint32_t{p[2]} << 8 | uint32_t{p[3]});
+  const auto length = static_cast<int32_t>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 |
+                                           uint32_t{p[3]});
   if (length < min_frame_length || length > max_frame_length) return BadFrameLength{length};
 
   const auto total = static_cast<size_t>(length);

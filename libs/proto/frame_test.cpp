@@ -30,12 +30,12 @@ TEST(SplitFrame, LengthField) {
     std::optional<int32_t> bad;
   };
   const Case cases[] = {
-      {"00 00 00 05", std::nullopt},   // an empty payload
+      {"00 00 00 05", std::nullopt},  // an empty payload
       {"00 00 00 04", 4},
       {"00 00 00 00", 0},
-      {"01 00 00 00", std::nullopt},   // 16,777,216 is allowed
+      {"01 00 00 00", std::nullopt},  // 16,777,216 is allowed
       {"01 00 00 01", 16777217},
-      {"FF FF FF FF", -1},              // read as a signed number
+      {"FF FF FF FF", -1},  // read as a signed number
       {"80 00 00 00", INT32_MIN},
   };
   for (const auto& c : cases) {

@@ -5,8 +5,8 @@
 // reader, the writer and the test generators all walk that one list. A field's C++ type picks its
 // encoding: uint8_t byte, bool bool, uint16_t/int16_t, int32_t/uint32_t, float f32, std::string
 // string (u16 length), std::vector<uint8_t> byte list, std::vector<bool> bool list, any other
-// std::vector a list with a signed 16-bit count, a record its own fields. The rest is said by name:
-// io.short_bytes / io.short_list (8-bit count), io.bytes_u32 (32-bit count), io.long_text
+// std::vector (or StatList) a list with a signed 16-bit count, a record its own fields. The rest is said
+// by name: io.short_bytes / io.short_list (8-bit count), io.bytes_u32 (32-bit count), io.long_text
 // (32-bit length), io.tail (an optional tail), io.either (a value whose form a field decides) and
 // io.image (width, height and their pixels).
 
@@ -16,10 +16,12 @@
 #include <variant>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 // The identity of a packet kind: its one-byte wire id and its name for counters and logs.
-#define QLM_PACKET_KIND(Name, id)                          \
-  static constexpr uint8_t wire_id = id;                   \
-  static constexpr std::string_view kind_name = #Name;     \
+#define QLM_PACKET_KIND(Name, id)                      \
+  static constexpr uint8_t wire_id = id;               \
+  static constexpr std::string_view kind_name = #Name; \
   bool operator==(const Name&) const = default
 
 namespace qlm::proto {
@@ -42,10 +44,14 @@ struct StatEntry {
   bool operator==(const StatEntry&) const = default;
 };
 
+// Stats of one object; a Tick carries a few per object, so they are kept in place up to four
+// to spare the allocation.
+using StatList = boost::container::small_vector<StatEntry, 4>;
+
 struct ObjectStatus {
   int32_t object_id = 0;
   float x = 0, y = 0;
-  std::vector<StatEntry> stats;
+  StatList stats;
 
   template <class Io>
   void fields(Io& io) {

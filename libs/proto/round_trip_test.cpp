@@ -121,8 +121,9 @@ TEST(RandomInput, NeverBreaksTheReaders) {
       for (auto& b : input) b = static_cast<uint8_t>(rng());
     } else {
       for (int i = 0, n = 1 + static_cast<int>(rng() % 4); i < n; ++i) {
-        const Bytes frame = round % 3 == 1 ? encode_server_packet(random_server_packet(rng, rng() % server_kind_count))
-                                           : encode_client_packet(random_client_packet(rng, rng() % client_kind_count));
+        const Bytes frame = round % 3 == 1
+                                ? encode_server_packet(random_server_packet(rng, rng() % server_kind_count))
+                                : encode_client_packet(random_client_packet(rng, rng() % client_kind_count));
         input.insert(input.end(), frame.begin(), frame.end());
       }
       for (int flips = static_cast<int>(rng() % 4); flips > 0 && !input.empty(); --flips) {

@@ -7,8 +7,10 @@ namespace {
 
 template <class Kind>
 uint8_t id_of(const Kind& kind) {
-  if constexpr (detail::HasWireId<Kind>) return Kind::wire_id;
-  else return kind.id;
+  if constexpr (detail::HasWireId<Kind>)
+    return Kind::wire_id;
+  else
+    return kind.id;
 }
 
 }  // namespace
@@ -20,8 +22,10 @@ uint8_t packet_id(const ServerPacket& packet) {
 std::string_view packet_name(const ServerPacket& packet) {
   return std::visit(
       []<class Kind>(const Kind&) -> std::string_view {
-        if constexpr (detail::HasWireId<Kind>) return Kind::kind_name;
-        else return "Unknown";
+        if constexpr (detail::HasWireId<Kind>)
+          return Kind::kind_name;
+        else
+          return "Unknown";
       },
       packet);
 }

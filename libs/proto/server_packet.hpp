@@ -16,14 +16,20 @@ struct Failure {
   QLM_PACKET_KIND(Failure, 0);
   int32_t code = 0;
   std::string message;
-  template <class Io> void fields(Io& io) { io(code, message); }
+  template <class Io>
+  void fields(Io& io) {
+    io(code, message);
+  }
 };
 
 struct Joined {
   QLM_PACKET_KIND(Joined, 1);
   int32_t object_id = 0;  // the player's object
   int32_t char_id = 0;
-  template <class Io> void fields(Io& io) { io(object_id, char_id); }
+  template <class Io>
+  void fields(Io& io) {
+    io(object_id, char_id);
+  }
 };
 
 struct ChatMessage {
@@ -37,7 +43,8 @@ struct ChatMessage {
   std::string extra_text;
   int32_t name_colour = 0;
   int32_t text_colour = 0;
-  template <class Io> void fields(Io& io) {
+  template <class Io>
+  void fields(Io& io) {
     io(sender_name, object_id, stars, balloon_time, recipient, text, extra_text, name_colour, text_colour);
   }
 };
@@ -51,7 +58,8 @@ struct ServerShoot {
   float angle = 0;
   int32_t damage = 0;
   std::optional<uint8_t> projectile_index;
-  template <class Io> void fields(Io& io) {
+  template <class Io>
+  void fields(Io& io) {
     io(bullet_id, owner_id, container_type, start_x, start_y, angle, damage);
     io.tail(projectile_index);
   }
@@ -66,7 +74,8 @@ struct ObjectDamage {
   int32_t bullet_id = 0;
   int32_t shooter_id = 0;
   bool armor_piercing = false;
-  template <class Io> void fields(Io& io) {
+  template <class Io>
+  void fields(Io& io) {
     io(target_id);
     io.short_bytes(effects);
     io(damage, kill, bullet_id, shooter_id, armor_piercing);
@@ -76,7 +85,10 @@ struct ObjectDamage {
 struct NewObject {
   int32_t object_type = 0;
   ObjectStatus status;
-  template <class Io> void fields(Io& io) { io(object_type, status); }
+  template <class Io>
+  void fields(Io& io) {
+    io(object_type, status);
+  }
   bool operator==(const NewObject&) const = default;
 };
 
@@ -85,7 +97,10 @@ struct Update {
   std::vector<TileEntry> tiles;
   std::vector<NewObject> new_objects;
   std::vector<int32_t> removed;  // object ids
-  template <class Io> void fields(Io& io) { io(tiles, new_objects, removed); }
+  template <class Io>
+  void fields(Io& io) {
+    io(tiles, new_objects, removed);
+  }
 };
 
 struct ObjectNotice {
@@ -94,7 +109,10 @@ struct ObjectNotice {
   std::string text;
   int32_t colour = 0;
   int32_t extra = 0;
-  template <class Io> void fields(Io& io) { io(object_id, text, colour, extra); }
+  template <class Io>
+  void fields(Io& io) {
+    io(object_id, text, colour, extra);
+  }
 };
 
 struct Tick {
@@ -102,7 +120,10 @@ struct Tick {
   int32_t tick_id = 0;
   int32_t tick_time = 0;
   std::vector<ObjectStatus> statuses;
-  template <class Io> void fields(Io& io) { io(tick_id, tick_time, statuses); }
+  template <class Io>
+  void fields(Io& io) {
+    io(tick_id, tick_time, statuses);
+  }
 };
 
 struct VisualEffect {
@@ -114,20 +135,29 @@ struct VisualEffect {
   int32_t colour = 0;
   int32_t duration = 0;  // its unit depends on the effect type
   uint16_t extra = 0;
-  template <class Io> void fields(Io& io) { io(effect_type, target_id, x1, y1, x2, y2, colour, duration, extra); }
+  template <class Io>
+  void fields(Io& io) {
+    io(effect_type, target_id, x1, y1, x2, y2, colour, duration, extra);
+  }
 };
 
 struct Goto {
   QLM_PACKET_KIND(Goto, 17);
   int32_t object_id = 0;
   float x = 0, y = 0;
-  template <class Io> void fields(Io& io) { io(object_id, x, y); }
+  template <class Io>
+  void fields(Io& io) {
+    io(object_id, x, y);
+  }
 };
 
 struct ItemResult {
   QLM_PACKET_KIND(ItemResult, 19);
   int32_t result = 0;  // 0 success
-  template <class Io> void fields(Io& io) { io(result); }
+  template <class Io>
+  void fields(Io& io) {
+    io(result);
+  }
 };
 
 struct Reconnect {
@@ -138,14 +168,20 @@ struct Reconnect {
   int32_t game_id = 0;
   int32_t key_time = 0;
   Bytes key;
-  template <class Io> void fields(Io& io) { io(name, host, port, game_id, key_time, key); }
+  template <class Io>
+  void fields(Io& io) {
+    io(name, host, port, game_id, key_time, key);
+  }
 };
 
 struct Ping {
   QLM_PACKET_KIND(Ping, 21);
   int32_t serial = 0;
   int32_t time = 0;
-  template <class Io> void fields(Io& io) { io(serial, time); }
+  template <class Io>
+  void fields(Io& io) {
+    io(serial, time);
+  }
 };
 
 struct MapInfo {
@@ -162,7 +198,8 @@ struct MapInfo {
   std::string music;
   bool no_shooting = false;
   bool no_ability = false;
-  template <class Io> void fields(Io& io) {
+  template <class Io>
+  void fields(Io& io) {
     io(width, height, name, display_name, seed, first_flag, second_flag, first_switch, second_switch, music,
        no_shooting, no_ability);
   }
@@ -174,7 +211,10 @@ struct Picture {
   int32_t width = 0;
   int32_t height = 0;
   Bytes pixels;
-  template <class Io> void fields(Io& io) { io.image(width, height, pixels); }
+  template <class Io>
+  void fields(Io& io) {
+    io.image(width, height, pixels);
+  }
 };
 
 struct PlayerDeath {
@@ -182,14 +222,20 @@ struct PlayerDeath {
   int32_t account_id = 0;
   int32_t char_id = 0;
   std::string killed_by;
-  template <class Io> void fields(Io& io) { io(account_id, char_id, killed_by); }
+  template <class Io>
+  void fields(Io& io) {
+    io(account_id, char_id, killed_by);
+  }
 };
 
 struct Notice {
   QLM_PACKET_KIND(Notice, 31);
   int32_t error_flag = 0;  // non-zero: an error notice
   std::string text;
-  template <class Io> void fields(Io& io) { io(error_flag, text); }
+  template <class Io>
+  void fields(Io& io) {
+    io(error_flag, text);
+  }
 };
 
 struct Aoe {
@@ -201,34 +247,49 @@ struct Aoe {
   float duration = 0;
   uint16_t origin_type = 0;
   int32_t colour = 0;
-  template <class Io> void fields(Io& io) { io(x, y, radius, damage, effect, duration, origin_type, colour); }
+  template <class Io>
+  void fields(Io& io) {
+    io(x, y, radius, damage, effect, duration, origin_type, colour);
+  }
 };
 
 struct AccountList {
   QLM_PACKET_KIND(AccountList, 42);
   int32_t list_id = 0;
   std::vector<std::string> account_ids;
-  template <class Io> void fields(Io& io) { io(list_id, account_ids); }
+  template <class Io>
+  void fields(Io& io) {
+    io(list_id, account_ids);
+  }
 };
 
 struct QuestTarget {
   QLM_PACKET_KIND(QuestTarget, 43);
   int32_t object_id = 0;
-  template <class Io> void fields(Io& io) { io(object_id); }
+  template <class Io>
+  void fields(Io& io) {
+    io(object_id);
+  }
 };
 
 struct ChooseNameResult {
   QLM_PACKET_KIND(ChooseNameResult, 45);
   bool success = false;
   std::string error_text;
-  template <class Io> void fields(Io& io) { io(success, error_text); }
+  template <class Io>
+  void fields(Io& io) {
+    io(success, error_text);
+  }
 };
 
 struct CreateGuildResult {
   QLM_PACKET_KIND(CreateGuildResult, 47);
   bool success = false;
   std::string error_text;
-  template <class Io> void fields(Io& io) { io(success, error_text); }
+  template <class Io>
+  void fields(Io& io) {
+    io(success, error_text);
+  }
 };
 
 // The shot starts at the owner's position.
@@ -238,14 +299,20 @@ struct OtherShoot {
   int32_t owner_id = 0;
   int32_t container_type = 0;
   float angle = 0;
-  template <class Io> void fields(Io& io) { io(bullet_id, owner_id, container_type, angle); }
+  template <class Io>
+  void fields(Io& io) {
+    io(bullet_id, owner_id, container_type, angle);
+  }
 };
 
 // The optional tail of EnemyShoot: how many shots fan out and the angle between them.
 struct ShotSpread {
   uint8_t count = 0;
   float angle_step = 0;
-  template <class Io> void fields(Io& io) { io(count, angle_step); }
+  template <class Io>
+  void fields(Io& io) {
+    io(count, angle_step);
+  }
   bool operator==(const ShotSpread&) const = default;
 };
 
@@ -258,7 +325,8 @@ struct EnemyShoot {
   float angle = 0;
   int32_t damage = 0;
   std::optional<ShotSpread> spread;
-  template <class Io> void fields(Io& io) {
+  template <class Io>
+  void fields(Io& io) {
     io(bullet_id, owner_id, projectile_index, start_x, start_y, angle, damage);
     io.tail(spread);
   }
@@ -267,7 +335,10 @@ struct EnemyShoot {
 struct TradeRequested {
   QLM_PACKET_KIND(TradeRequested, 53);
   std::string player_name;  // who asks to trade
-  template <class Io> void fields(Io& io) { io(player_name); }
+  template <class Io>
+  void fields(Io& io) {
+    io(player_name);
+  }
 };
 
 struct TradeStart {
@@ -275,41 +346,57 @@ struct TradeStart {
   std::vector<TradeItem> my_items;
   std::string partner_name;
   std::vector<TradeItem> partner_items;
-  template <class Io> void fields(Io& io) { io(my_items, partner_name, partner_items); }
+  template <class Io>
+  void fields(Io& io) {
+    io(my_items, partner_name, partner_items);
+  }
 };
 
 struct TradeChanged {
   QLM_PACKET_KIND(TradeChanged, 56);
   std::vector<bool> partner_offer;  // one entry per partner slot
-  template <class Io> void fields(Io& io) { io(partner_offer); }
+  template <class Io>
+  void fields(Io& io) {
+    io(partner_offer);
+  }
 };
 
 struct TradeDone {
   QLM_PACKET_KIND(TradeDone, 59);
   int32_t code = 0;
   std::string text;
-  template <class Io> void fields(Io& io) { io(code, text); }
+  template <class Io>
+  void fields(Io& io) {
+    io(code, text);
+  }
 };
 
 struct TradeAccepted {
   QLM_PACKET_KIND(TradeAccepted, 60);
   std::vector<bool> my_offer;
   std::vector<bool> partner_offer;
-  template <class Io> void fields(Io& io) { io(my_offer, partner_offer); }
+  template <class Io>
+  void fields(Io& io) {
+    io(my_offer, partner_offer);
+  }
 };
 
 struct TextValue {
   QLM_PACKET_KIND(TextValue, 61);
   std::string text;
   int32_t value = 0;
-  template <class Io> void fields(Io& io) { io(text, value); }
+  template <class Io>
+  void fields(Io& io) {
+    io(text, value);
+  }
 };
 
 struct LongText {
   QLM_PACKET_KIND(LongText, 64);
   std::string name;
   std::string text;  // signed 32-bit length
-  template <class Io> void fields(Io& io) {
+  template <class Io>
+  void fields(Io& io) {
     io(name);
     io.long_text(text);
   }
@@ -319,21 +406,30 @@ struct GuildInvited {
   QLM_PACKET_KIND(GuildInvited, 65);
   std::string inviter_name;
   std::string guild_name;
-  template <class Io> void fields(Io& io) { io(inviter_name, guild_name); }
+  template <class Io>
+  void fields(Io& io) {
+    io(inviter_name, guild_name);
+  }
 };
 
 struct ObjectSound {
   QLM_PACKET_KIND(ObjectSound, 68);
   int32_t object_id = 0;
   uint8_t sound_index = 0;
-  template <class Io> void fields(Io& io) { io(object_id, sound_index); }
+  template <class Io>
+  void fields(Io& io) {
+    io(object_id, sound_index);
+  }
 };
 
 struct ColorAdded {
   QLM_PACKET_KIND(ColorAdded, 69);
   int32_t value = 0;
   std::string colour_word;  // "red", "green", "yellow" or "purple" are known
-  template <class Io> void fields(Io& io) { io(value, colour_word); }
+  template <class Io>
+  void fields(Io& io) {
+    io(value, colour_word);
+  }
 };
 
 // Both fields go back in JoinParty.
@@ -341,20 +437,29 @@ struct PartyInvited {
   QLM_PACKET_KIND(PartyInvited, 72);
   std::string inviter_name;
   int32_t value = 0;
-  template <class Io> void fields(Io& io) { io(inviter_name, value); }
+  template <class Io>
+  void fields(Io& io) {
+    io(inviter_name, value);
+  }
 };
 
 struct MusicChange {
   QLM_PACKET_KIND(MusicChange, 75);
   std::string track;
-  template <class Io> void fields(Io& io) { io(track); }
+  template <class Io>
+  void fields(Io& io) {
+    io(track);
+  }
 };
 
 struct MarketSearchResult {
   QLM_PACKET_KIND(MarketSearchResult, 77);
   std::vector<MarketOffer> offers;
   std::string text;
-  template <class Io> void fields(Io& io) { io(offers, text); }
+  template <class Io>
+  void fields(Io& io) {
+    io(offers, text);
+  }
 };
 
 struct MarketBuyResult {
@@ -362,27 +467,39 @@ struct MarketBuyResult {
   int32_t code = 0;  // -1 success
   std::string text;
   int32_t value = 0;  // the bought offer's id
-  template <class Io> void fields(Io& io) { io(code, text, value); }
+  template <class Io>
+  void fields(Io& io) {
+    io(code, text, value);
+  }
 };
 
 struct MarketAddResult {
   QLM_PACKET_KIND(MarketAddResult, 81);
   int32_t code = 0;
   std::string text;
-  template <class Io> void fields(Io& io) { io(code, text); }
+  template <class Io>
+  void fields(Io& io) {
+    io(code, text);
+  }
 };
 
 struct MarketRemoveResult {
   QLM_PACKET_KIND(MarketRemoveResult, 83);
   int32_t code = 0;
   std::string text;
-  template <class Io> void fields(Io& io) { io(code, text); }
+  template <class Io>
+  void fields(Io& io) {
+    io(code, text);
+  }
 };
 
 struct MarketMyOffersResult {
   QLM_PACKET_KIND(MarketMyOffersResult, 85);
   std::vector<MarketOffer> offers;
-  template <class Io> void fields(Io& io) { io(offers); }
+  template <class Io>
+  void fields(Io& io) {
+    io(offers);
+  }
 };
 
 struct WaveTimer {
@@ -390,13 +507,19 @@ struct WaveTimer {
   int32_t time = 0;  // milliseconds
   int32_t wave = 0;
   int32_t mode = 0;  // 1 = keep counting
-  template <class Io> void fields(Io& io) { io(time, wave, mode); }
+  template <class Io>
+  void fields(Io& io) {
+    io(time, wave, mode);
+  }
 };
 
 struct QuestDamageEntry {
   std::string name;
   int32_t damage = 0;
-  template <class Io> void fields(Io& io) { io(name, damage); }
+  template <class Io>
+  void fields(Io& io) {
+    io(name, damage);
+  }
   bool operator==(const QuestDamageEntry&) const = default;
 };
 
@@ -405,7 +528,8 @@ struct QuestDamage {
   int32_t first_value = 0;
   std::vector<QuestDamageEntry> entries;  // 8-bit count
   int32_t last_value = 0;
-  template <class Io> void fields(Io& io) {
+  template <class Io>
+  void fields(Io& io) {
     io(first_value);
     io.short_list(entries);
     io(last_value);
@@ -416,7 +540,10 @@ struct QuestDamage {
 struct Unknown {
   uint8_t id = 0;
   Bytes payload;
-  template <class Io> void fields(Io& io) { io.rest(payload); }
+  template <class Io>
+  void fields(Io& io) {
+    io.rest(payload);
+  }
   bool operator==(const Unknown&) const = default;
 };
 
@@ -425,18 +552,18 @@ struct Unknown {
 namespace qlm::proto {
 
 // The 43 known kinds in wire-id order, then Unknown.
-using ServerPacket = std::variant<
-    server::Failure, server::Joined, server::ChatMessage, server::ServerShoot, server::ObjectDamage,
-    server::Update, server::ObjectNotice, server::Tick, server::VisualEffect, server::Goto,
-    server::ItemResult, server::Reconnect, server::Ping, server::MapInfo, server::Picture,
-    server::PlayerDeath, server::Notice, server::Aoe, server::AccountList, server::QuestTarget,
-    server::ChooseNameResult, server::CreateGuildResult, server::OtherShoot, server::EnemyShoot,
-    server::TradeRequested, server::TradeStart, server::TradeChanged, server::TradeDone,
-    server::TradeAccepted, server::TextValue, server::LongText, server::GuildInvited,
-    server::ObjectSound, server::ColorAdded, server::PartyInvited, server::MusicChange,
-    server::MarketSearchResult, server::MarketBuyResult, server::MarketAddResult,
-    server::MarketRemoveResult, server::MarketMyOffersResult, server::WaveTimer, server::QuestDamage,
-    server::Unknown>;
+using ServerPacket =
+    std::variant<server::Failure, server::Joined, server::ChatMessage, server::ServerShoot,
+                 server::ObjectDamage, server::Update, server::ObjectNotice, server::Tick,
+                 server::VisualEffect, server::Goto, server::ItemResult, server::Reconnect, server::Ping,
+                 server::MapInfo, server::Picture, server::PlayerDeath, server::Notice, server::Aoe,
+                 server::AccountList, server::QuestTarget, server::ChooseNameResult,
+                 server::CreateGuildResult, server::OtherShoot, server::EnemyShoot, server::TradeRequested,
+                 server::TradeStart, server::TradeChanged, server::TradeDone, server::TradeAccepted,
+                 server::TextValue, server::LongText, server::GuildInvited, server::ObjectSound,
+                 server::ColorAdded, server::PartyInvited, server::MusicChange, server::MarketSearchResult,
+                 server::MarketBuyResult, server::MarketAddResult, server::MarketRemoveResult,
+                 server::MarketMyOffersResult, server::WaveTimer, server::QuestDamage, server::Unknown>;
 
 // Reads one frame's payload by its packet id. An id without a kind gives `Unknown`; a payload
 // that ends inside a field, or a negative count, gives the WireError and no packet. Bytes after

@@ -25,8 +25,8 @@ Kind decode_as(uint8_t id, std::string_view payload_hex) {
 
 // A Tick with one status that carries one stat.
 std::string tick_with_one_stat(uint8_t type, std::string_view value_hex) {
-  return fmt::format("00 00 00 01 00 00 00 02 00 01  00 00 00 09 00 00 00 00 00 00 00 00 00 01 {:02X} {}", type,
-                     value_hex);
+  return fmt::format("00 00 00 01 00 00 00 02 00 01  00 00 00 09 00 00 00 00 00 00 00 00 00 01 {:02X} {}",
+                     type, value_hex);
 }
 
 WireError failure(uint8_t id, std::string_view payload_hex) {
@@ -47,13 +47,10 @@ TEST(DecodeServerPacket, IdsWithoutAKindAreKeptAsTheyCame) {
 
 TEST(DecodeServerPacket, KindsByWireId) {
   const std::pair<uint8_t, std::string_view> known[] = {
-      {0, "Failure"},          {1, "Joined"},
-      {6, "ChatMessage"},      {9, "Update"},
-      {12, "Tick"},            {23, "MapInfo"},
-      {42, "AccountList"},     {51, "EnemyShoot"},
-      {54, "TradeStart"},      {64, "LongText"},
-      {77, "MarketSearchResult"}, {85, "MarketMyOffersResult"},
-      {87, "WaveTimer"},       {90, "QuestDamage"},
+      {0, "Failure"},     {1, "Joined"},       {6, "ChatMessage"},         {9, "Update"},
+      {12, "Tick"},       {23, "MapInfo"},     {42, "AccountList"},        {51, "EnemyShoot"},
+      {54, "TradeStart"}, {64, "LongText"},    {77, "MarketSearchResult"}, {85, "MarketMyOffersResult"},
+      {87, "WaveTimer"},  {90, "QuestDamage"},
   };
   for (const auto& [id, name] : known) {
     auto packet = decode_server_packet(id, Bytes(64, 0));
@@ -67,6 +64,11 @@ TEST(DecodeServerPacket, TrailingBytesAreIgnored) {
   const auto ping = decode_as<server::Ping>(21, "00 00 00 07 00 00 01 00 DE AD BE EF");
   EXPECT_EQ(ping.serial, 7);
   EXPECT_EQ(ping.time, 256);
+
+  // An empty offer list is still followed by the search text.
+  const auto search = decode_as<server::MarketSearchResult>(77, "00 00 00 02 6F 6B 09");
+  EXPECT_TRUE(search.offers.empty());
+  EXPECT_EQ(search.text, "ok");
 
   auto offers = decode_as<server::MarketMyOffersResult>(85, "00 00 01 02 03");
   EXPECT_TRUE(offers.offers.empty());
@@ -88,7 +90,8 @@ TEST(DecodeServerPacket, TrailingBytesAreIgnored) {
   EXPECT_TRUE(map.no_ability);
 
   // Cut right after the first switch.
-  EXPECT_EQ(failure(23, "00 10 00 20 00 04 4E 65 78 75 00 00 00 00 00 2A 05 06 01"), WireError::ended_early(19, 1));
+  EXPECT_EQ(failure(23, "00 10 00 20 00 04 4E 65 78 75 00 00 00 00 00 2A 05 06 01"),
+            WireError::ended_early(19, 1));
 }
 
 TEST(DecodeServerPacket, OptionalTails) {
@@ -119,8 +122,8 @@ TEST(DecodeServerPacket, StatValuesTakeTheFormTheirTypeAsks) {
     bool text;
   };
   const Case cases[] = {
-      {31, "00 02 41 62", true},  {62, "00 00", true},        {122, "00 01 7A", true},
-      {141, "00 01 7A", true},    {30, "00 00 00 05", false}, {142, "FF FF FF FF", false},
+      {31, "00 02 41 62", true},   {62, "00 00", true},        {122, "00 01 7A", true},
+      {141, "00 01 7A", true},     {30, "00 00 00 05", false}, {142, "FF FF FF FF", false},
       {121, "00 00 00 01", false}, {0, "00 00 00 01", false},
   };
   for (const auto& c : cases) {
@@ -149,7 +152,7 @@ TEST(DecodeServerPacket, FailuresNameWhereThePayloadFellShort) {
       {12, "00 00 00 01 00 00 00 02 7F FF 00 00 00 09", WireError::ended_early(14, 4)},
       {12, tick_with_one_stat(31, "00 05 41"), WireError::ended_early(27, 4)},
       {12, "00 00 00 01 00 00 00 02 00 01 00 00 00 09 00 00 00 00 00 00 00 00 00 01",
-       WireError::ended_early(24, 1)},  // the stat type byte is missing
+       WireError::ended_early(24, 1)},                    // the stat type byte is missing
       {56, "00 03 01 00", WireError::ended_early(4, 1)},  // TradeChanged: bool list ends early
       {60, "00 01 01 00 02 01", WireError::ended_early(6, 1)},
       {90, "00 00 00 01 FF", WireError::ended_early(5, 2)},  // QuestDamage fails at the first name
@@ -180,7 +183,9 @@ TEST(DecodeServerPacket, InvalidUtf8IsReplaced) {
   EXPECT_EQ(notice.error_flag, 1);
   EXPECT_EQ(notice.text, "\xEF\xBF\xBD(\xEF\xBF\xBD");
   const auto long_text = decode_as<server::LongText>(64, "00 00 00 00 00 03 41 FF 42");
-  EXPECT_EQ(long_text.text, "A\xEF\xBF\xBD" "B");
+  EXPECT_EQ(long_text.text,
+            "A\xEF\xBF\xBD"
+            "B");
 }
 
 // Layouts of the kinds with nested records, in both directions.
@@ -210,13 +215,15 @@ TEST(ServerPacketLayout, ByteExactFrames) {
        "00 00 00 2A 4D  00 01 00 00 00 01 0A 0B 00 01 53 00 00 00 02 00 00 00 03 00 00 00 64 00 00 00 05 "
        "5F 00 00 00 00 00  00 02 6F 6B"},
       {trade, "00 00 00 19 36  00 01 00 00 00 A1 00 00 00 01 01 00 00 00  00 02 42 6F  00 00"},
-      {server::QuestDamage{1, {{"A", 5}}, 2}, "00 00 00 15 5A 00 00 00 01 01 00 01 41 00 00 00 05 00 00 00 02"},
+      {server::QuestDamage{1, {{"A", 5}}, 2},
+       "00 00 00 15 5A 00 00 00 01 01 00 01 41 00 00 00 05 00 00 00 02"},
       {server::ObjectDamage{9, {3}, 20, true, 4, 8, false},
        "00 00 00 19 08 00 00 00 09 01 03 00 00 00 14 01 00 00 00 04 00 00 00 08 00"},
       {server::Aoe{1.0f, 2.0f, 3.0f, 0x0102, 5, 0.5f, 0x0304, 0xFF0000},
        "00 00 00 1E 20 3F 80 00 00 40 00 00 00 40 40 00 00 01 02 05 3F 00 00 00 03 04 00 FF 00 00"},
       {server::ChatMessage{"A", 3, 2, 0, "", "hi", "x", 0x010203, 0x040506},
-       "00 00 00 22 06 00 01 41 00 00 00 03 00 00 00 02 00 00 00 00 02 68 69 00 01 78 00 01 02 03 00 04 05 06"},
+       "00 00 00 22 06 00 01 41 00 00 00 03 00 00 00 02 00 00 00 00 02 68 69 00 01 78 00 01 02 03 00 04 05 "
+       "06"},
       {server::Reconnect{"N", "h", 2050, -3, 10, {0xAA}},
        "00 00 00 1A 14 00 01 4E 00 01 68 00 00 08 02 FF FF FF FD 00 00 00 0A 00 01 AA"},
   };

@@ -47,13 +47,6 @@ WireResult<std::string> WireReader::read_long_text() {
   return read_text(static_cast<uint64_t>(*count));
 }
 
-WireResult<size_t> WireReader::read_list_count() {
-  auto count = read_i16();
-  if (!count) return count.error();
-  if (*count < 0) return WireError::negative_length(*count);
-  return static_cast<size_t>(*count);
-}
-
 // Byte lists are read byte by byte: running out reports the payload's end, one byte short.
 WireResult<Bytes> WireReader::read_counted_bytes(uint64_t count) {
   if (count > remaining()) return WireError::ended_early(size_, 1);

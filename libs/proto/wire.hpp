@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -71,23 +72,13 @@ class WireReader {
   // count cannot make the reader allocate more than the frame holds.
   size_t reservation(size_t count) const { return std::min(count, remaining()); }
 
-  WireResult<uint8_t> read_byte() {
-    if (remaining() < 1) return short_by(1);
-    return data_[pos_++];
-  }
-  WireResult<bool> read_bool() {
-    if (remaining() < 1) return short_by(1);
-    return data_[pos_++] != 0;
-  }
+  WireResult<uint8_t> read_byte() { return read_be<uint8_t>(); }
+  WireResult<bool> read_bool() { return read_be<bool>(); }  // any non-zero byte is true
   WireResult<uint16_t> read_u16() { return read_be<uint16_t>(); }
   WireResult<int16_t> read_i16() { return read_be<int16_t>(); }
   WireResult<int32_t> read_i32() { return read_be<int32_t>(); }
   WireResult<uint32_t> read_u32() { return read_be<uint32_t>(); }
-  WireResult<float> read_f32() {
-    auto bits = read_be<uint32_t>();
-    if (!bits) return bits.error();
-    return std::bit_cast<float>(*bits);
-  }
+  WireResult<float> read_f32() { return read_be<float>(); }
 
   // Strings: u16 byte count, then UTF-8 read with replacement characters.
   WireResult<std::string> read_string();
@@ -101,7 +92,12 @@ class WireReader {
   WireResult<std::vector<bool>> read_bool_list();
 
   // The count of a list (signed 16-bit, negative fails) and of a short list (unsigned 8-bit).
-  WireResult<size_t> read_list_count();
+  WireResult<size_t> read_list_count() {
+    auto count = read_i16();
+    if (!count) return count.error();
+    if (*count < 0) return WireError::negative_length(*count);
+    return static_cast<size_t>(*count);
+  }
   WireResult<size_t> read_short_list_count() {
     auto n = read_byte();
     if (!n) return n.error();
@@ -117,17 +113,37 @@ class WireReader {
   template <class T>
   WireResult<T> read_be() {
     if (remaining() < sizeof(T)) return short_by(sizeof(T));
-    std::make_unsigned_t<T> raw;
-    std::memcpy(&raw, data_ + pos_, sizeof raw);
-    if constexpr (std::endian::native == std::endian::little) raw = byteswap(raw);
+    T value;
+    load(value);
+    return value;
+  }
+
+  // Takes one value at the read position; the caller has checked that it fits.
+  template <class T>
+  void load(T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+      value = data_[pos_] != 0;
+    } else if constexpr (sizeof(T) == 1) {
+      value = static_cast<T>(data_[pos_]);
+    } else {
+      using Raw = std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>;
+      Raw raw;
+      std::memcpy(&raw, data_ + pos_, sizeof raw);
+      if constexpr (std::endian::native == std::endian::little) raw = byteswap(raw);
+      if constexpr (std::is_floating_point_v<T>)
+        value = std::bit_cast<T>(raw);
+      else
+        value = static_cast<T>(raw);
+    }
     pos_ += sizeof(T);
-    return static_cast<T>(raw);
   }
 
   template <class U>
   static U byteswap(U v) {
-    if constexpr (sizeof(U) == 2) return static_cast<U>(__builtin_bswap16(v));
-    else return static_cast<U>(__builtin_bswap32(v));
+    if constexpr (sizeof(U) == 2)
+      return static_cast<U>(__builtin_bswap16(v));
+    else
+      return static_cast<U>(__builtin_bswap32(v));
   }
 
   WireResult<std::string> read_text(uint64_t count);

@@ -53,8 +53,8 @@ TEST(WireReader, Strings) {
   const Case cases[] = {
       {"00 00", ""},
       {"00 03 61 62 63", "abc"},
-      {"00 02 C3 28", "\xEF\xBF\xBD("},  // invalid UTF-8 is replaced, not an error
-      {"00 02 C3 A9 FF", "é"},          // bytes after the text are left for later fields
+      {"00 02 C3 28", "\xEF\xBF\xBD("},    // invalid UTF-8 is replaced, not an error
+      {"00 02 C3 A9 FF", "é"},             // bytes after the text are left for later fields
       {"00 03 F0 9F 90", "\xEF\xBF\xBD"},  // a cut four-byte character
   };
   for (const auto& c : cases) {

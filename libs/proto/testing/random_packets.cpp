@@ -1,9 +1,9 @@
 #include "proto/testing/random_packets.hpp"
 
+#include <fmt/format.h>
 #include <bit>
 #include <cmath>
 #include <concepts>
-#include <fmt/format.h>
 
 #include "proto/frame.hpp"
 
@@ -25,8 +25,8 @@ class RandomFiller {
   void long_text(std::string& v) { fill(v); }
   void rest(Bytes& v) { v = random_bytes(below(24)); }
 
-  template <class T>
-  void short_list(std::vector<T>& v) {
+  template <class List>
+  void short_list(List& v) {
     fill_entries(v, below(5));
   }
 
@@ -38,8 +38,10 @@ class RandomFiller {
 
   template <class A, class B>
   void either(bool second, std::variant<A, B>& v) {
-    if (second) fill(v.template emplace<1>());
-    else fill(v.template emplace<0>());
+    if (second)
+      fill(v.template emplace<1>());
+    else
+      fill(v.template emplace<0>());
   }
 
   void image(int32_t& width, int32_t& height, Bytes& pixels) {
@@ -55,9 +57,12 @@ class RandomFiller {
   Int random_int() {
     // Mostly small values, sometimes the edges of the range.
     switch (below(4)) {
-      case 0: return std::numeric_limits<Int>::min();
-      case 1: return std::numeric_limits<Int>::max();
-      default: return static_cast<Int>(rng_());
+      case 0:
+        return std::numeric_limits<Int>::min();
+      case 1:
+        return std::numeric_limits<Int>::max();
+      default:
+        return static_cast<Int>(rng_());
     }
   }
 
@@ -78,7 +83,8 @@ class RandomFiller {
     if (std::isnan(v)) v = -1.5f;
   }
   void fill(std::string& v) {
-    static constexpr const char* pieces[] = {"a", "Zed", " ", "0", "é", "…", "·", "×", "\xF0\x9F\x90\x89", "*Guild*"};
+    static constexpr const char* pieces[] = {
+        "a", "Zed", " ", "0", "é", "…", "·", "×", "\xF0\x9F\x90\x89", "*Guild*"};
     v.clear();
     const size_t n = below(5) == 0 ? below(200) : below(8);
     for (size_t i = 0; i < n; ++i) v += pieces[below(std::size(pieces))];
@@ -90,20 +96,17 @@ class RandomFiller {
   }
 
   template <class T>
-    requires requires(T& t, RandomFiller& io) { t.fields(io); }
-  void fill(T& v) {
-    v.fields(*this);
-  }
+  requires requires(T& t, RandomFiller& io) { t.fields(io); }
+  void fill(T& v) { v.fields(*this); }
 
-  template <class T>
-  void fill(std::vector<T>& v) {
-    fill_entries(v, below(4));
-  }
+  template <class List>
+  requires requires(List& list) { list.emplace_back(); }
+  void fill(List& v) { fill_entries(v, below(7)); }
 
-  template <class T>
-  void fill_entries(std::vector<T>& v, size_t n) {
-    v.assign(n, T{});
-    for (auto& entry : v) fill(entry);
+  template <class List>
+  void fill_entries(List& v, size_t n) {
+    v.clear();
+    for (size_t i = 0; i < n; ++i) fill(v.emplace_back());
   }
 
   std::mt19937_64& rng_;
@@ -157,7 +160,8 @@ std::optional<std::string> check_reencoding(const Frame& frame, Decode decode, E
   }
   const ByteView payload = ByteView(once).subspan(frame_header_size);
   auto second = decode(frame.id, payload);
-  if (!second) return fmt::format("packet {} does not decode after re-encoding: {}", frame.id, hex_prefix(payload));
+  if (!second)
+    return fmt::format("packet {} does not decode after re-encoding: {}", frame.id, hex_prefix(payload));
   if (once.size() <= 0xFFFF && encode(*second) != once) {
     return fmt::format("packet {} re-encodes differently: {}", frame.id, hex_prefix(payload));
   }
@@ -202,7 +206,8 @@ std::optional<std::string> check_stream(ByteView stream, std::mt19937_64& rng) {
   }
 
   for (const Frame& frame : expected) {
-    if (auto fault = check_reencoding<ServerPacket>(frame, decode_server_packet, encode_server_packet)) return fault;
+    if (auto fault = check_reencoding<ServerPacket>(frame, decode_server_packet, encode_server_packet))
+      return fault;
     const auto decode_client = [](uint8_t id, ByteView payload) -> WireResult<ClientPacket> {
       auto packet = decode_client_packet(id, payload);
       if (!packet) return WireError{};
