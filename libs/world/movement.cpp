@@ -126,9 +126,11 @@ void World::animate(WorldObject& object, const std::vector<data::AnimationDef>& 
       state.next_starts.push_back(base::wrap_add(base::wrap_add(now, v), sat_i32(200 * r2)));
     }
   }
-  // With sane periods an animation starts at most once per frame; the bound keeps a negative
-  // period from restarting an animation that runs straight through its frames forever.
-  for (size_t starts = 0;; ++starts) {
+  // With sane periods an animation starts at most once per frame, as its next start moves past
+  // now. A negative period keeps the next start in the past: such an animation, running straight
+  // through its frames, would start again forever, so it too starts only once per frame.
+  std::vector<bool> started_this_frame;
+  for (;;) {
     if (state.playing) {
       ObjectAnimation::Playing& playing = *state.playing;
       const auto& frames = animations[playing.animation].frames;
@@ -147,10 +149,10 @@ void World::animate(WorldObject& object, const std::vector<data::AnimationDef>& 
       state.playing.reset();
     }
     bool started = false;
-    for (size_t l = 0; l < animations.size() && !started && starts < animations.size(); ++l) {
+    for (size_t l = 0; l < animations.size() && !started; ++l) {
       const data::AnimationDef& a = animations[l];
       const int32_t m = state.next_starts[l];
-      if (!(m < now)) continue;
+      if (!(m < now) || (!started_this_frame.empty() && started_this_frame[l])) continue;
       if (a.sync && a.period > 0) {
         state.next_starts[l] = base::wrap_sub(base::wrap_add(now, a.period), now % a.period);
       } else {
@@ -161,6 +163,8 @@ void World::animate(WorldObject& object, const std::vector<data::AnimationDef>& 
       if (a.prob == 1.0 || xorshift_draw(animation_random_state) <= a.prob) {
         state.playing = ObjectAnimation::Playing{l, 0, m};
         started = true;
+        if (started_this_frame.empty()) started_this_frame.assign(animations.size(), false);
+        started_this_frame[l] = true;
       }
     }
     if (!started) {

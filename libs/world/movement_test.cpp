@@ -17,7 +17,7 @@ using testing::make_world;
 using testing::new_object;
 
 constexpr int32_t kGrass = 1, kWater = 2, kSand = 3, kBelt = 4, kMud = 6;
-constexpr int32_t kPlayerType = 0x100, kRock = 0x10, kPillar = 0x11, kTorch = 0x12, kBanner = 0x13;
+constexpr int32_t kPlayerType = 0x100, kRock = 0x10, kPillar = 0x11, kTorch = 0x12, kBanner = 0x13, kFlicker = 0x14;
 
 const data::Definitions& defs() {
   static const data::Definitions d = make_defs(
@@ -30,7 +30,9 @@ const data::Definitions& defs() {
          <Object type="0x10" id="Rock"><Static/><OccupySquare/></Object>
          <Object type="0x11" id="Pillar"><Static/><FullOccupy/></Object>
          <Object type="0x12" id="Torch"><Animation prob="1" period="0.1"><Frame time="0.01"/></Animation></Object>
-         <Object type="0x13" id="Banner"><Animation sync="true" period="1"><Frame time="0.6"/><Frame time="0.2"/></Animation></Object>)");
+         <Object type="0x13" id="Banner"><Animation sync="true" period="1"><Frame time="0.6"/><Frame time="0.2"/></Animation></Object>
+         <Object type="0x14" id="Flicker"><Animation period="-1"><Frame time="0.01"/></Animation>
+           <Animation period="-2"><Frame time="0"/></Animation></Object>)");
   return d;
 }
 
@@ -263,6 +265,17 @@ TEST_F(MovementTest, SyncedAnimationsKeepToThePeriod) {
   EXPECT_EQ(banner.animation.playing->frame_start, 2600);
   world.update(2900, 16, {}, defs());
   EXPECT_FALSE(banner.animation.shown);
+}
+
+TEST_F(MovementTest, AnimationsWithNegativePeriodsStartOncePerFrame) {
+  // Each start sets the next one into the past again; without a bound the step would never end.
+  add_objects(world, defs(), {new_object(6, kFlicker, 3, 3)});
+  WorldObject& flicker = world.objects.at(6);
+  world.update(0, 16, {}, defs());
+  world.update(5000, 16, {}, defs());
+  EXPECT_FALSE(flicker.animation.shown);
+  EXPECT_FALSE(flicker.animation.playing);
+  EXPECT_EQ(flicker.animation.next_starts, (std::vector<int32_t>{4000, 3000}));
 }
 
 }  // namespace

@@ -50,14 +50,7 @@ struct TargetChoice {
   }
 };
 
-}  // namespace
-
-void World::add_projectile(LiveProjectile projectile) {
-  if (projectiles.size() < kMaxLiveProjectiles) projectiles.push_back(std::move(projectile));
-}
-
-namespace {
-
+// Whether a projectile at (x, y) may strike the object.
 bool is_hit_candidate(const WorldObject& object, const LiveProjectile& p, double x, double y,
                       bool multi_hit, const data::Definitions& defs) {
   if (!(std::fabs(object.x - x) <= 0.5) || !(std::fabs(object.y - y) <= 0.5)) return false;
@@ -69,6 +62,10 @@ bool is_hit_candidate(const WorldObject& object, const LiveProjectile& p, double
 }
 
 }  // namespace
+
+void World::add_projectile(LiveProjectile projectile) {
+  if (projectiles.size() < kMaxLiveProjectiles) projectiles.push_back(std::move(projectile));
+}
 
 std::optional<uint32_t> World::find_hit_target(const LiveProjectile& p, double x, double y, bool multi_hit,
                                                const data::Definitions& defs) const {

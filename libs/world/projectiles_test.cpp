@@ -83,6 +83,12 @@ TEST_F(ProjectileTest, LifetimeAndMissingDefinitions) {
   EXPECT_TRUE(world.projectiles.empty());
 }
 
+TEST_F(ProjectileTest, LiveProjectilesAreBounded) {
+  for (size_t i = 0; i < kMaxLiveProjectiles + 10; ++i) shoot(50, kGoblin, 5, 5, true, int32_t(i));
+  EXPECT_EQ(world.projectiles.size(), kMaxLiveProjectiles);
+  EXPECT_EQ(world.projectiles.back().bullet_id, int32_t(kMaxLiveProjectiles - 1)) << "later shots are not added";
+}
+
 TEST_F(ProjectileTest, LeavingTheKnownMap) {
   world.set_tile(10, 5, 255);  // known, but no ground
   shoot(50, kGoblin, 9.5, 5.5, true, 1);

@@ -143,10 +143,13 @@ class World {
   // The ground definition of the square of a position, when that square exists and is known.
   const data::GroundDef* known_ground(double x, double y, const data::Definitions& defs) const;
 
-  // Objects.
+  // Objects. An Update adds squares and objects (a repeated id replaces the object) and removes
+  // objects; a Tick sets every other object gliding toward its new status and changes stats.
   void apply_update(const proto::server::Update& update, const data::Definitions& defs, int32_t now);
   void apply_tick(const proto::server::Tick& tick, int32_t now);
   void remove_object(uint32_t id);
+  // False, and nothing changes, for a position off the map or an unknown id. Static objects
+  // occupy the square they stand on.
   bool move_object(uint32_t id, double x, double y, const data::Definitions& defs);
   WorldObject* player();
   const WorldObject* player() const;
@@ -156,20 +159,28 @@ class World {
   bool is_foreign_owned(uint32_t id) const;
   bool is_foreign_owned(const WorldObject& object) const;
 
-  // Movement and collision.
+  // Movement and collision. `update` is the per-frame step of every object and of the player;
+  // it gives the player's new position when the player's object moved.
   std::optional<std::pair<double, double>> update(int32_t now, int32_t step, const MoveInput& input,
                                                   const data::Definitions& defs);
   std::pair<double, double> resolve_move(double x0, double y0, double x1, double y1,
                                          const data::Definitions& defs) const;
   bool can_move(double x0, double y0, double x1, double y1, const data::Definitions& defs) const;
   bool is_blocked(double x, double y, const data::Definitions& defs) const;
+  // Runs once per Move sent: the speed factor of the ground under the player, step by step
+  // slower on sinking ground.
   void update_ground_speed(const data::Definitions& defs);
 
-  // Projectiles and shots.
+  // Projectiles and shots. Beyond kMaxLiveProjectiles in flight, new ones are not added.
   void add_projectile(LiveProjectile projectile);
+  // The per-frame projectile step and ground damage: the hits to report, in the order found.
+  // Impacts for the hit sparks are appended to `impacts`.
   std::vector<WorldEvent> tick(int32_t now, const data::Definitions& defs);
+  // The object a projectile at (x, y) strikes: the player's own object first, else the nearest.
   std::optional<uint32_t> find_hit_target(const LiveProjectile& p, double x, double y, bool multi_hit,
                                           const data::Definitions& defs) const;
+  // The player's shots, already added to `projectiles`: the weapon's (rate-limited, refused under
+  // some conditions), an ability item's, and the pattern both share.
   std::vector<LiveProjectile> weapon_shots(int32_t now, double angle, int32_t damage_time,
                                            const data::Definitions& defs);
   std::vector<LiveProjectile> ability_shots(int32_t now, uint16_t item_type, double angle,
