@@ -108,6 +108,9 @@ struct MoveInput {
   double camera_angle = 0;
 };
 
+// The world view, the frame driver and the interface read the fields directly; they change only
+// through the operations below (the frame driver also stops a glide after a Goto, takes the
+// impacts and sets the player id).
 class World {
  public:
   // A map of width x height squares; a side below 1 gives a map without squares. Sides above
@@ -122,7 +125,7 @@ class World {
   std::vector<ProjectileImpact> impacts;  // waiting for the frame driver
   std::optional<uint32_t> player_id;
   std::optional<int32_t> last_update_time;
-  std::unordered_map<SquareKey, uint32_t, SquareKeyHash> square_occupants;  // static objects
+  std::unordered_map<SquareKey, uint32_t, SquareKeyHash> square_occupants;  // static objects; kept by move_object
   std::map<uint32_t, WorldObject> objects;
   std::unordered_map<SquareKey, int32_t, SquareKeyHash> ground_damage_times;
   uint64_t serial = 0;
