@@ -235,6 +235,7 @@ TEST_P(ConnectionTest, ABadFrameLengthEndsTheConnectionAfterThePacketsBeforeIt) 
     ASSERT_TRUE(link->send(chunk));
     EXPECT_EQ(expect_packet(connection), proto::ServerPacket(proto::server::Ping{9}));
     EXPECT_EQ(expect_closed(connection), text);
+    connection.close();  // as the session does: the peer sees the end at once
   }
 }
 
@@ -246,6 +247,7 @@ TEST_P(ConnectionTest, AnUndecodableFrameEndsTheConnectionWithItsIdAndFault) {
   // A Failure (id 0) whose payload ends inside its 4-byte code.
   ASSERT_TRUE(link->send(hex("00 00 00 07 00 00 01")));
   EXPECT_EQ(expect_closed(connection), "message 0: message ended early: needed 2 more bytes at offset 0");
+  connection.close();
 }
 
 TEST_P(ConnectionTest, AnUnknownIdArrivesAsAnUnknownPacket) {
