@@ -23,28 +23,29 @@ using qlm::proto::Bytes;
 
 constexpr int frames_per_round = 20'000;
 
-// A round of frames of every server packet kind, mixed at random with a fixed seed.
-const Bytes& round_bytes() {
-  static const Bytes bytes = [] {
+// Two traffic profiles, each a round of frames made at random with a fixed seed: every server
+// packet kind mixed (0), or only the world's Update and Tick packets, the bulk of play (1).
+const Bytes& round_bytes(std::int64_t profile) {
+  static const auto make = [](bool world_only) {
     std::mt19937_64 rng(42);
+    constexpr std::size_t update = qlm::proto::ServerPacket(qlm::proto::server::Update{}).index();
+    constexpr std::size_t tick = qlm::proto::ServerPacket(qlm::proto::server::Tick{}).index();
     Bytes out;
     for (int i = 0; i < frames_per_round; ++i) {
-      const auto packet = qlm::proto::testing::random_server_packet(rng, rng() % qlm::proto::testing::server_kind_count);
-      const Bytes frame = qlm::proto::encode_server_packet(packet);
+      const std::size_t kind = world_only ? (i % 2 ? update : tick) : rng() % qlm::proto::testing::server_kind_count;
+      const Bytes frame = qlm::proto::encode_server_packet(qlm::proto::testing::random_server_packet(rng, kind));
       out.insert(out.end(), frame.begin(), frame.end());
     }
     return out;
-  }();
-  return bytes;
+  };
+  static const Bytes every_kind = make(false);
+  static const Bytes world = make(true);
+  return profile == 0 ? every_kind : world;
 }
 
 // Writes `rounds` copies of the round to the socket.
-std::thread start_writer(qlm::testpeer::PeerLink& link, std::int64_t rounds) {
-  return std::thread([&link, rounds] {
-    for (std::int64_t i = 0; i < rounds; ++i) {
-      if (!link.send(round_bytes())) return;
-    }
-  });
+std::thread start_writer(qlm::testpeer::PeerLink& link, const Bytes& bytes) {
+  return std::thread([&link, &bytes] { link.send(bytes); });
 }
 
 void BM_BareSocketPair(benchmark::State& state) {
@@ -59,9 +60,10 @@ void BM_BareSocketPair(benchmark::State& state) {
   ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   auto link = (*peer)->accept(5s);
   std::vector<std::uint8_t> scratch(65536);
+  const Bytes& bytes = round_bytes(state.range(0));
   for (auto _ : state) {
-    std::thread writer = start_writer(*link, 1);
-    std::size_t left = round_bytes().size();
+    std::thread writer = start_writer(*link, bytes);
+    std::size_t left = bytes.size();
     while (left > 0) {
       const ssize_t n = ::recv(client, scratch.data(), scratch.size(), 0);
       if (n <= 0) break;
@@ -71,9 +73,9 @@ void BM_BareSocketPair(benchmark::State& state) {
   }
   ::close(client);
   state.SetItemsProcessed(state.iterations() * frames_per_round);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(round_bytes().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_BareSocketPair)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSocketPair)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_GameConnection(benchmark::State& state) {
   qlm::net::init_sockets();
@@ -85,8 +87,9 @@ void BM_GameConnection(benchmark::State& state) {
     state.SkipWithError("no connection");
     return;
   }
+  const Bytes& bytes = round_bytes(state.range(0));
   for (auto _ : state) {
-    std::thread writer = start_writer(*link, 1);
+    std::thread writer = start_writer(*link, bytes);
     int left = frames_per_round;
     while (left > 0) {
       auto event = connection.events().recv();
@@ -100,9 +103,27 @@ void BM_GameConnection(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * frames_per_round);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(round_bytes().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_GameConnection)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameConnection)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The socket thread's own work without sockets or threads: split, decode, wrap as events.
+void BM_DeliverOnly(benchmark::State& state) {
+  auto [sender, receiver] = qlm::net::make_channel<qlm::net::ConnectionEvent>();
+  qlm::proto::ReceiveBuffer buffer;
+  const Bytes& bytes = round_bytes(state.range(0));
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < bytes.size(); at += 65536) {
+      const std::size_t n = std::min<std::size_t>(65536, bytes.size() - at);
+      qlm::net::decode_ws_message(sender, buffer, qlm::proto::ByteView(bytes.data() + at, n));
+      while (receiver.try_recv()) {
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * frames_per_round);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_DeliverOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Received bytes as the socket thread sees them: the first byte chooses how the rest is cut into
 // messages, each of which goes through the frame delivery of the game connection.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
