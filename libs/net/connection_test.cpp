@@ -14,6 +14,11 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <sstream>
+
+#include "base/log.hpp"
 
 #include "proto/testing/hex.hpp"
 #include "testpeer/temp_folder.hpp"
@@ -149,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, ConnectionTest,
                          transport_name);
 
 TEST_P(ConnectionTest, PacketsQueuedBeforeTheConnectGoOutFirstAndInOrder) {
+  std::ostringstream log_lines;  // everything logged at any level while the greeting travels
+  base::init_logging({"trace", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(log_lines)});
   proto::client::Hello hello;
   hello.build_version = "1.2.8";
   hello.game_id = -2;
@@ -177,6 +184,10 @@ TEST_P(ConnectionTest, PacketsQueuedBeforeTheConnectGoOutFirstAndInOrder) {
   auto pong = proto::decode_client_packet(third->id, third->payload);
   ASSERT_TRUE(pong.ok());
   EXPECT_EQ(*pong, proto::ClientPacket(proto::client::Pong{42, 2000}));
+  connection.close();
+  expect_closed(connection);
+  EXPECT_EQ(log_lines.str().find("encrypted-"), std::string::npos) << log_lines.str();
+  base::init_logging({"info", "never", nullptr});
 }
 
 TEST_P(ConnectionTest, OneChunkOfThreeFramesGivesThreePacketsInOrder) {

@@ -28,6 +28,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t max_send_call = INT_MAX;
+#ifdef _WIN32
+constexpr int timed_out = WSAETIMEDOUT;
+#else
+constexpr int timed_out = ETIMEDOUT;
+#endif
 
 #ifdef _WIN32
 int last_error() { return WSAGetLastError(); }
@@ -67,7 +72,7 @@ std::string error_text(int code) { return std::system_category().message(code); 
 int finish_connect(SocketHandle socket, Clock::time_point deadline) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return ETIMEDOUT;
+    if (left.count() <= 0) return timed_out;
     pollfd watched{};
     watched.fd = socket;
     watched.events = POLLOUT;
@@ -103,11 +108,13 @@ base::Result<SocketHandle> connect_address(const addrinfo& address, std::chrono:
   }
   if (::connect(socket, address.ai_addr, static_cast<socklen_t>(address.ai_addrlen)) != 0) {
     code = last_error();
-    code = connect_in_progress(code) ? finish_connect(socket, Clock::now() + timeout) : code;
+    // A close before the connect began found nothing to shut down: look once more before waiting.
+    const bool waitable = connect_in_progress(code) && !(slot && slot->closed());
+    if (waitable) code = finish_connect(socket, Clock::now() + timeout);
   }
   if (slot) slot->unwatch_connect();
-  if (slot && slot->closed()) code = ECANCELED;
-  if (code == 0) {
+  const bool cancelled = slot && slot->closed();
+  if (code == 0 && !cancelled) {
     if (auto blocking = set_blocking(socket, true); !blocking) {
       close_socket(socket);
       return blocking.take_error();
@@ -119,7 +126,7 @@ base::Result<SocketHandle> connect_address(const addrinfo& address, std::chrono:
     return socket;
   }
   close_socket(socket);
-  return base::Error{code == ECANCELED ? std::string("closed") : error_text(code)};
+  return base::Error{cancelled ? std::string("closed") : error_text(code)};
 }
 
 }  // namespace
