@@ -58,3 +58,18 @@ function(qlm_fuzz)
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
 endfunction()
+
+# qlm_place_assets(<target>): puts the project's asset folder beside the target's executable
+# (a link to the source folder, or a copy where links are not available), so that the search for
+# "assets/manifest.json beside the executable" finds it in the build tree.
+function(qlm_place_assets target)
+  if(WIN32)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets $<TARGET_FILE_DIR:${target}>/assets
+      VERBATIM)
+  else()
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${CMAKE_SOURCE_DIR}/assets $<TARGET_FILE_DIR:${target}>/assets
+      VERBATIM)
+  endif()
+endfunction()

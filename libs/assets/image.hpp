@@ -1,0 +1,32 @@
+#pragma once
+// The RGBA image shared by the game data and the renderer, and the decoding of PNG and JPEG
+// files into it.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "assets/error.hpp"
+#include "base/result.hpp"
+
+namespace qlm::assets {
+
+// Width × height pixels of 4 bytes (red, green, blue, alpha; straight alpha), rows from the top
+// without padding.
+struct RgbaImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// Images beyond these limits are refused before any pixel is decoded.
+inline constexpr uint32_t kMaxImageSide = 16384;
+inline constexpr uint64_t kMaxImageBytes = uint64_t{256} << 20;
+
+// Decodes PNG or JPEG data (recognised from the bytes, not the name) into 8-bit RGBA; grey and
+// RGB sources get alpha 255, 16-bit channels are reduced to 8 bits. Errors are the Image variant
+// naming `name`.
+base::Result<RgbaImage, AssetError> decode_image(std::string_view name, std::span<const uint8_t> bytes);
+
+}  // namespace qlm::assets

@@ -1,0 +1,38 @@
+#include "base/paths.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace qlm::base;
+
+TEST(Paths, RelativeNamesStayInsideTheirFolder) {
+  struct Case { std::string_view name; const char* error; } cases[] = {
+      {"sheets/chars.png", nullptr},
+      {"a..b/c.png", nullptr},
+      {"./x/./y", nullptr},
+      {"..x", nullptr},
+      {"", "empty file name"},
+      {"/etc/passwd", "absolute file name"},
+      {"C:/game/x.png", "drive prefix in file name"},
+      {"c:x.png", "drive prefix in file name"},
+      {"sheets\\x.png", "backslash in file name"},
+      {"..", "\"..\" in file name"},
+      {"../x.png", "\"..\" in file name"},
+      {"a/../../x.png", "\"..\" in file name"},
+      {"a/..", "\"..\" in file name"},
+  };
+  for (const auto& c : cases) {
+    const Status status = check_relative_name(c.name);
+    if (c.error) {
+      ASSERT_FALSE(status.ok()) << c.name;
+      EXPECT_EQ(status.error().text, c.error) << c.name;
+    } else {
+      EXPECT_TRUE(status.ok()) << c.name << ": " << status.error().text;
+    }
+  }
+}
+
+TEST(Paths, TextsOfPaths) {
+  EXPECT_EQ(path_to_text("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
+  EXPECT_EQ(path_to_text("/tmp/\xFF"), "/tmp/\xEF\xBF\xBD");
+  EXPECT_EQ(text_to_path("a/b.png"), std::filesystem::path("a") / "b.png");
+}
