@@ -99,7 +99,11 @@ TEST(DecodeImage, FailuresNameTheManifestsFile) {
   // A header that announces 20000 x 20000 pixels is refused before decoding.
   std::vector<uint8_t> huge = png(20000, 20000, 6, 8, {});
   std::vector<uint8_t> wide = png(16384, 8192, 6, 8, {});  // within the side limit, beyond the byte limit
-  const std::vector<uint8_t> inputs[] = {bytes("GIF89a\x01\x00\x01\x00"), bytes("plain text"), {}, truncated, huge, wide};
+  // A chunk that announces 2 GiB in a small file is refused before the decoder reserves memory.
+  std::vector<uint8_t> greedy = png(2, 2, 6, 8, {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}});
+  greedy.insert(greedy.begin() + 33, {0x7F, 0xFF, 0xFF, 0xF0, 'I', 'D', 'A', 'T', 1, 2, 3});
+  const std::vector<uint8_t> inputs[] = {bytes("GIF89a\x01\x00\x01\x00"), bytes("plain text"), {}, truncated, huge, wide,
+                                         greedy};
   for (const auto& input : inputs) {
     const auto image = decode_image("sheets/a.png", input);
     ASSERT_FALSE(image.ok());
@@ -107,4 +111,10 @@ TEST(DecodeImage, FailuresNameTheManifestsFile) {
     EXPECT_EQ(image.error().path, "sheets/a.png");
     EXPECT_EQ(image.error().fmt().rfind("sheets/a.png: ", 0), 0u) << image.error().fmt();
   }
+  EXPECT_EQ(decode_image("g.png", greedy).error().message, "truncated PNG chunk");
+
+  // Bytes after the end chunk are not looked at.
+  std::vector<uint8_t> trailing = png(1, 1, 6, 8, {{1, 2, 3, 4}});
+  trailing.insert(trailing.end(), {0x7F, 0xFF, 0xFF, 0xF0, 'j', 'u', 'n', 'k'});
+  EXPECT_TRUE(decode_image("t.png", trailing).ok());
 }

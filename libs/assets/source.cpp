@@ -70,6 +70,8 @@ base::Result<Bytes, AssetError> read_file_bytes(std::string_view path) {
   const auto fail = [&](int code) {
     return AssetError::io(std::string(path), std::generic_category().message(code));
   };
+  // The system would stop at a NUL byte and read another file than the one named.
+  if (path.find('\0') != std::string_view::npos) return fail(EINVAL);
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
   if (!file) return fail(errno ? errno : ENOENT);

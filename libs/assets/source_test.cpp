@@ -127,6 +127,9 @@ TEST(AssetSource, ReadsByNameAndReportsFailures) {
   EXPECT_EQ(missing.error().kind, AssetError::Kind::Io);
   EXPECT_EQ(missing.error().fmt(), source.root + "sheets/none.png: No such file or directory");
 
+  const std::string with_nul = text(temp.path() / "sheets" / "chars.png") + std::string("\0.txt", 5);
+  EXPECT_FALSE(read_file_bytes(with_nul).ok());
+
   const auto folder = read_file_bytes(text(temp.path() / "sheets"));
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error().path, text(temp.path() / "sheets"));

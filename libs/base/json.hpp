@@ -223,8 +223,9 @@ class Reader {
   bool read_number(Number& out, bool convert = true);
   // Any JSON number; another value is an invalid-type error naming `expected`.
   bool read_any_number(std::string_view expected, Number& out);
-  bool scan_string(std::string_view& out, bool validate);
-  bool scan_escape(bool validate);
+  // After the opening quote; with `keep` the decoded, UTF-8-checked text goes to `out`.
+  bool scan_string(std::string_view& out, bool keep);
+  bool scan_escape(bool keep);
   bool scan_hex(uint32_t& out);
   // Before an array element or object member: 0 at `closer`, 1 past the separating comma (or at
   // the first entry) with the next byte in `next`, -1 on error.

@@ -34,6 +34,7 @@ Status check_relative_name(std::string_view name) {
   if (name.empty()) return Error{"empty file name"};
   if (name.front() == '/') return Error{"absolute file name"};
   if (name.find('\\') != std::string_view::npos) return Error{"backslash in file name"};
+  if (name.find('\0') != std::string_view::npos) return Error{"NUL byte in file name"};
   const bool drive_letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
   if (name.size() >= 2 && drive_letter && name[1] == ':') return Error{"drive prefix in file name"};
   for (size_t begin = 0; begin <= name.size();) {

@@ -17,8 +17,8 @@ std::string path_to_text(const std::filesystem::path& path);
 std::filesystem::path text_to_path(std::string_view text);
 
 // Accepts a file name from a data file (an asset or release manifest) only when it stays inside
-// the folder it is relative to: not empty, not absolute, no drive prefix, no backslash and no ".."
-// segment; segments are separated by '/'. The error text says what is wrong.
+// the folder it is relative to: not empty, not absolute, no drive prefix, no backslash or NUL byte
+// and no ".." segment; segments are separated by '/'. The error text says what is wrong.
 Status check_relative_name(std::string_view name);
 
 }  // namespace qlm::base

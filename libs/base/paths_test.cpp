@@ -15,6 +15,7 @@ TEST(Paths, RelativeNamesStayInsideTheirFolder) {
       {"C:/game/x.png", "drive prefix in file name"},
       {"c:x.png", "drive prefix in file name"},
       {"sheets\\x.png", "backslash in file name"},
+      {std::string_view("a.png\0/x", 9), "NUL byte in file name"},
       {"..", "\"..\" in file name"},
       {"../x.png", "\"..\" in file name"},
       {"a/../../x.png", "\"..\" in file name"},

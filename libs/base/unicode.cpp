@@ -69,20 +69,24 @@ std::string to_lower_full(std::string_view text) {
     text = valid;
   }
   if (text.empty()) return {};
-  UErrorCode status = U_ZERO_ERROR;
-  // The root locale: no Turkish or Lithuanian special cases.
-  std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", 0, &status));
-  if (U_FAILURE(status)) return std::string(text);
+  // One case map for the root locale (no Turkish or Lithuanian rules), made once and only read
+  // afterwards, which ICU allows from any thread.
+  static const std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UCaseMap* made = ucasemap_open("", 0, &status);
+    return std::unique_ptr<UCaseMap, CaseMapCloser>(U_SUCCESS(status) ? made : nullptr);
+  }();
+  if (!map) return std::string(text);
   std::string out(text.size() + 8, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     const int32_t length = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()),
                                                 text.data(), static_cast<int32_t>(text.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.resize(static_cast<size_t>(length));
       continue;
     }
-    if (U_FAILURE(status)) return std::string(text);
+    if (U_FAILURE(status)) break;
     out.resize(static_cast<size_t>(length));
     return out;
   }
