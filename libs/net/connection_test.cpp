@@ -348,6 +348,31 @@ TEST(RelayTarget, TextAndPingMessagesAreDropped) {
   EXPECT_EQ(expect_packet(connection), proto::ServerPacket(proto::server::Ping{3}));
 }
 
+TEST(SecureRelay, TheRelayCarriesTheStreamToTheWorldServerAndBack) {
+  auto world = testpeer::TestWorldPeer::start(30s);
+  ASSERT_TRUE(world.ok());
+  testpeer::TestRelayOptions options{testpeer::TestTlsFiles{Certificates::trusted.cert_file,
+                                                            Certificates::trusted.key_file},
+                                     30s, true};
+  auto relay = testpeer::TestRelayPeer::start(options);
+  ASSERT_TRUE(relay.ok());
+  Connection connection = Connection::open({"127.0.0.1", (*relay)->base_url(), (*world)->port()});
+  connection.send(proto::client::Pong{1, 2});
+  auto link = (*world)->accept(wait_limit);
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  FrameReader frames(*link);
+  auto first = frames.next(wait_limit);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->id, proto::packet_id(proto::ClientPacket(proto::client::Pong{})));
+  ASSERT_TRUE(link->send(joined({proto::server::Ping{4}, failure("through the relay")})));
+  EXPECT_EQ(expect_packet(connection), proto::ServerPacket(proto::server::Ping{4}));
+  EXPECT_EQ(expect_packet(connection), failure("through the relay"));
+  link->close();
+  EXPECT_EQ(expect_closed(connection), server_closed_text);
+  EXPECT_EQ((*relay)->targets(), std::vector<std::string>{fmt::format("/ws/127.0.0.1:{}", (*world)->port())});
+}
+
 TEST(SecureRelay, ACertificateFromAnotherAuthorityFailsTheHandshake) {
   testpeer::TestRelayOptions options{testpeer::TestTlsFiles{Certificates::untrusted.cert_file,
                                                             Certificates::untrusted.key_file},

@@ -11,6 +11,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -67,10 +68,12 @@ struct TestRelayPeer::State : std::enable_shared_from_this<TestRelayPeer::State>
   std::thread thread;
   std::atomic<bool> stopped{false};
   std::uint16_t port = 0;
+  bool forward = false;
 
   std::mutex mutex;  // guards the fields below
   std::condition_variable ready_changed;
   std::deque<std::unique_ptr<RelayLink>> ready;
+  std::vector<std::string> targets;
   std::vector<std::function<void()>> closers;  // close each connection's socket
 
   void accept_next();
@@ -109,6 +112,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   void close_socket() {
     error_code ignored;
     beast::get_lowest_layer(ws_).socket().close(ignored);
+    server_.close(ignored);
   }
 
   Inbox& inbox() { return inbox_; }
@@ -136,8 +140,13 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       if (error) return;
       beast::get_lowest_layer(self->ws_).expires_never();
       self->target_ = std::string(self->request_.target());
+      {
+        std::lock_guard lock(self->state_->mutex);
+        self->state_->targets.push_back(self->target_);
+      }
       self->ws_.async_accept(self->request_, [self](const error_code& accept_error) {
         if (accept_error) return;
+        if (self->state_->forward) return self->connect_server();
         self->read();
         self->state_->hand_over(self->make_link());
       });
@@ -159,12 +168,61 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   std::unique_ptr<RelayLink> make_link();
 
+  // Forwarding: connects to the target's server, then copies both ways until either side ends.
+  void connect_server() {
+    const std::string prefix = "/ws/";
+    const size_t colon = target_.rfind(':');
+    if (!target_.starts_with(prefix) || colon == std::string::npos || colon < prefix.size()) {
+      return ws_.async_close(websocket::close_code::policy_error, [self = this->shared_from_this()](const error_code&) {});
+    }
+    const std::string host = target_.substr(prefix.size(), colon - prefix.size());
+    const std::string port = target_.substr(colon + 1);
+    auto resolver = std::make_shared<tcp::resolver>(state_->io);
+    resolver->async_resolve(host, port, [self = this->shared_from_this(), resolver](const error_code& error,
+                                                                                   tcp::resolver::results_type found) {
+      if (error) return self->close_client();
+      asio::async_connect(self->server_, found, [self](const error_code& connect_error, const tcp::endpoint&) {
+        if (connect_error) return self->close_client();
+        self->client_to_server();
+        self->server_to_client();
+      });
+    });
+  }
+
+  void client_to_server() {
+    ws_.async_read(buffer_, [self = this->shared_from_this()](const error_code& error, std::size_t) {
+      error_code ignored;
+      if (error) return static_cast<void>(self->server_.shutdown(tcp::socket::shutdown_both, ignored));
+      asio::async_write(self->server_, self->buffer_.data(), [self](const error_code& write_error, std::size_t) {
+        if (write_error) return self->close_client();
+        self->buffer_.consume(self->buffer_.size());
+        self->client_to_server();
+      });
+    });
+  }
+
+  void server_to_client() {
+    server_.async_read_some(asio::buffer(chunk_), [self = this->shared_from_this()](const error_code& error, std::size_t n) {
+      if (error) return self->close_client();
+      self->ws_.binary(true);
+      self->ws_.async_write(asio::buffer(self->chunk_.data(), n), [self](const error_code& write_error, std::size_t) {
+        if (!write_error) self->server_to_client();
+      });
+    });
+  }
+
+  void close_client() {
+    ws_.async_close(websocket::close_code::normal, [self = this->shared_from_this()](const error_code&) {});
+  }
+
   std::shared_ptr<State> state_;
   websocket::stream<Stream> ws_;
   beast::flat_buffer buffer_;
   http::request<http::string_body> request_;
   std::string target_;
   Inbox inbox_;
+  tcp::socket server_{state_->io};  // forwarding only
+  std::array<std::uint8_t, 65536> chunk_{};
 };
 
 // The test's handle on one session.
@@ -278,6 +336,7 @@ TestRelayPeer::~TestRelayPeer() { stop(); }
 base::Result<std::unique_ptr<TestRelayPeer>> TestRelayPeer::start(TestRelayOptions options) {
   std::signal(SIGPIPE, SIG_IGN);
   auto state = std::make_shared<State>();
+  state->forward = options.forward;
   error_code error;
   if (options.tls) {
     state->tls.emplace(asio::ssl::context::tls_server);
@@ -313,6 +372,11 @@ std::unique_ptr<RelayLink> TestRelayPeer::accept(std::chrono::milliseconds timeo
   auto link = std::move(state_->ready.front());
   state_->ready.pop_front();
   return link;
+}
+
+std::vector<std::string> TestRelayPeer::targets() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->targets;
 }
 
 void TestRelayPeer::stop() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "testpeer/peer_link.hpp"
@@ -27,6 +28,9 @@ class RelayLink : public PeerLink {
 struct TestRelayOptions {
   std::optional<TestTlsFiles> tls;             // none: "ws"
   std::chrono::milliseconds lifetime{60'000};
+  // Relay every connection to the TCP server that its target "/ws/{host}:{port}" names, as the
+  // account service's relay does, instead of handing it to the test.
+  bool forward = false;
 };
 
 class TestRelayPeer {
@@ -39,8 +43,11 @@ class TestRelayPeer {
   std::uint16_t port() const;
   // "ws://127.0.0.1:<port>/ws" or "wss://127.0.0.1:<port>/ws".
   std::string base_url() const;
-  // The next connection whose handshake succeeded, or null after the time-out.
+  // The next connection whose handshake succeeded, or null after the time-out (always null
+  // when forwarding).
   std::unique_ptr<RelayLink> accept(std::chrono::milliseconds timeout);
+  // The request targets of every handshake so far, in order.
+  std::vector<std::string> targets() const;
   // Closes every connection and joins the peer's thread. Idempotent.
   void stop();
 
