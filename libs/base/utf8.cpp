@@ -50,16 +50,23 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   size_t bad = 0;
+  size_t run_start = 0;  // valid bytes are copied a run at a time, not a sequence at a time
   for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const size_t n = valid_sequence_length(bytes, i, bad);
     if (n == 0) {
+      out.append(bytes.substr(run_start, i - run_start));
       out += "\xEF\xBF\xBD";
       i += bad;
+      run_start = i;
     } else {
-      out.append(bytes.substr(i, n));
       i += n;
     }
   }
+  out.append(bytes.substr(run_start));
   return out;
 }
 
