@@ -22,6 +22,7 @@ std::vector<uint8_t> read_font(const char* name) {
 struct World {
   app::FontPair fonts = app::load_fonts(read_font("DejaVuSans.ttf"), read_font("DejaVuSans-Bold.ttf")).value();
   app::Sprites sprites;
+  app::GlyphCache cache;  // kept across inputs, as in the game: the atlas grows only with new glyphs
   render::Renderer renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), 64, 64).value();
   World() {
     app::Sheet sheet;
@@ -44,19 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] == 0) {
     auto fonts = app::load_fonts(std::vector<uint8_t>(data + 1, data + size), read_font("DejaVuSans.ttf"));
     if (!fonts) return 0;
+    // A fresh atlas for each font, so that glyphs of past inputs do not pile up.
+    render::Renderer renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), 64, 64).value();
     app::GlyphCache cache;
     for (char32_t ch : {U'A', U'g', U' ', U'\u00E9', U'\U0001F600'}) {
-      app::glyph_sprite(cache, *fonts, world.renderer, app::GlyphKey{uint32_t(ch), 24, 0});
+      app::glyph_sprite(cache, *fonts, renderer, app::GlyphKey{uint32_t(ch), 24, 0});
     }
-    world.renderer.begin_frame();
     return 0;
   }
   const float size_px = static_cast<float>(data[0] % 40);
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  app::GlyphCache cache;
-  app::draw_text_with_emotes(world.sprites, world.fonts, cache, world.renderer, text, 3, 4,
+  app::draw_text_with_emotes(world.sprites, world.fonts, world.cache, world.renderer, text, 3, 4,
                              app::TextStyle{size_px, 0xFFFFFF, uint8_t(data[0] & 1)}, data[0] * 37);
-  app::text_width_with_emotes(world.sprites, world.fonts, cache, world.renderer, text, size_px, 0);
+  app::text_width_with_emotes(world.sprites, world.fonts, world.cache, world.renderer, text, size_px, 0);
   world.renderer.begin_frame();
   return 0;
 }
