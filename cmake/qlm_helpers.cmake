@@ -39,7 +39,9 @@ function(qlm_test)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+  # Leaks inside the system's graphics and audio drivers are not ours to fix; see scripts/lsan.supp.
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
 endfunction()
 
 # qlm_bench(NAME <target> SOURCES ... DEPS ...): a Google Benchmark program, built with QLM_BENCH.

@@ -24,8 +24,10 @@ std::string generated_object_file() {
       case 0:
         text += fmt::format(
             "  <Object type=\"0x{:04X}\" id=\"Monster {}\">\n"
-            "    <Class>Character</Class>\n    <Enemy/>\n    <Size>100</Size>\n    <ShadowSize>80</ShadowSize>\n"
-            "    <AnimatedTexture>\n      <File>chars8x8</File>\n      <Index>{}</Index>\n    </AnimatedTexture>\n"
+            "    <Class>Character</Class>\n    <Enemy/>\n    <Size>100</Size>\n    "
+            "<ShadowSize>80</ShadowSize>\n"
+            "    <AnimatedTexture>\n      <File>chars8x8</File>\n      <Index>{}</Index>\n    "
+            "</AnimatedTexture>\n"
             "    <MaxHitPoints>{}</MaxHitPoints>\n    <Defense>4</Defense>\n    <Exp>{}</Exp>\n"
             "    <Projectile id=\"0\">\n      <ObjectId>Red Bolt</ObjectId>\n      <Speed>110</Speed>\n"
             "      <Damage>{}</Damage>\n      <LifetimeMS>900</LifetimeMS>\n"
@@ -52,7 +54,8 @@ std::string generated_object_file() {
             "    <Texture>\n      <File>walls</File>\n      <Index>{}</Index>\n    </Texture>\n"
             "    <Top>\n      <Texture>\n        <File>walls</File>\n        <Index>{}</Index>\n"
             "      </Texture>\n    </Top>\n"
-            "    <AltTexture id=\"1\">\n      <Texture>\n        <File>walls</File>\n        <Index>{}</Index>\n"
+            "    <AltTexture id=\"1\">\n      <Texture>\n        <File>walls</File>\n        "
+            "<Index>{}</Index>\n"
             "      </Texture>\n    </AltTexture>\n  </Object>\n",
             type, i, i % 32, 32 + i % 32, 64 + i % 32);
         break;
@@ -66,7 +69,8 @@ std::string generated_object_file() {
             "    <Animation prob=\"1\" period=\"0.5\">\n      <Frame time=\"0.25\">\n        <Texture>\n"
             "          <File>props</File>\n          <Index>3</Index>\n        </Texture>\n      </Frame>\n"
             "    </Animation>\n"
-            "    <Effect particle=\"flame\" rate=\"4\" life=\"0.8\" color=\"0xFF8020\">Flame</Effect>\n  </Object>\n",
+            "    <Effect particle=\"flame\" rate=\"4\" life=\"0.8\" color=\"0xFF8020\">Flame</Effect>\n  "
+            "</Object>\n",
             type, i);
     }
   }

@@ -16,9 +16,7 @@ std::string_view local_name(const char* name) {
   return colon == std::string_view::npos ? full : full.substr(colon + 1);
 }
 
-bool is_namespace_declaration(std::string_view name) {
-  return name == "xmlns" || name.starts_with("xmlns:");
-}
+bool is_namespace_declaration(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
 
 bool is_text(pugi::xml_node_type type) { return type == pugi::node_pcdata || type == pugi::node_cdata; }
 
@@ -29,7 +27,8 @@ bool is_blank(std::string_view text) { return trim_text(text).empty(); }
 bool convert(pugi::xml_node node, int depth, Element& out) {
   if (depth > kMaxXmlDepth) return false;
   out.name = local_name(node.name());
-  for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+  for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
     if (is_namespace_declaration(attribute.name())) continue;
     out.attributes.emplace_back(local_name(attribute.name()), attribute.value());
   }

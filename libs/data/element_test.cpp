@@ -121,9 +121,15 @@ TEST(DisplayIdOrId, PrefersARealDisplayText) {
     O id;
     const char* expected;
   } cases[] = {
-      {"Guard", "g1", "Guard"},  {"{guard.name}", "g1", "g1"}, {"", "g1", ""},
-      {std::nullopt, "g1", "g1"}, {"{guard.name}", std::nullopt, "{guard.name}"},
-      {std::nullopt, std::nullopt, ""}, {"{", "g1", "{"}, {"{x", "g1", "{x"}, {"{}", "g1", "g1"},
+      {"Guard", "g1", "Guard"},
+      {"{guard.name}", "g1", "g1"},
+      {"", "g1", ""},
+      {std::nullopt, "g1", "g1"},
+      {"{guard.name}", std::nullopt, "{guard.name}"},
+      {std::nullopt, std::nullopt, ""},
+      {"{", "g1", "{"},
+      {"{x", "g1", "{x"},
+      {"{}", "g1", "g1"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(display_id_or_id(c.display, c.id), c.expected)

@@ -39,13 +39,14 @@ TEST(GroundDef, AGroundWithoutChildrenTakesEveryDefault) {
 }
 
 TEST(GroundDef, ReadsFieldsAndFlags) {
-  const GroundDef d = ground_of(std::string(kCell) +
-                                    "<Speed>0.5</Speed><XOffset>0.25</XOffset><YOffset>-1</YOffset>"
-                                    "<SlideAmount>0.9</SlideAmount><MinDamage>10</MinDamage><MaxDamage>20</MaxDamage>"
-                                    "<BlendPriority>3</BlendPriority><CompositePriority>2</CompositePriority>"
-                                    "<Color>0x3060A0</Color><Sink/><NoWalk/><Push/><RandomOffset/><SameTypeEdgeMode/>"
-                                    "<DisplayId>Lava</DisplayId>",
-                                "type=\"0x20\" id=\"lava\"");
+  const GroundDef d =
+      ground_of(std::string(kCell) +
+                    "<Speed>0.5</Speed><XOffset>0.25</XOffset><YOffset>-1</YOffset>"
+                    "<SlideAmount>0.9</SlideAmount><MinDamage>10</MinDamage><MaxDamage>20</MaxDamage>"
+                    "<BlendPriority>3</BlendPriority><CompositePriority>2</CompositePriority>"
+                    "<Color>0x3060A0</Color><Sink/><NoWalk/><Push/><RandomOffset/><SameTypeEdgeMode/>"
+                    "<DisplayId>Lava</DisplayId>",
+                "type=\"0x20\" id=\"lava\"");
   EXPECT_EQ(d.type, 32);
   EXPECT_EQ(d.id, "lava");
   EXPECT_EQ(d.display_id, "Lava");

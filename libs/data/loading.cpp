@@ -25,8 +25,8 @@ std::vector<FileRead> read_all(const assets::AssetSource& source, const std::vec
 }
 
 // Loads each file in list order; the first unreadable or malformed one stops the loading.
-base::Status load_files(Definitions& store, const std::vector<std::string>& names, std::vector<FileRead>& reads,
-                        Loader loader) {
+base::Status load_files(Definitions& store, const std::vector<std::string>& names,
+                        std::vector<FileRead>& reads, Loader loader) {
   for (size_t i = 0; i < names.size(); ++i) {
     auto text = decode_text_file(names[i], reads[i]);
     reads[i] = assets::Bytes{};  // the bytes are no longer needed
@@ -45,7 +45,8 @@ void load_particles(Definitions& store, const assets::AssetSource& source, const
   const auto particles = parse_xml_children(*text, "Particle");
   if (!particles) return warn(particles.error());
   for (const Element& particle : *particles) {
-    store.particles.insert_or_assign(std::string(particle.attr("id").value_or("")), parse_particle_def(particle));
+    store.particles.insert_or_assign(std::string(particle.attr("id").value_or("")),
+                                     parse_particle_def(particle));
   }
 }
 
@@ -70,7 +71,8 @@ base::Status load_models(Definitions& store, const assets::AssetSource& source,
 
 }  // namespace
 
-base::Result<Definitions> load_definitions(const assets::AssetSource& source, const assets::Manifest& manifest) {
+base::Result<Definitions> load_definitions(const assets::AssetSource& source,
+                                           const assets::Manifest& manifest) {
   std::vector<FileRead> ground_files = read_all(source, manifest.ground_xml);
   std::vector<FileRead> object_files = read_all(source, manifest.object_xml);
   Definitions store;

@@ -11,6 +11,8 @@
 
 namespace qlm::data {
 
-base::Result<Definitions> load_definitions(const assets::AssetSource& source, const assets::Manifest& manifest);
+// Runs on the calling thread: every read is one plain blocking whole-file read.
+base::Result<Definitions> load_definitions(const assets::AssetSource& source,
+                                           const assets::Manifest& manifest);
 
 }  // namespace qlm::data

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "assets/manifest.hpp"
 #include "assets/source.hpp"
@@ -43,12 +46,14 @@ Loaded load_fixture(std::string_view name) {
   return loaded;
 }
 
-// The warnings of the log, one per line, without time stamps and levels.
+// True when the log holds this line of the qlm_data target.
 bool logged(const Loaded& loaded, const std::string& message) {
   return loaded.log.find("qlm_data: " + message) != std::string::npos;
 }
 
-size_t line_count(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t line_count(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 }  // namespace
 
@@ -82,33 +87,39 @@ TEST(LoadDefinitions, EmptyListsGiveEmptyDefinitions) {
   EXPECT_EQ(loaded.log, "");
 }
 
-TEST(LoadDefinitions, WhatStopsTheStartUp) {
-  const struct {
-    const char* folder;
-    std::string error_start;  // the read error names the full path; a loader's error the manifest's name
-  } cases[] = {
-      {"missing_ground", fixture_folder("missing_ground") + "absent.xml: "},
-      {"missing_object", fixture_folder("missing_object") + "absent.xml: "},
-      {"missing_model", fixture_folder("missing_model") + "models/gone.obj: "},
-      {"malformed_ground", "grounds.xml: "},
-      {"malformed_object", "objects.xml: "},
-  };
-  for (const auto& c : cases) {
-    const Loaded loaded = load_fixture(c.folder);
-    ASSERT_FALSE(loaded.definitions) << c.folder;
-    const std::string& error = loaded.definitions.error().text;
-    EXPECT_TRUE(error.starts_with(c.error_start)) << c.folder << ": " << error;
-    EXPECT_GT(error.size(), c.error_start.size()) << c.folder;
-    EXPECT_EQ(loaded.log, "") << c.folder;
-  }
+namespace {
+// The reader's error for a fixture file, as the loader reports it.
+std::string reader_error(const Loaded& loaded, const std::string& name, std::string_view tag) {
+  const auto bytes = loaded.source.read(name);
+  const std::string text(bytes->begin(), bytes->end());
+  const auto parsed = parse_xml_children(text, tag);
+  EXPECT_FALSE(parsed) << name;
+  return parsed ? std::string() : name + ": " + parsed.error().text;
 }
+}  // namespace
 
-TEST(LoadDefinitions, AMalformedDocumentIsReportedWithTheReadersText) {
-  const Loaded loaded = load_fixture("malformed_ground");
-  ASSERT_FALSE(loaded.definitions);
-  const auto reader = parse_xml_children("<Grounds>\n  <Ground type=\"1\">\n</Grounds>\n", "Ground");
-  ASSERT_FALSE(reader);
-  EXPECT_EQ(loaded.definitions.error().text, "grounds.xml: " + reader.error().text);
+TEST(LoadDefinitions, WhatStopsTheStartUp) {
+  // A file that cannot be read: its read error, which names the full path.
+  for (const auto& [folder, missing] :
+       {std::pair{"missing_ground", "absent.xml"}, std::pair{"missing_object", "absent.xml"},
+        std::pair{"missing_model", "models/gone.obj"}}) {
+    const Loaded loaded = load_fixture(folder);
+    ASSERT_FALSE(loaded.definitions) << folder;
+    const auto read = loaded.source.read(missing);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(loaded.definitions.error().text, read.error().fmt()) << folder;
+    EXPECT_TRUE(loaded.definitions.error().text.starts_with(fixture_folder(folder) + missing + ": "))
+        << folder;
+    EXPECT_EQ(loaded.log, "") << folder;
+  }
+  // A file that is not a well-formed document: its manifest name and the reader's text.
+  for (const auto& [folder, file, tag] : {std::tuple{"malformed_ground", "grounds.xml", "Ground"},
+                                          std::tuple{"malformed_object", "objects.xml", "Object"}}) {
+    const Loaded loaded = load_fixture(folder);
+    ASSERT_FALSE(loaded.definitions) << folder;
+    EXPECT_EQ(loaded.definitions.error().text, reader_error(loaded, file, tag)) << folder;
+    EXPECT_EQ(loaded.log, "") << folder;
+  }
 }
 
 TEST(LoadDefinitions, WhatOnlyWarns) {
@@ -126,8 +137,7 @@ TEST(LoadDefinitions, WhatOnlyWarns) {
     const Loaded loaded = load_fixture("malformed_particles");
     ASSERT_TRUE(loaded.definitions);
     EXPECT_TRUE(loaded.definitions->particles.empty());
-    const auto reader = parse_xml_children("<Particles><Particle id=\"a\"></Particles>", "Particle");
-    EXPECT_TRUE(logged(loaded, "particles.xml: " + reader.error().text)) << loaded.log;
+    EXPECT_TRUE(logged(loaded, reader_error(loaded, "particles.xml", "Particle"))) << loaded.log;
     EXPECT_EQ(line_count(loaded.log), 1u);
   }
   {
@@ -153,12 +163,17 @@ TEST(DecodeTextFile, DropsTheByteOrderMarkAndReplacesBadBytesWithOneWarning) {
   const auto bytes = [](std::string_view text) {
     return qlm::base::Result<assets::Bytes, assets::AssetError>(assets::Bytes(text.begin(), text.end()));
   };
-  EXPECT_EQ(*decode_text_file("a.xml", bytes("\xEF\xBB\xBF" "A")), "A");
+  EXPECT_EQ(*decode_text_file("a.xml", bytes("\xEF\xBB\xBF"
+                                             "A")),
+            "A");
   EXPECT_EQ(*decode_text_file("a.xml", bytes("\xEF\xBB")), "\uFFFD");
   EXPECT_EQ(lines.str().find("a.xml"), lines.str().rfind("a.xml"));  // one warning so far
-  EXPECT_EQ(*decode_text_file("b.xml", bytes("A\xFF" "B")), "A\uFFFDB");
+  EXPECT_EQ(*decode_text_file("b.xml", bytes("A\xFF"
+                                             "B")),
+            "A\uFFFDB");
   EXPECT_NE(lines.str().find("qlm_data: b.xml: not valid UTF-8; bad bytes replaced"), std::string::npos);
-  const auto failed = decode_text_file("c.xml", assets::AssetError::io("/x/c.xml", "No such file or directory"));
+  const auto failed =
+      decode_text_file("c.xml", assets::AssetError::io("/x/c.xml", "No such file or directory"));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text, "/x/c.xml: No such file or directory");
 }

@@ -42,8 +42,7 @@ std::vector<std::string_view> split_at_white_space(std::string_view line) {
 // counting from 1.
 std::optional<uint64_t> parse_corner_number(std::string_view piece) {
   if (!piece.empty() && piece[0] == '+') piece.remove_prefix(1);
-  if (piece.empty() || piece[0] == '+' || piece[0] == '-') return std::nullopt;
-  uint64_t value = 0;
+  uint64_t value = 0;  // from_chars takes digits only: no sign, nothing empty
   const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
   if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
   return value;
@@ -64,7 +63,8 @@ struct Reader {
   bool textured = true;  // of the material in force
 
   template <size_t N>
-  std::optional<Error> read_numbers(const std::vector<std::string_view>& operands, std::array<double, N>& out) {
+  std::optional<Error> read_numbers(const std::vector<std::string_view>& operands,
+                                    std::array<double, N>& out) {
     for (size_t i = 0; i < N; ++i) {
       const auto value = parse_float_literal(operands[i]);
       if (!value) return Error{fmt::format("{}: {}", operands[i], value.error().text)};

@@ -24,7 +24,9 @@ TEST(ReadModel, OneVertexPerDistinctCornerText) {
 }
 
 TEST(ReadModel, FacesMayComeBeforeThePositionsTheyName) {
-  const auto mesh = read_model("# head\r\nf 1//4 2//4 3//4\r\n\r\n  v 1 2 3  \nv 4 5 6\nv 7 8 9\nvn 0 0 1\no x\ng y\ns 1\nmtllib a.mtl\nvt 0.5 0.5");
+  const auto mesh = read_model(
+      "# head\r\nf 1//4 2//4 3//4\r\n\r\n  v 1 2 3  \nv 4 5 6\nv 7 8 9\nvn 0 0 1\no x\ng y\ns 1\nmtllib "
+      "a.mtl\nvt 0.5 0.5");
   ASSERT_TRUE(mesh) << mesh.error().text;
   ASSERT_EQ(mesh->vertices.size(), 3u);
   EXPECT_EQ(mesh->vertices[2].position, (std::array<double, 3>{7, 8, 9}));
@@ -33,8 +35,9 @@ TEST(ReadModel, FacesMayComeBeforeThePositionsTheyName) {
 }
 
 TEST(ReadModel, MaterialsWhoseNameBeginsWithSolidAreUntextured) {
-  const auto mesh = read_model(std::string(kTriangle) +
-                               "f 1 2 3\nusemtl SolidRed\nf 1 2 3\nusemtl solid\nf 1 2 3\nusemtl Solid\nf 1 2 3\n");
+  const auto mesh =
+      read_model(std::string(kTriangle) +
+                 "f 1 2 3\nusemtl SolidRed\nf 1 2 3\nusemtl solid\nf 1 2 3\nusemtl Solid\nf 1 2 3\n");
   ASSERT_TRUE(mesh);
   ASSERT_EQ(mesh->faces.size(), 4u);  // equal z ranges keep the file order
   EXPECT_TRUE(mesh->faces[0].textured);
@@ -91,15 +94,16 @@ TEST(ReadModel, ErrorTexts) {
 TEST(ReadModel, FacesSortByLowestThenHighestZInTheTotalOrder) {
   const auto mesh = read_model(
       "v 0 0 0.5\nv 0 0 2\nv 0 0 -1\nv 0 0 0\nv 0 0 1\nv 0 0 nan\nv 0 0 -inf\nv 0 0 -nan\n"
-      "f 1 2 1\n"   // (0.5, 2)
-      "f 3 4 3\n"   // (-1, 0)
-      "f 1 5 1\n"   // (0.5, 1)
-      "f 6 6 6\n"   // all NaN: (largest finite, lowest finite)
-      "f 7 6 3\n"   // (-inf, -1)
-      "f 8 1 8\n"); // NaNs skipped: (0.5, 0.5)
+      "f 1 2 1\n"    // (0.5, 2)
+      "f 3 4 3\n"    // (-1, 0)
+      "f 1 5 1\n"    // (0.5, 1)
+      "f 6 6 6\n"    // all NaN: (largest finite, lowest finite)
+      "f 7 6 3\n"    // (-inf, -1)
+      "f 8 1 8\n");  // NaNs skipped: (0.5, 0.5)
   ASSERT_TRUE(mesh) << mesh.error().text;
   ASSERT_EQ(mesh->faces.size(), 6u);
-  const std::vector<std::vector<uint32_t>> expected_order = {
-      {6, 5, 2}, {2, 3, 2}, {7, 0, 7}, {0, 4, 0}, {0, 1, 0}, {5, 5, 5}};
-  for (size_t i = 0; i < expected_order.size(); ++i) EXPECT_EQ(mesh->faces[i].indices, expected_order[i]) << i;
+  const std::vector<std::vector<uint32_t>> expected_order = {{6, 5, 2}, {2, 3, 2}, {7, 0, 7},
+                                                             {0, 4, 0}, {0, 1, 0}, {5, 5, 5}};
+  for (size_t i = 0; i < expected_order.size(); ++i)
+    EXPECT_EQ(mesh->faces[i].indices, expected_order[i]) << i;
 }

@@ -65,8 +65,8 @@ double out_of_range_value(std::string_view literal) {
   const size_t first = mantissa.find_first_not_of("0.");
   if (first == std::string_view::npos) return 0.0;
   // Digits of the leading non-zero digit's position: 1 for "1", 0 for ".1", -1 for ".01".
-  const int64_t magnitude = first < point ? static_cast<int64_t>(point - first)
-                                          : -static_cast<int64_t>(first - point - 1);
+  const int64_t magnitude =
+      first < point ? static_cast<int64_t>(point - first) : -static_cast<int64_t>(first - point - 1);
   return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 

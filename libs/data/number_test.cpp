@@ -67,7 +67,8 @@ TEST(ParseNumber, ReadsEveryFormOfTheDefinitionFiles) {
       {"4e-320", 4e-320},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(same_number(parse_number(c.text), c.expected)) << '"' << c.text << "\" gave " << parse_number(c.text);
+    EXPECT_TRUE(same_number(parse_number(c.text), c.expected))
+        << '"' << c.text << "\" gave " << parse_number(c.text);
   }
 }
 
@@ -78,9 +79,18 @@ TEST(WholeNumber, TruncatesClampsToSixtyFourBitsAndKeepsTheLowBits) {
     const char* text;
     int32_t expected;
   } cases[] = {
-      {"3.9", 3},          {"-3.9", -3},        {"0xFFFFFFFF", -1}, {"1e30", -1},      {"-1e30", 0},
-      {"abc", 0},          {"inf", 0},          {"-inf", 0},        {"4294967296", 0}, {"2147483648", INT32_MIN},
-      {"0x7FFFFFFF", INT32_MAX}, {"", 0},
+      {"3.9", 3},
+      {"-3.9", -3},
+      {"0xFFFFFFFF", -1},
+      {"1e30", -1},
+      {"-1e30", 0},
+      {"abc", 0},
+      {"inf", 0},
+      {"-inf", 0},
+      {"4294967296", 0},
+      {"2147483648", INT32_MIN},
+      {"0x7FFFFFFF", INT32_MAX},
+      {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(whole_number(parse_number(c.text)), c.expected) << c.text;
 }

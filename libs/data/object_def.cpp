@@ -10,16 +10,19 @@
 namespace qlm::data {
 namespace {
 
-constexpr std::array<std::string_view, 18> kClassTexts = {
-    "GameObject", "Player",   "Character", "Wall",       "ConnectedWall", "CaveWall",
-    "DoubleWall", "Container", "OneWayContainer", "Portal", "GuildHallPortal", "Projectile",
-    "Equipment",  "Merchant", "Sign",      "SpiderWeb",  "Stalagmite",    ""};
+// The "Class" texts in the order of ObjectClass, up to Other.
+constexpr std::array<std::string_view, 17> kClassTexts = {"GameObject", "Player",          "Character",
+                                                          "Wall",       "ConnectedWall",   "CaveWall",
+                                                          "DoubleWall", "Container",       "OneWayContainer",
+                                                          "Portal",     "GuildHallPortal", "Projectile",
+                                                          "Equipment",  "Merchant",        "Sign",
+                                                          "SpiderWeb",  "Stalagmite"};
 
 ProjectileDef parse_projectile_def(const Element& p) {
   ProjectileDef d;
   d.id = p.attr_int("id", 0);
-  if (const Element* damage = p.child("Damage")) {
-    d.min_damage = d.max_damage = whole_number(parse_number(damage->text));
+  if (p.has_child("Damage")) {
+    d.min_damage = d.max_damage = p.child_int("Damage", 0);
   } else {
     d.min_damage = p.child_int("MinDamage", 0);
     d.max_damage = p.child_int("MaxDamage", 0);
@@ -118,8 +121,9 @@ ObjectDef parse_fields(const Element& e) {
 
 ObjectClass object_class_from_text(std::string_view text) {
   if (text.empty()) return ObjectClass::GameObject;
-  const auto known = std::find(kClassTexts.begin(), kClassTexts.end() - 1, text);
-  return static_cast<ObjectClass>(known - kClassTexts.begin());
+  const auto known = std::find(kClassTexts.begin(), kClassTexts.end(), text);
+  return known == kClassTexts.end() ? ObjectClass::Other
+                                    : static_cast<ObjectClass>(known - kClassTexts.begin());
 }
 
 EffectDef parse_effect_def(const Element& f) {

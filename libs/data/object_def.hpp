@@ -44,7 +44,7 @@ ObjectClass object_class_from_text(std::string_view text);
 
 // One "Projectile" child of an object.
 struct ProjectileDef {
-  std::string object_id;                     // "ObjectId": the id of the object drawn for it
+  std::string object_id;                       // "ObjectId": the id of the object drawn for it
   std::vector<std::string> condition_effects;  // every "ConditionEffect" text, in order
   double amplitude = 0;
   double frequency = 1;
@@ -65,7 +65,7 @@ struct ProjectileDef {
 
 // The particle emitter of an object (its "Effect" child; values from attributes).
 struct EffectDef {
-  std::string name;  // the element's own text
+  std::string name;      // the element's own text
   std::string particle;  // id of a particle definition
   std::optional<std::string> bitmap_file;
   int32_t bitmap_index = 0;
@@ -104,8 +104,8 @@ struct ObjectDef {
   std::optional<EffectDef> effect;
   std::optional<TextureRef> top;
   ObjectClass object_class = ObjectClass::GameObject;
-  std::string other_class;  // the "Class" text when object_class is Other
-  std::optional<uint32_t> color;  // 0xRRGGBB
+  std::string other_class;                       // the "Class" text when object_class is Other
+  std::optional<uint32_t> color;                 // 0xRRGGBB
   std::map<int32_t, ProjectileDef> projectiles;  // by projectile id
   double z = 0;
   double angle_correction = 0;  // radians ("AngleCorrection" counts eighths of a turn)

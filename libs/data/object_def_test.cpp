@@ -16,7 +16,8 @@ ObjectDef object_of(std::string_view inner, std::string_view attributes = "") {
       element_of("<Object " + std::string(attributes) + ">" + std::string(inner) + "</Object>", "Object"));
 }
 EffectDef effect_of(std::string_view attributes, std::string_view text = "") {
-  return parse_effect_def(element_of("<Effect " + std::string(attributes) + ">" + std::string(text) + "</Effect>", "Effect"));
+  return parse_effect_def(
+      element_of("<Effect " + std::string(attributes) + ">" + std::string(text) + "</Effect>", "Effect"));
 }
 }  // namespace
 
@@ -92,15 +93,24 @@ TEST(ObjectDef, ClassTextsAreExact) {
     const char* text;
     ObjectClass expected;
   } cases[] = {
-      {"GameObject", ObjectClass::GameObject}, {"", ObjectClass::GameObject},
-      {"Player", ObjectClass::Player},         {"Character", ObjectClass::Character},
-      {"ConnectedWall", ObjectClass::ConnectedWall}, {"CaveWall", ObjectClass::CaveWall},
-      {"DoubleWall", ObjectClass::DoubleWall}, {"Container", ObjectClass::Container},
-      {"OneWayContainer", ObjectClass::OneWayContainer}, {"Portal", ObjectClass::Portal},
-      {"GuildHallPortal", ObjectClass::GuildHallPortal}, {"Projectile", ObjectClass::Projectile},
-      {"Equipment", ObjectClass::Equipment},   {"Merchant", ObjectClass::Merchant},
-      {"Sign", ObjectClass::Sign},             {"SpiderWeb", ObjectClass::SpiderWeb},
-      {"Stalagmite", ObjectClass::Stalagmite}, {"wall", ObjectClass::Other},
+      {"GameObject", ObjectClass::GameObject},
+      {"", ObjectClass::GameObject},
+      {"Player", ObjectClass::Player},
+      {"Character", ObjectClass::Character},
+      {"ConnectedWall", ObjectClass::ConnectedWall},
+      {"CaveWall", ObjectClass::CaveWall},
+      {"DoubleWall", ObjectClass::DoubleWall},
+      {"Container", ObjectClass::Container},
+      {"OneWayContainer", ObjectClass::OneWayContainer},
+      {"Portal", ObjectClass::Portal},
+      {"GuildHallPortal", ObjectClass::GuildHallPortal},
+      {"Projectile", ObjectClass::Projectile},
+      {"Equipment", ObjectClass::Equipment},
+      {"Merchant", ObjectClass::Merchant},
+      {"Sign", ObjectClass::Sign},
+      {"SpiderWeb", ObjectClass::SpiderWeb},
+      {"Stalagmite", ObjectClass::Stalagmite},
+      {"wall", ObjectClass::Other},
       {"Pet", ObjectClass::Other},
   };
   for (const auto& c : cases) {
@@ -174,8 +184,10 @@ TEST(ObjectDef, RateOfFireAndShotCount) {
   const struct {
     const char* inner;
     int32_t shots;
-  } cases[] = {{"<NumProjectiles>3</NumProjectiles>", 3}, {"<NumProjectiles>0</NumProjectiles>", 0},
-               {"<NumProjectiles>-5</NumProjectiles>", 0}, {"<NumProjectiles>nan</NumProjectiles>", 0},
+  } cases[] = {{"<NumProjectiles>3</NumProjectiles>", 3},
+               {"<NumProjectiles>0</NumProjectiles>", 0},
+               {"<NumProjectiles>-5</NumProjectiles>", 0},
+               {"<NumProjectiles>nan</NumProjectiles>", 0},
                {"<NumProjectiles>2000000000</NumProjectiles>", kMaxProjectilesPerShot}};
   for (const auto& c : cases) EXPECT_EQ(object_of(c.inner).num_projectiles(), c.shots) << c.inner;
 }
@@ -187,9 +199,9 @@ TEST(EffectDef, DefaultsAndTheirReadingRules) {
   EXPECT_FALSE(d.bitmap_file);
   EXPECT_EQ(d.bitmap_index, 0);
   EXPECT_EQ(d.cooldown, 0);
-  const double floats[] = {d.rate,     d.speed,    d.speed_variance, d.spread,   d.life,
-                           d.life_variance, d.friction, d.rise,     d.rise_variance, d.rise_acc,
-                           d.z_offset, d.min_radius, d.max_radius};
+  const double floats[] = {d.rate,          d.speed,      d.speed_variance, d.spread,        d.life,
+                           d.life_variance, d.friction,   d.rise,           d.rise_variance, d.rise_acc,
+                           d.z_offset,      d.min_radius, d.max_radius};
   const double defaults[] = {5, 0, 0.5, 0, 1, 0, 0, 3, 0, 0, 0, 0, 1};
   for (size_t i = 0; i < std::size(floats); ++i) EXPECT_EQ(floats[i], defaults[i]) << i;
   EXPECT_EQ(d.color, 0u);

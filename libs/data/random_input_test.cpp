@@ -30,7 +30,8 @@ constexpr const char* kObjectSeed = R"(<?xml version="1.0"?>
 </Objects>
 )";
 
-constexpr const char* kModelSeed = "v 0 0 0\nv 1 0 1.5\nv 0 1 -2\nvt 0 0\nvt 1 1\nusemtl SolidA\nf 1/1 2/2 3\nf 3//1 2 1/2/3\n";
+constexpr const char* kModelSeed =
+    "v 0 0 0\nv 1 0 1.5\nv 0 1 -2\nvt 0 0\nvt 1 1\nusemtl SolidA\nf 1/1 2/2 3\nf 3//1 2 1/2/3\n";
 
 // Replaces, inserts or deletes a few characters, drawn from the characters that matter.
 std::string mutate(std::string text, std::mt19937& random, std::string_view alphabet) {

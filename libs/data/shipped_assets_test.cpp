@@ -78,10 +78,12 @@ struct CellCheck {
   void check(const SheetCell& cell) const {
     const auto sheet = cells.find(cell.file);
     ASSERT_NE(sheet, cells.end()) << where << " names the unknown sheet \"" << cell.file << '"';
-    EXPECT_TRUE(cell.index >= 0 && cell.index < sheet->second) << where << ": " << cell.file << " " << cell.index;
+    EXPECT_TRUE(cell.index >= 0 && cell.index < sheet->second)
+        << where << ": " << cell.file << " " << cell.index;
   }
   void check(const TextureRef& texture) const {
-    if (texture.kind == TextureKind::Texture || texture.kind == TextureKind::AnimatedTexture) check(texture.cell);
+    if (texture.kind == TextureKind::Texture || texture.kind == TextureKind::AnimatedTexture)
+      check(texture.cell);
     if (texture.mask) check(*texture.mask);
     for (const TextureRef& choice : texture.choices) check(choice);
     for (const auto& [id, alternative] : texture.alternatives) check(alternative);
@@ -124,7 +126,8 @@ TEST_F(ShippedAssets, EveryPictureIsACellOfAManifestSheet) {
     at.check(object.texture);
     if (object.top) at.check(*object.top);
     at.check(object.animations);
-    for (const char* piece : {"DotTexture", "ShortLineTexture", "LTexture", "LineTexture", "TTexture", "CrossTexture"}) {
+    for (const char* piece :
+         {"DotTexture", "ShortLineTexture", "LTexture", "LineTexture", "TTexture", "CrossTexture"}) {
       if (const Element* e = object.element.child(piece)) at.check(parse_sheet_cell(e->children));
     }
     EXPECT_NE(object.texture.kind, TextureKind::Empty) << object.id;
@@ -139,7 +142,8 @@ TEST_F(ShippedAssets, EveryPictureIsACellOfAManifestSheet) {
 TEST_F(ShippedAssets, NamesBetweenDefinitionsResolve) {
   for (const auto& [type, object] : definitions_->objects) {
     for (const auto& [id, projectile] : object.projectiles) {
-      EXPECT_TRUE(definitions_->object_type(projectile.object_id)) << object.id << " fires " << projectile.object_id;
+      EXPECT_TRUE(definitions_->object_type(projectile.object_id))
+          << object.id << " fires " << projectile.object_id;
     }
     if (object.effect) {
       EXPECT_NE(definitions_->particle(object.effect->particle), nullptr) << object.id;
@@ -148,7 +152,8 @@ TEST_F(ShippedAssets, NamesBetweenDefinitionsResolve) {
       EXPECT_NE(definitions_->model(*object.model), nullptr) << object.id;
     }
     if (object.element.has_child("Skin")) {
-      const ObjectDef* owner = definitions_->object(static_cast<uint16_t>(object.element.child_int("PlayerClassType", 0)));
+      const ObjectDef* owner =
+          definitions_->object(static_cast<uint16_t>(object.element.child_int("PlayerClassType", 0)));
       ASSERT_NE(owner, nullptr) << object.id;
       EXPECT_EQ(owner->object_class, ObjectClass::Player) << object.id;
     }

@@ -20,7 +20,8 @@ const Element& texture_element(const Element& e) {
 SheetCell parse_sheet_cell(const std::vector<Element>& children) {
   SheetCell cell;
   if (const Element* file = find_element(children, "File")) cell.file = file->text;
-  if (const Element* index = find_element(children, "Index")) cell.index = whole_number(parse_number(index->text));
+  if (const Element* index = find_element(children, "Index"))
+    cell.index = whole_number(parse_number(index->text));
   return cell;
 }
 

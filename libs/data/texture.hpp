@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/element.hpp"
@@ -30,8 +31,8 @@ enum class TextureKind : uint8_t {
 struct TextureRef {
   std::optional<SheetCell> mask;
   TextureKind kind = TextureKind::Empty;
-  SheetCell cell;                            // Texture and AnimatedTexture
-  std::vector<TextureRef> choices;           // RandomTexture
+  SheetCell cell;                              // Texture and AnimatedTexture
+  std::vector<TextureRef> choices;             // RandomTexture
   std::map<int32_t, TextureRef> alternatives;  // from "AltTexture" children, by id
 
   // The reference to draw: follows random choices with seed mod count (never negative), the same

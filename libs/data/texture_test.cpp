@@ -15,7 +15,8 @@ TextureRef texture_of(std::string_view inner) {
   return parse_texture_ref(element_of("<Object>" + std::string(inner) + "</Object>", "Object"));
 }
 std::string cell(std::string_view file, int index) {
-  return "<Texture><File>" + std::string(file) + "</File><Index>" + std::to_string(index) + "</Index></Texture>";
+  return "<Texture><File>" + std::string(file) + "</File><Index>" + std::to_string(index) +
+         "</Index></Texture>";
 }
 }  // namespace
 
@@ -42,7 +43,8 @@ TEST(TextureRef, SheetCellIndicesTakeTheWholeNumberConversion) {
 }
 
 TEST(TextureRef, ResolveTakesTheEuclideanRemainderOfTheSeed) {
-  const TextureRef t = texture_of("<RandomTexture>" + cell("a", 0) + cell("a", 1) + cell("a", 2) + "</RandomTexture>");
+  const TextureRef t =
+      texture_of("<RandomTexture>" + cell("a", 0) + cell("a", 1) + cell("a", 2) + "</RandomTexture>");
   ASSERT_EQ(t.kind, TextureKind::RandomTexture);
   ASSERT_EQ(t.choices.size(), 3u);
   const struct {
@@ -61,8 +63,9 @@ TEST(TextureRef, ChoicesAreReadAgainAsTexturesAndNestedChoicesUseTheSameSeed) {
   EXPECT_EQ(flat.choices[0].cell, (SheetCell{"x", 5}));
   EXPECT_EQ(flat.choices[2].kind, TextureKind::Empty);
   // A list element holding a RandomTexture child is a nested choice, resolved with the same seed.
-  const TextureRef nested = texture_of("<RandomTexture><Choice><RandomTexture>" + cell("n", 0) + cell("n", 1) +
-                                       "</RandomTexture></Choice>" + cell("m", 9) + "</RandomTexture>");
+  const TextureRef nested =
+      texture_of("<RandomTexture><Choice><RandomTexture>" + cell("n", 0) + cell("n", 1) +
+                 "</RandomTexture></Choice>" + cell("m", 9) + "</RandomTexture>");
   ASSERT_EQ(nested.choices[0].kind, TextureKind::RandomTexture);
   EXPECT_EQ(nested.resolve(2).cell, (SheetCell{"n", 0}));  // 2 mod 2 = 0, then 2 mod 2 = 0
   EXPECT_EQ(nested.resolve(1).cell, (SheetCell{"m", 9}));
@@ -89,8 +92,10 @@ TEST(TextureRef, AlternativesAndMask) {
 TEST(Animation, ReadsSecondsAsMillisecondsAndFramesInOrder) {
   const Element object = element_of(
       "<Object><Animation prob=\"0.25\" period=\"1.5\" periodJitter=\"0.25\" sync=\"true\">"
-      "<Frame time=\"0.2\">" + cell("f", 1) + "</Frame><Frame/></Animation>"
-      "<Size>1</Size><Animation sync=\"True\" prob=\"x\"/></Object>",
+      "<Frame time=\"0.2\">" +
+          cell("f", 1) +
+          "</Frame><Frame/></Animation>"
+          "<Size>1</Size><Animation sync=\"True\" prob=\"x\"/></Object>",
       "Object");
   const std::vector<AnimationDef> animations = collect_animations(object);
   ASSERT_EQ(animations.size(), 2u);

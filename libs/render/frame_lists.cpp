@@ -3,6 +3,13 @@
 
 namespace qlm::render {
 
+// For a power-of-two page the reciprocal gives the very same floats as the division, and is much
+// cheaper per sprite.
+Renderer::PageUnits::PageUnits(uint32_t page_size)
+    : size(static_cast<float>(page_size)),
+      inverse(1.0f / size),
+      exact_inverse(page_size != 0 && (page_size & (page_size - 1)) == 0) {}
+
 void Renderer::begin_frame() {
   instances.clear();
   vertices.clear();
@@ -17,40 +24,10 @@ void Renderer::end_world(PostFilter filter, float radius) {
   post_radius = radius;
 }
 
-// The primitives [first, first + count) join the last batch when it is of the same kind and group
-// and ends where they start, unless the world marker sits right here: world and interface never
-// share a draw.
-void Renderer::merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group) {
-  if (!batches.empty() && world_marker != batches.size()) {
-    Batch& last = batches.back();
-    if (last.kind == kind && last.group == group && last.end == first) {
-      last.end = first + count;
-      return;
-    }
-  }
-  batches.push_back(Batch{first, first + count, group, kind});
-}
-
-void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
-                           const ColourTransform& colour, SpriteFilter filter) {
-  const float p = static_cast<float>(page_size);
-  const float x = rect.x, y = rect.y, w = rect.w, h = rect.h;
-  const auto index = static_cast<uint32_t>(instances.size());
-  instances.push_back(Instance{
-      transform.axes,
-      transform.origin,
-      {(x + w * sub[0]) / p, (y + h * sub[1]) / p, (x + w * sub[2]) / p, (y + h * sub[3]) / p},
-      colour.mul,
-      {colour.add[0], colour.add[1], colour.add[2], static_cast<float>(filter)},
-      uint32_t{rect.page} & 7u,
-  });
-  merge_or_open_batch(BatchKind::Sprites, index, 1, static_cast<uint16_t>(rect.page >> 3));
-}
-
 void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>& points, const std::array<Point, 3>& uvs,
                              const std::array<std::array<float, 4>, 3>& colours, bool repeat) {
-  const float p = static_cast<float>(page_size);
-  const std::array<float, 4> source{rect.x / p, rect.y / p, rect.w / p, rect.h / p};
+  const PageUnits& units = page_units_;
+  const std::array<float, 4> source{units(rect.x), units(rect.y), units(rect.w), units(rect.h)};
   const auto first = static_cast<uint32_t>(vertices.size());
   for (size_t k = 0; k < 3; ++k) {
     vertices.push_back(Vertex{{points[k].x, points[k].y},

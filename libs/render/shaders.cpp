@@ -182,7 +182,7 @@ void fs_main() {
 
 std::vector<gpu::ShaderBinding> page_bindings() {
   std::vector<gpu::ShaderBinding> b{{0, 0, "Globals", 0}};
-  for (uint32_t k = 0; k < 8; ++k) b.push_back({1, k, "p" + std::to_string(k), 8});
+  for (uint32_t k = 0; k < 8; ++k) b.push_back({1, k, std::string{'p', static_cast<char>('0' + k)}, 8});
   return b;
 }
 

@@ -1,0 +1,42 @@
+#include "proto/server_packet.hpp"
+
+#include "proto/field_io.hpp"
+
+namespace qlm::proto {
+namespace {
+
+template <class Kind>
+uint8_t id_of(const Kind& kind) {
+  if constexpr (detail::HasWireId<Kind>)
+    return Kind::wire_id;
+  else
+    return kind.id;
+}
+
+}  // namespace
+
+uint8_t packet_id(const ServerPacket& packet) {
+  return std::visit([](const auto& kind) { return id_of(kind); }, packet);
+}
+
+std::string_view packet_name(const ServerPacket& packet) {
+  return std::visit(
+      []<class Kind>(const Kind&) -> std::string_view {
+        if constexpr (detail::HasWireId<Kind>)
+          return Kind::kind_name;
+        else
+          return "Unknown";
+      },
+      packet);
+}
+
+WireResult<ServerPacket> decode_server_packet(uint8_t id, ByteView payload) {
+  if (const auto reader = detail::reader_table<ServerPacket>[id]) return reader(payload);
+  return ServerPacket(server::Unknown{id, Bytes(payload.begin(), payload.end())});
+}
+
+Bytes encode_server_packet(const ServerPacket& packet) {
+  return detail::encode_packet(packet, packet_id(packet));
+}
+
+}  // namespace qlm::proto
