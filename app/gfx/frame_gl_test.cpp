@@ -114,7 +114,8 @@ TEST(FrameGl, EveryPrimitiveInOneFrame) {
     EXPECT_TRUE(white);
   }
   SDL_DestroyWindow(window);
-  SDL_Quit();
+  // No SDL_Quit: it drops SDL's D-Bus connection, whose blocks (allocated where no stack can be
+  // unwound) would then be reported as leaks at exit.
 }
 
 }  // namespace
