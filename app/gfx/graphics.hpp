@@ -16,12 +16,9 @@
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
 #include "render/renderer.hpp"
+#include "view/ground_cache.hpp"  // the world view's cache; it starts empty and only the world view fills it
 
 namespace qlm::app {
-
-// The world view's per-map cache of composed ground tiles and connected-object meshes. It starts
-// empty; only the world view fills it.
-struct GroundTileCache {};
 
 struct Graphics {
   render::Renderer renderer;

@@ -1,0 +1,76 @@
+#include "view/draw_list.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace qlm::app {
+namespace {
+
+DrawKind object_kind(const data::ObjectDef& def, const data::Definitions& defs) {
+  if (def.model && defs.model(*def.model)) return DrawKind::Model;
+  switch (def.object_class) {
+    case data::ObjectClass::ConnectedWall:
+    case data::ObjectClass::CaveWall: return DrawKind::Mesh;
+    case data::ObjectClass::Wall:
+    case data::ObjectClass::DoubleWall: return DrawKind::Block;
+    default: return DrawKind::Sprite;
+  }
+}
+
+float depth_of(const ViewCamera& c, double x, double y) {
+  const double dx = x - c.centre_x, dy = y - c.centre_y;
+  return static_cast<float>((c.cos * dy - c.sin * dx) * c.tile_size + c.screen_y);
+}
+
+bool within(const ViewCamera& c, double radius, double x, double y) {
+  return !(std::fabs(x - c.centre_x) > radius || std::fabs(y - c.centre_y) > radius);
+}
+
+}  // namespace
+
+bool shot_passes(const world::LiveProjectile& shot, const world::World& world, const data::Definitions& defs,
+                 const ShotFilter& filter) {
+  if (shot.enemy) return true;
+  const bool own = world.player_id && static_cast<uint32_t>(shot.owner_id) == *world.player_id;
+  if (!own && !filter.ally_shots) return false;
+  const data::ObjectDef* owner = defs.object(shot.owner_type);
+  if (owner && owner->object_class == data::ObjectClass::Character) {
+    return (own || filter.pet_shots) && filter.pet_shot_look != kPetShotsHidden;
+  }
+  return true;
+}
+
+std::vector<DrawItem> build_draw_list(const ViewCamera& camera, double radius, const world::World& world,
+                                      const data::Definitions& defs, const ShotFilter& filter) {
+  std::vector<DrawItem> items;
+  for (const auto& [id, object] : world.objects) {
+    if (!within(camera, radius, object.x, object.y)) continue;
+    const data::ObjectDef* def = defs.object(object.type);
+    if (!def) continue;
+    DrawItem item{depth_of(camera, object.x, object.y), object_kind(*def, defs), &object, def};
+    if (item.kind == DrawKind::Model) item.model = defs.model(*def->model);
+    items.push_back(item);
+  }
+  for (const world::LiveProjectile& shot : world.projectiles) {
+    if (!shot_passes(shot, world, defs, filter) || !within(camera, radius, shot.current_x, shot.current_y)) continue;
+    DrawItem item{depth_of(camera, shot.current_x, shot.current_y), DrawKind::Shot};
+    item.shot = &shot;
+    items.push_back(item);
+  }
+  return items;
+}
+
+uint32_t total_order_key(float value) {
+  const auto bits = std::bit_cast<uint32_t>(value);
+  // Negative values reverse their order (all bits flipped); positive ones move above them.
+  return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+void sort_draw_list(std::vector<DrawItem>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+    return total_order_key(a.depth) < total_order_key(b.depth);
+  });
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,102 @@
+#include "view/label_passes.hpp"
+
+#include "world/condition.hpp"
+
+namespace qlm::app {
+namespace {
+
+using world::ConditionEffect;
+using world::has_condition;
+
+constexpr uint8_t kStatMaxHp = 0, kStatHp = 1, kStatSize = 2, kStatStars = 30, kStatGold = 56, kStatGuild = 62,
+                  kStatGroup = 121;
+
+bool is_own(const world::World& world, const world::WorldObject& object) {
+  return world.player_id && *world.player_id == object.id;
+}
+
+}  // namespace
+
+void draw_condition_icon_pass(const ObjectScene&, const LabelPainter& painter, const LabelInputs& in) {
+  LabelPainter p = painter;
+  for (const AnchoredObject& a : in.anchors) p.condition_icons(a.object->conditions(), a.anchor.x, a.anchor.y);
+}
+
+void draw_health_bar_pass(const ObjectScene& scene, const LabelPainter& painter, const LabelInputs& in) {
+  const ViewParams& view = scene.view;
+  if (!view.health_bars) return;
+  LabelPainter p = painter;
+  for (const DrawItem& item : in.items) {
+    if (item.kind != DrawKind::Sprite) continue;
+    const data::ObjectDef& def = *item.def;
+    const world::WorldObject& object = *item.object;
+    if (!(def.enemy || def.player) || def.no_mini_map) continue;
+    if (object_opacity(view, object, def) <= 0) continue;
+    const uint64_t c = object.conditions();
+    if (has_condition(c, ConditionEffect::Invincible)) continue;
+    if (has_condition(c, ConditionEffect::Invulnerable) && !def.player) continue;
+    const auto hp = object.stat_int(kStatHp), max = object.stat_int(kStatMaxHp);
+    if (!hp || !max) continue;
+    const ScreenPoint at = world_to_screen(view.camera, object.x, object.y);
+    p.health_bar(health_bar(*hp, *max, def.player, def.player && !is_own(view.world, object),
+                            static_cast<float>(at.x), static_cast<float>(at.y), p.s));
+  }
+}
+
+void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const LabelInputs& in) {
+  const ViewParams& view = scene.view;
+  const world::World& world = view.world;
+  LabelPainter p = painter;
+  auto screen_of = [&](const world::WorldObject& o) { return world_to_screen(view.camera, o.x, o.y); };
+
+  for (const FloatingLabel& text : in.floating) {
+    if (!view.damage_numbers && text.colour == 0xFF0000 && text.text.starts_with("-")) continue;
+    const world::WorldObject* object = world.find(static_cast<uint32_t>(text.object));
+    if (!object) continue;
+    const ScreenPoint at = screen_of(*object);
+    p.floating_text(text.text, text.colour, static_cast<float>(at.x), static_cast<float>(at.y), text.start);
+  }
+
+  if (view.speech_balloons_on) {
+    for (const BalloonLabel& balloon : in.balloons) {
+      const world::WorldObject* object = world.find(static_cast<uint32_t>(balloon.object));
+      if (!object) continue;
+      const ScreenPoint at = screen_of(*object);
+      p.speech_balloon({balloon.text, balloon.fill, balloon.border, balloon.text_colour}, static_cast<float>(at.x),
+                       static_cast<float>(at.y), object->stat_int(kStatSize));
+    }
+  }
+
+  const world::WorldObject* own = world.player();
+  std::optional<int32_t> own_group;
+  std::optional<std::string_view> own_guild;
+  if (own) {
+    if (const auto g = own->stat_int(kStatGroup); g && *g != 0) own_group = g;
+    if (const auto g = own->stat_str(kStatGuild); g && !g->empty()) own_guild = g;
+  }
+  for (const DrawItem& item : in.items) {
+    if (item.kind != DrawKind::Sprite) continue;
+    const data::ObjectDef& def = *item.def;
+    const world::WorldObject& object = *item.object;
+    const bool other = def.player && !is_own(world, object);
+    const bool nexus_portal = def.object_class == data::ObjectClass::Portal && def.element.has_child("NexusPortal");
+    if (!other && !def.show_name && !nexus_portal) continue;
+    if (object_opacity(view, object, def) <= 0) continue;
+    const std::optional<std::string_view> name = object.name();
+    if (!name) continue;
+    const ScreenPoint at = screen_of(object);
+    const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
+    if (!other) {
+      p.name(*name, x, y, 0xFFFFFF);
+      continue;
+    }
+    NameRelation relation;
+    relation.same_group = own_group && object.stat_int(kStatGroup) == own_group;
+    relation.same_guild = own_guild && object.stat_str(kStatGuild) == own_guild;
+    relation.gold = object.stat_int(kStatGold).value_or(0) != 0;
+    const uint32_t star = rank_star_colour(object.stat_int(kStatStars).value_or(0), in.playable_classes);
+    p.name_with_star(*name, x, y, other_player_name_colour(relation), star);
+  }
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,72 @@
+#pragma once
+// One world object as one sprite: which picture it shows this frame (skin, alternative texture,
+// animation frame, merchant's ware, the facing, walking or attacking frame of an animated
+// character, a hallucination), its size, mirror and dyes, how deep it sinks into the ground, and
+// its tint, filter and fade.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "assets/manifest.hpp"
+#include "view/world_view.hpp"
+
+namespace qlm::app {
+
+struct RedrawCache;
+
+// A colour pulse of an object (visual effects): the object glows toward the colour and back
+// once per period.
+struct ColourPulse {
+  int32_t start = 0;
+  uint32_t colour = 0;
+  int32_t period = 1;
+};
+using PulseLookup = std::function<std::optional<ColourPulse>(uint32_t object_id)>;
+
+// What drawing objects reaches beyond the view record.
+struct ObjectScene {
+  const ViewParams& view;
+  render::Renderer& renderer;
+  RedrawCache& redraw;
+  GroundTileCache& ground_tiles;
+  PulseLookup pulse;  // may be empty
+};
+
+// The fade of an object: other players and other players' pets take their settings' opacity.
+float object_opacity(const ViewParams& view, const world::WorldObject& object, const data::ObjectDef& def);
+
+// Character facing. The relative angle r ∈ [−π, π] picks one of eight sectors.
+enum class Facing : uint8_t { Right, Left, Down, Up };
+uint32_t facing_sector(double relative_angle);
+// The row and mirror flag of the sector's first direction that a sheet of `rows` direction rows
+// in this layout has; none when it has none of them.
+struct FacingRow {
+  uint32_t row = 0;
+  bool mirrored = false;
+  bool front_or_back = false;  // down or up
+  friend bool operator==(const FacingRow&, const FacingRow&) = default;
+};
+std::optional<FacingRow> facing_row(uint32_t sector, uint32_t rows, assets::Dir layout);
+
+// The walking cycle in ms of a player (own: its current speed; others: from stat 22 and their
+// conditions) and of every other object (its current speed).
+int32_t player_walk_period(double speed);
+double other_player_speed(std::optional<int32_t> speed_stat, uint64_t conditions);
+int32_t object_walk_period(double speed);
+
+// Which kept attack frame shows at `elapsed` ms into a 300 ms attack with n kept frames.
+uint32_t attack_frame_index(int32_t elapsed, uint32_t kept);
+
+// The hallucinated cell of an object: ((id × 0x9E3779B1) mod 2³² >> 8) mod 239.
+uint32_t hallucination_cell(uint32_t object_id);
+
+// The screen point at the top centre of the drawn sprite.
+struct Anchor {
+  float x = 0, y = 0;
+};
+// Draws the object; none when nothing was drawn or it lies flat on the ground.
+std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldObject& object,
+                                  const data::ObjectDef& def);
+
+}  // namespace qlm::app

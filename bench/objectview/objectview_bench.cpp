@@ -1,0 +1,54 @@
+// Building one world frame (ground, draw list, objects, shots, particles, labels) into the
+// renderer's lists, over the null GPU device, at a full and a half load. The lists are emptied
+// between frames; caches stay warm, as they do in the game.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "render/gpu_null.hpp"
+#include "view/world_objects_scene.hpp"
+
+namespace qlm::app {
+namespace {
+
+constexpr uint32_t kWidth = 1280, kHeight = 800;
+
+std::unique_ptr<Graphics> make_graphics() {
+  auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), kWidth, kHeight);
+  if (!renderer) return nullptr;
+  auto started = start_graphics(std::move(renderer).value(), [] {
+    return base::Result<assets::AssetSource, assets::AssetError>(
+        assets::AssetSource(QLM_SOURCE_DIR "/assets/manifest.json", QLM_SOURCE_DIR "/assets"));
+  });
+  if (!started) return nullptr;
+  return std::move(started).value();
+}
+
+// range(0): the load in thousandths of 2,000 objects, 1,000 shots and 6,000 particles.
+void BM_WorldFrame(benchmark::State& state) {
+  static std::unique_ptr<Graphics> graphics = make_graphics();
+  if (!graphics) {
+    state.SkipWithError("graphics start-up failed");
+    return;
+  }
+  const auto load = static_cast<uint32_t>(state.range(0));
+  const testing::ObjectScenery crowd =
+      testing::make_crowd(graphics->definitions, 2000 * load / 1000, 1000 * load / 1000, 6000 * load / 1000);
+  ObjectPassState passes;
+  int32_t now = 1000;
+  for (auto _ : state) {
+    graphics->renderer.begin_frame();
+    testing::draw_scene_frame(*graphics, crowd, passes, kWidth, kHeight, now);
+    benchmark::DoNotOptimize(graphics->renderer.instances.data());
+    now += 16;
+  }
+  state.counters["sprites"] = static_cast<double>(graphics->renderer.instance_count());
+  state.counters["vertices"] = static_cast<double>(graphics->renderer.vertex_count());
+}
+BENCHMARK(BM_WorldFrame)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qlm::app
+
+BENCHMARK_MAIN();
