@@ -75,7 +75,7 @@ BENCHMARK(BM_GroundPassWarm);
 
 void BM_PushSameSpriteCount(benchmark::State& state) {
   Scene& s = scene();
-  const size_t sprites = s.pass(0);
+  const size_t sprites = s.pass(1616);  // with the animated grounds scrolled, as in the warm pass
   const render::SpriteRect rect = s.g->ground_tiles.tiles.front().base;
   for (auto _ : state) {
     s.g->renderer.begin_frame();
