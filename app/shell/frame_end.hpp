@@ -47,7 +47,8 @@ struct FrameEndParts {
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
 };
 
-// Runs the frame end for the frame at `now_ms` milliseconds since start.
+// Runs the frame end for the frame at `now_ms` milliseconds since start: the screenshot request
+// when due, present, the benchmark sums and report, the screenshot saving, the window title.
 void finish_frame(FrameEndState& state, const FrameEndParts& parts, uint32_t now_ms);
 
 }  // namespace qlm::app

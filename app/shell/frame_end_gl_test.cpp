@@ -1,6 +1,6 @@
 // A screenshot of a real frame: what is drawn at the top left is at the top left of the file.
 #include "render/gl_test_window.hpp"
-#include "shell/decoded_png_for_test.hpp"
+#include "shell/read_image_for_test.hpp"
 #include "shell/frame_end.hpp"
 
 #include <filesystem>

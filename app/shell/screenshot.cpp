@@ -55,7 +55,7 @@ base::Result<ShotFormat> shot_format_for(std::string_view path) {
   return base::Error{fmt::format("the extension \"{}\" names no image format", ext)};
 }
 
-base::Status save_screenshot(const std::string& path, const render::RgbaImage& image) {
+base::Status save_screenshot(const std::string& path, const assets::RgbaImage& image) {
   const auto format = shot_format_for(path);
   if (!format) return format.error();
   if (image.width == 0 || image.height == 0 || image.pixels.size() < size_t{image.width} * image.height * 4) {

@@ -4,7 +4,7 @@
 // truncates an existing file.
 
 #include "base/result.hpp"
-#include "render/rgba_image.hpp"
+#include "assets/image.hpp"
 
 #include <string>
 #include <string_view>
@@ -18,6 +18,6 @@ enum class ShotFormat { Png, Jpeg };
 base::Result<ShotFormat> shot_format_for(std::string_view path);
 
 // PNG: default compression, adaptive filtering, RGBA. JPEG: quality 75, alpha dropped.
-base::Status save_screenshot(const std::string& path, const render::RgbaImage& image);
+base::Status save_screenshot(const std::string& path, const assets::RgbaImage& image);
 
 }  // namespace qlm::app

@@ -1,6 +1,6 @@
 #include "shell/screenshot.hpp"
 
-#include "shell/decoded_png_for_test.hpp"
+#include "shell/read_image_for_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ class Shots : public ::testing::Test {
 };
 
 // 3 x 2: red, green, blue / white, black, half-transparent grey.
-qlm::render::RgbaImage sample() {
+qlm::assets::RgbaImage sample() {
   return {3, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255, 90, 90, 90, 128}};
 }
 

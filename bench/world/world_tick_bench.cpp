@@ -38,7 +38,9 @@ const data::Definitions& definitions() {
   return defs;
 }
 
-int32_t side_for(int load) { return static_cast<int32_t>(std::lround(kBaseMapSide * std::sqrt(load / 1000.0))); }
+int32_t side_for(int load) {
+  return static_cast<int32_t>(std::lround(kBaseMapSide * std::sqrt(load / 1000.0)));
+}
 
 // `load` objects (a tenth of them walls, a few players, the rest enemies) and `load` projectiles,
 // half of them the player's, spread over a map of side x side squares.
@@ -63,9 +65,9 @@ World crowded_world(int load, int32_t side) {
   std::uniform_real_distribution<double> angle(-3.14, 3.14);
   for (int i = 0; i < load; ++i) {
     const bool enemy = i % 2 == 0;
-    world.add_projectile(LiveProjectile::make(enemy ? 2 : 1, i, enemy ? kGoblin : kWand, enemy ? i % 4 / 2 : 0,
-                                              angle(random), 0, coordinate(random), coordinate(random), 1.0, 30,
-                                              enemy));
+    world.add_projectile(LiveProjectile::make(enemy ? 2 : 1, i, enemy ? kGoblin : kWand,
+                                              enemy ? i % 4 / 2 : 0, angle(random), 0, coordinate(random),
+                                              coordinate(random), 1.0, 30, enemy));
   }
   return world;
 }

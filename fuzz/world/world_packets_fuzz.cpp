@@ -46,20 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     replies.clear();
     const world::SessionEvent event = world::session_auto_reply(session, *packet, now, replies);
     if (const auto* info = std::get_if<proto::server::MapInfo>(&event)) {
-      auto created = world::World::create(int16_t(info->width), int16_t(info->height), info->display_name, info->seed);
+      auto created =
+          world::World::create(int16_t(info->width), int16_t(info->height), info->display_name, info->seed);
       map.reset();
       if (created) map.emplace(std::move(created).value());
       continue;
     }
     if (!map) continue;
-    if (const auto* joined = std::get_if<proto::server::Joined>(&event)) map->player_id = uint32_t(joined->object_id);
-    if (const auto* update = std::get_if<proto::server::Update>(&*packet)) map->apply_update(*update, defs, now);
+    if (const auto* joined = std::get_if<proto::server::Joined>(&event))
+      map->player_id = uint32_t(joined->object_id);
+    if (const auto* update = std::get_if<proto::server::Update>(&*packet))
+      map->apply_update(*update, defs, now);
     if (const auto* tick = std::get_if<proto::server::Tick>(&*packet)) map->apply_tick(*tick, now);
     if (const auto* shot = std::get_if<proto::server::EnemyShoot>(&*packet)) {
       if (const world::WorldObject* owner = map->find(uint32_t(shot->owner_id))) {
-        map->add_projectile(world::LiveProjectile::make(shot->owner_id, shot->bullet_id, owner->type,
-                                                        shot->projectile_index, shot->angle, now, shot->start_x,
-                                                        shot->start_y, 1.0, shot->damage, true));
+        map->add_projectile(world::LiveProjectile::make(
+            shot->owner_id, shot->bullet_id, owner->type, shot->projectile_index, shot->angle, now,
+            shot->start_x, shot->start_y, 1.0, shot->damage, true));
       }
     }
     if (auto moved = map->update(now, 16, {1, 0.5, 0.3}, defs)) {

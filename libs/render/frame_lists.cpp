@@ -2,19 +2,13 @@
 #include "render/renderer.hpp"
 
 namespace qlm::render {
-namespace {
 
-// Pixels to page units. For a power-of-two page the reciprocal gives the very same floats as the
-// division, and is much cheaper per sprite.
-struct PageUnits {
-  float size, inverse;
-  bool exact_inverse;
-  explicit PageUnits(uint32_t page_size)
-      : size(static_cast<float>(page_size)), inverse(1.0f / size), exact_inverse((page_size & (page_size - 1)) == 0) {}
-  float operator()(float pixels) const { return exact_inverse ? pixels * inverse : pixels / size; }
-};
-
-}  // namespace
+// For a power-of-two page the reciprocal gives the very same floats as the division, and is much
+// cheaper per sprite.
+Renderer::PageUnits::PageUnits(uint32_t page_size)
+    : size(static_cast<float>(page_size)),
+      inverse(1.0f / size),
+      exact_inverse(page_size != 0 && (page_size & (page_size - 1)) == 0) {}
 
 void Renderer::begin_frame() {
   instances.clear();
@@ -30,39 +24,9 @@ void Renderer::end_world(PostFilter filter, float radius) {
   post_radius = radius;
 }
 
-// The primitives [first, first + count) join the last batch when it is of the same kind and group
-// and ends where they start, unless the world marker sits right here: world and interface never
-// share a draw.
-void Renderer::merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group) {
-  if (!batches.empty() && world_marker != batches.size()) {
-    Batch& last = batches.back();
-    if (last.kind == kind && last.group == group && last.end == first) {
-      last.end = first + count;
-      return;
-    }
-  }
-  batches.push_back(Batch{first, first + count, group, kind});
-}
-
-void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
-                           const ColourTransform& colour, SpriteFilter filter) {
-  const PageUnits units(page_size);
-  const float x = rect.x, y = rect.y, w = rect.w, h = rect.h;
-  const auto index = static_cast<uint32_t>(instances.size());
-  instances.push_back(Instance{
-      transform.axes,
-      transform.origin,
-      {units(x + w * sub[0]), units(y + h * sub[1]), units(x + w * sub[2]), units(y + h * sub[3])},
-      colour.mul,
-      {colour.add[0], colour.add[1], colour.add[2], static_cast<float>(filter)},
-      uint32_t{rect.page} & 7u,
-  });
-  merge_or_open_batch(BatchKind::Sprites, index, 1, static_cast<uint16_t>(rect.page >> 3));
-}
-
 void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>& points, const std::array<Point, 3>& uvs,
                              const std::array<std::array<float, 4>, 3>& colours, bool repeat) {
-  const PageUnits units(page_size);
+  const PageUnits& units = page_units_;
   const std::array<float, 4> source{units(rect.x), units(rect.y), units(rect.w), units(rect.h)};
   const auto first = static_cast<uint32_t>(vertices.size());
   for (size_t k = 0; k < 3; ++k) {

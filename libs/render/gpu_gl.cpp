@@ -78,6 +78,7 @@ class GlDevice final : public Device {
     adapter_name_ = name ? name : "OpenGL device";
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
     glGenFramebuffers(1, &scratch_fbo_);
+    labels_ = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug");
   }
   ~GlDevice() override { SDL_GL_DeleteContext(context_); }
 
@@ -109,6 +110,7 @@ class GlDevice final : public Device {
       glGenBuffers(1, &b.name);
       glBindBuffer(GL_COPY_WRITE_BUFFER, b.name);
       glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(desc.size), nullptr, GL_DYNAMIC_DRAW);
+      label(GL_BUFFER, b.name, desc.label);
       check_gl("create buffer");
     }
     const uint32_t id = next_id_++;
@@ -132,6 +134,7 @@ class GlDevice final : public Device {
     glClear(GL_COLOR_BUFFER_BIT);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    label(GL_TEXTURE, t.name, desc.label);
     check_gl("create texture");
     const uint32_t id = next_id_++;
     textures_[id] = t;
@@ -154,6 +157,7 @@ class GlDevice final : public Device {
     glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, min_filter(d.min_filter, d.mipmap_filter));
     glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, d.lod_min_clamp);
     glSamplerParameterf(s, GL_TEXTURE_MAX_LOD, d.lod_max_clamp);
+    label(GL_SAMPLER, s, d.label);
     check_gl("create sampler");
     const uint32_t id = next_id_++;
     samplers_[id] = s;
@@ -223,6 +227,7 @@ class GlDevice final : public Device {
       return base::Error{fmt::format("{}: {}", desc.label, info.data())};
     }
 
+    label(GL_PROGRAM, p.program, desc.label);
     p.layout = desc.layout.id;
     const GlPipelineLayout& layout = pipeline_layouts_.at(p.layout);
     glUseProgram(p.program);
@@ -498,8 +503,14 @@ class GlDevice final : public Device {
     }
   }
 
+  // Names the object in GPU debuggers, where the driver can.
+  void label(GLenum kind, GLuint name, const std::string& text) const {
+    if (labels_) glObjectLabel(kind, name, static_cast<GLsizei>(text.size()), text.data());
+  }
+
   SDL_Window* window_;
   SDL_GLContext context_;
+  bool labels_ = false;
   std::string adapter_name_;
   GLint max_texture_size_ = 0;
   GLuint scratch_fbo_ = 0;

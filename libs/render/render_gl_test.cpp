@@ -176,4 +176,23 @@ TEST_F(GlFrame, LaterSpriteBatchesStartAtTheirOwnInstance) {
   EXPECT_TRUE(near(at(image, 20, 4), 0, 0, 255));
 }
 
+TEST_F(GlFrame, AResizedSurfaceGetsAWorldTextureOfItsSize) {
+  const auto filtered = [&](uint32_t w, uint32_t h) {
+    r().begin_frame();
+    r().fill_rect(0, 0, float(w), float(h), 0x0000FF, 1);
+    r().end_world(PostFilter::Grey, 0);
+    r().fill_rect(float(w) - 4, float(h) - 4, 4, 4, 0xFFFFFF, 1);
+    return frame();
+  };
+  filtered(kWidth, kHeight);
+  r().resize(32, 24);
+  const RgbaImage small = filtered(32, 24);
+  EXPECT_EQ(r().scene_width, 32u);
+  ASSERT_EQ(small.width, 32u);
+  ASSERT_EQ(small.height, 24u);
+  EXPECT_TRUE(near(at(small, 2, 2), 28, 28, 28));  // 0.11 * 255
+  EXPECT_TRUE(near(at(small, 30, 22), 255, 255, 255));
+  r().resize(kWidth, kHeight);
+}
+
 }  // namespace

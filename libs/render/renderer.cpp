@@ -119,6 +119,7 @@ base::Result<Renderer> Renderer::create(std::unique_ptr<Device> device_in, uint3
       {"instances", uint64_t{r.instance_capacity} * sizeof(Instance), BufferUsage::Vertex | BufferUsage::CopyDst});
 
   r.page_size = std::min(d.max_texture_dimension_2d(), 4096u);
+  r.page_units_ = PageUnits(r.page_size);
   r.instances.reserve(kInitialInstanceCapacity);
 
   // The white block: filled shapes sample its inner 2 x 2, so nearest sampling at their edges

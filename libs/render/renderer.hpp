@@ -3,10 +3,10 @@
 // pages, an optional filter over the world layer, read-back of a finished frame, and present.
 // Main thread only. Every frame: begin_frame, push the world, end_world, push the interface, render.
 
+#include "assets/image.hpp"
 #include "base/result.hpp"
 #include "render/frame_lists.hpp"
 #include "render/gpu.hpp"
-#include "render/rgba_image.hpp"
 
 #include <memory>
 #include <optional>
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace qlm::render {
+
+using assets::RgbaImage;
 
 struct Shelf {
   uint32_t y = 0;       // top row
@@ -75,7 +77,6 @@ struct Renderer {
 
   size_t instance_count() const { return instances.size(); }
   size_t vertex_count() const { return vertices.size(); }
-  gpu::Device& gpu_device() { return *device; }
 
   // Frame lists.
   std::optional<uint32_t> world_marker;
@@ -116,11 +117,52 @@ struct Renderer {
   uint32_t scene_width = 0, scene_height = 0;
 
  private:
+  // Pixels to page units.
+  struct PageUnits {
+    explicit PageUnits(uint32_t page_size = 1);
+    float operator()(float pixels) const { return exact_inverse ? pixels * inverse : pixels / size; }
+    float size, inverse;
+    bool exact_inverse;
+  };
+  PageUnits page_units_;
+
   void merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group);
   void upload_lists();
   void rebuild_page_groups();
   void prepare_scene();
   RgbaImage read_back(gpu::Buffer buffer, uint32_t row_bytes);
 };
+
+// Every drawn sprite goes through these two, so they are inline: callers' constant arguments fold.
+
+// The primitives [first, first + count) join the last batch when it is of the same kind and group
+// and ends where they start, unless the world marker sits right here: world and interface never
+// share a draw.
+inline void Renderer::merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group) {
+  if (!batches.empty() && world_marker != batches.size()) {
+    Batch& last = batches.back();
+    if (last.kind == kind && last.group == group && last.end == first) {
+      last.end = first + count;
+      return;
+    }
+  }
+  batches.push_back(Batch{first, first + count, group, kind});
+}
+
+inline void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
+                                  const ColourTransform& colour, SpriteFilter filter) {
+  const PageUnits& units = page_units_;
+  const float x = rect.x, y = rect.y, w = rect.w, h = rect.h;
+  const auto index = static_cast<uint32_t>(instances.size());
+  instances.push_back(Instance{
+      transform.axes,
+      transform.origin,
+      {units(x + w * sub[0]), units(y + h * sub[1]), units(x + w * sub[2]), units(y + h * sub[3])},
+      colour.mul,
+      {colour.add[0], colour.add[1], colour.add[2], static_cast<float>(filter)},
+      uint32_t{rect.page} & 7u,
+  });
+  merge_or_open_batch(BatchKind::Sprites, index, 1, static_cast<uint16_t>(rect.page >> 3));
+}
 
 }  // namespace qlm::render

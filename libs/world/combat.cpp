@@ -21,9 +21,8 @@ double fold_angle(double angle) {
 }
 
 LiveProjectile LiveProjectile::make(int32_t owner_id, int32_t bullet_id, uint16_t owner_type,
-                                    int32_t projectile_id, double angle, int32_t start_time,
-                                    double start_x, double start_y, double speed_multiplier,
-                                    int32_t damage, bool enemy) {
+                                    int32_t projectile_id, double angle, int32_t start_time, double start_x,
+                                    double start_y, double speed_multiplier, int32_t damage, bool enemy) {
   LiveProjectile p;
   p.angle = fold_angle(angle);
   p.start_x = p.current_x = start_x;

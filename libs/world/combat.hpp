@@ -26,10 +26,9 @@ struct LiveProjectile {
   uint16_t owner_type = 0;
   uint8_t enemy = 0;  // 1: an enemy's shot, which hits players
 
-  static LiveProjectile make(int32_t owner_id, int32_t bullet_id, uint16_t owner_type,
-                             int32_t projectile_id, double angle, int32_t start_time,
-                             double start_x, double start_y, double speed_multiplier,
-                             int32_t damage, bool enemy);
+  static LiveProjectile make(int32_t owner_id, int32_t bullet_id, uint16_t owner_type, int32_t projectile_id,
+                             double angle, int32_t start_time, double start_x, double start_y,
+                             double speed_multiplier, int32_t damage, bool enemy);
 };
 
 // Brings an angle into [-pi, pi] by whole turns; NaN and infinities stay as they are.

@@ -55,6 +55,7 @@ constexpr std::span<const uint32_t> kNone{};
 constexpr uint8_t kSmall = static_cast<uint8_t>(IconSheet::Interface2);
 constexpr uint8_t kBig = static_cast<uint8_t>(IconSheet::InterfaceBig);
 
+// clang-format off
 constexpr std::array<ConditionEffectInfo, kConditionEffectCount> kTable = {{
     {"Nothing", kNone, kSmall},
     {"Dead", kNone, kSmall},
@@ -117,6 +118,7 @@ constexpr std::array<ConditionEffectInfo, kConditionEffectCount> kTable = {{
     {"Dex Debuff", kDexDebuff, kBig},
     {"Inspired", kInspired, kSmall},
 }};
+// clang-format on
 
 }  // namespace
 

@@ -17,7 +17,8 @@ using testing::make_world;
 using testing::new_object;
 
 constexpr int32_t kGrass = 1, kWater = 2, kSand = 3, kBelt = 4, kMud = 6;
-constexpr int32_t kPlayerType = 0x100, kRock = 0x10, kPillar = 0x11, kTorch = 0x12, kBanner = 0x13, kFlicker = 0x14;
+constexpr int32_t kPlayerType = 0x100, kRock = 0x10, kPillar = 0x11, kTorch = 0x12, kBanner = 0x13,
+                  kFlicker = 0x14;
 
 const data::Definitions& defs() {
   static const data::Definitions d = make_defs(

@@ -51,8 +51,8 @@ struct TargetChoice {
 };
 
 // Whether a projectile at (x, y) may strike the object.
-bool is_hit_candidate(const WorldObject& object, const LiveProjectile& p, double x, double y,
-                      bool multi_hit, const data::Definitions& defs) {
+bool is_hit_candidate(const WorldObject& object, const LiveProjectile& p, double x, double y, bool multi_hit,
+                      const data::Definitions& defs) {
   if (!(std::fabs(object.x - x) <= 0.5) || !(std::fabs(object.y - y) <= 0.5)) return false;
   if (multi_hit && p.hit_set.contains(object.id)) return false;
   if (object.dead || is_untargetable(object.conditions())) return false;
@@ -121,7 +121,8 @@ void World::for_each_object_near(double x, double y, Visit&& visit) const {
   const float fx = float(x), fy = float(y);
   for (int32_t cy = y0; cy <= y1; ++cy) {
     const size_t row = size_t(cy) * size_t(hit_cells_wide_);
-    for (uint32_t i = hit_offsets_[row + size_t(x0)], end = hit_offsets_[row + size_t(x1) + 1]; i < end; ++i) {
+    for (uint32_t i = hit_offsets_[row + size_t(x0)], end = hit_offsets_[row + size_t(x1) + 1]; i < end;
+         ++i) {
       const IndexedObject& entry = hit_entries_[i];
       if (std::fabs(entry.x - fx) <= kReach && std::fabs(entry.y - fy) <= kReach) visit(*entry.object);
     }
@@ -149,8 +150,8 @@ bool World::advance_projectile(LiveProjectile& p, int32_t now, const data::Defin
 
   const auto impact = [&](ImpactKind kind, int32_t target_id, uint8_t kill) {
     impacts.push_back(ProjectileImpact{def->object_id, kind, target_id,
-                                       uint8_t(is_character_projectile(p, defs) ? 1 : 0), p.owner_id,
-                                       x, y, p.angle, def->speed, kill});
+                                       uint8_t(is_character_projectile(p, defs) ? 1 : 0), p.owner_id, x, y,
+                                       p.angle, def->speed, kill});
   };
 
   if (const WorldObject* occupant = object_at(sx, sy)) {
@@ -180,9 +181,8 @@ bool World::advance_projectile(LiveProjectile& p, int32_t now, const data::Defin
   const data::ObjectDef* target_def = defs.object(target.type);
   const bool is_player_target = player_id && target.id == *player_id;
   const WorldObject* me = player();
-  const bool counts = (p.enemy && player_id) ||
-                      (!p.enemy && target_def && target_def->enemy && me &&
-                       static_cast<uint32_t>(p.owner_id) == me->id);
+  const bool counts = (p.enemy && player_id) || (!p.enemy && target_def && target_def->enemy && me &&
+                                                 static_cast<uint32_t>(p.owner_id) == me->id);
   uint8_t kill = 0;
   if (counts) {
     const int32_t defense = target.stat_int(stat::kDefense)
@@ -312,9 +312,9 @@ std::vector<LiveProjectile> World::shot_pattern(int32_t now, uint16_t item_type,
     const auto bullet_id = static_cast<int32_t>(next_bullet_id++);
     const int32_t base_damage = roll_damage(ground_random_state, def.min_damage, def.max_damage);
     const int32_t damage = stale ? 0 : base::sat_i32(static_cast<uint32_t>(base_damage) * damage_multiplier);
-    LiveProjectile shot = LiveProjectile::make(static_cast<int32_t>(*player_id), bullet_id, item_type, 0,
-                                               shot_angle, now, start_x, start_y, speed_multiplier,
-                                               damage, false);
+    LiveProjectile shot =
+        LiveProjectile::make(static_cast<int32_t>(*player_id), bullet_id, item_type, 0, shot_angle, now,
+                             start_x, start_y, speed_multiplier, damage, false);
     add_projectile(shot);
     shots.push_back(std::move(shot));
     shot_angle += gap;

@@ -68,8 +68,8 @@ struct ProjectileTest : ::testing::Test {
   // A shot of `owner` along +x from (x, y) at time 0.
   void shoot(uint32_t owner, uint16_t type, double x, double y, bool enemy, int32_t bullet = 1,
              int32_t projectile_id = 0, int32_t damage = 30) {
-    world.add_projectile(LiveProjectile::make(int32_t(owner), bullet, type, projectile_id, 0.0, 0, x, y, 1.0,
-                                              damage, enemy));
+    world.add_projectile(
+        LiveProjectile::make(int32_t(owner), bullet, type, projectile_id, 0.0, 0, x, y, 1.0, damage, enemy));
   }
 };
 
@@ -86,7 +86,8 @@ TEST_F(ProjectileTest, LifetimeAndMissingDefinitions) {
 TEST_F(ProjectileTest, LiveProjectilesAreBounded) {
   for (size_t i = 0; i < kMaxLiveProjectiles + 10; ++i) shoot(50, kGoblin, 5, 5, true, int32_t(i));
   EXPECT_EQ(world.projectiles.size(), kMaxLiveProjectiles);
-  EXPECT_EQ(world.projectiles.back().bullet_id, int32_t(kMaxLiveProjectiles - 1)) << "later shots are not added";
+  EXPECT_EQ(world.projectiles.back().bullet_id, int32_t(kMaxLiveProjectiles - 1))
+      << "later shots are not added";
 }
 
 TEST_F(ProjectileTest, LeavingTheKnownMap) {
@@ -154,12 +155,14 @@ TEST_F(ProjectileTest, EnemyShotsOnOtherPlayersAndUntargetableObjects) {
 TEST_F(ProjectileTest, PlayerShotsKillAndDeadMarksExpire) {
   add(kMe, kWizard, 1, 1);
   WorldObject& goblin = add(20, kGoblin, 6, 5.5f, {int_stat(stat::kHitPoints, 25)});
-  WorldObject& tough = add(21, kGoblin, 6.3f, 5.5f, {int_stat(stat::kHitPoints, 100), int_stat(stat::kDefense, 0)});
+  WorldObject& tough =
+      add(21, kGoblin, 6.3f, 5.5f, {int_stat(stat::kHitPoints, 100), int_stat(stat::kDefense, 0)});
   shoot(kMe, kWand, 5, 5.5, false, 1, 0, 30);
   shoot(kMe, kWand, 5, 5.5, false, 2, 0, 30);
   shoot(99, kWand, 5, 5.5, false, 3, 0, 30);  // another player's shot: no report, but it strikes
   const auto events = world.tick(100, defs());
-  EXPECT_EQ(events, (std::vector<WorldEvent>{EnemyHitEvent{1, 100, 1, 20, 25}, EnemyHitEvent{0, 100, 2, 21, 30}}));
+  EXPECT_EQ(events,
+            (std::vector<WorldEvent>{EnemyHitEvent{1, 100, 1, 20, 25}, EnemyHitEvent{0, 100, 2, 21, 30}}));
   EXPECT_EQ(goblin.dead, 1);
   EXPECT_EQ(goblin.death_time, 100);
   EXPECT_EQ(tough.dead, 0);
@@ -180,7 +183,8 @@ TEST_F(ProjectileTest, MultiHitStrikesEachObjectOnce) {
   for (int32_t now = 0; now <= 200; now += 10) {
     for (const WorldEvent& e : world.tick(now, defs())) events.push_back(e);
   }
-  EXPECT_EQ(events, (std::vector<WorldEvent>{PlayerHitEvent{1, 50, 5}})) << "multi-hit shots report no OtherHit";
+  EXPECT_EQ(events, (std::vector<WorldEvent>{PlayerHitEvent{1, 50, 5}}))
+      << "multi-hit shots report no OtherHit";
   ASSERT_EQ(world.projectiles.size(), 1u);
   EXPECT_EQ(world.projectiles[0].hit_set, (std::set<uint32_t>{kMe, 8}));
   EXPECT_EQ(world.impacts.size(), 2u);
@@ -188,8 +192,9 @@ TEST_F(ProjectileTest, MultiHitStrikesEachObjectOnce) {
 
 TEST_F(ProjectileTest, NanPathsLeaveTheMap) {
   // Lifetime 0 with a sideways wave gives e / L = 0 / 0 at the shot's own time.
-  data::Definitions d = make_defs(R"(<Ground type="1" id="Grass"/>)",
-                                  R"(<Object type="1" id="Caster"><Enemy/><Projectile id="0"><LifetimeMS>0</LifetimeMS>
+  data::Definitions d =
+      make_defs(R"(<Ground type="1" id="Grass"/>)",
+                R"(<Object type="1" id="Caster"><Enemy/><Projectile id="0"><LifetimeMS>0</LifetimeMS>
                                        <Amplitude>1</Amplitude></Projectile></Object>)");
   world.add_projectile(LiveProjectile::make(50, 1, 1, 0, 0.0, 0, 0.5, 0.5, 1.0, 1, true));
   EXPECT_EQ(world.tick(0, d), (std::vector<WorldEvent>{SquareHitEvent{0, 1, 50}}));
@@ -204,8 +209,9 @@ TEST_F(ProjectileTest, GroundDamageAtMostTwicePerSecond) {
     for (const WorldEvent& e : world.tick(now, defs())) events.push_back(e);
   }
   // Rolls between 10 and 20 from the map's seed 1: 16807, 282475249, 1622650073.
-  EXPECT_EQ(events, (std::vector<WorldEvent>{GroundDamageEvent{0, 17, 5.5, 5.5}, GroundDamageEvent{512, 19, 5.5, 5.5},
-                                             GroundDamageEvent{1024, 13, 5.5, 5.5}}));
+  EXPECT_EQ(events,
+            (std::vector<WorldEvent>{GroundDamageEvent{0, 17, 5.5, 5.5}, GroundDamageEvent{512, 19, 5.5, 5.5},
+                                     GroundDamageEvent{1024, 13, 5.5, 5.5}}));
 }
 
 TEST_F(ProjectileTest, NoGroundDamageWhenProtectedOrInvincible) {
@@ -289,7 +295,8 @@ TEST_F(ProjectileTest, AbilityShotsIgnoreTheRateAndConditionsAndSpeedUpWhenInspi
   EXPECT_EQ(world.ability_shots(100, kTome, 0, 100, defs()).size(), 1u);
   EXPECT_EQ(me.attack_time, kLongAgo);
   EXPECT_TRUE(is_character_projectile(shots[0], defs()));
-  EXPECT_FALSE(is_character_projectile(LiveProjectile::make(1, 1, kWand, 0, 0, 0, 0, 0, 1, 0, false), defs()));
+  EXPECT_FALSE(
+      is_character_projectile(LiveProjectile::make(1, 1, kWand, 0, 0, 0, 0, 0, 1, 0, false), defs()));
   EXPECT_FALSE(is_character_projectile(LiveProjectile::make(1, 1, kTome, 0, 0, 0, 0, 0, 1, 0, true), defs()));
   me.stats[stat::kConditions] = int32_t{1 << 2};  // Weak
   me.stats[stat::kAttack] = int32_t{75};

@@ -11,8 +11,8 @@ namespace client = proto::client;
 
 namespace {
 
-constexpr int32_t kMinMoveGapMs = 125;    // a Move reports records only after more than this
-constexpr int32_t kRecordSettleMs = 25;   // records this recent wait for the next Move
+constexpr int32_t kMinMoveGapMs = 125;   // a Move reports records only after more than this
+constexpr int32_t kRecordSettleMs = 25;  // records this recent wait for the next Move
 
 client::Move move_for_tick(SessionState& state, const server::Tick& tick, int32_t now) {
   client::Move move;
@@ -97,7 +97,8 @@ SessionEvent session_auto_reply(SessionState& state, const proto::ServerPacket& 
             if (const auto* create = std::get_if<CharacterChoice::Create>(&state.character_choice.choice)) {
               replies.push_back(client::Create{create->class_type, create->skin_type});
             } else {
-              replies.push_back(client::Load{std::get<CharacterChoice::Load>(state.character_choice.choice).char_id});
+              replies.push_back(
+                  client::Load{std::get<CharacterChoice::Load>(state.character_choice.choice).char_id});
             }
             state.join_stage = JoinStage::Requested;
           }

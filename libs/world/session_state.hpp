@@ -34,10 +34,10 @@ struct CharacterChoice {
 };
 
 enum class JoinStage : uint8_t {
-  Nothing = 0,     // nothing requested yet
-  Requested = 1,   // Create or Load sent
-  Joined = 2,      // Joined received
-  Reconnect = 3,   // Reconnect received
+  Nothing = 0,    // nothing requested yet
+  Requested = 1,  // Create or Load sent
+  Joined = 2,     // Joined received
+  Reconnect = 3,  // Reconnect received
 };
 
 // What session_auto_reply hands to the session: nothing, or a copy of the packet to act on.

@@ -12,7 +12,9 @@ struct SessionTest : ::testing::Test {
   SessionState state{CharacterChoice{CharacterChoice::Create{0x0310, 2}}};
   std::vector<proto::ClientPacket> replies;
 
-  SessionEvent feed(proto::ServerPacket packet, int32_t now) { return session_auto_reply(state, packet, now, replies); }
+  SessionEvent feed(proto::ServerPacket packet, int32_t now) {
+    return session_auto_reply(state, packet, now, replies);
+  }
   template <class Reply>
   const Reply& only_reply() {
     EXPECT_EQ(replies.size(), 1u);
@@ -95,7 +97,8 @@ TEST_F(SessionTest, PlayerPositionFromUpdatesAndGotos) {
 
   EXPECT_EQ(std::get<server::Joined>(feed(server::Joined{9, 33}, 0)), (server::Joined{9, 33}));
   EXPECT_EQ(state.join_stage, JoinStage::Joined);
-  update.new_objects = {{0x300, proto::ObjectStatus{8, 1, 1, {}}}, {0x300, proto::ObjectStatus{9, 4, 5, {}}},
+  update.new_objects = {{0x300, proto::ObjectStatus{8, 1, 1, {}}},
+                        {0x300, proto::ObjectStatus{9, 4, 5, {}}},
                         {0x300, proto::ObjectStatus{9, 6, 6, {}}}};
   feed(update, 0);
   EXPECT_EQ(state.position, (std::pair{4.f, 5.f}));
@@ -169,8 +172,10 @@ TEST_F(SessionTest, ChangeOfServerLoadsTheSameCharacter) {
   state.reset_for_new_server(77);
   EXPECT_EQ(state.character_choice, (CharacterChoice{CharacterChoice::Load{77}}));
   EXPECT_EQ(state.join_stage, JoinStage::Nothing);
-  EXPECT_FALSE(state.player_id || state.position || state.last_move_time || state.last_tick_id || state.map_info);
-  EXPECT_EQ((CharacterChoice{CharacterChoice::Create{782, 0}}.debug_text()), "Create { class_type: 782, skin_type: 0 }");
+  EXPECT_FALSE(state.player_id || state.position || state.last_move_time || state.last_tick_id ||
+               state.map_info);
+  EXPECT_EQ((CharacterChoice{CharacterChoice::Create{782, 0}}.debug_text()),
+            "Create { class_type: 782, skin_type: 0 }");
   EXPECT_EQ(state.character_choice.debug_text(), "Load { char_id: 77 }");
 }
 

@@ -41,8 +41,8 @@ inline proto::server::NewObject new_object(int32_t id, int32_t type, float x, fl
 }
 
 // Adds objects through an Update, as the server would.
-inline void add_objects(World& world, const data::Definitions& defs, std::vector<proto::server::NewObject> objects,
-                        int32_t now = 0) {
+inline void add_objects(World& world, const data::Definitions& defs,
+                        std::vector<proto::server::NewObject> objects, int32_t now = 0) {
   proto::server::Update update;
   update.new_objects = std::move(objects);
   world.apply_update(update, defs, now);

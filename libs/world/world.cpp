@@ -46,8 +46,8 @@ uint64_t WorldObject::conditions() const {
 
 base::Result<World> World::create(int32_t width, int32_t height, std::string name, int32_t seed) {
   if (width > kMaxMapSide || height > kMaxMapSide) {
-    return base::Error{fmt::format("map of {}×{} squares is larger than the limit of {}×{}", width,
-                                   height, kMaxMapSide, kMaxMapSide)};
+    return base::Error{fmt::format("map of {}×{} squares is larger than the limit of {}×{}", width, height,
+                                   kMaxMapSide, kMaxMapSide)};
   }
   World world;
   world.name = std::move(name);

@@ -117,15 +117,16 @@ class World {
   // kMaxMapSide are refused with an error text.
   static base::Result<World> create(int32_t width, int32_t height, std::string name, int32_t seed);
 
-  std::string name;                  // the map's display name
-  std::vector<uint16_t> ground_types;  // per square; kUnknownGround until known
+  std::string name;                      // the map's display name
+  std::vector<uint16_t> ground_types;    // per square; kUnknownGround until known
   std::vector<int32_t> changed_squares;  // indices that became known or changed, in order
-  std::vector<uint8_t> known;          // 1 once a ground type was set
+  std::vector<uint8_t> known;            // 1 once a ground type was set
   std::vector<LiveProjectile> projectiles;
   std::vector<ProjectileImpact> impacts;  // waiting for the frame driver
   std::optional<uint32_t> player_id;
   std::optional<int32_t> last_update_time;
-  std::unordered_map<SquareKey, uint32_t, SquareKeyHash> square_occupants;  // static objects; kept by move_object
+  // The static object on each square it occupies; kept by move_object and remove_object.
+  std::unordered_map<SquareKey, uint32_t, SquareKeyHash> square_occupants;
   std::map<uint32_t, WorldObject> objects;
   std::unordered_map<SquareKey, int32_t, SquareKeyHash> ground_damage_times;
   uint64_t serial = 0;

@@ -64,7 +64,8 @@ inline std::string check_invariants(const World& w, const data::Definitions& def
   const size_t squares = w.width >= 1 && w.height >= 1 ? size_t(w.width) * size_t(w.height) : 0;
   if (w.ground_types.size() != squares || w.known.size() != squares) return "square lists do not fit the map";
   for (int32_t index : w.changed_squares) {
-    if (index < 0 || size_t(index) >= squares || !w.known[size_t(index)]) return fmt::format("changed square {}", index);
+    if (index < 0 || size_t(index) >= squares || !w.known[size_t(index)])
+      return fmt::format("changed square {}", index);
   }
   for (const auto& [square, id] : w.square_occupants) {
     const WorldObject* object = w.find(id);
@@ -100,12 +101,14 @@ inline std::string check_after_tick(const World& w, const std::vector<WorldEvent
     }
   }
   for (const auto& [id, object] : w.objects) {
-    if (object.dead && (base::wrap_sub(now, object.death_time) > 1000 || base::wrap_sub(now, object.death_time) < 0)) {
+    if (object.dead &&
+        (base::wrap_sub(now, object.death_time) > 1000 || base::wrap_sub(now, object.death_time) < 0)) {
       return fmt::format("object {} dead since {}", id, object.death_time);
     }
   }
   for (const WorldEvent& e : events) {
-    if (const auto* hit = std::get_if<EnemyHitEvent>(&e); hit && hit->kill && !w.find(uint32_t(hit->target_id))) {
+    if (const auto* hit = std::get_if<EnemyHitEvent>(&e);
+        hit && hit->kill && !w.find(uint32_t(hit->target_id))) {
       return "a kill of an object that is not there";
     }
   }
@@ -135,13 +138,19 @@ class Exerciser {
 
  private:
   uint32_t below(uint32_t n) { return next_() % n; }
-  int32_t pick(std::initializer_list<int32_t> values) { return values.begin()[below(uint32_t(values.size()))]; }
+  int32_t pick(std::initializer_list<int32_t> values) {
+    return values.begin()[below(uint32_t(values.size()))];
+  }
   float coordinate(const World& w) {
     switch (below(12)) {
-      case 0: return -1.5f;
-      case 1: return float(w.width) + 0.5f;
-      case 2: return std::numeric_limits<float>::quiet_NaN();
-      default: return float(below(uint32_t(std::max(w.width, 1)) * 100)) / 100.f;
+      case 0:
+        return -1.5f;
+      case 1:
+        return float(w.width) + 0.5f;
+      case 2:
+        return std::numeric_limits<float>::quiet_NaN();
+      default:
+        return float(below(uint32_t(std::max(w.width, 1)) * 100)) / 100.f;
     }
   }
   uint32_t some_id() { return 1 + below(30); }
@@ -152,17 +161,20 @@ class Exerciser {
       case 0: {
         proto::server::Update update;
         for (uint32_t n = below(20); n > 0; --n) {
-          update.tiles.push_back({int16_t(int32_t(below(50)) - 5), int16_t(int32_t(below(50)) - 5), int32_t(1 + below(7))});
+          update.tiles.push_back(
+              {int16_t(int32_t(below(50)) - 5), int16_t(int32_t(below(50)) - 5), int32_t(1 + below(7))});
         }
         for (uint32_t n = below(4); n > 0; --n) {
-          decltype(proto::ObjectStatus::stats) stats{{stat::kHitPoints, int32_t(below(100))},
-                                              {stat::kConditions, int32_t(next_() & next_() & next_())},
-                                              {stat::kConditions2, int32_t(next_() & next_() & next_())},
-                                              {stat::kSpeed, int32_t(below(100))}};
+          decltype(proto::ObjectStatus::stats) stats{
+              {stat::kHitPoints, int32_t(below(100))},
+              {stat::kConditions, int32_t(next_() & next_() & next_())},
+              {stat::kConditions2, int32_t(next_() & next_() & next_())},
+              {stat::kSpeed, int32_t(below(100))}};
           if (below(2)) stats.push_back({stat::kWeapon, int32_t(0x14 + below(2))});
           if (below(4) == 0) stats.push_back({stat::kConditions, std::string("text")});
-          update.new_objects.push_back({int32_t(0x10 + below(9)), proto::ObjectStatus{int32_t(some_id()), coordinate(w),
-                                                                                  coordinate(w), std::move(stats)}});
+          update.new_objects.push_back(
+              {int32_t(0x10 + below(9)),
+               proto::ObjectStatus{int32_t(some_id()), coordinate(w), coordinate(w), std::move(stats)}});
         }
         for (uint32_t n = below(3); n > 0; --n) update.removed.push_back(int32_t(some_id()));
         session_auto_reply(session, update, now, replies);
@@ -172,7 +184,9 @@ class Exerciser {
       case 1: {
         proto::server::Tick tick{int32_t(next_()), pick({0, 200, -50, 100000}), {}};
         for (uint32_t n = below(6); n > 0; --n) {
-          tick.statuses.push_back({int32_t(some_id()), coordinate(w), coordinate(w),
+          tick.statuses.push_back({int32_t(some_id()),
+                                   coordinate(w),
+                                   coordinate(w),
                                    {{stat::kDefense, int32_t(below(40)) - 10}}});
         }
         session_auto_reply(session, tick, now, replies);
@@ -182,7 +196,8 @@ class Exerciser {
       }
       case 2:
       case 3: {
-        const MoveInput input{double(int32_t(below(3)) - 1), double(int32_t(below(3)) - 1), below(628) / 100.0};
+        const MoveInput input{double(int32_t(below(3)) - 1), double(int32_t(below(3)) - 1),
+                              below(628) / 100.0};
         if (auto moved = w.update(now, int32_t(below(201)), input, defs_)) {
           const int32_t sx = square_of(moved->first), sy = square_of(moved->second);
           if (!w.square_exists(sx, sy)) return fail_("the player moved off the map");
@@ -210,8 +225,8 @@ class Exerciser {
         const uint32_t owner = some_id();
         const auto type = uint16_t(0x11 + below(2));
         w.add_projectile(LiveProjectile::make(int32_t(owner), int32_t(next_()), type, int32_t(below(5)),
-                                              (int32_t(below(4000)) - 2000) / 100.0, now, coordinate(w), coordinate(w),
-                                              1.0, int32_t(below(50)), below(2) == 0));
+                                              (int32_t(below(4000)) - 2000) / 100.0, now, coordinate(w),
+                                              coordinate(w), 1.0, int32_t(below(50)), below(2) == 0));
         break;
       }
       case 8:

@@ -115,7 +115,8 @@ TEST(WorldUpdate, MoveObjectRefusesPositionsOffTheMap) {
   const data::Definitions defs = make_defs("", kObjects);
   World world = make_world(10, 10);
   add_objects(world, defs, {new_object(1, 0x10, 1.5f, 1.5f)});
-  for (auto [x, y] : std::vector<std::pair<double, double>>{{-0.1, 1.0}, {1.0, -0.1}, {10.0, 1.0}, {1.0, 10.0}, {NAN, 1.0}, {1.0, NAN}}) {
+  for (auto [x, y] : std::vector<std::pair<double, double>>{
+           {-0.1, 1.0}, {1.0, -0.1}, {10.0, 1.0}, {1.0, 10.0}, {NAN, 1.0}, {1.0, NAN}}) {
     EXPECT_FALSE(world.move_object(1, x, y, defs));
   }
   EXPECT_FALSE(world.move_object(42, 1, 1, defs));
@@ -131,9 +132,11 @@ TEST(WorldTick, GlidesTowardTheNewStatus) {
   add_objects(world, defs, {new_object(2, 0x20, 4, 4), new_object(5, 0x20, 1, 1)}, 0);
   world.player_id = 5;
 
-  proto::server::Tick tick{7, 200, {proto::ObjectStatus{2, 6, 4, {int_stat(21, 9)}},
-                                    proto::ObjectStatus{5, 9, 9, {int_stat(22, 50)}},
-                                    proto::ObjectStatus{77, 1, 1, {}}}};
+  proto::server::Tick tick{
+      7,
+      200,
+      {proto::ObjectStatus{2, 6, 4, {int_stat(21, 9)}}, proto::ObjectStatus{5, 9, 9, {int_stat(22, 50)}},
+       proto::ObjectStatus{77, 1, 1, {}}}};
   world.apply_tick(tick, 1000);
   EXPECT_EQ(world.last_tick_id, 7);
   const WorldObject& goblin = world.objects.at(2);
@@ -182,9 +185,10 @@ TEST(WorldTick, TimeZeroChangesStatsOnlyAndNowNeverPassesTheLastUpdate) {
 TEST(WorldOwnership, ForeignOwnedNeedsAnIntegerOwner) {
   const data::Definitions defs = make_defs("", kObjects);
   World world = make_world(20, 20);
-  add_objects(world, defs,
-              {new_object(1, 0x20, 1, 1), new_object(2, 0x20, 1, 1, {int_stat(143, 5)}),
-               new_object(3, 0x20, 1, 1, {int_stat(143, 6)}), new_object(4, 0x20, 1, 1, {text_stat(143, "5")})});
+  add_objects(
+      world, defs,
+      {new_object(1, 0x20, 1, 1), new_object(2, 0x20, 1, 1, {int_stat(143, 5)}),
+       new_object(3, 0x20, 1, 1, {int_stat(143, 6)}), new_object(4, 0x20, 1, 1, {text_stat(143, "5")})});
   EXPECT_FALSE(world.is_foreign_owned(1));
   EXPECT_TRUE(world.is_foreign_owned(2)) << "any owner counts while the player is unknown";
   EXPECT_FALSE(world.is_foreign_owned(4));
