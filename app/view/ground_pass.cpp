@@ -70,6 +70,21 @@ void draw_ground_pass(const ViewCamera& camera, uint32_t width, uint32_t height,
   const double left = -T, right = double(width) + T, top = -T, bottom = double(height) + T;
   const SquareRange range = candidate_squares(camera, radius, world.width, world.height);
 
+  sync_ground_tile_cache(cache, world);
+  // A square drawn whole is the same quad everywhere, only moved: grown by 0.3 pixel on every
+  // side so that neighbouring quads leave no seams.
+  const double east_len = length(east), south_len = length(south);
+  const auto grown_quad = [&](Vec q, double w, double h) {
+    const Vec e1 = w * east, e2 = h * south;
+    const double l1 = std::max(w * east_len, 0.001), l2 = std::max(h * south_len, 0.001);
+    const Vec grown = q - (0.3 / l1) * e1 - (0.3 / l2) * e2;
+    const Vec a1 = (1.0 + 0.6 / l1) * e1, a2 = (1.0 + 0.6 / l2) * e2;
+    return render::QuadTransform{{float(grown.x), float(grown.y)}, {float(a1.x), float(a1.y), float(a2.x), float(a2.y)}};
+  };
+  const render::QuadTransform whole = grown_quad({0, 0}, 1, 1);
+  // The scroll of each animation, worked out once a frame.
+  std::vector<std::array<float, 2>> scrolls(cache.motions.size() * 2, {-1.0f, -1.0f});
+
   std::vector<QueuedOverlay> overlays;
   for (int32_t j = range.row_first; j <= range.row_last; ++j) {
     const Vec row_start = origin + (double(j) + 0.5) * south + 0.5 * east;  // centre of column 0
@@ -79,32 +94,35 @@ void draw_ground_pass(const ViewCamera& camera, uint32_t width, uint32_t height,
     for (int32_t i = first; i <= last; ++i) {
       const Vec centre = row_start + double(i) * east;
       if (!(centre.x >= left && centre.x <= right && centre.y >= top && centre.y <= bottom)) continue;
-      const GroundTile tile = ground_tile_cache(cache, world, grounds, sprites, renderer, i, j);
+      const StoredGroundTile& tile = stored_ground_tile(cache, world, grounds, sprites, renderer, i, j);
       if (tile.state != GroundTileState::Built) continue;
       const Vec corner = origin + double(i) * east + double(j) * south;
-      if (tile.kind != GroundTileKind::Composed) {
-        const auto [u, v] = ground_scroll(tile.kind, tile.dx, tile.dy, now);
-        const ScrollSegments xs = scroll_segments(u), ys = scroll_segments(v);
+      if (tile.kind == GroundTileKind::Plain) {
+        render::QuadTransform quad = whole;
+        quad.origin = {float(corner.x + double(whole.origin[0])), float(corner.y + double(whole.origin[1]))};
+        renderer.push_sprite(tile.base, {0, 0, 1, 1}, quad, kIdentity, render::SpriteFilter::None);
+      } else if (tile.kind != GroundTileKind::Composed) {
+        if (scrolls.size() < cache.motions.size() * 2) scrolls.resize(cache.motions.size() * 2, {-1.0f, -1.0f});
+        std::array<float, 2>& scroll = scrolls[size_t{tile.motion} * 2 + (tile.kind == GroundTileKind::Flow)];
+        if (scroll[0] < 0) {
+          const auto [dx, dy] = cache.motions[tile.motion];
+          scroll = ground_scroll(tile.kind, dx, dy, now);
+        }
+        const ScrollSegments xs = scroll_segments(scroll[0]), ys = scroll_segments(scroll[1]);
         for (int a = 0; a < xs.count; ++a) {
           const ScrollSegment& sx = xs.segment[a];
           for (int b = 0; b < ys.count; ++b) {
             const ScrollSegment& sy = ys.segment[b];
             const Vec q = corner + double(sx.start) * east + double(sy.start) * south;
-            const Vec e1 = double(sx.end - sx.start) * east, e2 = double(sy.end - sy.start) * south;
-            // Grown by 0.3 pixel on every side so that neighbouring quads leave no seams.
-            const double l1 = std::max(length(e1), 0.001), l2 = std::max(length(e2), 0.001);
-            const Vec grown = q - (0.3 / l1) * e1 - (0.3 / l2) * e2;
-            const Vec a1 = (1.0 + 0.6 / l1) * e1, a2 = (1.0 + 0.6 / l2) * e2;
             renderer.push_sprite(tile.base,
                                  {sx.texture_start, sy.texture_start, sx.texture_start + (sx.end - sx.start),
                                   sy.texture_start + (sy.end - sy.start)},
-                                 render::QuadTransform{{float(grown.x), float(grown.y)},
-                                                       {float(a1.x), float(a1.y), float(a2.x), float(a2.y)}},
-                                 kIdentity, render::SpriteFilter::None);
+                                 grown_quad(q, double(sx.end - sx.start), double(sy.end - sy.start)), kIdentity,
+                                 render::SpriteFilter::None);
           }
         }
       }
-      if (tile.overlay) overlays.push_back({*tile.overlay, corner});
+      if (tile.has_overlay) overlays.push_back({tile.overlay, corner});
     }
   }
   const std::array<float, 4> axes{float(east.x), float(east.y), float(south.x), float(south.y)};

@@ -209,20 +209,31 @@ std::array<uint16_t, 9> blend_neighbours(const world::World& world, const Ground
   return s;
 }
 
-GroundTile ground_tile_cache(GroundTileCache& cache, const world::World& world, const GroundMap& grounds,
-                             const Sprites& sprites, render::Renderer& renderer, int32_t col, int32_t row) {
+void sync_ground_tile_cache(GroundTileCache& cache, const world::World& world) {
   const size_t count = world.width > 0 && world.height > 0 ? size_t(world.width) * size_t(world.height) : 0;
   if (world.serial != cache.serial || count != cache.tiles.size()) reset_for_world(cache, world, count);
   if (cache.applied < world.changed_squares.size()) mark_changed_squares(cache, world);
+}
 
-  GroundTile empty;
-  empty.state = GroundTileState::Empty;
-  if (!world.square_exists(col, row)) return empty;
+const StoredGroundTile& stored_ground_tile(GroundTileCache& cache, const world::World& world, const GroundMap& grounds,
+                                           const Sprites& sprites, render::Renderer& renderer, int32_t col,
+                                           int32_t row) {
   StoredGroundTile& stored = cache.tiles[world.square_index(col, row)];
   if (stored.state == GroundTileState::Dirty) {
     stored = build_ground_tile(cache, world, grounds, sprites, renderer, col, row);
   }
-  return expand(cache, stored);
+  return stored;
+}
+
+GroundTile ground_tile_cache(GroundTileCache& cache, const world::World& world, const GroundMap& grounds,
+                             const Sprites& sprites, render::Renderer& renderer, int32_t col, int32_t row) {
+  sync_ground_tile_cache(cache, world);
+  if (!world.square_exists(col, row)) {
+    GroundTile empty;
+    empty.state = GroundTileState::Empty;
+    return empty;
+  }
+  return expand(cache, stored_ground_tile(cache, world, grounds, sprites, renderer, col, row));
 }
 
 }  // namespace qlm::app

@@ -18,6 +18,13 @@ namespace qlm::app {
 GroundTile ground_tile_cache(GroundTileCache& cache, const world::World& world, const GroundMap& grounds,
                              const Sprites& sprites, render::Renderer& renderer, int32_t col, int32_t row);
 
+// The two halves of ground_tile_cache, for a pass over many squares: bring the cache in step with
+// the World once, then read squares inside the map (built on first use).
+void sync_ground_tile_cache(GroundTileCache& cache, const world::World& world);
+const StoredGroundTile& stored_ground_tile(GroundTileCache& cache, const world::World& world, const GroundMap& grounds,
+                                           const Sprites& sprites, render::Renderer& renderer, int32_t col,
+                                           int32_t row);
+
 // The seed of a square's texture variant.
 int32_t ground_variant_seed(int32_t col, int32_t row);
 
