@@ -1,0 +1,72 @@
+#pragma once
+// The records of a frame: sprite quads (`Instance`) and triangle corners (`Vertex`), stored exactly
+// in their GPU vertex layout, and the `Batch` draws that group them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace qlm::render {
+
+// An image's place in the atlas: page number (group * 8 + slot), top-left pixel and size.
+struct SpriteRect {
+  uint16_t page = 0;
+  uint16_t x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const SpriteRect&, const SpriteRect&) = default;
+};
+
+struct Instance {
+  std::array<float, 4> axes;    // x axis (a, b), y axis (c, d) in pixels
+  std::array<float, 2> origin;  // where the (0, 0) corner lands
+  std::array<float, 4> uv;      // page units: (x, y) at corner (0, 0), (z, w) at corner (1, 1)
+  std::array<float, 4> mul;
+  std::array<float, 4> add;     // the fourth value carries the SpriteFilter code
+  uint32_t page;                // slot 0 to 7 within the bound page group
+};
+static_assert(sizeof(Instance) == 76 && offsetof(Instance, origin) == 16 && offsetof(Instance, uv) == 24 &&
+              offsetof(Instance, mul) == 40 && offsetof(Instance, add) == 56 && offsetof(Instance, page) == 72);
+
+struct Vertex {
+  std::array<float, 2> pos;
+  std::array<float, 2> uv;    // 0 to 1 across the source rectangle, beyond 1 when it repeats
+  std::array<float, 4> rect;  // source rectangle x, y, width, height in page units
+  std::array<float, 4> mul;
+  float wrap;                 // 1.0 repeats, 0.0 clamps
+  uint32_t page;
+};
+static_assert(sizeof(Vertex) == 56 && offsetof(Vertex, uv) == 8 && offsetof(Vertex, rect) == 16 &&
+              offsetof(Vertex, mul) == 32 && offsetof(Vertex, wrap) == 48 && offsetof(Vertex, page) == 52);
+
+enum class BatchKind : uint8_t { Sprites = 0, Triangles = 1 };
+
+// One draw call over instances or vertices [start, end) whose pages all lie in `group`.
+struct Batch {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  uint16_t group = 0;
+  BatchKind kind = BatchKind::Sprites;
+  friend bool operator==(const Batch&, const Batch&) = default;
+};
+
+// The corner (u, v) of the unit square lands at origin + u * (a, b) + v * (c, d).
+struct QuadTransform {
+  std::array<float, 2> origin{0, 0};
+  std::array<float, 4> axes{1, 0, 0, 1};
+};
+
+// texel * mul + add * texel alpha, all multiplied by mul.a; alpha is texel alpha * mul.a.
+struct ColourTransform {
+  std::array<float, 4> mul{1, 1, 1, 1};
+  std::array<float, 3> add{0, 0, 0};
+};
+
+enum class SpriteFilter : uint8_t { None = 0, Grey = 1, Red = 2 };
+
+// The filter of the world layer.
+enum class PostFilter : uint32_t { Grey = 0, Blind = 1, Blur = 2, None = 3 };
+
+struct Point {
+  float x = 0, y = 0;
+};
+
+}  // namespace qlm::render

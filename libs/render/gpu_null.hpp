@@ -1,0 +1,99 @@
+#pragma once
+// A device without a GPU: it keeps every object, write and submission it is given so that tests
+// (and the benchmarks) can watch what the renderer asks of the GPU. Buffer writes are real copies;
+// the surface's pixels, the outcome of each acquisition and the capabilities are set by the caller.
+
+#include "render/gpu.hpp"
+
+#include <deque>
+#include <map>
+
+namespace qlm::render::gpu {
+
+struct NullDeviceOptions {
+  std::string adapter_name = "null device";
+  uint32_t max_texture_dimension_2d = 16384;
+  SurfaceCapabilities capabilities{{TextureFormat::Rgba8Unorm},
+                                   {AlphaMode::Opaque},
+                                   TextureUsage::RenderAttachment | TextureUsage::CopySrc};
+};
+
+class NullDevice final : public Device {
+ public:
+  struct BufferRecord {
+    BufferDesc desc;
+    std::vector<std::byte> bytes;
+    bool alive = true;
+  };
+  struct TextureRecord {
+    TextureDesc desc;
+    bool alive = true;
+  };
+  struct TextureWrite {
+    Texture texture;
+    uint32_t x, y, w, h, bytes_per_row;
+    std::vector<std::byte> bytes;
+  };
+
+  explicit NullDevice(NullDeviceOptions options = {});
+
+  // What the next acquisitions report, in order; Success once the queue is empty.
+  std::deque<SurfaceStatus> acquire_script;
+  // The surface's pixels as copied out by a read-back: width x height x 4 bytes, top row first,
+  // in the configured format's byte order. Zeros when empty.
+  std::vector<std::byte> surface_pixels;
+  // Keeps the bytes of texture writes (large images make this costly).
+  bool keep_texture_bytes = true;
+
+  std::vector<SurfaceConfig> configures;
+  std::vector<CommandBuffer> submissions;
+  std::vector<TextureWrite> texture_writes;
+  uint32_t acquisitions = 0;
+  uint32_t presents = 0;
+  std::map<uint32_t, BufferRecord> buffers;
+  std::map<uint32_t, TextureRecord> textures;
+  std::map<uint32_t, BindGroupDesc> bind_groups;  // live groups only
+  std::map<uint32_t, RenderPipelineDesc> pipelines;
+  std::map<uint32_t, Texture> views;  // released ones too
+  uint32_t released_views = 0;
+  uint32_t bind_groups_created = 0;
+
+  const BufferRecord* find_buffer(std::string_view label) const;  // the live one
+  size_t live_textures(std::string_view label) const;
+  Texture surface_texture() const { return Texture{kSurfaceTexture}; }
+
+  AdapterInfo adapter_info() const override;
+  uint32_t max_texture_dimension_2d() const override;
+  SurfaceCapabilities surface_capabilities() const override;
+  void configure_surface(const SurfaceConfig& config) override;
+  SurfaceStatus acquire_surface_texture(Texture& texture) override;
+  void present() override;
+  Buffer create_buffer(const BufferDesc& desc) override;
+  Texture create_texture(const TextureDesc& desc) override;
+  TextureView create_view(Texture texture) override;
+  Sampler create_sampler(const SamplerDesc& desc) override;
+  BindGroupLayout create_bind_group_layout(const BindGroupLayoutDesc& desc) override;
+  PipelineLayout create_pipeline_layout(const PipelineLayoutDesc& desc) override;
+  base::Result<ShaderModule> create_shader_module(const ShaderModuleDesc& desc) override;
+  base::Result<RenderPipeline> create_render_pipeline(const RenderPipelineDesc& desc) override;
+  BindGroup create_bind_group(const BindGroupDesc& desc) override;
+  void destroy(Buffer buffer) override;
+  void destroy(Texture texture) override;
+  void destroy(TextureView view) override;
+  void destroy(BindGroup group) override;
+  void write_buffer(Buffer buffer, uint64_t offset, std::span<const std::byte> data) override;
+  void write_texture(Texture texture, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                     std::span<const std::byte> data, uint32_t bytes_per_row) override;
+  void submit(CommandBuffer commands) override;
+  std::span<const std::byte> map_read(Buffer buffer) override;
+  void unmap(Buffer buffer) override;
+
+ private:
+  static constexpr uint32_t kSurfaceTexture = 1;
+  void copy_surface(const cmd::CopyTextureToBuffer& copy);
+
+  NullDeviceOptions options_;
+  uint32_t next_id_ = kSurfaceTexture + 1;
+};
+
+}  // namespace qlm::render::gpu

@@ -1,0 +1,211 @@
+// Pixel tests: real frames drawn by OpenGL (Mesa's software renderer under a virtual X display),
+// read back through the renderer's capture.
+#include <epoxy/gl.h>
+
+#include "render/gpu_gl.hpp"
+#include "render/renderer.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+// Mesa's software renderer keeps a few blocks per drawn frame whose stacks the leak checker
+// cannot unwind (so no suppression can name them); frames are drawn with it looking away. Our
+// own frame code is leak-checked by the null-device tests.
+struct DriverAllocations {
+  DriverAllocations() { __lsan_disable(); }
+  ~DriverAllocations() { __lsan_enable(); }
+};
+#else
+struct DriverAllocations {};
+#endif
+
+using namespace qlm::render;
+
+namespace {
+
+constexpr uint32_t kWidth = 64, kHeight = 48;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class GlFrame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (run under xvfb-run)";
+    gpu::set_gl_window_attributes();
+    window_ = SDL_CreateWindow("render test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
+                               gpu::gl_window_flags());
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+  }
+  static void TearDownTestSuite() {
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  void SetUp() override {
+    ASSERT_NE(window_, nullptr);
+    auto device = gpu::create_gl_device(window_);
+    ASSERT_TRUE(device) << device.error().text;
+    auto made = Renderer::create(std::move(device).value(), kWidth, kHeight);
+    ASSERT_TRUE(made) << made.error().text;
+    renderer_.emplace(std::move(made).value());
+    r().begin_frame();
+  }
+  void TearDown() override { renderer_.reset(); }
+
+  Renderer& r() { return *renderer_; }
+
+  RgbaImage frame(uint32_t clear = 0) {
+    const DriverAllocations driver;
+    EXPECT_TRUE(r().request_capture());
+    EXPECT_EQ(r().render(clear), gpu::SurfaceStatus::Success);
+    auto image = r().take_capture();
+    EXPECT_TRUE(image);
+    return image ? std::move(*image) : RgbaImage{};
+  }
+
+  static Rgb at(const RgbaImage& image, uint32_t x, uint32_t y) {
+    const uint8_t* p = &image.pixels.at((size_t{y} * image.width + x) * 4);
+    return {p[0], p[1], p[2]};
+  }
+
+  SpriteRect pack(uint32_t w, uint32_t h, std::vector<uint8_t> pixels) {
+    auto rect = r().pack_image(RgbaImage{w, h, std::move(pixels)});
+    EXPECT_TRUE(rect);
+    return rect.value_or(SpriteRect{});
+  }
+
+  void sprite(SpriteRect rect, float x, float y, float w, float h, SpriteFilter filter = SpriteFilter::None) {
+    r().push_sprite(rect, {0, 0, 1, 1}, QuadTransform{{x, y}, {w, 0, 0, h}}, ColourTransform{}, filter);
+  }
+
+  static SDL_Window* window_;
+  std::optional<Renderer> renderer_;
+};
+SDL_Window* GlFrame::window_ = nullptr;
+
+// Within one step of the expected colour: GPUs may round either way.
+::testing::AssertionResult near(Rgb actual, int r, int g, int b) {
+  if (std::abs(actual.r - r) <= 1 && std::abs(actual.g - g) <= 1 && std::abs(actual.b - b) <= 1) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "got (" << actual.r << ", " << actual.g << ", " << actual.b
+                                       << "), expected (" << r << ", " << g << ", " << b << ")";
+}
+
+TEST_F(GlFrame, TheContextIsOpenGl33Core) {
+  EXPECT_TRUE(epoxy_is_desktop_gl());
+  EXPECT_GE(epoxy_gl_version(), 33);
+  GLint profile = 0;
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+  EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
+  EXPECT_TRUE(r().capture_possible);
+}
+
+TEST_F(GlFrame, HalfTransparentFillOverBlack) {
+  r().fill_rect(0, 0, kWidth, kHeight, 0xFF8000, 0.5f);
+  const RgbaImage image = frame();
+  EXPECT_TRUE(near(at(image, 10, 10), 128, 64, 0));
+  EXPECT_EQ(image.pixels[3], 255);
+}
+
+TEST_F(GlFrame, ReadBackKeepsTheTopLeftAtTheTopLeft) {
+  r().fill_rect(0, 0, 4, 4, 0xFFFFFF, 1);
+  r().fill_rect(kWidth - 2, kHeight - 2, 2, 2, 0x0000FF, 1);
+  const RgbaImage image = frame(0x102030);
+  ASSERT_EQ(image.width, kWidth);
+  ASSERT_EQ(image.height, kHeight);
+  EXPECT_TRUE(near(at(image, 0, 0), 255, 255, 255));
+  EXPECT_TRUE(near(at(image, 3, 3), 255, 255, 255));
+  EXPECT_TRUE(near(at(image, 4, 4), 0x10, 0x20, 0x30));
+  EXPECT_TRUE(near(at(image, 0, kHeight - 1), 0x10, 0x20, 0x30));
+  EXPECT_TRUE(near(at(image, kWidth - 1, kHeight - 1), 0, 0, 255));
+}
+
+TEST_F(GlFrame, WorldFiltersLeaveTheInterfaceInColour) {
+  struct Case {
+    PostFilter filter;
+    int world;  // grey level of the red world
+  };
+  for (const Case c : {Case{PostFilter::Grey, 77}, Case{PostFilter::Blind, 13}}) {
+    r().begin_frame();
+    r().fill_rect(0, 0, kWidth, kHeight, 0xFF0000, 1);
+    r().end_world(c.filter, 0);
+    r().fill_rect(0, 0, 8, 8, 0x00FF00, 1);
+    const RgbaImage image = frame();
+    EXPECT_TRUE(near(at(image, 30, 30), c.world, c.world, c.world));
+    EXPECT_TRUE(near(at(image, 30, 2), c.world, c.world, c.world));  // not flipped
+    EXPECT_TRUE(near(at(image, 2, 2), 0, 255, 0));
+  }
+}
+
+TEST_F(GlFrame, BlurSpreadsAnEdge) {
+  r().fill_rect(0, 0, kWidth / 2, kHeight, 0xFFFFFF, 1);
+  r().end_world(PostFilter::Blur, 6);
+  const RgbaImage image = frame();
+  EXPECT_TRUE(near(at(image, 4, 20), 255, 255, 255));
+  EXPECT_TRUE(near(at(image, 60, 20), 0, 0, 0));
+  const int edge = at(image, kWidth / 2, 20).r;
+  EXPECT_GT(edge, 40);
+  EXPECT_LT(edge, 215);
+}
+
+TEST_F(GlFrame, SpriteFiltersAndPremultipliedTexels) {
+  const SpriteRect colour = pack(2, 2, std::vector<uint8_t>{200, 100, 50, 255, 200, 100, 50, 255,  //
+                                                            200, 100, 50, 255, 200, 100, 50, 255});
+  const SpriteRect half_red = pack(1, 1, {255, 0, 0, 128});
+  sprite(colour, 0, 0, 8, 8);
+  sprite(colour, 8, 0, 8, 8, SpriteFilter::Grey);
+  sprite(colour, 16, 0, 8, 8, SpriteFilter::Red);
+  sprite(half_red, 24, 0, 8, 8);
+  const RgbaImage image = frame(0xFFFFFF);
+  // l = 0.3 * 200 + 0.59 * 100 + 0.11 * 50 = 124.5
+  EXPECT_TRUE(near(at(image, 4, 4), 200, 100, 50));
+  EXPECT_TRUE(near(at(image, 12, 4), 124, 124, 124));
+  EXPECT_TRUE(near(at(image, 20, 4), 124, 0, 0));
+  EXPECT_TRUE(near(at(image, 28, 4), 255, 127, 127));  // (128, 0, 0, 128) over white
+}
+
+TEST_F(GlFrame, TrianglesRepeatOrClampInsideTheirRectangle) {
+  // Red and blue texels; the packer leaves a transparent gap, then a green neighbour follows.
+  const SpriteRect pair = pack(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+  const SpriteRect green = pack(2, 1, {0, 255, 0, 255, 0, 255, 0, 255});
+  ASSERT_EQ(green.page, pair.page);
+  ASSERT_EQ(green.y, pair.y);
+  const auto quad = [&](float y, bool repeat) {
+    // 32 x 8 pixels with u running 0 to 2 across.
+    const std::array<float, 4> white{1, 1, 1, 1};
+    r().push_triangle(pair, {{{0, y}, {32, y}, {0, y + 8}}}, {{{0, 0}, {2, 0}, {0, 1}}}, {white, white, white}, repeat);
+    r().push_triangle(pair, {{{0, y + 8}, {32, y}, {32, y + 8}}}, {{{0, 1}, {2, 0}, {2, 1}}}, {white, white, white},
+                      repeat);
+  };
+  quad(0, true);
+  quad(16, false);
+  const RgbaImage image = frame();
+  for (uint32_t x : {3u, 19u}) EXPECT_TRUE(near(at(image, x, 4), 255, 0, 0)) << x;
+  for (uint32_t x : {12u, 28u}) EXPECT_TRUE(near(at(image, x, 4), 0, 0, 255)) << x;
+  EXPECT_TRUE(near(at(image, 3, 20), 255, 0, 0));
+  for (uint32_t x : {12u, 17u, 24u, 31u}) EXPECT_TRUE(near(at(image, x, 20), 0, 0, 255)) << x;
+}
+
+TEST_F(GlFrame, LaterSpriteBatchesStartAtTheirOwnInstance) {
+  // sprite, triangle, sprite: the third draw starts at instance 1.
+  r().fill_rect(0, 0, 8, 8, 0xFF0000, 1);
+  const std::array<float, 4> green{0, 1, 0, 1};
+  r().push_triangle(r().white, {{{0, 16}, {8, 16}, {0, 24}}}, {{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}},
+                    {green, green, green}, false);
+  r().fill_rect(16, 0, 8, 8, 0x0000FF, 1);
+  ASSERT_EQ(r().batches.size(), 3u);
+  const RgbaImage image = frame();
+  EXPECT_TRUE(near(at(image, 4, 4), 255, 0, 0));
+  EXPECT_TRUE(near(at(image, 2, 18), 0, 255, 0));
+  EXPECT_TRUE(near(at(image, 20, 4), 0, 0, 255));
+}
+
+}  // namespace

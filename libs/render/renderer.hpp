@@ -1,0 +1,126 @@
+#pragma once
+// The renderer: frame lists of sprite quads and textured triangles drawn in batches from the atlas
+// pages, an optional filter over the world layer, read-back of a finished frame, and present.
+// Main thread only. Every frame: begin_frame, push the world, end_world, push the interface, render.
+
+#include "base/result.hpp"
+#include "render/frame_lists.hpp"
+#include "render/gpu.hpp"
+#include "render/rgba_image.hpp"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace qlm::render {
+
+struct Shelf {
+  uint32_t y = 0;       // top row
+  uint32_t height = 0;  // cell height of the image that opened it
+  uint32_t used = 0;    // width taken from the left edge
+};
+
+struct AtlasPage {
+  std::vector<Shelf> shelves;  // in opening order, top to bottom
+  gpu::Texture texture;
+  gpu::TextureView view;
+  uint32_t next_y = 0;  // first row below the last shelf
+};
+
+inline constexpr uint32_t kPagesPerGroup = 8;
+inline constexpr uint32_t kInitialInstanceCapacity = 4096;
+inline constexpr uint32_t kInitialVertexCapacity = 3072;
+
+// Straight alpha to premultiplied, in place: each of red, green, blue becomes (c * a + 127) / 255.
+void premultiply(std::span<uint8_t> rgba);
+
+// The nine entries of the "page" layout: bindings 0 to 7 textures, binding 8 the sampler.
+std::vector<gpu::LayoutEntry> atlas_page_layout_entries();
+
+// The "atlas pages" group g: slot k shows page min(8g + k, N - 1).
+gpu::BindGroup atlas_page_bind_group(gpu::Device& device, gpu::BindGroupLayout layout, gpu::Sampler sampler,
+                                     std::span<const AtlasPage> pages, uint32_t group);
+
+// Byte count of one read-back row: width * 4 rounded up to a multiple of 256.
+uint32_t capture_row_bytes(uint32_t width);
+
+struct Renderer {
+  // Builds the pipelines, buffers and samplers on the device, configures its surface for a window
+  // of the given inner size and packs the white block. Logs the adapter ("GPU: {} ({})").
+  static base::Result<Renderer> create(std::unique_ptr<gpu::Device> device, uint32_t width, uint32_t height);
+
+  // Frame lists.
+  void begin_frame();
+  void end_world(PostFilter filter, float radius);
+  // `sub`: fractions of the rectangle at the quad's (0, 0) and (1, 1) corners; {0, 0, 1, 1} is whole.
+  void push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
+                   const ColourTransform& colour, SpriteFilter filter);
+  void push_triangle(SpriteRect rect, const std::array<Point, 3>& points, const std::array<Point, 3>& uvs,
+                     const std::array<std::array<float, 4>, 3>& colours, bool repeat);
+  void fill_rect(float x, float y, float width, float height, uint32_t colour, float alpha);
+
+  // Atlas: none when the image is wider or taller than page_size - 1.
+  std::optional<SpriteRect> pack_image(const RgbaImage& image);
+
+  // The frame: upload, draw, read back when asked, present. Success or the surface's error; a
+  // failed frame draws and presents nothing and keeps the lists and the capture request.
+  gpu::SurfaceStatus render(uint32_t clear_colour);
+  void draw_batches(gpu::RenderPass& pass, std::span<const Batch> run);
+  void resize(uint32_t width, uint32_t height);
+  void set_vsync(bool on);
+  // Asks for a read-back of the next frame; false when this surface cannot be read back.
+  bool request_capture();
+  std::optional<RgbaImage> take_capture();
+
+  size_t instance_count() const { return instances.size(); }
+  size_t vertex_count() const { return vertices.size(); }
+  gpu::Device& gpu_device() { return *device; }
+
+  // Frame lists.
+  std::optional<uint32_t> world_marker;
+  std::vector<Vertex> vertices;
+  std::vector<Instance> instances;
+  std::vector<Batch> batches;
+  // Atlas.
+  std::vector<AtlasPage> pages;
+  uint32_t page_size = 0;
+  std::vector<gpu::BindGroup> page_groups;
+  size_t page_groups_built_for = 0;
+  SpriteRect white;
+  // Surface and frame.
+  gpu::SurfaceConfig config;
+  bool capture_possible = false;
+  bool capture_requested = false;
+  std::optional<RgbaImage> capture;
+  PostFilter post_filter = PostFilter::None;
+  float post_radius = 0;
+  uint32_t last_draws = 0;
+  // GPU objects.
+  std::unique_ptr<gpu::Device> device;
+  gpu::RenderPipeline sprite_pipeline, triangle_pipeline, post_pipeline;
+  gpu::Buffer instance_buffer;
+  uint32_t instance_capacity = 0;
+  gpu::Buffer triangle_buffer;
+  uint32_t vertex_capacity = 0;
+  gpu::Buffer globals_buffer;
+  gpu::BindGroup globals_group;
+  gpu::BindGroupLayout page_layout;
+  gpu::Sampler pixel_sampler;
+  gpu::BindGroupLayout post_layout;
+  gpu::Sampler post_sampler;
+  gpu::Buffer post_buffer;
+  gpu::Texture scene_texture;
+  std::optional<gpu::TextureView> scene_view;
+  gpu::BindGroup post_group;
+  uint32_t scene_width = 0, scene_height = 0;
+
+ private:
+  void merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group);
+  void upload_lists();
+  void rebuild_page_groups();
+  void prepare_scene();
+  RgbaImage read_back(gpu::Buffer buffer, uint32_t row_bytes);
+};
+
+}  // namespace qlm::render
