@@ -1,0 +1,66 @@
+#include "update/file_hash_cache.hpp"
+
+#include <fstream>
+
+#include "release/digest.hpp"
+
+namespace qlm::app {
+namespace fs = std::filesystem;
+namespace {
+
+struct Metadata {
+  uint64_t length = 0;
+  std::optional<fs::file_time_type> modified;
+};
+
+std::optional<Metadata> read_metadata(const fs::path& path) {
+  std::error_code error;
+  // Only regular files are read: a folder or a pipe under a release name counts as missing.
+  if (!fs::is_regular_file(fs::status(path, error))) return std::nullopt;
+  const uintmax_t length = fs::file_size(path, error);
+  if (error) return std::nullopt;
+  Metadata metadata{length, std::nullopt};
+  const fs::file_time_type modified = fs::last_write_time(path, error);
+  if (!error) metadata.modified = modified;
+  return metadata;
+}
+
+std::optional<std::string> hash_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  release::Sha256 hash;
+  char buffer[64 * 1024];
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+    hash.update(std::string_view(buffer, static_cast<size_t>(file.gcount())));
+  }
+  if (file.bad()) return std::nullopt;
+  return hash.finish_hex();
+}
+
+}  // namespace
+
+std::optional<std::string> cached_file_sha256(FileHashCache& cache, const fs::path& path) {
+  const std::optional<Metadata> metadata = read_metadata(path);
+  if (!metadata) return std::nullopt;
+  if (const auto found = cache.find(path); found != cache.end()) {
+    const FileHashEntry& entry = found->second;
+    if (entry.length == metadata->length && entry.modified && entry.modified == metadata->modified) {
+      return entry.sha256;
+    }
+  }
+  std::optional<std::string> digest = hash_file(path);
+  if (!digest) return std::nullopt;
+  cache[path] = FileHashEntry{metadata->length, metadata->modified, *digest};
+  return digest;
+}
+
+void remember_file_sha256(FileHashCache& cache, const fs::path& path, std::string sha256) {
+  const std::optional<Metadata> metadata = read_metadata(path);
+  if (!metadata) {
+    cache.erase(path);
+    return;
+  }
+  cache[path] = FileHashEntry{metadata->length, metadata->modified, std::move(sha256)};
+}
+
+}  // namespace qlm::app

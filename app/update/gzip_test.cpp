@@ -1,0 +1,41 @@
+#include "update/gzip.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "release/test_signing.hpp"
+
+using namespace qlm::app;
+using qlm::release::testing::gzip;
+
+TEST(Gunzip, GivesTheContentOfOneOrMoreMembers) {
+  const std::string content(200'000, 'z');
+  const auto one = gunzip(gzip(content), content.size());
+  ASSERT_TRUE(one) << one.error().text;
+  EXPECT_EQ(*one, content);
+  const auto two = gunzip(gzip("ab") + gzip("cd"), 4);
+  ASSERT_TRUE(two) << two.error().text;
+  EXPECT_EQ(*two, "abcd");
+  EXPECT_EQ(gunzip(gzip(""), 0).value_or("x"), "");
+}
+
+TEST(Gunzip, ContentLongerThanDeclaredIsRefusedBeforeItGrows) {
+  const std::string bomb = gzip(std::string(50'000'000, '\0'));  // about 50 KB compressed
+  const auto result = gunzip(bomb, 1000);
+  ASSERT_FALSE(result);
+  EXPECT_THAT(result.error().text, ::testing::HasSubstr("1000 bytes"));
+  // A huge declared size reserves only what the input could ever give.
+  EXPECT_EQ(gunzip(gzip("abc"), UINT64_MAX).value_or(""), "abc");
+}
+
+TEST(Gunzip, DamagedDataIsAnError) {
+  const std::string good = gzip("hello, world");
+  std::string flipped = good;
+  flipped[flipped.size() - 6] ^= 0x55;  // inside the CRC
+  for (const std::string& data : {std::string(), std::string("plain text"), good.substr(0, good.size() - 3),
+                                  flipped, good + "garbage"}) {
+    const auto result = gunzip(data, 100);
+    ASSERT_FALSE(result);
+    EXPECT_FALSE(result.error().text.empty());
+  }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The updater's own HTTP client: built anew for every cycle and used for each request of that
+// cycle. Connect time-out 10 s, 30 s without data ends a transfer, no overall time-out, no proxy,
+// at most 5 redirects, TLS with the process-wide client configuration.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/result.hpp"
+
+namespace qlm::net {
+class TlsClientConfig;
+}
+
+namespace qlm::app {
+
+class HttpAgent {
+ public:
+  // `tls` null: the process-wide configuration.
+  explicit HttpAgent(std::shared_ptr<const net::TlsClientConfig> tls = nullptr);
+  ~HttpAgent();
+  HttpAgent(const HttpAgent&) = delete;
+  HttpAgent& operator=(const HttpAgent&) = delete;
+
+  // The whole body of a GET (status below 400 after redirects), or an error text: "{url}: not
+  // published" for a 404, else "{url}: {reason}". A body longer than `max_bytes` is an error.
+  base::Result<std::string> get(const std::string& url, uint64_t max_bytes);
+
+ private:
+  struct Handle;
+  std::shared_ptr<const net::TlsClientConfig> tls_;
+  std::unique_ptr<Handle> handle_;
+};
+
+// The release service's answer at `url`, as the cycle asks for it.
+inline base::Result<std::string> http_get_bytes(HttpAgent& agent, const std::string& url,
+                                                uint64_t max_bytes) {
+  return agent.get(url, max_bytes);
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,149 @@
+#include "update/install_files.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "base/utf8.hpp"
+#include "release/release_path.hpp"
+
+namespace qlm::app {
+namespace fs = std::filesystem;
+
+base::Result<fs::path> path_inside(const fs::path& root, std::string_view relative) {
+  if (base::Status name = release::check_release_path(relative); !name) return name.take_error();
+  fs::path full = root;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = relative.find('/', start);
+    full /= utf8_path(relative.substr(start, slash - start));
+    if (slash == std::string_view::npos) return full;
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(full, error))) {
+      return base::Error{fmt::format("{} is a symbolic link", path_text(full))};
+    }
+    start = slash + 1;
+  }
+}
+
+fs::path utf8_path(std::string_view text) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string path_text(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+}
+
+std::string file_name_text(const fs::path& path) { return path_text(path.filename()); }
+
+namespace {
+
+void list_into(const fs::path& folder, const std::string& prefix,
+               std::vector<std::pair<std::string, fs::path>>& out, int depth) {
+  // Real folders only, so a loop needs hard-linked folders; the bound is a guard all the same.
+  if (depth > 64) return;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return;
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    if (error) return;
+    const fs::path& full = it->path();
+    const fs::file_status status = it->symlink_status(error);
+    if (error || fs::is_symlink(status)) continue;
+    std::string relative = fmt::format("{}/{}", prefix, file_name_text(full));
+    if (fs::is_directory(status)) {
+      list_into(full, relative, out, depth + 1);
+    } else {
+      out.emplace_back(std::move(relative), full);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, fs::path>> list_files_recursive(const fs::path& folder,
+                                                                   std::string_view prefix) {
+  std::vector<std::pair<std::string, fs::path>> files;
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(folder, error))) return files;
+  list_into(folder, std::string(prefix), files, 0);
+  return files;
+}
+
+fs::path displaced_path(const fs::path& target, uint64_t unix_ms) {
+  fs::path displaced = target;
+  displaced += fmt::format(".old-{}", unix_ms);
+  return displaced;
+}
+
+bool is_displaced_name(std::string_view file_name) {
+  static constexpr std::string_view kMarker = ".old-";
+  const size_t marker = file_name.rfind(kMarker);
+  if (marker == std::string_view::npos || marker == 0) return false;
+  const std::string_view digits = file_name.substr(marker + kMarker.size());
+  if (digits.empty()) return false;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+void remove_old_files(const fs::path& install_dir) {
+  std::error_code error;
+  fs::directory_iterator it(install_dir, error);
+  if (error) return;
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    if (error) return;
+    if (!is_displaced_name(file_name_text(it->path()))) continue;
+    const fs::file_status status = it->symlink_status(error);
+    if (error || fs::is_directory(status)) continue;
+    fs::remove(it->path(), error);  // removes a link itself, never what it points at
+  }
+}
+
+#ifdef _WIN32
+base::Status write_file_durably(const fs::path& path, std::string_view content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) file.write(content.data(), static_cast<std::streamsize>(content.size())).flush();
+  if (!file)
+    return base::Error{fmt::format("{}: {}", path_text(path), std::generic_category().message(errno))};
+  return {};
+}
+#else
+base::Status write_file_durably(const fs::path& path, std::string_view content) {
+  const auto failure = [&](int code) {
+    return base::Error{fmt::format("{}: {}", path_text(path), std::generic_category().message(code))};
+  };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return failure(errno);
+  size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return failure(code);
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return failure(code);
+  }
+  if (::close(fd) != 0) return failure(errno);
+  return {};
+}
+#endif
+
+}  // namespace qlm::app

@@ -1,0 +1,43 @@
+#pragma once
+// File operations of the updater inside its install folder. None of them follows a symbolic
+// link out of the folder, and deletions touch only names the updater itself makes or lists.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace qlm::app {
+
+// `relative` (a release file name, segments separated by "/") joined to `root`, refused when the
+// name could leave the folder or when an existing folder on the way is a symbolic link.
+base::Result<std::filesystem::path> path_inside(const std::filesystem::path& root, std::string_view relative);
+
+// Every file below `folder` as (prefix "/" name..., full path), in listing order. Real folders are
+// descended; symbolic links are neither listed nor followed; unreadable entries are skipped.
+std::vector<std::pair<std::string, std::filesystem::path>> list_files_recursive(
+    const std::filesystem::path& folder, std::string_view prefix);
+
+// The name a displaced file gets: its own name, ".old-" and the time in milliseconds.
+std::filesystem::path displaced_path(const std::filesystem::path& target, uint64_t unix_ms);
+// True for names displaced_path makes ("<name>.old-<digits>").
+bool is_displaced_name(std::string_view file_name);
+// Deletes the displaced files left in the install folder itself (not in its sub-folders).
+// Failures are ignored: a displaced executable may still be running.
+void remove_old_files(const std::filesystem::path& install_dir);
+
+// Writes `content` to `path` (created or truncated) and flushes it to the disk, so that a file
+// renamed into place later is never found empty after a power cut.
+base::Status write_file_durably(const std::filesystem::path& path, std::string_view content);
+
+// A path from UTF-8 text, whatever the system's own encoding of names.
+std::filesystem::path utf8_path(std::string_view text);
+// A path, or a folder entry's name, as UTF-8 with invalid sequences replaced.
+std::string path_text(const std::filesystem::path& path);
+std::string file_name_text(const std::filesystem::path& path);
+
+}  // namespace qlm::app

@@ -1,0 +1,104 @@
+#include "update/install_files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "testpeer/temp_folder.hpp"
+#include "update/file_hash_cache.hpp"
+#include "update/test_files.hpp"
+
+using namespace qlm::app;
+using qlm::app::testing::write_file;
+namespace fs = std::filesystem;
+
+namespace {}  // namespace
+
+TEST(InstallFiles, PathsStayInsideAndNeverThroughLinks) {
+  qlm::testpeer::TempFolder root;
+  qlm::testpeer::TempFolder outside;
+  fs::create_directories(root / "real");
+  fs::create_directory_symlink(outside.path(), root / "link");
+  EXPECT_EQ(path_inside(root.path(), "real/a.txt").value_or(""), root / "real" / "a.txt");
+  EXPECT_EQ(path_inside(root.path(), "new/deeper/a.txt").value_or(""), root / "new" / "deeper" / "a.txt");
+  EXPECT_EQ(path_inside(root.path(), "link").value_or(""), root / "link");  // the name itself is replaced
+  for (const char* name : {"link/a.txt", "../x", "/tmp/x", "a\\b", ""}) {
+    EXPECT_FALSE(path_inside(root.path(), name)) << name;
+  }
+}
+
+TEST(InstallFiles, ListingDescendsRealFoldersOnly) {
+  qlm::testpeer::TempFolder root;
+  qlm::testpeer::TempFolder outside;
+  write_file(outside / "precious.txt", "keep");
+  write_file(root / "assets" / "a.png", "a");
+  write_file(root / "assets" / "sub" / "b.xml", "b");
+  fs::create_directories(root / "assets" / "empty");
+  fs::create_directory_symlink(outside.path(), root / "assets" / "linked");
+  fs::create_symlink(outside / "precious.txt", root / "assets" / "file-link");
+  auto files = list_files_recursive(root / "assets", "assets");
+  std::sort(files.begin(), files.end());
+  const std::vector<std::pair<std::string, fs::path>> expected = {
+      {"assets/a.png", root / "assets" / "a.png"}, {"assets/sub/b.xml", root / "assets" / "sub" / "b.xml"}};
+  EXPECT_EQ(files, expected);
+  EXPECT_TRUE(list_files_recursive(root / "missing", "x").empty());
+  fs::create_directory_symlink(root / "assets", root / "assets-link");
+  EXPECT_TRUE(list_files_recursive(root / "assets-link", "assets").empty());
+}
+
+TEST(InstallFiles, RemovesOnlyDisplacedNamesInTheFolderItself) {
+  qlm::testpeer::TempFolder root;
+  qlm::testpeer::TempFolder outside;
+  write_file(outside / "target.old-5", "outside");
+  const fs::path displaced = displaced_path(root / "zarnhollow", 1765843200123);
+  EXPECT_EQ(displaced, root / "zarnhollow.old-1765843200123");
+  for (const fs::path& file : {displaced, root / "x.dll.old-0"}) write_file(file, "old");
+  for (const fs::path& file :
+       {root / "notes.old-draft", root / "plain.old-", root / ".old-12", root / "sub" / "y.old-1"}) {
+    write_file(file, "keep");
+  }
+  fs::create_directories(root / "folder.old-3");
+  fs::create_symlink(outside / "target.old-5", root / "link.old-9");
+  remove_old_files(root.path());
+  EXPECT_FALSE(fs::exists(displaced));
+  EXPECT_FALSE(fs::exists(root / "x.dll.old-0"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link.old-9")));  // the link goes...
+  EXPECT_TRUE(fs::exists(outside / "target.old-5"));                  // ...what it named stays
+  for (const char* kept : {"notes.old-draft", "plain.old-", ".old-12", "sub/y.old-1", "folder.old-3"}) {
+    EXPECT_TRUE(fs::exists(root / kept)) << kept;
+  }
+  remove_old_files(root / "missing");  // no folder: nothing to do, no failure
+}
+
+TEST(InstallFiles, DurableWriteCreatesTruncatesAndReportsThePath) {
+  qlm::testpeer::TempFolder root;
+  const fs::path file = root / "f.bin";
+  ASSERT_TRUE(write_file_durably(file, "a longer first content"));
+  ASSERT_TRUE(write_file_durably(file, std::string("x\0y", 3)));
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("x\0y", 3));
+  const auto failed = write_file_durably(root / "no" / "folder", "x");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text, (root / "no" / "folder").string() + ": No such file or directory");
+}
+
+TEST(FileHashCache, RehashesOnlyWhenLengthOrTimeChange) {
+  qlm::testpeer::TempFolder root;
+  const fs::path file = root / "f";
+  FileHashCache cache;
+  EXPECT_EQ(cached_file_sha256(cache, file), std::nullopt);
+  write_file(file, "abc");
+  EXPECT_EQ(cached_file_sha256(cache, file),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // Same length and time: the cached digest is given without reading (so a forged entry shows).
+  cache[file].sha256 = "cached";
+  EXPECT_EQ(cached_file_sha256(cache, file), "cached");
+  // A new modification time makes it read again, even with the same content.
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+  EXPECT_EQ(cached_file_sha256(cache, file),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  fs::create_directories(root / "dir");
+  EXPECT_EQ(cached_file_sha256(cache, root / "dir"), std::nullopt);
+}

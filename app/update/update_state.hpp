@@ -1,0 +1,64 @@
+#pragma once
+// What the updater thread shares with the main thread: the last verified release and the last
+// report. One mutex guards both; every holder only copies a value in or out under it.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "release/manifest.hpp"
+
+namespace qlm::app {
+
+struct UpdateState {
+  // Nothing to report yet; never stored, only given while no report exists.
+  struct Idle {
+    bool operator==(const Idle&) const = default;
+  };
+  // The changed files of `version` are being fetched: `done` of `total` compressed bytes.
+  struct Downloading {
+    std::string version;
+    uint64_t done = 0;
+    uint64_t total = 0;
+    bool operator==(const Downloading&) const = default;
+  };
+  // `version` is installed and waits for the hand-over.
+  struct Ready {
+    std::string version;
+    bool operator==(const Ready&) const = default;
+  };
+  // The last cycle ended with this error.
+  struct Failed {
+    std::string message;
+    bool operator==(const Failed&) const = default;
+  };
+
+  std::variant<Idle, Downloading, Ready, Failed> kind;
+
+  bool is_ready() const { return std::holds_alternative<Ready>(kind); }
+  bool operator==(const UpdateState&) const = default;
+};
+
+struct UpdaterShared {
+  mutable std::mutex mutex;
+  std::optional<release::Release> release;  // the last manifest that passed verify_release
+  std::optional<UpdateState> state;         // the last report
+};
+
+// A copy of the last report, or Idle while there is none.
+UpdateState poll_update_state(const UpdaterShared& shared);
+void set_update_state(UpdaterShared& shared, UpdateState state);
+// A deep copy of the last verified release, for the changelog window.
+std::optional<release::Release> copy_release(const UpdaterShared& shared);
+
+// The application's handle on a running updater; absent when updates are off.
+struct UpdaterHandle {
+  std::filesystem::path exe_path;  // the program the hand-over starts again
+  std::shared_ptr<UpdaterShared> shared;
+};
+
+}  // namespace qlm::app

@@ -1,0 +1,289 @@
+#include "update/updater.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+#include "base/log.hpp"
+#include "base/platform.hpp"
+#include "base/utf8.hpp"
+#include "release/digest.hpp"
+#include "release/manifest.hpp"
+#include "update/gzip.hpp"
+#include "update/http_agent.hpp"
+#include "update/install_files.hpp"
+
+namespace qlm::app {
+namespace fs = std::filesystem;
+using release::FileEntry;
+using release::Release;
+
+namespace {
+
+constexpr std::string_view kLogTarget = "quillmoor::update";
+constexpr uint64_t kManifestLimit = 64ull << 20;  // a manifest lists files; it is never this large
+constexpr uint64_t kSignatureLimit = 64ull << 10;
+
+spdlog::logger& update_log() { return base::log(kLogTarget); }
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+// A blob's compressed body can exceed its content only by deflate's small per-block overhead.
+uint64_t blob_limit(const FileEntry& entry) {
+  return saturating_add(saturating_add(std::max(entry.gz_size, entry.size), entry.size / 64), 64 << 10);
+}
+
+// One release file with the two places it lives during an update.
+struct PlannedFile {
+  const FileEntry* entry;
+  fs::path target;  // below the install folder
+  fs::path staged;  // below the staging folder
+};
+
+base::Result<std::vector<PlannedFile>> plan_files(const Release& release, const fs::path& install_dir) {
+  std::vector<PlannedFile> planned;
+  std::unordered_set<std::string_view> seen;
+  const fs::path staging = install_dir / ".update";
+  for (const FileEntry& entry : release.files) {
+    const auto refuse = [&](std::string_view why) {
+      return base::Error{fmt::format("{}: {}", base::escape_for_log(entry.path), why)};
+    };
+    if (!seen.insert(entry.path).second) return refuse("the release names this file twice");
+    // Names the updater uses for itself would be deleted again after the installation.
+    if (entry.path == ".update" || entry.path.starts_with(".update/"))
+      return refuse("the staging folder's name");
+    if (entry.path.find('/') == std::string::npos && is_displaced_name(entry.path)) {
+      return refuse("the name of a displaced file");
+    }
+    base::Result<fs::path> target = path_inside(install_dir, entry.path);
+    if (!target) return refuse(target.error().text);
+    base::Result<fs::path> staged = path_inside(staging, entry.path);
+    if (!staged) return refuse(staged.error().text);
+    planned.push_back({&entry, std::move(target).value(), std::move(staged).value()});
+  }
+  return planned;
+}
+
+// The staged file takes the permission bits of the file it replaces, so that an executable
+// stays executable.
+std::error_code keep_permissions(const fs::path& target, const fs::path& staged) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(target, error);
+  if (error || !fs::is_regular_file(status)) return {};
+  fs::permissions(staged, status.permissions(), fs::perm_options::replace, error);
+  return error;
+}
+
+}  // namespace
+
+UpdaterClock UpdaterClock::system() {
+  return {[] {
+            const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+            return ms < 0 ? uint64_t{0} : static_cast<uint64_t>(ms);
+          },
+          [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
+}
+
+std::string release_base_url(std::string_view account_base) {
+  while (account_base.ends_with('/')) account_base.remove_suffix(1);
+  return fmt::format("{}/client/", account_base);
+}
+
+Updater::Updater(UpdaterTask task) : task_(std::move(task)) {}
+
+void Updater::run_cycle() {
+  base::Status outcome;
+  try {
+    outcome = cycle();
+  } catch (const std::exception& failure) {
+    outcome = base::Error{failure.what()};
+  }
+  if (outcome) return;
+  const std::string& message = outcome.error().text;
+  update_log().warn("updates: {}", message);
+  std::lock_guard lock(task_.shared->mutex);
+  if (!task_.shared->state || !task_.shared->state->is_ready()) {
+    task_.shared->state = UpdateState{UpdateState::Failed{message}};
+  }
+}
+
+base::Result<Release> Updater::fetch_release(HttpAgent& agent) {
+  const std::string platform_path = fmt::format("{}/latest.json", task_.platform);
+  base::Result<std::string> manifest =
+      http_get_bytes(agent, fmt::format("{}{}", task_.base_url, platform_path), kManifestLimit);
+  if (!manifest) return manifest.take_error();
+  base::Result<std::string> signature =
+      http_get_bytes(agent, fmt::format("{}{}.sig", task_.base_url, platform_path), kSignatureLimit);
+  if (!signature) return signature.take_error();
+  return release::verify_release(*manifest, base::decode_utf8_lossy(*signature), task_.public_key_hex);
+}
+
+base::Status Updater::stage(HttpAgent& agent, const FileEntry& entry, const fs::path& staged) {
+  const std::string path_text = base::escape_for_log(entry.path);
+  base::Result<std::string> blob =
+      http_get_bytes(agent, fmt::format("{}blobs/{}.gz", task_.base_url, entry.sha256), blob_limit(entry));
+  if (!blob) return blob.take_error();
+  base::Result<std::string> content = gunzip(*blob, entry.size);
+  if (!content) return base::Error{fmt::format("{}: {}", path_text, content.error().text)};
+  if (release::sha256_hex(*content) != entry.sha256) {
+    return base::Error{fmt::format("{}: the download doesn't match the release", path_text)};
+  }
+  std::error_code error;
+  fs::create_directories(staged.parent_path(), error);
+  if (error) return base::Error{error.message()};
+  if (base::Status written = write_file_durably(staged, *content); !written) return written;
+  remember_file_sha256(cache_, staged, entry.sha256);
+  return {};
+}
+
+base::Status Updater::install(const FileEntry& entry, const fs::path& staged, const fs::path& target) {
+  const auto failure = [&](const std::error_code& error) {
+    return base::Error{fmt::format("{}: {}", base::escape_for_log(entry.path), error.message())};
+  };
+  std::error_code error;
+  fs::create_directories(target.parent_path(), error);
+  if (error) return failure(error);
+  if (error = keep_permissions(target, staged); error) return failure(error);
+  fs::rename(staged, target, error);
+  if (error) {
+    std::error_code exists_error;
+    if (!fs::exists(fs::symlink_status(target, exists_error))) return failure(error);
+    // A file that cannot be replaced (a running executable on some systems) moves aside.
+    const fs::path displaced = displaced_path(target, task_.clock.unix_ms());
+    fs::rename(target, displaced, error);
+    if (error) return failure(error);
+    fs::rename(staged, target, error);
+    if (error) {
+      std::error_code restore_error;
+      fs::rename(displaced, target, restore_error);  // keep the old file under its name
+      return failure(error);
+    }
+  }
+  remember_file_sha256(cache_, target, entry.sha256);
+  return {};
+}
+
+base::Status Updater::cycle() {
+  HttpAgent agent(task_.tls);
+  base::Result<Release> verified = fetch_release(agent);
+  if (!verified) return verified.take_error();
+  const Release& release = *verified;
+  {
+    std::lock_guard lock(task_.shared->mutex);
+    task_.shared->release = release.clone();
+  }
+
+  base::Result<std::vector<PlannedFile>> planned = plan_files(release, task_.install_dir);
+  if (!planned) return planned.take_error();
+  std::vector<const PlannedFile*> changed;
+  uint64_t total = 0;
+  for (const PlannedFile& file : *planned) {
+    if (cached_file_sha256(cache_, file.target) != file.entry->sha256) {
+      changed.push_back(&file);
+      total = saturating_add(total, file.entry->gz_size);
+    }
+  }
+  if (changed.empty()) {
+    // Every file is in place. A staging folder left behind means an installation was cut short
+    // after its last rename: finish its clean-up (no report: nothing new was installed here).
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(task_.install_dir / ".update", error))) finish_installation(release);
+    return {};
+  }
+  update_log().info("updates: {} has {} changed files ({} KB to download)",
+                    base::escape_for_log(release.version), changed.size(), total / 1024);
+
+  // Downloads of a newer release leave an earlier Ready standing: that release is still intact.
+  const bool was_ready = poll_update_state(*task_.shared).is_ready();
+  uint64_t done = 0;
+  for (const PlannedFile* file : changed) {
+    if (!was_ready) set_update_state(*task_.shared, {UpdateState::Downloading{release.version, done, total}});
+    if (cached_file_sha256(cache_, file->staged) != file->entry->sha256) {
+      if (base::Status staged = stage(agent, *file->entry, file->staged); !staged) return staged;
+    }
+    done = saturating_add(done, file->entry->gz_size);
+  }
+
+  // From the first rename on, the install is neither the old release nor the new one, so an
+  // earlier Ready no longer describes it; a failure from here on is reported as such.
+  if (was_ready) set_update_state(*task_.shared, {UpdateState::Downloading{release.version, total, total}});
+  for (const PlannedFile* file : changed) {
+    if (base::Status installed = install(*file->entry, file->staged, file->target); !installed)
+      return installed;
+  }
+
+  finish_installation(release);
+  update_log().info("updates: {} is in place", base::escape_for_log(release.version));
+  set_update_state(*task_.shared, {UpdateState::Ready{release.version}});
+  return {};
+}
+
+void Updater::finish_installation(const Release& release) {
+  std::set<std::string, std::less<>> listed;
+  for (const FileEntry& entry : release.files) listed.insert(entry.path);
+  for (const auto& [relative, full] : list_files_recursive(task_.install_dir / "assets", "assets")) {
+    if (listed.contains(relative)) continue;
+    std::error_code ignored;
+    fs::remove(full, ignored);
+  }
+  std::error_code ignored;
+  fs::remove_all(task_.install_dir / ".update", ignored);
+}
+
+void updater_thread(UpdaterTask task) {
+  remove_old_files(task.install_dir);
+  Updater updater(std::move(task));
+  while (true) {
+    updater.run_cycle();
+    updater.task().clock.sleep(kUpdateInterval);
+    remove_old_files(updater.task().install_dir);
+  }
+}
+
+void updater_thread_entry(UpdaterTask task) { updater_thread(std::move(task)); }
+
+std::optional<UpdaterHandle> start_updater(std::string_view account_base, const UpdaterLaunch& launch) {
+  if (launch.exe_path.empty()) return std::nullopt;
+  const fs::path install_dir = launch.exe_path.parent_path();
+  std::error_code error;
+  if (install_dir.empty() || !fs::is_regular_file(install_dir / "assets" / "manifest.json", error)) {
+    update_log().info("updates: off (not a published build)");
+    return std::nullopt;
+  }
+  if (std::find(launch.args.begin(), launch.args.end(), "--no-update") != launch.args.end()) {
+    update_log().info("updates: off (--no-update)");
+    return std::nullopt;
+  }
+  if (launch.public_key_hex.empty()) {
+    update_log().info("updates: off (this build has no release key)");
+    return std::nullopt;
+  }
+
+  auto shared = std::make_shared<UpdaterShared>();
+  UpdaterTask task{install_dir, release_base_url(account_base), launch.public_key_hex,
+                   shared,      std::string(kReleasePlatform),  launch.clock,
+                   launch.tls};
+  try {
+    std::thread(updater_thread_entry, std::move(task)).detach();
+  } catch (const std::system_error& failure) {
+    update_log().warn("updates: off (the updater thread could not start: {})", failure.what());
+    return std::nullopt;
+  }
+  return UpdaterHandle{launch.exe_path, std::move(shared)};
+}
+
+std::optional<UpdaterHandle> start_updater(std::string_view account_base, std::span<const std::string> args) {
+  UpdaterLaunch launch;
+  launch.exe_path = base::executable_path();
+  launch.args.assign(args.begin(), args.end());
+  launch.public_key_hex = std::string(built_in_release_key());
+  return start_updater(account_base, launch);
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,397 @@
+#include "update/updater.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/log.hpp"
+#include "net/tls_config.hpp"
+#include "testpeer/temp_folder.hpp"
+#include "testpeer/test_certificates.hpp"
+#include "update/test_files.hpp"
+#include "update/test_release_service.hpp"
+
+using namespace qlm::app;
+using qlm::app::testing::read_file;
+using qlm::app::testing::ReleaseFile;
+using qlm::app::testing::TestReleaseService;
+using qlm::app::testing::write_file;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace qlm::app {
+void PrintTo(const UpdateState& state, std::ostream* out) {
+  std::visit(
+      [&](const auto& kind) {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, UpdateState::Idle>) *out << "Idle";
+        if constexpr (std::is_same_v<Kind, UpdateState::Downloading>) {
+          *out << "Downloading{" << kind.version << ", " << kind.done << ", " << kind.total << "}";
+        }
+        if constexpr (std::is_same_v<Kind, UpdateState::Ready>) *out << "Ready{" << kind.version << "}";
+        if constexpr (std::is_same_v<Kind, UpdateState::Failed>) *out << "Failed{" << kind.message << "}";
+      },
+      state.kind);
+}
+}  // namespace qlm::app
+
+namespace {
+
+struct UpdaterCycle : ::testing::Test {
+  UpdaterTask task_for(const TestReleaseService& release_service) {
+    UpdaterTask task;
+    task.install_dir = install.path();
+    task.base_url = release_base_url(release_service.account_base());
+    task.public_key_hex = release_service.key().public_key_hex();
+    task.shared = shared;
+    return task;
+  }
+
+  TestReleaseService service;
+  qlm::testpeer::TempFolder install;
+  std::shared_ptr<UpdaterShared> shared = std::make_shared<UpdaterShared>();
+  std::shared_ptr<std::ostringstream> log_lines = std::make_shared<std::ostringstream>();
+  std::unique_ptr<Updater> updater;
+
+  void SetUp() override {
+    qlm::base::init_logging({"info", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(*log_lines)});
+    updater = std::make_unique<Updater>(task());
+  }
+  void TearDown() override { qlm::base::init_logging({"off", "never", nullptr}); }
+
+  UpdaterTask task() {
+    UpdaterTask task = task_for(service);
+    task.clock.unix_ms = [] { return uint64_t{1765843200123}; };
+    task.clock.sleep = [](std::chrono::milliseconds) {};
+    return task;
+  }
+  UpdateState state() const { return poll_update_state(*shared); }
+  std::string logged() const { return log_lines->str(); }
+  std::string installed(const std::string& path) const {
+    return read_file(install / path).value_or("(missing)");
+  }
+};
+
+const std::vector<ReleaseFile> kRelease14 = {
+    {"zarnhollow", "new program", 1000},
+    {"assets/manifest.json", "{\"new\": true}", 2000},
+    {"assets/sprites/tiles.png", "new tiles", 3000},
+    {"assets/fonts/regular.ttf", "unchanged font", std::nullopt},
+};
+
+}  // namespace
+
+TEST_F(UpdaterCycle, ThreeChangedFilesAreDownloadedVerifiedAndInstalled) {
+  write_file(install / "zarnhollow", "old program");
+  fs::permissions(install / "zarnhollow", fs::perms(0755));
+  write_file(install / "assets" / "manifest.json", "{}");
+  write_file(install / "assets" / "fonts" / "regular.ttf", "unchanged font");
+  service.publish("1.4.0", kRelease14);
+  std::vector<UpdateState> seen;  // the report at the moment each blob is asked for
+  service.on_request([&](const std::string& target) {
+    if (target.find("/blobs/") != std::string::npos) seen.push_back(poll_update_state(*shared));
+  });
+
+  updater->run_cycle();
+
+  EXPECT_THAT(logged(),
+              HasSubstr("quillmoor::update: updates: 1.4.0 has 3 changed files (5 KB to download)"));
+  EXPECT_THAT(logged(), HasSubstr("updates: 1.4.0 is in place"));
+  const std::vector<UpdateState> expected = {{UpdateState::Downloading{"1.4.0", 0, 6000}},
+                                             {UpdateState::Downloading{"1.4.0", 1000, 6000}},
+                                             {UpdateState::Downloading{"1.4.0", 3000, 6000}}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  for (const ReleaseFile& file : kRelease14) EXPECT_EQ(installed(file.path), file.content) << file.path;
+  EXPECT_EQ(fs::status(install / "zarnhollow").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_FALSE(fs::exists(install / ".update"));
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("unchanged font")), 0u);
+  ASSERT_TRUE(copy_release(*shared));
+  EXPECT_EQ(copy_release(*shared)->version, "1.4.0");
+
+  // Nothing changed: the manifest is fetched and republished, nothing else happens.
+  log_lines->str("");
+  service.publish("1.4.0", kRelease14);
+  updater->run_cycle();
+  EXPECT_EQ(logged(), "");
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  EXPECT_EQ(service.requests_for("/api/client/linux/latest.json"), 2u);
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new program")), 1u);
+}
+
+TEST_F(UpdaterCycle, AnUnchangedInstallReportsNothing) {
+  for (const ReleaseFile& file : kRelease14) write_file(install / file.path, file.content);
+  service.publish("1.4.0", kRelease14);
+  updater->run_cycle();
+  EXPECT_EQ(logged(), "");
+  EXPECT_EQ(state(), UpdateState{UpdateState::Idle{}});
+  EXPECT_EQ(copy_release(*shared).value_or(qlm::release::Release{}).version, "1.4.0");
+  // Touched but equal: hashed again, found equal, not downloaded.
+  fs::last_write_time(install / "zarnhollow",
+                      fs::last_write_time(install / "zarnhollow") + std::chrono::seconds(9));
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Idle{}});
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new program")), 0u);
+}
+
+TEST_F(UpdaterCycle, AnInstallationCutShortAfterItsLastRenameIsTidiedUp) {
+  for (const ReleaseFile& file : kRelease14) write_file(install / file.path, file.content);
+  write_file(install / ".update" / "assets" / "left.png", "staged");
+  write_file(install / "assets" / "stale.png", "stale");
+  service.publish("1.4.0", kRelease14);
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Idle{}});
+  EXPECT_EQ(logged(), "");
+  EXPECT_FALSE(fs::exists(install / ".update"));
+  EXPECT_FALSE(fs::exists(install / "assets" / "stale.png"));
+  EXPECT_EQ(installed("assets/manifest.json"), "{\"new\": true}");
+}
+
+TEST_F(UpdaterCycle, AManifestThatIsNotPublishedFailsTheCycle) {
+  updater->run_cycle();
+  const std::string error = service.client_base() + "linux/latest.json: not published";
+  EXPECT_THAT(logged(), HasSubstr("warning quillmoor::update: updates: " + error));
+  EXPECT_EQ(state(), UpdateState{UpdateState::Failed{error}});
+  EXPECT_FALSE(copy_release(*shared));
+  // Only this platform's folder is read.
+  service.publish("1.4.0", kRelease14, "windows");
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Failed{error}});
+}
+
+TEST_F(UpdaterCycle, SignatureFailuresInstallNothing) {
+  service.publish("1.4.0", kRelease14);
+  service.answer("/api/client/linux/latest.json", 200, service.manifest() + " ");
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Failed{"the release's signature doesn't match"}});
+  EXPECT_FALSE(copy_release(*shared));
+  service.answer("/api/client/linux/latest.json.sig", 200, "\xff\xfe");
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Failed{"bad signature"}});
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new program")), 0u);
+  EXPECT_FALSE(fs::exists(install / "zarnhollow"));
+}
+
+TEST_F(UpdaterCycle, ABlobWithTheWrongContentInstallsNothingAndIsFetchedAgain) {
+  write_file(install / "zarnhollow", "old program");
+  service.publish("1.4.0", kRelease14);
+  service.answer(TestReleaseService::blob_target("new tiles"), 200, qlm::release::testing::gzip("bad tiles"));
+  updater->run_cycle();
+  EXPECT_EQ(
+      state(),
+      UpdateState{UpdateState::Failed{"assets/sprites/tiles.png: the download doesn't match the release"}});
+  EXPECT_EQ(installed("zarnhollow"), "old program");
+  EXPECT_FALSE(fs::exists(install / "assets" / "sprites" / "tiles.png"));
+  EXPECT_FALSE(fs::exists(install / ".update" / "assets" / "sprites" / "tiles.png"));
+
+  service.answer(TestReleaseService::blob_target("new tiles"), 200, "not gzip at all");
+  updater->run_cycle();
+  EXPECT_THAT(std::get<UpdateState::Failed>(state().kind).message,
+              ::testing::StartsWith("assets/sprites/tiles.png: "));
+  EXPECT_EQ(installed("zarnhollow"), "old program");
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new tiles")), 2u);
+  // The staged files that did verify are not fetched again.
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new program")), 1u);
+}
+
+TEST_F(UpdaterCycle, ContentLongerThanItsDeclaredSizeIsRefused) {
+  service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
+  std::string manifest = service.manifest();
+  manifest.replace(manifest.find("\"size\": 11"), 10, "\"size\": 3");
+  service.publish_manifest(manifest);
+  updater->run_cycle();
+  EXPECT_THAT(std::get<UpdateState::Failed>(state().kind).message, HasSubstr("longer than the 3 bytes"));
+  EXPECT_FALSE(fs::exists(install / "zarnhollow"));
+}
+
+TEST_F(UpdaterCycle, NamesThatLeaveTheInstallFolderAreRefused) {
+  qlm::testpeer::TempFolder outside;
+  for (const std::string& path : {std::string("../x"), (outside / "x").string(), std::string("assets\\x"),
+                                  std::string("a/../../x"), std::string("C:x")}) {
+    service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}, {path, "escaped", std::nullopt}});
+    updater->run_cycle();
+    const UpdateState report = state();
+    const auto* failed = std::get_if<UpdateState::Failed>(&report.kind);
+    ASSERT_TRUE(failed) << path;
+    EXPECT_THAT(failed->message, ::testing::StartsWith(qlm::base::escape_for_log(path) + ": ")) << path;
+    EXPECT_FALSE(fs::exists(install / "zarnhollow")) << path;
+    EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("escaped")), 0u);
+  }
+  EXPECT_FALSE(fs::exists(install.path().parent_path() / "x"));
+  EXPECT_FALSE(fs::exists(outside / "x"));
+
+  // Through a symbolic link on the way is outside too.
+  fs::create_directory_symlink(outside.path(), install / "plugins");
+  service.publish("1.4.0", {{"plugins/x", "escaped", std::nullopt}});
+  updater->run_cycle();
+  EXPECT_THAT(std::get<UpdateState::Failed>(state().kind).message, HasSubstr("symbolic link"));
+  EXPECT_FALSE(fs::exists(outside / "x"));
+
+  // Names that the updater's own clean-up would delete again.
+  struct Case {
+    std::vector<ReleaseFile> files;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{{"a", "1", std::nullopt}, {"a", "2", std::nullopt}}, "a: the release names this file twice"},
+      {{{".update/a", "1", std::nullopt}}, ".update/a: the staging folder's name"},
+      {{{"zarnhollow.old-17", "1", std::nullopt}}, "zarnhollow.old-17: the name of a displaced file"},
+  };
+  for (const Case& c : cases) {
+    service.publish("1.4.0", c.files);
+    updater->run_cycle();
+    EXPECT_EQ(state(), UpdateState{UpdateState::Failed{c.error}});
+  }
+}
+
+TEST_F(UpdaterCycle, AssetCleanUpSparesLinksAndFolders) {
+  qlm::testpeer::TempFolder elsewhere;
+  write_file(elsewhere / "precious" / "photo.png", "keep me");
+  write_file(elsewhere / "note.txt", "keep me too");
+  write_file(install / "assets" / "stale.png", "stale");
+  write_file(install / "assets" / "old" / "stale.xml", "stale");
+  write_file(install / "assets" / "Manifest.json", "wrong case");
+  write_file(install / "notes.txt", "outside the asset folder");
+  fs::create_directories(install / "assets" / "empty");
+  fs::create_directory_symlink(elsewhere / "precious", install / "assets" / "linked");
+  fs::create_symlink(elsewhere / "note.txt", install / "assets" / "note-link.txt");
+
+  service.publish("1.4.0", kRelease14);
+  updater->run_cycle();
+  ASSERT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  EXPECT_FALSE(fs::exists(install / "assets" / "stale.png"));
+  EXPECT_FALSE(fs::exists(install / "assets" / "old" / "stale.xml"));
+  EXPECT_FALSE(fs::exists(install / "assets" / "Manifest.json"));
+  EXPECT_TRUE(fs::is_directory(install / "assets" / "old"));
+  EXPECT_TRUE(fs::is_directory(install / "assets" / "empty"));
+  EXPECT_EQ(installed("notes.txt"), "outside the asset folder");
+  EXPECT_TRUE(fs::is_symlink(install / "assets" / "linked"));
+  EXPECT_TRUE(fs::is_symlink(install / "assets" / "note-link.txt"));
+  EXPECT_EQ(read_file(elsewhere / "precious" / "photo.png"), "keep me");
+  EXPECT_EQ(read_file(elsewhere / "note.txt"), "keep me too");
+}
+
+TEST_F(UpdaterCycle, AFailedInstallationIsCompletedFromTheStagedFiles) {
+  write_file(install / "blocker", "a file where a folder must go");
+  const std::vector<ReleaseFile> files = {{"zarnhollow", "new program", std::nullopt},
+                                          {"blocker/inner.dat", "inner", std::nullopt}};
+  service.publish("1.4.0", files);
+  updater->run_cycle();
+  const UpdateState report = state();
+  const auto* failed = std::get_if<UpdateState::Failed>(&report.kind);
+  ASSERT_TRUE(failed);
+  EXPECT_THAT(failed->message, ::testing::StartsWith("blocker/inner.dat: "));
+  EXPECT_EQ(installed("zarnhollow"), "new program");  // installation had begun
+  EXPECT_TRUE(fs::exists(install / ".update" / "blocker" / "inner.dat"));
+
+  fs::remove(install / "blocker");
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  EXPECT_EQ(installed("blocker/inner.dat"), "inner");
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("inner")), 1u);
+  EXPECT_FALSE(fs::exists(install / ".update"));
+}
+
+TEST_F(UpdaterCycle, ReadyStandsThroughANewerDownloadButNotThroughAHalfInstall) {
+  service.publish("1.4.0", {{"zarnhollow", "program 1.4", std::nullopt}});
+  updater->run_cycle();
+  ASSERT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+
+  // A newer release whose download fails: the installed 1.4.0 is intact and stays Ready.
+  service.publish("1.5.0", {{"zarnhollow", "program 1.5", std::nullopt}});
+  service.remove(TestReleaseService::blob_target("program 1.5"));
+  std::vector<UpdateState> seen;
+  service.on_request([&](const std::string&) { seen.push_back(poll_update_state(*shared)); });
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  for (const UpdateState& report : seen) EXPECT_EQ(report, UpdateState{UpdateState::Ready{"1.4.0"}});
+
+  // A newer release that fails half-way through its installation: no longer Ready.
+  write_file(install / "blocker", "x");
+  service.publish("1.6.0", {{"zarnhollow", "program 1.6", std::nullopt}, {"blocker/x", "x", std::nullopt}});
+  updater->run_cycle();
+  EXPECT_EQ(installed("zarnhollow"), "program 1.6");
+  EXPECT_TRUE(std::holds_alternative<UpdateState::Failed>(state().kind));
+
+  fs::remove(install / "blocker");
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.6.0"}});
+}
+
+TEST_F(UpdaterCycle, AFileThatCannotBeReplacedIsMovedAside) {
+  write_file(install / "tool" / "part", "a folder in the way");  // a rename cannot replace it
+  service.publish("1.4.0", {{"tool", "new tool", std::nullopt}});
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  EXPECT_EQ(installed("tool"), "new tool");
+  EXPECT_EQ(read_file(install / "tool.old-1765843200123" / "part"), "a folder in the way");
+}
+
+TEST_F(UpdaterCycle, WorksOverTls) {
+  qlm::testpeer::TempFolder folder;
+  auto certificates = qlm::testpeer::make_test_certificates(folder.path(), {"127.0.0.1"});
+  ASSERT_TRUE(certificates) << certificates.error().text;
+  TestReleaseService secure(qlm::testpeer::TestHttpServerOptions{
+      qlm::testpeer::TestTlsFiles{certificates->cert_file, certificates->key_file}});
+  secure.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
+  UpdaterTask secure_task = task_for(secure);
+  ASSERT_THAT(secure_task.base_url, ::testing::StartsWith("https://"));
+
+  // Without the test authority the certificate is not trusted.
+  secure_task.tls = qlm::net::build_tls_client_config(std::nullopt);
+  Updater untrusting(secure_task);
+  untrusting.run_cycle();
+  EXPECT_TRUE(std::holds_alternative<UpdateState::Failed>(state().kind));
+
+  secure_task.tls = qlm::net::build_tls_client_config(certificates->ca_file.string());
+  Updater trusting(secure_task);
+  trusting.run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  EXPECT_EQ(installed("zarnhollow"), "new program");
+}
+
+TEST_F(UpdaterCycle, StartUpdaterDecidesWhetherUpdatesRun) {
+  UpdaterLaunch launch;
+  launch.exe_path = install / "zarnhollow";
+  launch.public_key_hex = service.key().public_key_hex();
+  launch.args = {"--no-update"};
+  EXPECT_FALSE(start_updater(service.account_base(), launch));
+  EXPECT_THAT(logged(), HasSubstr("updates: off (not a published build)"));
+  EXPECT_THAT(logged(), ::testing::Not(HasSubstr("--no-update")));
+
+  write_file(install / "assets" / "manifest.json", "{}");
+  EXPECT_FALSE(start_updater(service.account_base(), launch));
+  EXPECT_THAT(logged(), HasSubstr("updates: off (--no-update)"));
+
+  launch.args = {"--stay"};
+  launch.public_key_hex.clear();
+  EXPECT_FALSE(start_updater(service.account_base(), launch));
+  EXPECT_THAT(logged(), HasSubstr("updates: off (this build has no release key)"));
+
+  launch.exe_path.clear();
+  EXPECT_FALSE(start_updater(service.account_base(), launch));
+
+  // On: the thread runs its first cycle at once.
+  launch.exe_path = install / "zarnhollow";
+  launch.public_key_hex = service.key().public_key_hex();
+  write_file(install / "zarnhollow.old-77", "displaced");
+  service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
+  const auto handle = start_updater(service.account_base(), launch);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(handle->exe_path, install / "zarnhollow");
+  for (int i = 0; i < 500 && !poll_update_state(*handle->shared).is_ready(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(poll_update_state(*handle->shared), UpdateState{UpdateState::Ready{"1.4.0"}});
+  EXPECT_EQ(installed("zarnhollow"), "new program");
+  EXPECT_FALSE(fs::exists(install / "zarnhollow.old-77"));
+}
+
+TEST(ReleaseBaseUrl, DropsTrailingSlashes) {
+  EXPECT_EQ(release_base_url("https://example.test/api///"), "https://example.test/api/client/");
+  EXPECT_EQ(release_base_url("http://h:1"), "http://h:1/client/");
+}
