@@ -2,28 +2,10 @@
 // read back through the renderer's capture.
 #include <epoxy/gl.h>
 
-#include "render/gpu_gl.hpp"
-#include "render/renderer.hpp"
-
-#include <SDL.h>
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
-#include <sanitizer/lsan_interface.h>
-// Mesa's software renderer keeps a few blocks per drawn frame whose stacks the leak checker
-// cannot unwind (so no suppression can name them); frames are drawn with it looking away. Our
-// own frame code is leak-checked by the null-device tests.
-struct DriverAllocations {
-  DriverAllocations() { __lsan_disable(); }
-  ~DriverAllocations() { __lsan_enable(); }
-};
-#else
-struct DriverAllocations {};
-#endif
+#include "render/gl_test_window.hpp"
 
 using namespace qlm::render;
+using qlm::render::testing::DriverAllocations;
 
 namespace {
 
@@ -35,26 +17,12 @@ struct Rgb {
 
 class GlFrame : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "x11", 0);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (run under xvfb-run)";
-    gpu::set_gl_window_attributes();
-    window_ = SDL_CreateWindow("render test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
-                               gpu::gl_window_flags());
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-  }
-  static void TearDownTestSuite() {
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
-  }
+  static void SetUpTestSuite() { window_ = new qlm::render::testing::GlTestWindow(kWidth, kHeight); }
+  static void TearDownTestSuite() { delete window_; }
 
   void SetUp() override {
-    ASSERT_NE(window_, nullptr);
-    auto device = gpu::create_gl_device(window_);
-    ASSERT_TRUE(device) << device.error().text;
-    auto made = Renderer::create(std::move(device).value(), kWidth, kHeight);
-    ASSERT_TRUE(made) << made.error().text;
-    renderer_.emplace(std::move(made).value());
+    renderer_ = window_->make_renderer();
+    ASSERT_TRUE(renderer_);
     r().begin_frame();
   }
   void TearDown() override { renderer_.reset(); }
@@ -85,10 +53,10 @@ class GlFrame : public ::testing::Test {
     r().push_sprite(rect, {0, 0, 1, 1}, QuadTransform{{x, y}, {w, 0, 0, h}}, ColourTransform{}, filter);
   }
 
-  static SDL_Window* window_;
+  static qlm::render::testing::GlTestWindow* window_;
   std::optional<Renderer> renderer_;
 };
-SDL_Window* GlFrame::window_ = nullptr;
+qlm::render::testing::GlTestWindow* GlFrame::window_ = nullptr;
 
 // Within one step of the expected colour: GPUs may round either way.
 ::testing::AssertionResult near(Rgb actual, int r, int g, int b) {
