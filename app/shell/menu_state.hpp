@@ -14,7 +14,7 @@
 
 namespace qlm::app {
 
-enum class Screen : uint8_t { MainMenu = 0, Busy = 3, CharSelect = 4, Legends = 7 };
+enum class Screen : uint8_t { MainMenu = 0, SignIn = 1, Busy = 3, CharSelect = 4, Legends = 7 };
 
 // A question the menu waits on the player to confirm (the menus give it its content).
 struct PendingConfirm {};

@@ -66,6 +66,8 @@ std::shared_ptr<Window> wrap_window(SDL_Window* sdl, std::shared_ptr<LoopState> 
     }
   };
   window->set_title = [sdl](const std::string& title) { SDL_SetWindowTitle(sdl, title.c_str()); };
+  // SDL's pointer is per process and runs on this (the main) thread, where the frame driver calls it.
+  window->set_pointer_visible = [](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); };
   return window;
 }
 

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <numbers>
+
 namespace qlm::app {
 
 const WorldObject* World::player() const {
@@ -20,6 +22,26 @@ std::string format_sent_counts(const std::map<std::string, uint32_t, std::less<>
     text += fmt::format("\"{}\": {}", kind, count);
   }
   return text + "}";
+}
+
+Game Game::open(GameStart start) {
+  Game game;
+  game.status_text = fmt::format("Connecting to {}:{}…", start.target.host, start.target.port);
+  game.camera_angle = 7 * std::numbers::pi / 4;
+  game.char_id = chosen_char_id(start.choice);
+  game.start = std::move(start);
+  return game;
+}
+
+std::string choice_text(const CharacterChoice& choice) {
+  if (const auto* load = std::get_if<LoadCharacter>(&choice)) return fmt::format("Load {{ char_id: {} }}", load->char_id);
+  const auto& create = std::get<CreateCharacter>(choice);
+  return fmt::format("Create {{ class_type: {}, skin_type: {} }}", create.class_type, create.skin_type);
+}
+
+int32_t chosen_char_id(const CharacterChoice& choice) {
+  const auto* load = std::get_if<LoadCharacter>(&choice);
+  return load ? load->char_id : -1;
 }
 
 void Game::close() {

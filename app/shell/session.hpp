@@ -2,6 +2,8 @@
 // The game session with one world server, as far as the shell creates, reads and closes it. The
 // session's own subsystem gives it its connection, protocol state and world rules.
 
+#include "shell/game_start.hpp"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -46,6 +48,11 @@ struct ChatLine {
 };
 
 struct Game {
+  // Opens the connection to the world server and greets it with the start's Hello.
+  static Game open(GameStart start);
+
+  GameStart start;  // the target, the greeting sent and the character choice
+  int32_t char_id = -1;
   Connection connection;
   std::optional<World> world;
   std::optional<TradeState> trade;

@@ -37,6 +37,8 @@ struct Window {
   // Brings a visible, not minimised window to the foreground.
   std::function<void()> focus;
   std::function<void(const std::string&)> set_title;
+  // Shows or hides the system pointer while it is over the window.
+  std::function<void(bool visible)> set_pointer_visible;
   void* native = nullptr;  // the platform's window, for the GPU layer
 };
 
