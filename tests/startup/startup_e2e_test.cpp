@@ -25,7 +25,7 @@ namespace {
 using qlm::account_service::AccountService;
 using testing::HasSubstr;
 
-struct Run {
+struct ClientRun {
   int exit_code = -1;
   std::string log;
 };
@@ -45,7 +45,7 @@ class StartupE2eTest : public testing::Test {
   }
 
   // Runs the client with the arguments until it ends by itself (it takes a screenshot and stops).
-  Run run_client(std::vector<std::string> rest) {
+  ClientRun run_client(std::vector<std::string> rest) {
     std::vector<std::string> args{QLM_CLIENT_PATH, "--shot", (folder / "shot.png").string(), "--shot-after", "2"};
     args.insert(args.end(), rest.begin(), rest.end());
     std::vector<std::string> env{"APPDATA=" + folder.path().string(), "QLM_LOG=info", "QLM_LOG_STYLE=never",
@@ -68,7 +68,7 @@ class StartupE2eTest : public testing::Test {
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    Run run;
+    ClientRun run;
     if (spawned != 0) {
       ADD_FAILURE() << "cannot start " << argv[0];
       return run;
@@ -98,7 +98,7 @@ class StartupE2eTest : public testing::Test {
 
 TEST_F(StartupE2eTest, CredentialsFileWithStaySignsInOnce) {
   const std::string credentials = write_file("credentials.txt", "email: tester@zarnhollow.test\npassword: lantern\n");
-  const Run run = run_client({"--account", service->base_url() + "/", "--credentials", credentials, "--stay"});
+  const ClientRun run = run_client({"--account", service->base_url() + "/", "--credentials", credentials, "--stay"});
   EXPECT_EQ(run.exit_code, 0) << run.log;
   EXPECT_THAT(run.log, HasSubstr("account server " + service->base_url() + ", game over TCP"));
 
@@ -112,7 +112,7 @@ TEST_F(StartupE2eTest, CredentialsFileWithStaySignsInOnce) {
 
 TEST_F(StartupE2eTest, CredentialsFileWithoutEmailLineStopsTheStartUp) {
   const std::string credentials = write_file("credentials.txt", "Email: tester@zarnhollow.test\npassword: lantern\n");
-  const Run run = run_client({"--account", service->base_url(), "--credentials", credentials});
+  const ClientRun run = run_client({"--account", service->base_url(), "--credentials", credentials});
   EXPECT_EQ(run.exit_code, 0) << run.log;
   // The start-up stops before it chooses the account service: no request, no service line.
   EXPECT_TRUE(service->requests().empty());
