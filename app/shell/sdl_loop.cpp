@@ -162,7 +162,6 @@ void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loo
 }  // namespace
 
 base::Status init_event_loop() {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return base::Error{SDL_GetError()};
   return {};
 }
