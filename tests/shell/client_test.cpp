@@ -184,9 +184,9 @@ TEST(Client, AnEmptyOrMalformedResumeLineWarnsOnceAndStartsAsUsual) {
   const std::string lines[] = {
       "",
       "\n",
-      R"({"from_version":"9.9","email":"secret.person@example.com","password":"hunter2-secret","window":5})"
+      R"({"from_version":"v-probe","email":"secret.person@example.com","password":"hunter2-secret","window":5})"
       "\n",
-      R"({"from_version":"9.9","email":"secret.person@example.com","password":"hunter2-secret",)"
+      R"({"from_version":"v-probe","email":"secret.person@example.com","password":"hunter2-secret",)"
       R"("window":{"x":0,"y":0,"width":1,"height":1,"maximized":false,"fullscreen":false},"chat":[]} extra)"
       "\n",
   };
@@ -197,7 +197,7 @@ TEST(Client, AnEmptyOrMalformedResumeLineWarnsOnceAndStartsAsUsual) {
     EXPECT_EQ(count_of(log, "--resume: "), 1u) << log;
     EXPECT_THAT(log, Not(HasSubstr("hunter2")));
     EXPECT_THAT(log, Not(HasSubstr("secret.person")));
-    EXPECT_THAT(log, Not(HasSubstr("9.9")));
+    EXPECT_THAT(log, Not(HasSubstr("v-probe")));
     EXPECT_EQ(run.out(), "") << "no hand-over took place";
   }
 }
