@@ -8,12 +8,36 @@
 
 namespace qlm::app {
 
-std::optional<std::string> check_resume_line(std::string_view line, std::string_view secret) {
+namespace {
+
+// The password's value in the line: after the first "password":" up to the next quote, when it is
+// plain printable ASCII (so that another such value cannot change how the line reads).
+std::optional<std::pair<size_t, size_t>> password_span(std::string_view line) {
+  constexpr std::string_view key = "\"password\":\"";
+  const size_t at = line.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  const size_t start = at + key.size();
+  const size_t end = line.find('"', start);
+  if (end == std::string_view::npos) return std::nullopt;
+  for (size_t i = start; i < end; ++i) {
+    if (line[i] < 0x20 || line[i] > 0x7E || line[i] == '\\') return std::nullopt;
+  }
+  return std::pair{start, end};
+}
+
+}  // namespace
+
+std::optional<std::string> check_resume_line(std::string_view line) {
   const auto resume = parse_resume(line);
   if (resume) return std::nullopt;
   const std::string text = resume.error().text();
   if (text.empty()) return "a resume error without a text";
-  if (!secret.empty() && text.find(secret) != std::string::npos) return "the resume error quotes the password: " + text;
+  const auto span = password_span(line);
+  if (!span) return std::nullopt;
+  std::string other(line);
+  for (size_t i = span->first; i < span->second; ++i) other[i] = other[i] == 'q' ? 'z' : 'q';
+  const auto again = parse_resume(other);
+  if (again || again.error().text() != text) return "the resume error depends on the password: " + text;
   return std::nullopt;
 }
 

@@ -10,9 +10,9 @@
 
 namespace qlm::app {
 
-// Reading the line either gives a record or an error whose text holds no part of `secret` (the
-// value the line carries as its password; empty: not checked).
-std::optional<std::string> check_resume_line(std::string_view line, std::string_view secret);
+// Reading the line gives a record or an error with a text, and the text does not depend on the
+// value of the password: the same line with another password of the same length reads the same.
+std::optional<std::string> check_resume_line(std::string_view line);
 
 // Every test hook reads the arguments without failing, and the results keep their rules: a sorted
 // mouse script, hold steps with known keys, say lines trimmed and not empty.

@@ -17,7 +17,7 @@ std::string valid_line() {
          R"("chat":[{"name":"a","recipient":"","text":"b","name_color":1,"text_color":2,"stars":3,"age":4}]})";
 }
 
-TEST(ShellRandom, MutatedResumeLinesNeverQuoteThePassword) {
+TEST(ShellRandom, MutatedResumeLinesReadTheSameWhateverThePassword) {
   std::mt19937 random(20261215);
   const std::string base = valid_line();
   const std::string alphabet = "{}[]\":,0123456789-truefalsn \\\x01\xff";
@@ -33,9 +33,7 @@ TEST(ShellRandom, MutatedResumeLinesNeverQuoteThePassword) {
         default: line.erase(at, 1); break;
       }
     }
-    // A mutation inside the password makes it another text, which the check then cannot know.
-    const bool secret_intact = line.find(kSecret) != std::string::npos;
-    const auto broken = check_resume_line(line, secret_intact ? kSecret : "");
+    const auto broken = check_resume_line(line);
     ASSERT_FALSE(broken) << *broken << "\n" << line;
   }
 }
