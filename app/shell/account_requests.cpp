@@ -9,11 +9,6 @@
 
 namespace qlm::app {
 
-void MenuState::set_field(size_t index, std::string text) {
-  fields.at(index) = TextEdit(std::move(text));
-  fields.at(index).max_chars = kFieldLimit;
-}
-
 bool post_char_list(App& app, const std::string& guid, const std::string& password, bool auto_play) {
   if (!app.service) return false;
   const std::array<net::FormField, 2> fields{{{"guid", guid}, {"password", password}}};

@@ -13,7 +13,7 @@
 #include "shell/app_event.hpp"
 #include "shell/audio.hpp"
 #include "shell/frame_end.hpp"
-#include "shell/graphics_startup.hpp"
+#include "gfx/graphics.hpp"
 #include "shell/hooks.hpp"
 #include "shell/in_game.hpp"
 #include "shell/menu_state.hpp"

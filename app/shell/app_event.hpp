@@ -3,7 +3,7 @@
 // tests build directly), and the loop's handle that the handler is given with each event.
 
 #include "keys/key_index.hpp"
-#include "shell/graphics_startup.hpp"
+#include "gfx/graphics.hpp"
 #include "shell/window.hpp"
 
 #include <functional>

@@ -17,6 +17,14 @@ void run_frame(App& app) {
   prof_begin_frame();
   const uint32_t now_ms = advance_frame_clock(app).now_ms;
 
+  // The menu and game paths take this frame's queued input; what they leave is not kept.
+  app.pressed_keys.clear();
+  app.menu_keys.clear();
+  app.npc_keys.clear();
+  app.chat_texts.clear();
+  app.clicks.clear();
+  app.right_clicks.clear();
+
   render::Renderer* renderer = app.graphics ? &app.graphics->renderer : nullptr;
   if (renderer) {
     renderer->set_vsync(!(app.bench || app.settings.unlockFps));

@@ -1,6 +1,7 @@
 #include "shell/sdl_loop.hpp"
 
 #include "base/utf8.hpp"
+#include "gfx/startup_window.hpp"
 #include "render/gpu_gl.hpp"
 #include "shell/handler.hpp"
 #include "shell/sdl_keys.hpp"
@@ -164,7 +165,6 @@ void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loo
 }  // namespace
 
 base::Status init_event_loop() {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return base::Error{SDL_GetError()};
   return {};
 }
@@ -182,7 +182,9 @@ base::Status run_event_loop(App& app) {
   };
   EventLoop loop;
   loop.create_window = [state](const WindowAttributes& attributes) { return create_window(attributes, state); };
-  loop.start_graphics = [](const std::shared_ptr<Window>& window) { return start_renderer_and_assets(window); };
+  loop.start_graphics = [](const std::shared_ptr<Window>& window) {
+    return start_renderer_and_assets(static_cast<SDL_Window*>(window->native));
+  };
   loop.exit = [state] { state->exit_requested = true; };
 
   handle_app_event(app, ResumeNotice{}, loop);

@@ -1,0 +1,50 @@
+#pragma once
+// The graphics state and its start-up: the renderer with the sheets packed into its atlas, the
+// game definitions, the two fonts and the caches that drawing fills later. Built once, when the
+// window is first created, and kept by the application for the rest of the run.
+
+#include <functional>
+#include <memory>
+
+#include "assets/error.hpp"
+#include "assets/source.hpp"
+#include "base/result.hpp"
+#include "data/definitions.hpp"
+#include "gfx/fonts.hpp"
+#include "gfx/redraw.hpp"
+#include "gfx/sprites.hpp"
+#include "gfx/text.hpp"
+#include "gfx/ui.hpp"
+#include "render/renderer.hpp"
+
+namespace qlm::app {
+
+// The world view's per-map cache of composed ground tiles and connected-object meshes. It starts
+// empty; only the world view fills it.
+struct GroundTileCache {};
+
+struct Graphics {
+  render::Renderer renderer;
+  Sprites sprites;
+  GroundTileCache ground_tiles;
+  RedrawCache redraw;
+  data::Definitions definitions;
+  FontPair fonts;
+  GlyphCache glyphs;
+
+  // The interface's drawing context for one frame.
+  UiCtx ui() { return UiCtx{renderer, sprites, definitions, redraw, fonts, glyphs}; }
+};
+
+// The start-up's outcome as the event loop receives it: the graphics state or the failure's text.
+using StartupResult = base::Result<std::unique_ptr<Graphics>>;
+
+using AssetLocator = std::function<base::Result<assets::AssetSource, assets::AssetError>()>;
+
+// Everything after the renderer: finds the assets, reads the manifest, loads the sheets, the
+// definitions and the fonts, and builds the graphics state. Logs "assets: …", the sheets' timing
+// line and "loaded {} sheets ({} atlas pages), {} grounds, {} objects in {} ms". The first
+// failure is the result and nothing is kept.
+StartupResult start_graphics(render::Renderer renderer, const AssetLocator& locate = assets::locate_assets);
+
+}  // namespace qlm::app

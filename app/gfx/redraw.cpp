@@ -1,0 +1,299 @@
+#include "gfx/redraw.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/numbers.hpp"
+#include "data/definitions.hpp"
+#include "data/object_def.hpp"
+#include "gfx/lookups.hpp"
+#include "gfx/ui.hpp"
+#include "render/renderer.hpp"
+
+namespace qlm::app {
+namespace {
+
+constexpr uint32_t kMargin = 12;     // left, right and top of every canvas
+constexpr int32_t kDyeZoom = 5;      // dyed images are built at five times the cell's size
+constexpr int64_t kIconPad = 2;      // transparent border around an outlined icon
+
+uint64_t region_bits(SheetRegion r) {
+  return uint64_t{r.sheet} << 48 ^ uint64_t{r.x} << 32 ^ uint64_t{r.y} << 16 ^ r.w ^ uint64_t{r.h} << 56;
+}
+
+// Whether an image of this size can go into the atlas at all (the packer adds a one-pixel gap).
+bool fits_page(const render::Renderer& renderer, uint64_t w, uint64_t h) {
+  return w + 1 <= renderer.page_size && h + 1 <= renderer.page_size;
+}
+
+uint8_t* pixel(Image& image, uint64_t x, uint64_t y) { return &image.pixels[(y * image.width + x) * 4]; }
+const uint8_t* pixel(const Image& image, uint64_t x, uint64_t y) { return &image.pixels[(y * image.width + x) * 4]; }
+
+// An empty image for a sheet that does not exist.
+Image crop_region(const Sprites& sprites, SheetRegion r) {
+  if (r.sheet >= sprites.sheets.size()) return Image{};
+  return crop_clamped(sprites.sheets[r.sheet].image, r.x, r.y, r.w, r.h);
+}
+
+// The dark outline: every pixel within one of a visible one is laid over black at 0.8.
+void outline_pass(Image& canvas) {
+  const uint32_t w = canvas.width, h = canvas.height;
+  std::vector<uint8_t> alpha(size_t{w} * h);
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = canvas.pixels[i * 4 + 3];
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t most = 0;
+      for (uint32_t yy = y == 0 ? 0 : y - 1; yy <= std::min(y + 1, h - 1); ++yy) {
+        for (uint32_t xx = x == 0 ? 0 : x - 1; xx <= std::min(x + 1, w - 1); ++xx) {
+          most = std::max(most, alpha[size_t{yy} * w + xx]);
+        }
+      }
+      if (most == 0) continue;
+      uint8_t* p = pixel(canvas, x, y);
+      const double a = p[3] / 255.0;
+      const double A = a + (1 - a) * 0.8;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::clamp(std::round(p[c] * a / A), 0.0, 255.0));
+      p[3] = static_cast<uint8_t>(std::clamp(std::round(A * 255), 0.0, 255.0));
+    }
+  }
+}
+
+void apply_pattern(uint8_t* out, const Image& pattern, uint64_t xo, uint64_t yo, uint8_t strength) {
+  const uint8_t* p = pixel(pattern, xo % pattern.width, yo % pattern.height);
+  for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(p[c] * strength / 255);
+}
+
+// The crop dyed at five times its size: mask red picks tex1, mask green tex2 (which wins).
+Image dye_image(const Image& crop, const Image& mask, const std::optional<Image>& p1, const std::optional<Image>& p2) {
+  Image out = blank_image(crop.width * kDyeZoom, crop.height * kDyeZoom);
+  for (uint64_t yo = 0; yo < out.height; ++yo) {
+    for (uint64_t xo = 0; xo < out.width; ++xo) {
+      const uint64_t sx = xo / kDyeZoom, sy = yo / kDyeZoom;
+      const uint8_t* s = pixel(crop, sx, sy);
+      uint8_t* o = pixel(out, xo, yo);
+      std::memcpy(o, s, 4);
+      if (sx >= mask.width || sy >= mask.height) continue;
+      const uint8_t* m = pixel(mask, sx, sy);
+      if (p1 && m[0] != 0) apply_pattern(o, *p1, xo, yo, m[0]);
+      if (p2 && m[1] != 0) apply_pattern(o, *p2, xo, yo, m[1]);
+    }
+  }
+  return out;
+}
+
+// A dye pattern with no pixels cannot tile; it counts as no dye.
+std::optional<Image> usable_pattern(const Sprites& sprites, uint32_t dye) {
+  auto pattern = dye_pattern(sprites, dye);
+  if (pattern && (pattern->width == 0 || pattern->height == 0)) return std::nullopt;
+  return pattern;
+}
+
+RedrawnSprite pack_canvas(render::Renderer& renderer, Image canvas) {
+  RedrawnSprite out{false, canvas.width, canvas.height, {}};
+  if (const auto rect = pack(renderer, std::move(canvas))) {
+    out.found = true;
+    out.rect = *rect;
+  }
+  return out;
+}
+
+void push_centred_on_cell(render::Renderer& renderer, const RedrawnSprite& sprite, float x, float y) {
+  const auto w = static_cast<float>(sprite.width), h = static_cast<float>(sprite.height);
+  // 5.5 is half the difference of the canvas's top and bottom margins (12 and 1).
+  renderer.push_sprite(sprite.rect, {0, 0, 1, 1},
+                       render::QuadTransform{{std::round(x - w * 0.5f), std::round(y - h * 0.5f - 5.5f)}, {w, 0, 0, h}},
+                       render::ColourTransform{}, render::SpriteFilter::None);
+}
+
+int32_t size_percent(double value) { return std::max(base::sat_i32(std::round(value)), 1); }
+
+}  // namespace
+
+size_t RedrawKeyHash::operator()(const RedrawKey& key) const {
+  uint64_t h = hash_mix(0x5EED, region_bits(key.region));
+  h = hash_mix(h, uint64_t{key.mirrored} | uint64_t{static_cast<uint32_t>(key.size)} << 8 |
+                      uint64_t{key.dyes.has_value()} << 40);
+  if (key.dyes) {
+    h = hash_mix(h, region_bits(key.dyes->mask));
+    h = hash_mix(h, uint64_t{key.dyes->tex1} << 32 | key.dyes->tex2);
+  }
+  return static_cast<size_t>(hash_mix(h, key.centred));
+}
+
+size_t IconKeyHash::operator()(const IconKey& key) const {
+  return static_cast<size_t>(hash_mix(hash_mix(0x1C0, region_bits(key.region)), key.scale));
+}
+
+CanvasSize canvas_size(uint32_t w, uint32_t h, int32_t size, uint32_t bottom_margin) {
+  const double f = static_cast<double>(size) / 100.0 * 5.0;
+  const uint64_t sw = base::sat_u32(std::floor(std::max(0.0, f * w)));
+  const uint64_t sh = base::sat_u32(std::floor(std::max(0.0, f * h)));
+  return {base::clamp_cast<uint32_t>(sw + 2 * kMargin), base::clamp_cast<uint32_t>(sh + kMargin + bottom_margin)};
+}
+
+Image upscale_into_canvas(const Image& image, bool mirrored, int32_t size, uint32_t bottom_margin) {
+  const CanvasSize canvas_dims = canvas_size(image.width, image.height, size, bottom_margin);
+  Image canvas = blank_image(canvas_dims.width, canvas_dims.height);
+  const double f = static_cast<double>(size) / 100.0 * 5.0;
+  const uint64_t sw = base::sat_u32(std::floor(std::max(0.0, f * image.width)));
+  const uint64_t sh = base::sat_u32(std::floor(std::max(0.0, f * image.height)));
+  if (sw > 0 && sh > 0 && image.width > 0 && image.height > 0) {
+    const uint32_t w = image.width, h = image.height;
+    for (uint64_t y = 0; y < sh; ++y) {
+      const auto sy = std::min<uint64_t>(h - 1, static_cast<uint64_t>(std::floor((y + 0.5) * h / sh)));
+      for (uint64_t x = 0; x < sw; ++x) {
+        auto sx = std::min<uint64_t>(w - 1, static_cast<uint64_t>(std::floor((x + 0.5) * w / sw)));
+        if (mirrored) sx = (w - 1) - sx;
+        std::memcpy(pixel(canvas, kMargin + x, kMargin + y), pixel(image, sx, sy), 4);
+      }
+    }
+  }
+  outline_pass(canvas);
+  return canvas;
+}
+
+RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render::Renderer& renderer,
+                             SheetRegion region, bool mirrored, int32_t size, std::optional<Dyes> dyes,
+                             bool centred) {
+  if (dyes && dyes->tex1 == 0 && dyes->tex2 == 0) dyes.reset();
+  const RedrawKey key{region, mirrored, size, dyes, centred};
+  if (const auto it = cache.sprites.find(key); it != cache.sprites.end()) return it->second;
+
+  Image crop = crop_region(sprites, region);
+  // The canvas that would be made; one no page can hold is never built (it stays not found).
+  const CanvasSize planned = dyes ? canvas_size(crop.width * kDyeZoom, crop.height * kDyeZoom, size / kDyeZoom, 1)
+                                  : canvas_size(crop.width, crop.height, size, centred ? kMargin : 1);
+  RedrawnSprite made{false, planned.width, planned.height, {}};
+  if (fits_page(renderer, planned.width, planned.height)) {
+    if (!dyes) {
+      made = pack_canvas(renderer, upscale_into_canvas(crop, mirrored, size, centred ? kMargin : 1));
+    } else {
+      Image mask = crop_region(sprites, dyes->mask);
+      if (mirrored) {
+        crop = flip_horizontal(crop);
+        mask = flip_horizontal(mask);
+      }
+      const Image dyed = dye_image(crop, mask, usable_pattern(sprites, dyes->tex1), usable_pattern(sprites, dyes->tex2));
+      made = pack_canvas(renderer, upscale_into_canvas(dyed, false, size / kDyeZoom, 1));
+    }
+  }
+  cache.sprites.emplace(key, made);
+  return made;
+}
+
+std::optional<Image> dye_pattern(const Sprites& sprites, uint32_t dye) {
+  const uint32_t kind = dye >> 24, argument = dye & 0xFFFFFF;
+  if (kind == 1) return Image{1, 1, {uint8_t(argument >> 16), uint8_t(argument >> 8), uint8_t(argument), 255}};
+  const char* set = kind == 4 ? "textile4x4" : kind == 5 ? "textile5x5" : kind == 9 ? "textile9x9"
+                  : kind == 10 ? "textile10x10" : nullptr;
+  if (!set) return std::nullopt;
+  const auto region = image_set_cell_region(sprites, set, argument);
+  if (!region) return std::nullopt;
+  return crop_region(sprites, *region);
+}
+
+std::optional<Dyes> object_dyes(const Sprites& sprites, const data::ObjectDef& def) {
+  if (!def.texture.mask) return std::nullopt;
+  const auto mask = image_set_cell_region(sprites, def.texture.mask->file, static_cast<uint32_t>(def.texture.mask->index));
+  if (!mask) return std::nullopt;
+  return Dyes{*mask, static_cast<uint32_t>(def.element.child_int("Tex1", 0)),
+              static_cast<uint32_t>(def.element.child_int("Tex2", 0))};
+}
+
+bool is_source_pixel_opaque(const Image& crop, uint32_t scale, int64_t x, int64_t y) {
+  if (x - kIconPad < 0 || y - kIconPad < 0 || scale == 0) return false;
+  const int64_t sx = (x - kIconPad) / scale, sy = (y - kIconPad) / scale;
+  if (sx >= crop.width || sy >= crop.height) return false;
+  return pixel(crop, sx, sy)[3] != 0;
+}
+
+bool has_opaque_neighbour(const Image& crop, uint32_t scale, int64_t x, int64_t y, int64_t radius) {
+  for (int64_t dy = -radius; dy <= radius; ++dy) {
+    for (int64_t dx = -radius; dx <= radius; ++dx) {
+      if (is_source_pixel_opaque(crop, scale, x + dx, y + dy)) return true;
+    }
+  }
+  return false;
+}
+
+OutlinedIcons::OutlinedIcons(std::span<const IconRef> refs, const Sprites& sprites, RedrawCache& cache,
+                             render::Renderer& renderer, uint32_t scale)
+    : refs_(refs), sprites_(sprites), cache_(cache), renderer_(renderer), scale_(std::max(scale, 1u)) {}
+
+std::optional<RedrawnSprite> OutlinedIcons::next() {
+  while (at_ < refs_.size()) {
+    const IconRef& ref = refs_[at_++];
+    const auto region =
+        image_set_cell_region(sprites_, ref.sheet_flag == 0 ? "lofiInterface2" : "lofiInterfaceBig", ref.cell);
+    if (!region) continue;
+    const IconKey key{*region, scale_};
+    auto it = cache_.icons.find(key);
+    if (it == cache_.icons.end()) {
+      const Image crop = crop_region(sprites_, *region);
+      const uint64_t w = uint64_t{scale_} * crop.width + 2 * kIconPad, h = uint64_t{scale_} * crop.height + 2 * kIconPad;
+      RedrawnSprite made{false, base::clamp_cast<uint32_t>(w), base::clamp_cast<uint32_t>(h), {}};
+      if (fits_page(renderer_, w, h)) {
+        Image icon = blank_image(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+        for (uint64_t y = 0; y < h; ++y) {
+          for (uint64_t x = 0; x < w; ++x) {
+            uint8_t* out = pixel(icon, x, y);
+            const auto ix = static_cast<int64_t>(x), iy = static_cast<int64_t>(y);
+            if (is_source_pixel_opaque(crop, scale_, ix, iy)) {
+              std::memcpy(out, pixel(crop, (ix - kIconPad) / scale_, (iy - kIconPad) / scale_), 4);
+            } else if (has_opaque_neighbour(crop, scale_, ix, iy, 1)) {
+              std::memset(out, 255, 4);
+            } else if (has_opaque_neighbour(crop, scale_, ix, iy, 2)) {
+              out[3] = 0x96;
+            }
+          }
+        }
+        made = pack_canvas(renderer_, std::move(icon));
+      }
+      it = cache_.icons.emplace(key, made).first;
+    }
+    if (it->second.found) return it->second;
+  }
+  return std::nullopt;
+}
+
+OutlinedIcons build_outlined_icon(std::span<const IconRef> refs, const Sprites& sprites, RedrawCache& cache,
+                                  render::Renderer& renderer, uint32_t scale) {
+  return OutlinedIcons(refs, sprites, cache, renderer, scale);
+}
+
+void draw_item_icon(UiCtx& ui, uint16_t type, uint32_t base_size, float x, float y, float factor) {
+  const data::ObjectDef* def = ui.definitions.object(type);
+  if (!def) return;
+  const auto region = first_texture_region(ui.sprites, def->texture);
+  if (!region) return;
+  const uint32_t n = region->h == 16 ? base_size >> 1 : base_size;
+  const int32_t size = size_percent(static_cast<double>(factor * static_cast<float>(n)));
+  const RedrawnSprite sprite =
+      redraw_texture(ui.redraw, ui.sprites, ui.renderer, *region, false, size, object_dyes(ui.sprites, *def), false);
+  if (sprite.found) push_centred_on_cell(ui.renderer, sprite, x, y);
+}
+
+void draw_portrait(UiCtx& ui, const data::ObjectDef& def, uint32_t tex1, uint32_t tex2, float x, float y,
+                   float scale) {
+  const data::TextureRef* texture = &def.texture;
+  while (texture->kind == data::TextureKind::RandomTexture && !texture->choices.empty()) {
+    texture = &texture->choices.front();
+  }
+  if (texture->kind != data::TextureKind::AnimatedTexture) return;
+  const auto it = ui.sprites.animated.find(texture->cell.file);
+  const auto e = static_cast<uint32_t>(texture->cell.index);
+  if (it == ui.sprites.animated.end() || e >= it->second.count) return;
+  const AnimatedSheet& entry = it->second;
+  const auto region = first_texture_region(ui.sprites, *texture);
+  if (!region) return;
+  std::optional<Dyes> dyes;
+  if (entry.mask) {
+    dyes = Dyes{SheetRegion{static_cast<uint16_t>(*entry.mask), region->x, region->y, region->w, region->h}, tex1, tex2};
+  }
+  const RedrawnSprite sprite = redraw_texture(ui.redraw, ui.sprites, ui.renderer, *region, false,
+                                              size_percent(static_cast<double>(scale * 100.0f)), dyes, false);
+  if (sprite.found) push_centred_on_cell(ui.renderer, sprite, x, y);
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,116 @@
+#pragma once
+// The redraw cache: sheet cells redrawn once on the CPU into enlarged images with a dark outline,
+// optionally mirrored and dyed with cloth colours or textile patterns, packed into the atlas and
+// then drawn as one sprite at 1:1; and the outlined condition icons with their white and dark
+// rings. Entries are made on first use, failures included, and never removed.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+
+#include "gfx/hashing.hpp"
+#include "gfx/sprites.hpp"
+
+namespace qlm::data {
+struct ObjectDef;
+}
+
+namespace qlm::app {
+
+struct UiCtx;
+
+// Where the two dyes apply: the mask's red channel for tex1, its green channel for tex2.
+// A dye value's top byte is its kind: 1 a solid 0xRRGGBB colour; 4, 5, 9, 10 a cell of the
+// textile image set of that size; anything else no dye.
+struct Dyes {
+  SheetRegion mask;
+  uint32_t tex1 = 0, tex2 = 0;
+  friend bool operator==(const Dyes&, const Dyes&) = default;
+};
+
+struct RedrawKey {
+  SheetRegion region;
+  bool mirrored = false;
+  int32_t size = 100;  // percent: 100 is 5 screen pixels per source pixel
+  std::optional<Dyes> dyes;
+  bool centred = false;  // 12 pixels of margin at the bottom instead of 1
+  friend bool operator==(const RedrawKey&, const RedrawKey&) = default;
+};
+
+struct RedrawnSprite {
+  bool found = false;   // the image is in the atlas
+  uint32_t width = 0;   // the canvas size, also when not found
+  uint32_t height = 0;
+  render::SpriteRect rect;
+};
+
+struct RedrawKeyHash {
+  size_t operator()(const RedrawKey& key) const;
+};
+struct IconKey {
+  SheetRegion region;
+  uint32_t scale = 1;
+  friend bool operator==(const IconKey&, const IconKey&) = default;
+};
+struct IconKeyHash {
+  size_t operator()(const IconKey& key) const;
+};
+
+struct RedrawCache {
+  std::unordered_map<RedrawKey, RedrawnSprite, RedrawKeyHash> sprites;
+  std::unordered_map<IconKey, RedrawnSprite, IconKeyHash> icons;
+};
+
+// An icon of the condition sheets: flag 0 the set "lofiInterface2", any other "lofiInterfaceBig".
+struct IconRef {
+  uint8_t sheet_flag = 0;
+  uint32_t cell = 0;
+};
+
+RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render::Renderer& renderer,
+                             SheetRegion region, bool mirrored, int32_t size, std::optional<Dyes> dyes,
+                             bool centred);
+
+// The canvas of an upscaled image: 12 pixels of margin left, right and top, `bottom_margin`
+// below, with the dark outline pass applied.
+struct CanvasSize {
+  uint32_t width = 0, height = 0;
+};
+CanvasSize canvas_size(uint32_t w, uint32_t h, int32_t size, uint32_t bottom_margin);
+Image upscale_into_canvas(const Image& image, bool mirrored, int32_t size, uint32_t bottom_margin);
+
+std::optional<Image> dye_pattern(const Sprites& sprites, uint32_t dye);
+std::optional<Dyes> object_dyes(const Sprites& sprites, const data::ObjectDef& def);
+
+// Yields, one by one, the outlined icons of the references that can be shown; the others are
+// skipped.
+class OutlinedIcons {
+ public:
+  OutlinedIcons(std::span<const IconRef> refs, const Sprites& sprites, RedrawCache& cache,
+                render::Renderer& renderer, uint32_t scale);
+  std::optional<RedrawnSprite> next();
+
+ private:
+  std::span<const IconRef> refs_;
+  size_t at_ = 0;
+  const Sprites& sprites_;
+  RedrawCache& cache_;
+  render::Renderer& renderer_;
+  uint32_t scale_;
+};
+OutlinedIcons build_outlined_icon(std::span<const IconRef> refs, const Sprites& sprites, RedrawCache& cache,
+                                  render::Renderer& renderer, uint32_t scale);
+
+// The pixel tests of the outlined icon: output pixel (x, y) lies over source pixel
+// ((x − 2) div scale, (y − 2) div scale) of `crop`.
+bool is_source_pixel_opaque(const Image& crop, uint32_t scale, int64_t x, int64_t y);
+bool has_opaque_neighbour(const Image& crop, uint32_t scale, int64_t x, int64_t y, int64_t radius);
+
+// The item of object type `type`, its cell's centre at (x, y); 16-pixel cells count half size.
+void draw_item_icon(UiCtx& ui, uint16_t type, uint32_t base_size, float x, float y, float factor);
+// The first frame of an animated character's texture, dyed with the two values.
+void draw_portrait(UiCtx& ui, const data::ObjectDef& def, uint32_t tex1, uint32_t tex2, float x, float y,
+                   float scale);
+
+}  // namespace qlm::app

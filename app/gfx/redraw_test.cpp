@@ -1,0 +1,275 @@
+#include "gfx/redraw.hpp"
+
+#include <gtest/gtest.h>
+
+#include "data/definitions.hpp"
+#include "gfx/test_support.hpp"
+#include "gfx/text.hpp"
+#include "gfx/ui.hpp"
+#include "render/null_renderer_fixture.hpp"
+
+namespace qlm::app {
+namespace {
+
+using testing::alpha_at;
+using testing::colour_at;
+using testing::set_pixel;
+using testing::solid;
+
+struct Rgba8 {
+  uint8_t r, g, b, a;
+  friend bool operator==(const Rgba8&, const Rgba8&) = default;
+};
+Rgba8 rgba_at(const Image& image, uint32_t x, uint32_t y) {
+  const uint8_t* p = &image.pixels.at((size_t{y} * image.width + x) * 4);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+// Sheet 0: 32 × 16, an opaque 8 × 8 cell at (0, 0) with a notch; a 16 × 16 cell at (16, 0).
+// Sheet 1: the mask, red 255 in its left half, red 128 in its right half, green 255 in row 7.
+// Sheet 2: 8 × 8 textile cells for the "textile4x4" set (4 × 4 cells).
+class Redraw : public ::testing::Test {
+ protected:
+  Redraw() {
+    Image art = solid(32, 16, 0x204060);
+    set_pixel(art, 0, 0, 0, 0);
+    set_pixel(art, 1, 0, 0x204060, 128);
+    for (uint32_t y = 8; y < 16; ++y) {
+      for (uint32_t x = 0; x < 16; ++x) set_pixel(art, x, y, 0, 0);
+    }
+    Image mask = solid(8, 8, 0xFF0000);
+    for (uint32_t y = 0; y < 8; ++y) {
+      for (uint32_t x = 4; x < 8; ++x) set_pixel(mask, x, y, 0x800000);
+    }
+    for (uint32_t x = 0; x < 8; ++x) set_pixel(mask, x, 7, 0x00FF00);
+    Image textile = solid(8, 4, 0x0000FF);
+    for (uint32_t y = 0; y < 4; ++y) set_pixel(textile, 4, y, 0xFFFF00);  // cell 1 starts yellow
+    for (Image* image : {&art, &mask, &textile}) {
+      Sheet sheet;
+      sheet.image = std::move(*image);
+      sprites.sheets.push_back(std::move(sheet));
+    }
+    sprites.image_sets["textile4x4"] = ImageSet{2, 4, 4, 2, 2};
+    sprites.image_sets["lofiInterface2"] = ImageSet{0, 8, 8, 4, 8};
+    sprites.image_sets["items"] = ImageSet{0, 8, 8, 4, 8};
+    sprites.image_sets["big"] = ImageSet{0, 16, 16, 2, 2};
+    sprites.image_sets["masks"] = ImageSet{1, 8, 8, 1, 1};
+    sprites.animated["players"] = AnimatedSheet{1, 0, 8, 8, 8, 8, 4, 8, assets::Dir::right};
+  }
+
+  RedrawnSprite redraw_cell(SheetRegion region, int32_t size, std::optional<Dyes> dyes = std::nullopt,
+                            bool mirrored = false, bool centred = false) {
+    return redraw_texture(cache, sprites, *renderer, region, mirrored, size, dyes, centred);
+  }
+  // The straight pixels of a packed opaque canvas (premultiplying leaves opaque pixels alone).
+  Image upload(const RedrawnSprite& sprite) const {
+    for (const auto& w : renderer.device->texture_writes) {
+      if (w.x == sprite.rect.x && w.y == sprite.rect.y && w.w == sprite.rect.w && w.h == sprite.rect.h &&
+          renderer.device->textures.at(w.texture.id).desc.label == "atlas page" && w.w == sprite.width) {
+        Image image{w.w, w.h, std::vector<uint8_t>(w.bytes.size())};
+        for (size_t i = 0; i < w.bytes.size(); ++i) image.pixels[i] = std::to_integer<uint8_t>(w.bytes[i]);
+        return image;
+      }
+    }
+    return {};
+  }
+
+  const SheetRegion cell8{0, 0, 0, 8, 8};
+  const SheetRegion cell16{0, 16, 0, 16, 16};
+  const SheetRegion mask8{1, 0, 0, 8, 8};
+  Sprites sprites;
+  RedrawCache cache;
+  render::testing::NullRenderer renderer;
+};
+
+TEST_F(Redraw, CanvasSizesFollowTheSizePercentage) {
+  struct Case {
+    SheetRegion region;
+    int32_t size;
+    bool centred;
+    uint32_t width, height;
+  };
+  const Case cases[] = {
+      {cell8, 100, false, 64, 53}, {cell8, 100, true, 64, 64}, {cell16, 50, false, 64, 53},
+      {cell8, 1, false, 24, 13},   {cell8, 60, false, 48, 37}, {cell8, -100, false, 24, 13},
+  };
+  for (const Case& c : cases) {
+    const RedrawnSprite sprite = redraw_cell(c.region, c.size, std::nullopt, false, c.centred);
+    EXPECT_TRUE(sprite.found);
+    EXPECT_EQ(sprite.width, c.width) << c.size;
+    EXPECT_EQ(sprite.height, c.height) << c.size;
+  }
+  EXPECT_EQ(cache.sprites.size(), std::size(cases));
+}
+
+TEST_F(Redraw, AnOversizedCanvasIsNeverBuiltAndStaysNotFound) {
+  const size_t writes = renderer.device->texture_writes.size();
+  const RedrawnSprite huge = redraw_cell(cell8, 2'000'000'000);
+  EXPECT_FALSE(huge.found);
+  EXPECT_EQ(huge.width, 800000024u);
+  EXPECT_EQ(renderer.device->texture_writes.size(), writes);
+  EXPECT_FALSE(redraw_cell(cell8, 2'000'000'000).found);
+  EXPECT_EQ(cache.sprites.size(), 1u);
+}
+
+TEST_F(Redraw, TheOutlineLaysEveryPixelNearTheSpriteOverBlack) {
+  const Image canvas = upscale_into_canvas(crop_clamped(sprites.sheets[0].image, 0, 0, 8, 8), false, 20, 1);
+  ASSERT_EQ(canvas.width, 32u);  // 8 × 1 pixels of picture
+  EXPECT_EQ(rgba_at(canvas, 11, 20), (Rgba8{0, 0, 0, 204}));   // left of the sprite
+  EXPECT_EQ(rgba_at(canvas, 10, 20), (Rgba8{0, 0, 0, 0}));     // two away: untouched
+  EXPECT_EQ(rgba_at(canvas, 15, 15), (Rgba8{0x20, 0x40, 0x60, 255}));
+  EXPECT_EQ(rgba_at(canvas, 12, 12), (Rgba8{0, 0, 0, 204}));   // the notch, beside visible pixels
+  // Half transparent (a = 128/255): A = a + (1 − a) × 0.8, colour × a ÷ A.
+  const double a = 128 / 255.0, A = a + (1 - a) * 0.8;
+  EXPECT_EQ(rgba_at(canvas, 13, 12),
+            (Rgba8{uint8_t(std::round(0x20 * a / A)), uint8_t(std::round(0x40 * a / A)),
+                   uint8_t(std::round(0x60 * a / A)), uint8_t(std::round(A * 255))}));
+  // Mirrored: the notch moves to the right end of the top row.
+  const Image mirrored = upscale_into_canvas(crop_clamped(sprites.sheets[0].image, 0, 0, 8, 8), true, 20, 1);
+  EXPECT_EQ(rgba_at(mirrored, 19, 12), (Rgba8{0, 0, 0, 204}));
+}
+
+TEST_F(Redraw, EntriesAreKeptPerKeyAndNoDyesShareTheUndyedOne) {
+  const RedrawnSprite plain = redraw_cell(cell8, 100);
+  const RedrawnSprite again = redraw_cell(cell8, 100, Dyes{mask8, 0, 0});
+  EXPECT_EQ(plain.rect, again.rect);
+  EXPECT_EQ(cache.sprites.size(), 1u);
+  redraw_cell(cell8, 100, std::nullopt, true);
+  redraw_cell(cell8, 120);
+  EXPECT_EQ(cache.sprites.size(), 3u);
+}
+
+TEST_F(Redraw, SolidDyesScaleByTheMaskAndPatternsTile) {
+  // tex1 solid red, tex2 textile cell 1 (its left column yellow, the rest blue).
+  const RedrawnSprite sprite = redraw_cell(cell8, 100, Dyes{mask8, 0x01FF0000, 0x04000001});
+  ASSERT_TRUE(sprite.found);
+  const Image canvas = upload(sprite);
+  ASSERT_EQ(canvas.width, 64u);
+  // The picture is the five-times dyed image at 1:1 from (12, 12).
+  const auto dyed = [&](uint32_t xo, uint32_t yo) { return rgba_at(canvas, 12 + xo, 12 + yo); };
+  EXPECT_EQ(dyed(10, 5), (Rgba8{255, 0, 0, 255}));  // mask red 255
+  EXPECT_EQ(dyed(25, 5), (Rgba8{128, 0, 0, 255}));  // mask red 128
+  EXPECT_EQ(dyed(0, 35), (Rgba8{255, 255, 0, 255}));  // green row: textile, x mod 4 = 0 yellow
+  EXPECT_EQ(dyed(1, 35), (Rgba8{0, 0, 255, 255}));
+  EXPECT_EQ(dyed(4, 35), (Rgba8{255, 255, 0, 255}));  // the pattern tiles every 4 output pixels
+
+  // Kind 2 is no dye, and a textile cell beyond the set's count neither: source colours.
+  const Image undyed = upload(redraw_cell(cell8, 100, Dyes{mask8, 0x02FF0000, 0x04000009}));
+  EXPECT_EQ(rgba_at(undyed, 12 + 10, 12 + 5), (Rgba8{0x20, 0x40, 0x60, 255}));
+}
+
+TEST_F(Redraw, MirroredDyesMirrorTheMaskButNotThePattern) {
+  const Image canvas = upload(redraw_cell(cell8, 100, Dyes{mask8, 0x01FF0000, 0x04000001}, true));
+  const auto dyed = [&](uint32_t xo, uint32_t yo) { return rgba_at(canvas, 12 + xo, 12 + yo); };
+  EXPECT_EQ(dyed(10, 5), (Rgba8{128, 0, 0, 255}));  // the mask's right half is now on the left
+  EXPECT_EQ(dyed(30, 5), (Rgba8{255, 0, 0, 255}));
+  EXPECT_EQ(dyed(0, 35), (Rgba8{255, 255, 0, 255}));
+}
+
+TEST_F(Redraw, DyePatternsByKind) {
+  const auto solid_red = dye_pattern(sprites, 0x01FF0000);
+  ASSERT_TRUE(solid_red);
+  EXPECT_EQ(solid_red->width, 1u);
+  EXPECT_EQ(colour_at(*solid_red, 0, 0), 0xFF0000u);
+  const auto textile = dye_pattern(sprites, 0x04000001);
+  ASSERT_TRUE(textile);
+  EXPECT_EQ(textile->width, 4u);
+  EXPECT_EQ(colour_at(*textile, 0, 0), 0xFFFF00u);
+  for (uint32_t none : {0x00000000u, 0x02FF0000u, 0x0B000000u, 0x05000000u, 0x04000004u}) {
+    EXPECT_FALSE(dye_pattern(sprites, none)) << std::hex << none;
+  }
+}
+
+TEST_F(Redraw, ConditionIconsGetAWhiteAndADarkRing) {
+  const std::vector<IconRef> refs{{0, 99}, {0, 1}, {0, 1}};
+  auto icons = build_outlined_icon(refs, sprites, cache, *renderer, 1);
+  const auto first = icons.next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width, 12u);
+  EXPECT_EQ(first->height, 12u);
+  ASSERT_TRUE(icons.next());  // the same icon again, from the cache
+  EXPECT_FALSE(icons.next());
+  EXPECT_EQ(cache.icons.size(), 1u);
+
+  // Cell 1 is fully opaque: ring of white at distance 1, 150-alpha black at distance 2.
+  const Image crop = crop_clamped(sprites.sheets[0].image, 8, 0, 8, 8);
+  EXPECT_TRUE(is_source_pixel_opaque(crop, 1, 2, 2));
+  EXPECT_FALSE(is_source_pixel_opaque(crop, 1, 1, 2));
+  EXPECT_TRUE(has_opaque_neighbour(crop, 1, 1, 1, 1));
+  EXPECT_FALSE(has_opaque_neighbour(crop, 1, 0, 0, 1));
+  EXPECT_TRUE(has_opaque_neighbour(crop, 1, 0, 0, 2));
+  Image icon;
+  for (const auto& w : renderer.device->texture_writes) {
+    if (w.w == 12 && w.h == 12) {
+      icon = Image{12, 12, std::vector<uint8_t>(w.bytes.size())};
+      for (size_t i = 0; i < w.bytes.size(); ++i) icon.pixels[i] = std::to_integer<uint8_t>(w.bytes[i]);
+    }
+  }
+  ASSERT_EQ(icon.width, 12u);
+  EXPECT_EQ(rgba_at(icon, 1, 5), (Rgba8{255, 255, 255, 255}));
+  EXPECT_EQ(alpha_at(icon, 0, 5), 150);
+  EXPECT_EQ(rgba_at(icon, 5, 5), (Rgba8{0x20, 0x40, 0x60, 255}));
+
+  // Scale 3 of a 16 × 16 cell of the big set: 52 × 52.
+  const std::vector<IconRef> big{{1, 0}};
+  sprites.image_sets["lofiInterfaceBig"] = sprites.image_sets["big"];
+  auto scaled = build_outlined_icon(big, sprites, cache, *renderer, 3);
+  const auto large = scaled.next();
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->width, 52u);
+}
+
+class Icons : public Redraw {
+ protected:
+  Icons() {
+    EXPECT_TRUE(data::load_object_defs(definitions, R"(<Objects>
+      <Object type="0x10" id="Sword"><Texture><File>items</File><Index>0</Index></Texture></Object>
+      <Object type="0x11" id="Shield"><Texture><File>big</File><Index>0</Index></Texture></Object>
+      <Object type="0x12" id="Cloak"><Texture><File>items</File><Index>0</Index></Texture>
+        <Mask><File>masks</File><Index>0</Index></Mask><Tex1>16711680</Tex1><Tex2>0</Tex2></Object>
+      <Object type="0x13" id="Wizard"><AnimatedTexture><File>players</File><Index>1</Index></AnimatedTexture></Object>
+      <Object type="0x14" id="Ghost"><RemoteTexture><Id>1</Id></RemoteTexture></Object>
+    </Objects>)"));
+  }
+  UiCtx ui() { return UiCtx{*renderer, sprites, definitions, cache, fonts, glyphs}; }
+  data::Definitions definitions;
+  FontPair fonts;
+  GlyphCache glyphs;
+};
+
+TEST_F(Icons, ItemIconsCentreTheCellAndHalve16PixelCells) {
+  UiCtx context = ui();
+  draw_item_icon(context, 0x10, 100, 100, 100, 1);
+  ASSERT_EQ(renderer->instances.size(), 1u);
+  EXPECT_EQ(renderer->instances[0].origin, (std::array<float, 2>{68, std::round(100 - 26.5f - 5.5f)}));
+  EXPECT_EQ(renderer->instances[0].axes, (std::array<float, 4>{64, 0, 0, 53}));
+  draw_item_icon(context, 0x11, 100, 0, 0, 1);  // 16 × 16 at size 50: the same picture size
+  EXPECT_EQ(renderer->instances[1].axes, (std::array<float, 4>{64, 0, 0, 53}));
+  draw_item_icon(context, 0x10, 100, 0, 0, 0.004f);  // still size 1
+  EXPECT_EQ(renderer->instances[2].axes, (std::array<float, 4>{24, 0, 0, 13}));
+  draw_item_icon(context, 0x99, 100, 0, 0, 1);  // unknown type
+  draw_item_icon(context, 0x14, 100, 0, 0, 1);  // no cell
+  EXPECT_EQ(renderer->instances.size(), 3u);
+
+  // The cloak carries its dyes: tex1 0xFF0000 has top byte 0 (no dye), so it is the plain item.
+  draw_item_icon(context, 0x12, 100, 0, 0, 1);
+  EXPECT_EQ(renderer->instances.size(), 4u);
+  const auto dyes = object_dyes(sprites, *definitions.object(0x12));
+  ASSERT_TRUE(dyes);
+  EXPECT_EQ(dyes->mask, mask8);
+  EXPECT_EQ(dyes->tex1, 0xFF0000u);
+  EXPECT_FALSE(object_dyes(sprites, *definitions.object(0x10)));
+}
+
+TEST_F(Icons, PortraitsDrawTheFirstFrameOfAnimatedCharactersDyed) {
+  UiCtx context = ui();
+  draw_portrait(context, *definitions.object(0x13), 0x01FF0000, 0, 50, 50, 1);
+  ASSERT_EQ(renderer->instances.size(), 1u);
+  const RedrawKey key{{0, 8, 0, 8, 8}, false, 100, Dyes{{1, 8, 0, 8, 8}, 0x01FF0000, 0}, false};
+  EXPECT_TRUE(cache.sprites.contains(key));
+  draw_portrait(context, *definitions.object(0x10), 0, 0, 50, 50, 1);  // not animated
+  EXPECT_EQ(renderer->instances.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qlm::app

@@ -1,0 +1,171 @@
+#include "gfx/text.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numbers.hpp"
+#include "base/utf8.hpp"
+#include "gfx/image_ops.hpp"
+#include "gfx/ui.hpp"
+#include "render/renderer.hpp"
+
+namespace qlm::app {
+namespace {
+
+constexpr int kPad = 3;  // transparent border around both glyph images
+
+uint8_t alpha_byte(double v) { return static_cast<uint8_t>(std::clamp(std::round(v * 255.0), 0.0, 255.0)); }
+
+// Rasterises and packs the glyph's two images; `glyph` comes in with its advance.
+void build_images(const Font& font, uint32_t id, double k, render::Renderer& renderer, Glyph& glyph) {
+  const auto box = font.outline_box(id);
+  if (!box) return;  // a space, for example
+  const double left = std::floor(box->x_min * k), top = std::floor(-(box->y_max * k));
+  const double right = std::ceil(box->x_max * k), bottom = std::ceil(-(box->y_min * k));
+  const int32_t w = base::sat_i32((right - left) + 2 * kPad), h = base::sat_i32((bottom - top) + 2 * kPad);
+  // An image the packer could not place is never made, so huge sizes cost no memory.
+  if (w <= 0 || h <= 0 || uint64_t(w) + 1 > renderer.page_size || uint64_t(h) + 1 > renderer.page_size) {
+    return;
+  }
+  const uint32_t gw = base::sat_u32(right - left), gh = base::sat_u32(bottom - top);
+  const std::vector<float> raster = font.rasterize(id, k, left, top, gw, gh);
+
+  const auto W = static_cast<uint32_t>(w), H = static_cast<uint32_t>(h);
+  std::vector<float> field(size_t{W} * H, 0.0f);
+  for (uint32_t j = 0; j < gh && j + kPad < H; ++j) {
+    for (uint32_t i = 0; i < gw && i + kPad < W; ++i) field[(j + kPad) * W + i + kPad] = raster[j * gw + i];
+  }
+  Image coverage = blank_image(W, H), halo = blank_image(W, H);
+  for (uint32_t y = 0; y < H; ++y) {
+    for (uint32_t x = 0; x < W; ++x) {
+      uint8_t* c = &coverage.pixels[(size_t{y} * W + x) * 4];
+      c[0] = c[1] = c[2] = 255;
+      c[3] = alpha_byte(field[y * W + x]);
+      double sum = 0;
+      for (uint32_t yy = y == 0 ? 0 : y - 1; yy <= std::min(y + 1, H - 1); ++yy) {
+        for (uint32_t xx = x == 0 ? 0 : x - 1; xx <= std::min(x + 1, W - 1); ++xx) sum += field[yy * W + xx];
+      }
+      halo.pixels[(size_t{y} * W + x) * 4 + 3] = alpha_byte(std::min(sum / 9.0 * 2.0, 1.0));
+    }
+  }
+  const auto rect = pack(renderer, std::move(coverage));
+  if (!rect) return;
+  const auto halo_rect = pack(renderer, std::move(halo));
+  if (!halo_rect) return;
+  glyph.visible = true;
+  glyph.rect = *rect;
+  glyph.halo = *halo_rect;
+  glyph.offset_x = static_cast<float>(left - kPad);
+  glyph.offset_y = static_cast<float>(top - kPad);
+}
+
+Glyph build_glyph(const Font& font, uint32_t id, uint32_t px, render::Renderer& renderer) {
+  const double k = font_scale(font, px);
+  Glyph glyph;
+  glyph.advance = static_cast<float>(k * font.advance(id));
+  build_images(font, id, k, renderer, glyph);
+  return glyph;
+}
+
+// The pen steps of a run: calls `visit(glyph)` per character.
+template <class Visit>
+void for_each_glyph(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
+                    uint32_t px, uint8_t font, Visit&& visit) {
+  for (size_t i = 0; i < text.size();) {
+    const char32_t ch = base::next_code_point(text, i);
+    visit(glyph_sprite(cache, fonts, renderer, GlyphKey{static_cast<uint32_t>(ch), px, font}));
+  }
+}
+
+render::ColourTransform tint(uint32_t colour, float alpha) {
+  return render::ColourTransform{{static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+                                  static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                                  static_cast<float>(colour & 0xFF) / 255.0f, alpha},
+                                 {0, 0, 0}};
+}
+
+void push_image(render::Renderer& renderer, render::SpriteRect rect, float x, float y,
+                const render::ColourTransform& colour) {
+  renderer.push_sprite(rect, {0, 0, 1, 1},
+                       render::QuadTransform{{x, y}, {static_cast<float>(rect.w), 0, 0, static_cast<float>(rect.h)}},
+                       colour, render::SpriteFilter::None);
+}
+
+}  // namespace
+
+uint32_t pixel_size(float size) { return base::sat_u32(std::round(static_cast<double>(size))); }
+
+float text_baseline(const Font& font, float y, uint32_t px) {
+  return static_cast<float>(std::round(static_cast<double>(y) + font.ascent() * font_scale(font, px)));
+}
+
+Glyph glyph_sprite(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, GlyphKey key) {
+  key.font = key.font == 0 ? 0 : 1;
+  if (const auto it = cache.glyphs.find(key); it != cache.glyphs.end()) return it->second;
+  const Font& font = fonts[key.font];
+  const uint32_t id = font.glyph_id(key.ch);
+  if (id == 0) {
+    const GlyphKey shared{0, key.px, key.font};
+    if (const auto it = cache.missing.find(shared); it != cache.missing.end()) return it->second;
+    return cache.missing.emplace(shared, build_glyph(font, 0, key.px, renderer)).first->second;
+  }
+  return cache.glyphs.emplace(key, build_glyph(font, id, key.px, renderer)).first->second;
+}
+
+std::vector<GlyphPlacement> layout_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
+                                            std::string_view text, float x, float baseline, uint32_t px,
+                                            uint8_t font) {
+  std::vector<GlyphPlacement> placements;
+  placements.reserve(text.size());
+  float pen = std::round(x);
+  for_each_glyph(cache, fonts, renderer, text, px, font, [&](const Glyph& g) {
+    if (g.visible) placements.push_back({std::round(pen + g.offset_x), g.rect, g.halo, baseline + g.offset_y});
+    pen += g.advance;
+  });
+  return placements;
+}
+
+float text_advance(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
+                   uint32_t px, uint8_t font) {
+  float width = 0;
+  for_each_glyph(cache, fonts, renderer, text, px, font, [&](const Glyph& g) { width += g.advance; });
+  return width;
+}
+
+void draw_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
+                   float x, float y, const TextStyle& style) {
+  const uint32_t px = pixel_size(style.size);
+  const float baseline = text_baseline(fonts[style.font], y, px);
+  const auto placements = layout_text_run(cache, fonts, renderer, text, x, baseline, px, style.font);
+  for (const GlyphPlacement& p : placements) push_image(renderer, p.halo, p.x, p.y, render::ColourTransform{});
+  const render::ColourTransform colour = tint(style.colour, 1);
+  for (const GlyphPlacement& p : placements) push_image(renderer, p.rect, p.x, p.y, colour);
+}
+
+void draw_text_centered(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
+                        std::string_view text, float x, float y, const TextStyle& style) {
+  const float width = text_advance(cache, fonts, renderer, text, pixel_size(style.size), style.font);
+  draw_text_run(cache, fonts, renderer, text, x - width * 0.5f, y, style);
+}
+
+void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, float size, uint8_t font,
+                        uint32_t colour) {
+  const uint32_t px = pixel_size(size);
+  const float baseline = text_baseline(ui.fonts[font], y, px);
+  const auto placements = layout_text_run(ui.glyphs, ui.fonts, ui.renderer, text, x, baseline, px, font);
+  const double luminance = (0.299 * ((colour >> 16) & 0xFF) + 0.587 * ((colour >> 8) & 0xFF) +
+                            0.114 * (colour & 0xFF)) / 255.0;
+  if (luminance > 0.45) {
+    const float d = std::max(std::round(static_cast<float>(px) / 14.0f), 1.0f);
+    const render::ColourTransform shadow{{0, 0, 0, 0.55f}, {0, 0, 0}};
+    for (const GlyphPlacement& p : placements) push_image(ui.renderer, p.rect, p.x, p.y + d, shadow);
+  }
+  const render::ColourTransform fill = tint(colour, 1);
+  for (const GlyphPlacement& p : placements) push_image(ui.renderer, p.rect, p.x, p.y, fill);
+}
+
+float UiCtx::text_width(std::string_view text, float size) {
+  return text_advance(glyphs, fonts, renderer, text, pixel_size(size), 0);
+}
+
+}  // namespace qlm::app

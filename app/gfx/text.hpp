@@ -1,0 +1,92 @@
+#pragma once
+// Text drawn as sprites from the atlas: glyphs (a white coverage image and a black halo image)
+// rasterised on first use and cached by character, whole pixel size and font; runs laid out along
+// a baseline without kerning or line breaks; and the three ways of drawing a run.
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "gfx/fonts.hpp"
+#include "gfx/hashing.hpp"
+#include "render/frame_lists.hpp"
+
+namespace qlm::render {
+struct Renderer;
+}
+
+namespace qlm::app {
+
+struct UiCtx;
+
+struct TextStyle {
+  float size = 14;       // pixels, rounded to a whole pixel size when drawn
+  uint32_t colour = 0;   // 0xRRGGBB
+  uint8_t font = 0;      // 0 regular, 1 bold
+};
+
+struct GlyphKey {
+  uint32_t ch = 0;  // Unicode scalar value
+  uint32_t px = 0;  // whole pixel size
+  uint8_t font = 0;
+  friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
+};
+
+struct Glyph {
+  bool visible = false;       // both images are in the atlas
+  render::SpriteRect rect;    // coverage image
+  render::SpriteRect halo;    // halo image
+  float offset_x = 0;         // top-left of both images from the pen point, y down
+  float offset_y = 0;
+  float advance = 0;          // pixels, not rounded; the only field of an invisible glyph
+};
+
+struct GlyphPlacement {
+  float x = 0;
+  render::SpriteRect rect;
+  render::SpriteRect halo;
+  float y = 0;
+};
+
+struct GlyphKeyHash {
+  uint64_t key = random_hash_key();
+  size_t operator()(const GlyphKey& k) const {
+    return static_cast<size_t>(hash_mix(hash_mix(key, uint64_t{k.ch} << 8 | k.font), k.px));
+  }
+};
+
+// Grows only: every miss adds an entry, visible or not. Characters the font lacks all share the
+// one missing-glyph entry of their size and font, so unknown characters cannot grow the atlas.
+struct GlyphCache {
+  std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
+  std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> missing;  // keyed with ch = 0
+};
+
+// round(size) as an unsigned count, saturating (negative and NaN give 0).
+uint32_t pixel_size(float size);
+// The baseline of a line whose top is y: round(y + ascent × scale).
+float text_baseline(const Font& font, float y, uint32_t px);
+
+Glyph glyph_sprite(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, GlyphKey key);
+
+// One placement per visible glyph, in text order.
+std::vector<GlyphPlacement> layout_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
+                                            std::string_view text, float x, float baseline, uint32_t px,
+                                            uint8_t font);
+// The sum of the glyph advances of the text (0 for an empty text).
+float text_advance(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
+                   uint32_t px, uint8_t font);
+
+// x is the run's left end, y the top of the line; every halo of the run goes under every glyph.
+void draw_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
+                   float x, float y, const TextStyle& style);
+// As draw_text_run with x the run's horizontal centre.
+void draw_text_centered(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
+                        std::string_view text, float x, float y, const TextStyle& style);
+// Interface text: no halo; light colours (luminance above 0.45) get a drop shadow.
+void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, float size, uint8_t font,
+                        uint32_t colour);
+
+}  // namespace qlm::app

@@ -1,0 +1,177 @@
+#include "gfx/ui.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "gfx/text.hpp"
+#include "render/renderer.hpp"
+
+namespace qlm::app {
+namespace {
+
+using Rgba = std::array<float, 4>;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+Rgba rgba(uint32_t colour, float alpha) {
+  return {static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+          static_cast<float>(colour & 0xFF) / 255.0f, alpha};
+}
+
+template <class Step>
+uint32_t per_channel(uint32_t colour, Step step) {
+  uint32_t out = 0;
+  for (int shift : {16, 8, 0}) {
+    const float c = static_cast<float>((colour >> shift) & 0xFF) / 255.0f;
+    out |= static_cast<uint32_t>(std::round(step(c) * 255.0f)) << shift;
+  }
+  return out;
+}
+
+void push_flat_triangle(render::Renderer& renderer, const std::array<render::Point, 3>& points,
+                        const std::array<Rgba, 3>& colours) {
+  static constexpr std::array<render::Point, 3> kMiddle{{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}};
+  renderer.push_triangle(renderer.white, points, kMiddle, colours, false);
+}
+
+// Six layers of soft shadow, largest first: each grows by spread × m ÷ 6 and drops by 0.35 × spread.
+void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float spread, float alpha) {
+  for (int m = 6; m >= 1; --m) {
+    const float o = spread * static_cast<float>(m) / 6.0f;
+    draw_rounded_rect(renderer, {rect.x - o, rect.y - o + 0.35f * spread, rect.w + 2 * o, rect.h + 2 * o},
+                      radius + o, 0x000000, alpha, 0x000000, alpha);
+  }
+}
+
+UiRect inset(UiRect rect, float b) { return {rect.x + b, rect.y + b, rect.w - 2 * b, rect.h - 2 * b}; }
+
+struct ButtonStyle {
+  uint32_t body, label;
+};
+constexpr std::array<ButtonStyle, 3> kButtonStyles{{{0xFF7A3D, 0x1F0A02}, {0x2E2448, 0xF1ECFF}, {0xFF3D5A, 0xFFFFFF}}};
+
+}  // namespace
+
+uint32_t toward_white(uint32_t colour, float k) {
+  return per_channel(colour, [k](float c) { return std::clamp(c + (1 - c) * k, 0.0f, 1.0f); });
+}
+
+uint32_t scaled(uint32_t colour, float k) {
+  return per_channel(colour, [k](float c) { return std::min(c * k, 1.0f); });
+}
+
+void draw_rounded_rect(render::Renderer& renderer, UiRect rect, float radius, uint32_t top, float top_alpha,
+                       uint32_t bottom, float bottom_alpha) {
+  if (!(rect.w > 0) || !(rect.h > 0)) return;
+  const float r = std::fmax(std::fmin(std::fmin(radius, rect.w / 2), rect.h / 2), 0.0f);
+  const Rgba top_colour = rgba(top, top_alpha), bottom_colour = rgba(bottom, bottom_alpha);
+  const auto colour_at = [&](float t) {
+    Rgba c;
+    for (size_t i = 0; i < 4; ++i) c[i] = top_colour[i] + t * (bottom_colour[i] - top_colour[i]);
+    return c;
+  };
+  struct Corner {
+    float cx, cy, start;
+  };
+  const std::array<Corner, 4> corners{{{rect.x + r, rect.y + r, kPi},
+                                       {rect.x + rect.w - r, rect.y + r, -kPi / 2},
+                                       {rect.x + rect.w - r, rect.y + rect.h - r, 0},
+                                       {rect.x + r, rect.y + rect.h - r, kPi / 2}}};
+  std::array<render::Point, 24> points;
+  std::array<Rgba, 24> colours;
+  size_t n = 0;
+  for (const Corner& corner : corners) {
+    for (int k = 0; k <= 5; ++k) {
+      const float a = static_cast<float>(k) * (kPi / 2) / 5 + corner.start;
+      points[n] = {corner.cx + r * std::cos(a), corner.cy + r * std::sin(a)};
+      colours[n] = colour_at(std::clamp((points[n].y - rect.y) / rect.h, 0.0f, 1.0f));
+      ++n;
+    }
+  }
+  const render::Point centre{rect.x + rect.w / 2, rect.y + rect.h / 2};
+  const Rgba centre_colour = colour_at(0.5f);
+  for (size_t i = 0; i < 24; ++i) {
+    const size_t j = (i + 1) % 24;
+    push_flat_triangle(renderer, {centre, points[i], points[j]}, {centre_colour, colours[i], colours[j]});
+  }
+}
+
+void draw_window_panel(render::Renderer& renderer, UiRect rect, float s) {
+  const float radius = 10 * s;
+  draw_soft_shadow(renderer, rect, radius, 16 * s, 0.105f);
+  draw_rounded_rect(renderer, rect, radius, 0x44365F, 0.9f, 0x332947, 0.9f);
+  const float b = std::max(s, 1.0f);
+  draw_rounded_rect(renderer, inset(rect, b), std::max(radius - b, 0.0f), 0x1F1733, 0.93f, 0x161025, 0.96f);
+  draw_rounded_rect(renderer, {rect.x + radius, rect.y + b, rect.w - 2 * radius, b}, 0, 0xFFFFFF, 0.08f, 0xFFFFFF,
+                    0.08f);
+}
+
+void draw_button(UiCtx& ui, UiRect rect, std::string_view label, uint8_t style, bool hovered, float s) {
+  const ButtonStyle& colours = kButtonStyles[std::min<size_t>(style, kButtonStyles.size() - 1)];
+  const uint32_t body = hovered ? toward_white(colours.body, 0.15f) : colours.body;
+  const float radius = 6 * s;
+  draw_soft_shadow(ui.renderer, rect, radius, 4 * s, 0.49f / 6.0f);
+  draw_rounded_rect(ui.renderer, rect, radius, toward_white(body, 0.18f), 1, scaled(body, 0.82f), 1);
+  const float t = std::max(s, 1.0f);
+  draw_rounded_rect(ui.renderer, {rect.x + 0.6f * radius, rect.y + t, rect.w - 1.2f * radius, t}, 0, 0xFFFFFF,
+                    0.25f, 0xFFFFFF, 0.25f);
+  const float size = std::max(std::round(15 * s), 10.0f);
+  const float width = text_advance(ui.glyphs, ui.fonts, ui.renderer, label, pixel_size(size), 1);
+  draw_shadowed_text(ui, label, rect.x + (rect.w - width) * 0.5f, rect.y + (rect.h - 1.22f * size) * 0.5f, size, 1,
+                     colours.label);
+}
+
+void draw_slot(render::Renderer& renderer, UiRect rect, std::optional<uint32_t> tint, bool highlighted, float s) {
+  const float radius = 5 * s;
+  const uint32_t rim = tint.value_or(0x2C2244);
+  const float rim_alpha = tint ? 0.85f : 1.0f;
+  draw_rounded_rect(renderer, rect, radius, rim, rim_alpha, scaled(rim, 0.75f), rim_alpha);
+  const float b = std::max(s, 1.0f);
+  if (highlighted) {
+    draw_rounded_rect(renderer, inset(rect, b), std::max(radius - b, 0.0f), 0x443B59, 1, 0x352F43, 1);
+  } else {
+    draw_rounded_rect(renderer, inset(rect, b), std::max(radius - b, 0.0f), 0x2A2042, 1, 0x1A1329, 1);
+  }
+  if (tint) {
+    draw_rounded_rect(renderer, {rect.x + s, rect.y + 0.45f * rect.h, rect.w - 2 * s, 0.55f * rect.h - s}, radius,
+                      *tint, 0, *tint, 0.16f);
+  }
+}
+
+void draw_field_frame(render::Renderer& renderer, UiRect rect, bool focused, float s) {
+  const float radius = 5 * s;
+  uint32_t rim = 0x2C2244;
+  if (focused) {
+    draw_rounded_rect(renderer, {rect.x - 3 * s, rect.y - 3 * s, rect.w + 6 * s, rect.h + 6 * s}, radius + 3 * s,
+                      0xFF7A3D, 0.18f, 0xFF7A3D, 0.18f);
+    rim = 0xFF7A3D;
+  }
+  draw_rounded_rect(renderer, rect, radius, rim, 1, scaled(rim, 0.75f), 1);
+  const float b = std::max(s, 1.0f);
+  draw_rounded_rect(renderer, inset(rect, b), std::max(radius - b, 0.0f), 0x0C0915, 0.95f, 0x1B1823, 0.95f);
+}
+
+void draw_star(render::Renderer& renderer, float cx, float cy, float radius, uint32_t colour) {
+  const Rgba c = rgba(colour, 1);
+  const auto point = [&](int k) {
+    const float a = static_cast<float>(k) * kPi / 5 - kPi / 2;
+    const float rho = k % 2 == 0 ? radius : 0.4f * radius;
+    return render::Point{cx + rho * std::cos(a), cy + rho * std::sin(a)};
+  };
+  for (int k = 0; k < 10; ++k) push_flat_triangle(renderer, {render::Point{cx, cy}, point(k), point((k + 1) % 10)}, {c, c, c});
+}
+
+void draw_star_badge(render::Renderer& renderer, float cx, float cy, float s, uint32_t colour) {
+  const Rgba shade = rgba(0x000000, 0.4f);
+  const auto point = [&](int i) {
+    const float a = static_cast<float>(i) * 0.0625f * 2 * kPi;
+    return render::Point{cx + 8 * s * std::cos(a), cy + 8 * s * std::sin(a)};
+  };
+  for (int i = 0; i < 16; ++i) {
+    push_flat_triangle(renderer, {render::Point{cx, cy}, point(i), point((i + 1) % 16)}, {shade, shade, shade});
+  }
+  draw_star(renderer, cx, cy, 6.5f * s, colour);
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,58 @@
+#pragma once
+// The interface's drawing context and its vector shapes: rounded rectangles with a vertical
+// gradient, window panels, buttons, item slots, text-field frames, stars and star badges, all as
+// coloured triangles over the atlas's white block, drawn in call order.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "render/frame_lists.hpp"
+
+namespace qlm::render {
+struct Renderer;
+}
+namespace qlm::data {
+struct Definitions;
+}
+
+namespace qlm::app {
+
+struct Sprites;
+struct RedrawCache;
+struct FontPair;
+struct GlyphCache;
+
+// What the interface drawing of one frame reaches the graphics state through; owns nothing.
+struct UiCtx {
+  render::Renderer& renderer;
+  const Sprites& sprites;
+  const data::Definitions& definitions;
+  RedrawCache& redraw;
+  const FontPair& fonts;
+  GlyphCache& glyphs;
+
+  // The width of the text in the regular font at the whole pixel size of `size`, whatever font
+  // it is drawn in. Makes missing glyphs as it goes.
+  float text_width(std::string_view text, float size);
+};
+
+struct UiRect {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+// Colour steps, per channel: toward white by k, and scaled by k (capped at 255).
+uint32_t toward_white(uint32_t colour, float k);
+uint32_t scaled(uint32_t colour, float k);
+
+void draw_rounded_rect(render::Renderer& renderer, UiRect rect, float radius, uint32_t top, float top_alpha,
+                       uint32_t bottom, float bottom_alpha);
+void draw_window_panel(render::Renderer& renderer, UiRect rect, float s);
+// Styles: 0 orange with a dark label, 1 violet, 2 red (both with light labels).
+void draw_button(UiCtx& ui, UiRect rect, std::string_view label, uint8_t style, bool hovered, float s);
+void draw_slot(render::Renderer& renderer, UiRect rect, std::optional<uint32_t> tint, bool highlighted, float s);
+void draw_field_frame(render::Renderer& renderer, UiRect rect, bool focused, float s);
+void draw_star(render::Renderer& renderer, float cx, float cy, float radius, uint32_t colour);
+void draw_star_badge(render::Renderer& renderer, float cx, float cy, float s, uint32_t colour);
+
+}  // namespace qlm::app

@@ -1,0 +1,150 @@
+#include "gfx/ui.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "data/definitions.hpp"
+#include "gfx/redraw.hpp"
+#include "gfx/text.hpp"
+#include "render/null_renderer_fixture.hpp"
+
+namespace qlm::app {
+namespace {
+
+class Shapes : public ::testing::Test {
+ protected:
+  render::Renderer& r() { return *renderer; }
+  size_t triangles() const { return renderer.renderer->vertices.size() / 3; }
+  const render::Vertex& vertex(size_t i) const { return renderer.renderer->vertices.at(i); }
+  render::testing::NullRenderer renderer;
+};
+
+std::array<float, 4> rgba(uint32_t c, float a) {
+  return {float((c >> 16) & 0xFF) / 255, float((c >> 8) & 0xFF) / 255, float(c & 0xFF) / 255, a};
+}
+
+TEST(ColourSteps, TowardWhiteAndScaled) {
+  EXPECT_EQ(toward_white(0x000000, 0.5f), 0x808080u);
+  EXPECT_EQ(toward_white(0xFF0000, 0.18f), 0xFF2E2Eu);
+  EXPECT_EQ(scaled(0x808080, 0.5f), 0x404040u);
+  EXPECT_EQ(scaled(0xC0C0C0, 2), 0xFFFFFFu);  // capped
+}
+
+TEST_F(Shapes, ARoundedRectIsAFanOf24TrianglesOnTheWhiteBlock) {
+  draw_rounded_rect(r(), {10, 20, 40, 20}, 50, 0xFF0000, 1, 0x0000FF, 0.5f);
+  ASSERT_EQ(triangles(), 24u);
+  // The radius is cut to half the smaller side: the first point is the top-left corner's
+  // leftmost point, at the height of its centre (y + 10).
+  EXPECT_FLOAT_EQ(vertex(1).pos[0], 10);
+  EXPECT_FLOAT_EQ(vertex(1).pos[1], 30);
+  EXPECT_FLOAT_EQ(vertex(0).pos[0], 30);  // centre
+  EXPECT_FLOAT_EQ(vertex(0).pos[1], 30);
+  const auto mid = vertex(0).mul;
+  EXPECT_FLOAT_EQ(mid[0], 0.5f);
+  EXPECT_FLOAT_EQ(mid[2], 0.5f);
+  EXPECT_FLOAT_EQ(mid[3], 0.75f);
+  // The top-right corner's first point (point 6) is straight up from its centre: top colour.
+  const auto& top = vertex(3 * 6 + 1);
+  EXPECT_NEAR(top.pos[1], 20, 1e-4);
+  EXPECT_NEAR(top.mul[0], 1, 1e-6);
+  EXPECT_NEAR(top.mul[3], 1, 1e-6);
+  // The bottom-right corner's first point (point 12) is at its centre's height, rightmost.
+  EXPECT_NEAR(vertex(3 * 12 + 1).pos[0], 50, 1e-4);
+  EXPECT_NEAR(vertex(3 * 12 + 1).mul[3], 1 - 0.5 * 0.5, 1e-6);
+  EXPECT_EQ(vertex(0).uv, (std::array<float, 2>{0.5f, 0.5f}));
+  EXPECT_EQ(vertex(0).wrap, 0.0f);
+}
+
+TEST_F(Shapes, EmptyRectsDrawNothing) {
+  draw_rounded_rect(r(), {0, 0, 0, 10}, 2, 0, 1, 0, 1);
+  draw_rounded_rect(r(), {0, 0, 10, -1}, 2, 0, 1, 0, 1);
+  draw_rounded_rect(r(), {0, 0, NAN, 10}, 2, 0, 1, 0, 1);
+  EXPECT_EQ(triangles(), 0u);
+  // A negative radius gives sharp corners: repeated points, still 24 triangles.
+  draw_rounded_rect(r(), {0, 0, 10, 10}, -5, 0, 1, 0, 1);
+  EXPECT_EQ(triangles(), 24u);
+  EXPECT_EQ(vertex(1).pos, vertex(2).pos);
+}
+
+TEST_F(Shapes, PanelsSlotsFramesAndStarsCountTheirShapes) {
+  struct Case {
+    const char* name;
+    std::function<void(render::Renderer&)> draw;
+    size_t triangles;
+  };
+  const Case cases[] = {
+      {"panel", [](auto& r) { draw_window_panel(r, {0, 0, 200, 100}, 1); }, 9 * 24},
+      {"tiny panel: no inside, no highlight", [](auto& r) { draw_window_panel(r, {0, 0, 2, 2}, 1); }, 7 * 24},
+      {"slot", [](auto& r) { draw_slot(r, {0, 0, 40, 40}, std::nullopt, false, 1); }, 2 * 24},
+      {"tinted slot", [](auto& r) { draw_slot(r, {0, 0, 40, 40}, 0x00FF00, true, 1); }, 3 * 24},
+      {"field", [](auto& r) { draw_field_frame(r, {0, 0, 100, 20}, false, 1); }, 2 * 24},
+      {"focused field", [](auto& r) { draw_field_frame(r, {0, 0, 100, 20}, true, 1); }, 3 * 24},
+      {"star", [](auto& r) { draw_star(r, 0, 0, 10, 0xFFFFFF); }, 10},
+      {"badge", [](auto& r) { draw_star_badge(r, 0, 0, 1, 0xFFFFFF); }, 26},
+  };
+  for (const Case& c : cases) {
+    r().begin_frame();
+    c.draw(r());
+    EXPECT_EQ(triangles(), c.triangles) << c.name;
+  }
+}
+
+TEST_F(Shapes, SmallScalesKeepAOnePixelInset) {
+  draw_slot(r(), {0, 0, 40, 40}, 0x00FF00, false, 0.45f);
+  // Inside: inset by max(s, 1) = 1; its first point is at (1, 1 + radius).
+  const float radius = std::max(5 * 0.45f - 1, 0.0f);
+  EXPECT_NEAR(vertex(24 * 3 + 1).pos[0], 1, 1e-5);
+  EXPECT_NEAR(vertex(24 * 3 + 1).pos[1], 1 + radius, 1e-5);
+  // The tint band uses s itself: it starts at x = 0.45.
+  EXPECT_NEAR(vertex(48 * 3 + 1).pos[0], 0.45f, 1e-5);
+  // It fades in toward its bottom: its top point (point 5) is transparent.
+  EXPECT_NEAR(vertex(48 * 3 + 5 * 3 + 1).mul[3], 0, 1e-6);
+  EXPECT_NEAR(vertex(48 * 3 + 5 * 3 + 1).mul[1], 1, 1e-6);
+}
+
+TEST_F(Shapes, AStarStartsStraightUpWithInnerPointsAtFourTenths) {
+  draw_star(r(), 50, 60, 10, 0xFFCC00);
+  EXPECT_FLOAT_EQ(vertex(1).pos[0], 50);
+  EXPECT_FLOAT_EQ(vertex(1).pos[1], 50);
+  const auto inner = vertex(2).pos;
+  EXPECT_NEAR(std::hypot(inner[0] - 50, inner[1] - 60), 4, 1e-5);
+  EXPECT_EQ(vertex(0).mul, rgba(0xFFCC00, 1));
+}
+
+std::vector<uint8_t> read_font(const char* name) {
+  std::ifstream in(std::string(QLM_SOURCE_DIR) + "/assets/fonts/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(Shapes, ButtonsLightenWhenHoveredAndLabelAtLeastTenPixels) {
+  const FontPair fonts = load_fonts(read_font("DejaVuSans.ttf"), read_font("DejaVuSans-Bold.ttf")).value();
+  GlyphCache glyphs;
+  Sprites sprites;
+  data::Definitions definitions;
+  RedrawCache redraw;
+  UiCtx ui{r(), sprites, definitions, redraw, fonts, glyphs};
+
+  draw_button(ui, {0, 0, 120, 30}, "Play", 1, false, 1);
+  EXPECT_EQ(triangles(), 8u * 24);
+  const auto plain_top = vertex(144 * 3 + 5 * 3 + 1).mul;  // the body's first outline point
+  EXPECT_EQ(plain_top, rgba(toward_white(0x2E2448, 0.18f), 1));
+  EXPECT_EQ(r().instances.size(), 8u);  // four letters, each with its drop shadow
+  EXPECT_NE(glyphs.glyphs.find(GlyphKey{'P', 15, 1}), glyphs.glyphs.end());
+
+  r().begin_frame();
+  draw_button(ui, {0, 0, 120, 30}, "Play", 1, true, 1);
+  const auto hovered_top = vertex(144 * 3 + 5 * 3 + 1).mul;
+  EXPECT_EQ(hovered_top, rgba(toward_white(toward_white(0x2E2448, 0.15f), 0.18f), 1));
+  EXPECT_GT(hovered_top[0], plain_top[0]);
+
+  r().begin_frame();
+  draw_button(ui, {0, 0, 120, 30}, "Go", 0, false, 0.5f);
+  EXPECT_NE(glyphs.glyphs.find(GlyphKey{'G', 10, 1}), glyphs.glyphs.end());
+  EXPECT_EQ(r().instances.size(), 2u);  // the dark label has no shadow
+}
+
+}  // namespace
+}  // namespace qlm::app
