@@ -146,7 +146,7 @@ TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   EXPECT_EQ(app.menu.server_line, "Account server: " + server->base_url() + "/api");
   ASSERT_TRUE(app.audio);
   EXPECT_EQ(app.audio->base_url, server->base_url() + "/api");
-  EXPECT_FALSE(app.updater);  // a test program is no published build
+  EXPECT_FALSE(app.updater);  // no release key in a test build, or no published build
 
   const auto requests = requests_after_wait(1);
   ASSERT_EQ(requests.size(), 1u);
@@ -154,7 +154,7 @@ TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   EXPECT_EQ(requests[0].target, "/api/char/list");
   EXPECT_EQ(requests[0].body, "guid=a%40b.c&password=p%26w+d");
   EXPECT_THAT(log.str(), HasSubstr("account server " + server->base_url() + "/api, game ws://127.0.0.1:"));
-  EXPECT_THAT(log.str(), HasSubstr("updates: off (not a published build)"));
+  EXPECT_THAT(log.str(), HasSubstr("updates: off ("));
 }
 
 TEST_F(StartupTest, CredentialsFileWithoutStayAutoPlays) {
