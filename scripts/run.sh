@@ -7,9 +7,4 @@ scripts/install-deps.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build"
-client="$build/app/shell/zarnhollow"
-if [ ! -x "$client" ]; then
-  echo "built the libraries; the client program is not part of the build yet"
-  exit 0
-fi
-exec "$client" "$@"
+exec "$build/app/shell/zarnhollow" "$@"

@@ -1,0 +1,359 @@
+// The session start-up, the character-list requests and the world entry against a loopback
+// account service.
+#include "shell/account_requests.hpp"
+
+#include "base/log.hpp"
+#include "shell/session_start.hpp"
+#include "shell/world_entry.hpp"
+#include "testpeer/temp_folder.hpp"
+#include "testpeer/test_http_server.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace qlm::app {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kCharsReply =
+    "<Chars nextCharId=\"2\" maxNumChars=\"1\"><Account><AccountId>7</AccountId><Name>Tester</Name></Account>"
+    "<Servers><Server><Name>Alpha</Name><DNS>127.0.0.1</DNS><Port>2051</Port></Server>"
+    "<Server><Name>Beta</Name><DNS>127.0.0.2</DNS><Port>2052</Port></Server></Servers></Chars>";
+
+std::string public_key_pem() {
+  EVP_PKEY* pair = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024));
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PUBKEY(bio, pair);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<size_t>(size));
+  BIO_free(bio);
+  EVP_PKEY_free(pair);
+  return pem;
+}
+
+class StartupTest : public testing::Test {
+ protected:
+  StartupTest() {
+    base::init_logging({"info", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)});
+    // The per-user files come from a fresh folder; the account service from the options only.
+    setenv("APPDATA", folder.path().c_str(), 1);
+    unsetenv("QLM_ACCOUNT");
+    auto started = testpeer::TestHttpServer::start([this](const testpeer::TestHttpRequest&) {
+      return testpeer::TestHttpResponse{200, {}, reply};
+    });
+    EXPECT_TRUE(started.ok());
+    server = std::move(*started);
+    app.start = Clock::now();
+  }
+  ~StartupTest() override { base::init_logging({"info", "never", nullptr}); }
+
+  void start(std::vector<std::string> rest) {
+    app.args = {"zarnhollow"};
+    app.args.insert(app.args.end(), rest.begin(), rest.end());
+    start_session(app);
+  }
+
+  std::string write_file(const std::string& name, const std::string& text) {
+    const auto path = folder / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  // The reply of the pending request, waiting for the request thread.
+  std::optional<base::Result<std::string>> settle() {
+    for (int i = 0; i < 500 && app.account_request; ++i) {
+      if (auto outcome = app.account_request->reply->take()) return outcome;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+  }
+
+  std::vector<testpeer::TestHttpRequest> requests_after_wait(size_t count) {
+    for (int i = 0; i < 500 && server->requests().size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server->requests();
+  }
+
+  void signed_in_with_list() {
+    app.service = Service{server->base_url() + "/api", std::nullopt};
+    app.credentials = Credentials{"a@b.c", "pw"};
+    auto list = net::parse_chars(kCharsReply);
+    ASSERT_TRUE(list.ok());
+    app.menu.char_list = std::move(*list);
+  }
+
+  std::ostringstream log;
+  testpeer::TempFolder folder;
+  std::string reply = kCharsReply;
+  std::unique_ptr<testpeer::TestHttpServer> server;
+  App app;
+};
+
+TEST_F(StartupTest, UnknownArgumentStopsBeforeTheService) {
+  app.menu.screen = Screen::Busy;
+  start({"--account", "http://127.0.0.1:1/api", "--verbose"});
+  EXPECT_EQ(app.menu.notice, "unknown argument --verbose");
+  EXPECT_TRUE(app.menu.notice_is_error);
+  EXPECT_EQ(app.menu.screen, Screen::MainMenu);
+  EXPECT_FALSE(app.service);
+  EXPECT_FALSE(app.audio);
+  EXPECT_FALSE(app.account_request);
+}
+
+TEST_F(StartupTest, CredentialsFileErrorsNameTheFileAndTheKey) {
+  const std::string no_email = write_file("no_email.txt", "Email: a@b.c\npassword: pw\n");
+  const std::string no_password = write_file("no_password.txt", "email: a@b.c\n");
+  const std::string missing = (folder / "missing.txt").string();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {no_email, no_email + ": no 'email:' line"},
+      {no_password, no_password + ": no 'password:' line"},
+      {missing, missing + ": No such file or directory"},
+  };
+  for (const auto& [path, notice] : cases) {
+    app = App{};
+    start({"--credentials", path});
+    EXPECT_EQ(app.menu.notice, notice);
+    EXPECT_FALSE(app.service);
+  }
+}
+
+TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
+  const std::string file = write_file("creds.txt", "email:  a@b.c \r\npassword: p&w d\r\n");
+  start({"--account", server->base_url() + "/api//", "--credentials", file, "--stay"});
+  ASSERT_TRUE(app.account_request);
+  EXPECT_FALSE(app.account_request->auto_play);
+  EXPECT_EQ(app.menu.screen, Screen::Busy);
+  EXPECT_EQ(app.menu.busy_text, "Signing in…");
+  EXPECT_FALSE(app.menu.remember_me);
+  EXPECT_TRUE(app.signin_flags.unsaved_credentials);
+  EXPECT_EQ(app.credentials, (Credentials{"a@b.c", "p&w d"}));
+  ASSERT_TRUE(app.service);
+  EXPECT_EQ(app.service->account_base, server->base_url() + "/api");
+  EXPECT_EQ(app.service->relay_base, "ws://127.0.0.1:" + std::to_string(server->port()) + "/ws");
+  EXPECT_EQ(app.menu.server_line, "Account server: " + server->base_url() + "/api");
+  ASSERT_TRUE(app.audio);
+  EXPECT_EQ(app.audio->base_url, server->base_url() + "/api");
+  EXPECT_FALSE(app.updater);  // no release key in a test build, or no published build
+
+  const auto requests = requests_after_wait(1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].target, "/api/char/list");
+  EXPECT_EQ(requests[0].body, "guid=a%40b.c&password=p%26w+d");
+  EXPECT_THAT(log.str(), HasSubstr("account server " + server->base_url() + "/api, game ws://127.0.0.1:"));
+  EXPECT_THAT(log.str(), HasSubstr("updates: off ("));
+}
+
+TEST_F(StartupTest, CredentialsFileWithoutStayAutoPlays) {
+  const std::string file = write_file("creds.txt", "email: a@b.c\npassword: pw\n");
+  start({"--say", "--stay", "--account", server->base_url() + "/api", "--credentials", file});
+  ASSERT_TRUE(app.account_request);
+  // "--stay" was the value of --say, yet the search for it finds it.
+  EXPECT_FALSE(app.account_request->auto_play);
+  start({"--account", server->base_url() + "/api", "--credentials", file});
+  ASSERT_TRUE(app.account_request);
+  EXPECT_TRUE(app.account_request->auto_play);
+}
+
+TEST_F(StartupTest, EmptyAccountAddressGoesOverTcp) {
+  start({"--account", ""});
+  ASSERT_TRUE(app.service);
+  EXPECT_EQ(app.service->account_base, "");
+  EXPECT_FALSE(app.service->relay_base);
+  EXPECT_THAT(log.str(), HasSubstr("account server , game over TCP"));
+}
+
+TEST_F(StartupTest, UserInfoInTheAddressNeverReachesTheLogOrTheScreen) {
+  start({"--account", "http://user:secret@192.0.2.1/api"});
+  EXPECT_THAT(log.str(), Not(HasSubstr("secret")));
+  EXPECT_THAT(app.menu.server_line, Not(HasSubstr("secret")));
+  EXPECT_THAT(log.str(), HasSubstr("passwords travel in the clear"));
+  ASSERT_TRUE(app.service);
+  EXPECT_EQ(app.service->relay_base, "ws://user:secret@192.0.2.1/ws");  // still used to connect
+}
+
+TEST_F(StartupTest, EnvironmentChoosesTheAccountWhenNoOptionDoes) {
+  setenv("QLM_ACCOUNT", "https://env.example/api/", 1);
+  start({"--account", "http://ignored/api", "--account"});
+  unsetenv("QLM_ACCOUNT");
+  ASSERT_TRUE(app.service);
+  EXPECT_EQ(app.service->account_base, "https://env.example/api");
+  EXPECT_EQ(app.service->relay_base, "wss://env.example/ws");
+  EXPECT_THAT(log.str(), Not(HasSubstr("in the clear")));
+}
+
+TEST_F(StartupTest, SavedSignInIsQuiet) {
+  write_file("Quillmoor-pc/login.txt", "  a@b.c  \npw\n");
+  start({"--account", server->base_url() + "/api"});
+  EXPECT_EQ(app.menu.screen, Screen::MainMenu);
+  EXPECT_TRUE(app.menu.signing_in);
+  EXPECT_EQ(app.menu.fields[0].text, "  a@b.c  ");
+  EXPECT_EQ(app.credentials, (Credentials{"a@b.c", "pw"}));
+  ASSERT_TRUE(app.account_request);
+  EXPECT_FALSE(app.account_request->auto_play);
+  EXPECT_EQ(requests_after_wait(1).at(0).body, "guid=a%40b.c&password=pw");
+}
+
+TEST_F(StartupTest, SavedSignInOfSpacesOnlyFillsTheFields) {
+  write_file("Quillmoor-pc/login.txt", "   \npw\n");
+  start({"--account", server->base_url() + "/api"});
+  EXPECT_EQ(app.menu.fields[1].text, "pw");
+  EXPECT_FALSE(app.account_request);
+  EXPECT_FALSE(app.credentials);
+  EXPECT_FALSE(app.menu.signing_in);
+}
+
+TEST_F(StartupTest, SavedGuestSignsInWithoutTheBusyScreen) {
+  write_file("Quillmoor-pc/guest.txt", "guid-1\nsecret\n");
+  start({"--account", server->base_url() + "/api"});
+  EXPECT_EQ(app.menu.screen, Screen::MainMenu);
+  EXPECT_TRUE(app.menu.signing_in);
+  EXPECT_TRUE(app.signin_flags.guest_account);
+  EXPECT_EQ(app.credentials, (Credentials{"guid-1", "secret"}));
+  EXPECT_EQ(requests_after_wait(1).at(0).body, "guid=guid-1&password=secret");
+}
+
+TEST_F(StartupTest, ResumeWithoutGameSignsInAgain) {
+  app.resume = Resume{"1.2.0", "a@b.c", "pw", std::nullopt, WindowState{5, 6, 800, 600, false, false}, {}};
+  start({"--account", server->base_url() + "/api", "--resume"});
+  EXPECT_FALSE(app.resume);
+  EXPECT_FALSE(app.session);
+  EXPECT_TRUE(app.resume_placement);
+  ASSERT_TRUE(app.account_request);
+  EXPECT_FALSE(app.account_request->auto_play);
+  EXPECT_EQ(app.menu.screen, Screen::Busy);
+  EXPECT_TRUE(app.signin_flags.unsaved_credentials);
+  EXPECT_THAT(log.str(), HasSubstr("carrying on from version 1.2.0"));
+}
+
+TEST_F(StartupTest, ResumeWithGameButNoEmailStaysOnTheMainMenu) {
+  app.resume = Resume{"1.2.0", "", "", ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"}, {}, {}};
+  start({"--account", server->base_url() + "/api", "--resume"});
+  EXPECT_FALSE(app.session);
+  EXPECT_FALSE(app.account_request);
+  EXPECT_EQ(app.menu.screen, Screen::MainMenu);
+}
+
+TEST_F(StartupTest, SecondCharListRequestReplacesTheFirst) {
+  app.service = Service{server->base_url() + "/api", std::nullopt};
+  request_char_list(app, "first", "pw", true);
+  const auto first = app.account_request->reply;
+  request_char_list(app, "second", "pw2", true);
+  EXPECT_NE(app.account_request->reply, first);
+  EXPECT_EQ(app.credentials, (Credentials{"second", "pw2"}));
+  EXPECT_EQ(app.menu.busy_text, "Entering as a guest…");
+  EXPECT_EQ(app.menu.screen, Screen::Busy);
+  auto outcome = settle();
+  ASSERT_TRUE(outcome && outcome->ok());
+  EXPECT_EQ(requests_after_wait(2).size(), 2u);
+}
+
+TEST_F(StartupTest, NothingIsSentWithoutAService) {
+  request_char_list(app, "guid", "pw", false);
+  refresh_char_list(app);
+  app.menu.set_field(0, "a@b.c");
+  app.menu.set_field(1, "pw");
+  log_in(app, true);
+  EXPECT_FALSE(app.account_request);
+  EXPECT_FALSE(app.credentials);
+}
+
+TEST_F(StartupTest, LogInNamesTheMissingField) {
+  app.service = Service{server->base_url() + "/api", std::nullopt};
+  const std::vector<std::tuple<std::string, std::string, std::string, size_t>> cases = {
+      {"   ", "", "Enter your email and password.", 1},
+      {"", "", "Enter your email and password.", 0},
+      {"", "pw", "Enter your email.", 0},
+      {"a@b.c", "", "Enter your password.", 1},
+  };
+  for (const auto& [email, password, notice, focus] : cases) {
+    app.menu.set_field(0, email);
+    app.menu.set_field(1, password);
+    log_in(app, false);
+    EXPECT_EQ(app.menu.notice, notice);
+    EXPECT_EQ(app.menu.screen, Screen::SignIn);
+    EXPECT_EQ(app.menu.focused_field, focus);
+  }
+  EXPECT_FALSE(app.account_request);
+}
+
+TEST_F(StartupTest, EnterWorldServerPicksTheServerAndGreetsIt) {
+  signed_in_with_list();
+  app.menu.chosen_server = 3;  // beyond the two servers: the first one
+  app.held_keys.insert(5);
+  app.paused = true;
+  app.settings.cameraAngle = 1.5;
+  enter_world_server(app, CreateCharacter{782, 0}, public_key_pem());
+  ASSERT_TRUE(app.session);
+  const GameStart& start = app.session->start;
+  EXPECT_EQ(start.target, (ConnectTarget{"127.0.0.1", std::nullopt, 2051}));
+  EXPECT_EQ(start.hello.build_version, "1.0.0");
+  EXPECT_EQ(start.hello.game_id, -2);
+  EXPECT_EQ(start.hello.key_time, -1);
+  EXPECT_TRUE(start.hello.key.empty());
+  EXPECT_FALSE(start.hello.guid.empty());
+  EXPECT_NE(start.hello.guid, "a@b.c");
+  EXPECT_EQ(app.session->char_id, -1);
+  EXPECT_EQ(app.session->camera_angle, 1.5);
+  EXPECT_EQ(app.session->status_text, "Connecting to 127.0.0.1:2051…");
+  EXPECT_TRUE(app.held_keys.empty());
+  EXPECT_FALSE(app.paused);
+  EXPECT_THAT(log.str(), HasSubstr("Create { class_type: 782, skin_type: 0 } on Alpha (127.0.0.1:2051)"));
+
+  app.menu.chosen_server = 1;
+  app.service->relay_base = "ws://relay/ws";
+  enter_world_server(app, LoadCharacter{12}, public_key_pem());
+  EXPECT_EQ(app.session->start.target, (ConnectTarget{"127.0.0.2", "ws://relay/ws", 2052}));
+  EXPECT_EQ(app.session->char_id, 12);
+  EXPECT_THAT(log.str(), HasSubstr("Load { char_id: 12 } on Beta (127.0.0.2:2052)"));
+}
+
+TEST_F(StartupTest, EnterWorldServerRefusals) {
+  signed_in_with_list();
+  app.menu.char_list->servers.clear();
+  enter_world_server(app, LoadCharacter{1}, public_key_pem());
+  EXPECT_EQ(app.menu.notice, "The account server lists no world servers.");
+  EXPECT_TRUE(app.menu.notice_is_error);
+  EXPECT_FALSE(app.session);
+
+  signed_in_with_list();
+  app.menu.notice.reset();
+  enter_world_server(app, LoadCharacter{1}, "");  // a build without the game server's key
+  EXPECT_FALSE(app.session);
+  EXPECT_THAT(app.menu.notice.value_or(""), HasSubstr("Can't enter the world"));
+
+  app.menu.notice.reset();
+  app.credentials.reset();
+  enter_world_server(app, LoadCharacter{1}, public_key_pem());
+  EXPECT_FALSE(app.session);
+  EXPECT_FALSE(app.menu.notice);
+}
+
+TEST(NpcReplies, ErrorRepliesBecomeErrors) {
+  auto board = reply_text_or_error("<Error>Not in a guild</Error>");
+  ASSERT_FALSE(board.ok());
+  EXPECT_EQ(board.error().text, "Not in a guild");
+  auto text = reply_text_or_error("<Board>hello</Board>");
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text, "<Board>hello</Board>");
+  EXPECT_FALSE(parse_potion_storage_reply("<Error>no</Error>").ok());
+  auto potions = parse_potion_storage_reply("<Potions>1,2,3</Potions>");
+  ASSERT_TRUE(potions.ok());
+  EXPECT_FALSE(parse_guild_members_reply("<Error>no guild</Error>").ok());
+}
+
+}  // namespace
+}  // namespace qlm::app

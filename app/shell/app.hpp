@@ -1,0 +1,188 @@
+#pragma once
+// App: the one record that holds every piece of per-run state. Built once by app_main before the
+// event loop runs, handed by reference to the event handler for every event and on to the frame
+// driver; never shared with another thread and never copied. The frame end's fields (the --shot
+// and --bench state, the title clock, `quit`) come from FrameEndState.
+
+#include "keys/key_index.hpp"
+#include "menu/clipboard.hpp"
+#include "menu/settings.hpp"
+#include "menu/store.hpp"
+#include "menu/text_edit.hpp"
+#include "net/reply_slot.hpp"
+#include "shell/app_event.hpp"
+#include "shell/audio.hpp"
+#include "shell/frame_end.hpp"
+#include "gfx/graphics.hpp"
+#include "shell/hooks.hpp"
+#include "shell/in_game.hpp"
+#include "shell/menu_state.hpp"
+#include "shell/resume.hpp"
+#include "shell/session.hpp"
+#include "shell/window.hpp"
+#include "shell/windows.hpp"
+#include "update/update_state.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace qlm::app {
+
+// Input queued for the frame driver.
+struct QueuedKey {
+  std::optional<std::string> text;
+  bool ctrl = false;
+  KeyIndex key = KEY_NONE;
+  bool shift = false;
+  bool operator==(const QueuedKey&) const = default;
+};
+
+struct QueuedPanelKey {
+  KeyIndex key = KEY_NONE;
+  std::optional<std::string> text;
+  bool operator==(const QueuedPanelKey&) const = default;
+};
+
+struct QueuedClick {
+  static constexpr uint8_t kPress = 1;
+  static constexpr uint8_t kRelease = 0;
+  uint8_t kind = kPress;
+  double x = 0;
+  double y = 0;
+  bool operator==(const QueuedClick&) const = default;
+};
+
+struct LastSay {
+  int32_t player_id = 0;
+  int32_t time_ms = 0;
+};
+
+struct NameRegion {
+  std::string name;
+  std::array<float, 4> rect{};
+};
+
+// The side panel's state between frames.
+struct PanelLists {
+  std::vector<uint32_t> list;
+  std::unordered_set<uint32_t> first;
+  std::unordered_set<uint32_t> second;
+};
+
+struct PauseMenuRegion {
+  std::array<float, 4> rect{};
+  uint8_t action = 0;
+};
+
+struct NpcRequest {
+  uint8_t kind = 0;
+  std::shared_ptr<net::ReplySlot> reply;
+};
+
+struct Service {
+  std::string account_base;
+  std::optional<std::string> relay_base;
+};
+
+struct SigninFlags {
+  bool unsaved_credentials = false;  // from a credentials file or a hand-over
+  bool guest_account = false;
+};
+
+inline constexpr int32_t kLongAgoMs = -1'073'741'824;
+
+struct App : FrameEndState {
+  // The process's arguments, program name included; every hook and option reads them.
+  std::vector<std::string> args;
+
+  // Test hooks.
+  std::optional<Point> walk_to_target;
+  std::vector<Point> walk_to_waypoints;
+  AimHook aim;
+  std::vector<HoldStep> hold_schedule;
+  std::vector<std::string> say_lines;
+  bool say_given = false;
+  std::optional<LastSay> last_say;
+  std::vector<MouseScriptEvent> mouse_script;
+  bool pointer_scripted = false;
+  std::optional<int32_t> script_start_ms;
+  KeyIndex last_hold_key = KEY_NONE;
+  std::optional<std::string> type_text;
+  std::optional<std::string> npc_name;
+  std::optional<uint8_t> effect_kind;
+  int32_t last_effect_ms = kLongAgoMs;
+
+  // Menus, options and settings.
+  Settings settings;
+  MenuState menu;
+  OptionsWindow options;
+  ChangelogWindow changelog;
+  std::optional<AccountRequest> account_request;
+  std::optional<TextEdit> chat_input;
+  std::optional<uint32_t> chat_scroll;
+  bool version_noted = false;
+  Clipboard clipboard = no_clipboard();
+
+  // Game session and in-game interface.
+  std::optional<Game> session;
+  bool paused = false;
+  std::vector<PauseMenuRegion> pause_menu_regions;
+  GameUi game_ui;
+  std::vector<NameRegion> name_regions;
+  PanelLists panel_lists;
+  NpcPanel npc_panel;
+  std::vector<QueuedPanelKey> npc_keys;
+  std::optional<NpcRequest> npc_request;
+  MarketWindow market;
+  bool auto_fire = false;
+  bool world_button_down = false;
+  uint32_t tell_cycle = 0;
+
+  // Input queues, filled by the event handler and drained by the frame driver.
+  std::vector<KeyIndex> pressed_keys;
+  std::vector<std::string> chat_texts;
+  std::vector<Point> right_clicks;
+  std::vector<QueuedClick> clicks;
+  std::vector<QueuedKey> menu_keys;
+  std::set<KeyIndex> held_keys;
+  Point pointer;
+  float wheel = 0;
+  bool alt = false, shift = false, ctrl = false;
+  bool pointer_hidden = false;
+
+  // Updater and hand-over.
+  HandOver hand_over;
+  bool hand_over_failed = false;
+  std::optional<UpdaterHandle> updater;
+  std::string announced_version;
+
+  std::optional<Audio> audio;
+
+  // Session start-up and account.
+  std::optional<Service> service;
+  std::optional<Credentials> credentials;
+  std::optional<Resume> resume;
+  std::optional<WindowState> resume_placement;
+  SigninFlags signin_flags;
+
+  // Window, graphics and clocks.
+  EventProxy proxy;
+  std::shared_ptr<Window> window;
+  bool window_created_hidden = false;
+  std::unique_ptr<Graphics> graphics;
+  Clock::time_point start;
+  Clock::time_point cap_stamp;
+  uint32_t last_frame_ms = 0;
+  bool startup_failed = false;  // the run then exits with status 1
+
+  // Milliseconds since `start`, as the signed 32-bit count the game's times use.
+  int32_t now_ms() const;
+};
+
+}  // namespace qlm::app

@@ -1,0 +1,110 @@
+// The program's entry: app_main sets up logging, the event loop, the clocks, the test hooks, the
+// settings and a handed-over game's record, builds App and runs the loop until it ends.
+
+#include "base/log.hpp"
+#include "base/platform.hpp"
+#include "base/utf8.hpp"
+#include "shell/app.hpp"
+#include "shell/handler.hpp"
+#include "shell/prof.hpp"
+#include "shell/sdl_loop.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qlm::app {
+namespace {
+
+// One line of standard input, up to and including the first line feed, or to the end of input.
+// None when reading fails.
+std::optional<std::string> read_stdin_line() {
+  std::string line;
+  for (;;) {
+    const int c = std::fgetc(stdin);
+    if (c == EOF) return std::ferror(stdin) ? std::nullopt : std::optional(line);
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') return line;
+  }
+}
+
+// The record of a handed-over game, when --resume is given. Its values (a password among them)
+// never reach the log: the reader's error texts quote none of them.
+std::optional<Resume> read_resume(Args args) {
+  if (!has_arg(args, "--resume")) return std::nullopt;
+  const std::optional<std::string> line = read_stdin_line();
+  if (!line || !base::is_valid_utf8(*line)) return std::nullopt;
+  auto resume = parse_resume(*line);
+  if (!resume) {
+    base::log("quillmoor::update").warn("--resume: {}", resume.error().text());
+    return std::nullopt;
+  }
+  return std::move(*resume);
+}
+
+void read_test_hooks(App& app) {
+  const Args args = app.args;
+  app.shot_path = parse_shot_option(args);
+  app.shot_after_s = parse_shot_after_option(args);
+  app.hold_schedule = parse_hold_steps(args);
+  app.say_lines = parse_say_option(args);
+  app.say_given = !app.say_lines.empty();
+  std::vector<Point> walk = parse_walk_to(args);
+  if (!walk.empty()) {
+    app.walk_to_target = walk.front();
+    app.walk_to_waypoints.assign(walk.begin() + 1, walk.end());
+  }
+  const std::optional<Point> mouse = parse_mouse_option(args);
+  if (mouse) app.pointer = *mouse;
+  app.mouse_script = load_mouse_script(args);
+  app.pointer_scripted = mouse.has_value() || !app.mouse_script.empty();
+  app.aim = parse_aim_option(args);
+}
+
+// Steps 3 to 11 of the start: clocks, hooks, settings, the resume line, then the loop.
+void build_and_run(App& app, std::vector<std::string> args) {
+  app.args = std::move(args);
+  app.start = Clock::now();
+  app.title_stamp = Clock::now();
+  app.cap_stamp = Clock::now();
+  if (has_arg(app.args, "--bench")) {
+    profiling_on = true;
+    app.bench = BenchStats{Clock::now()};
+  }
+  app.present_stamp = Clock::now();
+  read_test_hooks(app);
+  app.settings = load_settings();
+  if (const auto text = arg_value_after(app.args, "--type")) app.type_text = std::string(*text);
+  if (const auto name = arg_value_after(app.args, "--npc")) app.npc_name = std::string(*name);
+  app.effect_kind = parse_effect_option(app.args);
+  app.resume = read_resume(app.args);
+  app.clipboard = sdl_clipboard();
+  if (const auto ran = run_event_loop(app); !ran) stop_program("event loop", ran.error().text);
+}
+
+// Returns the process's exit status: 1 after a failed graphics start-up or a failed --shot.
+int app_main(std::vector<std::string> args) {
+  base::init_logging();
+  base::init_executable_path();
+  if (const auto created = init_event_loop(); !created) stop_program("event loop", created.error().text);
+  int status = 0;
+  {
+    App app;
+    build_and_run(app, std::move(args));
+    status = app.startup_failed || app.shot_failed ? 1 : 0;
+  }
+  shut_down_event_loop();
+  return status;
+}
+
+}  // namespace
+}  // namespace qlm::app
+
+int main(int argc, char** argv) {
+#ifndef _WIN32
+  // A peer that closes its socket must not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  return qlm::app::app_main(std::vector<std::string>(argv, argv + argc));
+}

@@ -1,0 +1,232 @@
+#include "shell/sdl_loop.hpp"
+
+#include "base/utf8.hpp"
+#include "gfx/startup_window.hpp"
+#include "render/gpu_gl.hpp"
+#include "shell/handler.hpp"
+#include "shell/sdl_keys.hpp"
+
+#include <SDL.h>
+
+#include <deque>
+#include <memory>
+
+namespace qlm::app {
+namespace {
+
+struct LoopState {
+  bool redraw_requested = false;
+  bool exit_requested = false;
+  std::deque<StartupEvent> user_events;
+};
+
+// Physical pixels per window coordinate (above 1 on high-density displays).
+double pixel_ratio(SDL_Window* window) {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_GL_GetDrawableSize(window, &pw, &ph);
+  return w > 0 && pw > 0 ? static_cast<double>(pw) / w : 1.0;
+}
+
+int to_points(uint32_t pixels, double ratio) {
+  return static_cast<int>(std::min<double>(pixels / ratio, INT32_MAX));
+}
+
+std::shared_ptr<Window> wrap_window(SDL_Window* sdl, std::shared_ptr<LoopState> loop) {
+  auto window = std::shared_ptr<Window>(new Window{}, [sdl](Window* w) {
+    delete w;
+    SDL_DestroyWindow(sdl);
+  });
+  window->native = sdl;
+  window->inner_size = [sdl] {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(sdl, &w, &h);
+    return Size{static_cast<uint32_t>(std::max(w, 0)), static_cast<uint32_t>(std::max(h, 0))};
+  };
+  window->request_redraw = [loop] { loop->redraw_requested = true; };
+  window->set_outer_position = [sdl](int32_t x, int32_t y) {
+    // SDL places the inner area; the frame's top and left borders come on top of it.
+    int top = 0, left = 0;
+    SDL_GetWindowBordersSize(sdl, &top, &left, nullptr, nullptr);
+    SDL_SetWindowPosition(sdl, x + left, y + top);
+  };
+  window->request_inner_size = [sdl](Size size) {
+    const double ratio = pixel_ratio(sdl);
+    SDL_SetWindowSize(sdl, to_points(size.width, ratio), to_points(size.height, ratio));
+  };
+  window->maximize = [sdl] { SDL_MaximizeWindow(sdl); };
+  window->is_fullscreen = [sdl] {
+    return (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+  };
+  window->set_fullscreen = [sdl](bool on) { SDL_SetWindowFullscreen(sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); };
+  window->set_visible = [sdl](bool visible) { visible ? SDL_ShowWindow(sdl) : SDL_HideWindow(sdl); };
+  window->focus = [sdl] {
+    const uint32_t flags = SDL_GetWindowFlags(sdl);
+    if ((flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_MINIMIZED) && !(flags & SDL_WINDOW_INPUT_FOCUS)) {
+      SDL_RaiseWindow(sdl);
+    }
+  };
+  window->set_title = [sdl](const std::string& title) { SDL_SetWindowTitle(sdl, title.c_str()); };
+  // SDL's pointer is per process and runs on this (the main) thread, where the frame driver calls it.
+  window->set_pointer_visible = [](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); };
+  return window;
+}
+
+base::Result<std::shared_ptr<Window>> create_window(const WindowAttributes& attributes,
+                                                     const std::shared_ptr<LoopState>& loop) {
+  render::gpu::set_gl_window_attributes();
+  const uint32_t flags = render::gpu::gl_window_flags() | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (attributes.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+  const Size wanted = attributes.physical_size.value_or(Size{kDefaultWidth, kDefaultHeight});
+  SDL_Window* sdl = SDL_CreateWindow(attributes.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                     to_points(wanted.width, 1), to_points(wanted.height, 1), flags);
+  if (!sdl) return base::Error{SDL_GetError()};
+  auto window = wrap_window(sdl, loop);
+  // --size is in physical pixels; on a high-density display the window is given in points.
+  if (attributes.physical_size && pixel_ratio(sdl) != 1.0) window->request_inner_size(*attributes.physical_size);
+  if (attributes.icon_rgba) {
+    std::vector<uint8_t> pixels = *attributes.icon_rgba;  // SDL takes the pixels as writable
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), 32, 32, 32, 32 * 4,
+                                                               SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(sdl, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
+  SDL_StartTextInput();
+  return window;
+}
+
+void push_modifiers(App& app, uint16_t mod, EventLoop& loop) {
+  const ModifiersEvent event{(mod & KMOD_ALT) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0};
+  if (event.alt != app.alt || event.shift != app.shift || event.ctrl != app.ctrl) handle_app_event(app, event, loop);
+}
+
+// The text SDL produced for a key press arrives as the next event.
+std::optional<std::string> take_paired_text() {
+  SDL_Event next;
+  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT) {
+    SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+    return std::string(next.text.text);
+  }
+  return std::nullopt;
+}
+
+void dispatch_window_event(App& app, const SDL_WindowEvent& event, LoopState& state, EventLoop& loop) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (app.window) handle_app_event(app, ResizeEvent{app.window->inner_size()}, loop);
+      break;
+    case SDL_WINDOWEVENT_CLOSE: handle_app_event(app, CloseRequest{}, loop); break;
+    case SDL_WINDOWEVENT_EXPOSED: state.redraw_requested = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: handle_app_event(app, FocusEvent{true}, loop); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: handle_app_event(app, FocusEvent{false}, loop); break;
+    default: break;
+  }
+}
+
+void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loop) {
+  SDL_Window* sdl = app.window ? static_cast<SDL_Window*>(app.window->native) : nullptr;
+  switch (event.type) {
+    case SDL_QUIT: handle_app_event(app, CloseRequest{}, loop); break;
+    case SDL_WINDOWEVENT: dispatch_window_event(app, event.window, state, loop); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      push_modifiers(app, event.key.keysym.mod, loop);
+      KeyEvent key;
+      key.key = key_for_scancode(event.key.keysym.scancode);
+      key.pressed = event.type == SDL_KEYDOWN;
+      key.repeat = event.key.repeat != 0;
+      if (key.pressed) key.text = take_paired_text();
+      handle_app_event(app, std::move(key), loop);
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      const double ratio = sdl ? pixel_ratio(sdl) : 1.0;
+      handle_app_event(app, PointerMoved{event.motion.x * ratio, event.motion.y * ratio}, loop);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+      handle_app_event(app, WheelEvent{WheelEvent::Unit::Lines, event.wheel.preciseY * flip}, loop);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const auto button = event.button.button == SDL_BUTTON_LEFT    ? ButtonEvent::Button::Left
+                          : event.button.button == SDL_BUTTON_RIGHT ? ButtonEvent::Button::Right
+                                                                    : ButtonEvent::Button::Other;
+      handle_app_event(app, ButtonEvent{button, event.type == SDL_MOUSEBUTTONDOWN}, loop);
+      break;
+    }
+    default: break;  // text without a key press (composition), touch, drops, ...: ignored
+  }
+}
+
+}  // namespace
+
+base::Status init_event_loop() {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return base::Error{SDL_GetError()};
+  return {};
+}
+
+void shut_down_event_loop() { SDL_Quit(); }
+
+base::Status run_event_loop(App& app) {
+  auto state = std::make_shared<LoopState>();
+  std::weak_ptr<LoopState> weak = state;
+  app.proxy = [weak](StartupEvent event) {
+    const auto live = weak.lock();
+    if (!live || live->exit_requested) return false;
+    live->user_events.push_back(std::move(event));
+    return true;
+  };
+  EventLoop loop;
+  loop.create_window = [state](const WindowAttributes& attributes) { return create_window(attributes, state); };
+  loop.start_graphics = [](const std::shared_ptr<Window>& window) {
+    return start_renderer_and_assets(static_cast<SDL_Window*>(window->native));
+  };
+  loop.exit = [state] { state->exit_requested = true; };
+
+  handle_app_event(app, ResumeNotice{}, loop);
+  base::Status result;
+  while (!state->exit_requested) {
+    if (!state->user_events.empty()) {
+      StartupEvent event = std::move(state->user_events.front());
+      state->user_events.pop_front();
+      handle_app_event(app, std::move(event), loop);
+      continue;
+    }
+    SDL_Event event;
+    if (state->redraw_requested) {
+      if (SDL_PollEvent(&event)) {
+        dispatch(app, event, *state, loop);
+      } else {
+        state->redraw_requested = false;
+        handle_app_event(app, RedrawRequest{}, loop);
+      }
+    } else if (SDL_WaitEvent(&event)) {
+      dispatch(app, event, *state, loop);
+    } else {
+      result = base::Error{SDL_GetError()};
+      break;
+    }
+  }
+  app.proxy = nullptr;
+  return result;
+}
+
+Clipboard sdl_clipboard() {
+  Clipboard clipboard;
+  clipboard.read_text = []() -> std::optional<std::u16string> {
+    if (!SDL_HasClipboardText()) return std::nullopt;
+    char* text = SDL_GetClipboardText();
+    if (!text) return std::nullopt;
+    std::u16string units = utf8_to_utf16(base::decode_utf8_lossy(text));
+    SDL_free(text);
+    return units;
+  };
+  clipboard.write_text = [](std::u16string_view units) { SDL_SetClipboardText(utf16_to_utf8(units).c_str()); };
+  return clipboard;
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,21 @@
+#pragma once
+// The window shell over SDL2: the event loop on the main thread, the window and its operations,
+// and the clipboard.
+
+#include "menu/clipboard.hpp"
+#include "shell/app.hpp"
+
+namespace qlm::app {
+
+// Starts SDL's video and events; the error when the loop cannot be created.
+base::Status init_event_loop();
+void shut_down_event_loop();
+
+// Runs the loop with `app` as its handler until the handler ends it; `app.proxy` is set first.
+// The error when the loop fails.
+base::Status run_event_loop(App& app);
+
+// SDL's clipboard in its Unicode text form.
+Clipboard sdl_clipboard();
+
+}  // namespace qlm::app

@@ -1,0 +1,176 @@
+#include "shell/session_start.hpp"
+
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "net/credential_encryption.hpp"
+#include "net/account_address.hpp"
+#include "shell/account_requests.hpp"
+#include "shell/session_options.hpp"
+#include "shell/world_entry.hpp"
+#include "update/updater.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace qlm::app {
+namespace {
+
+spdlog::logger& login_log() { return base::log("quillmoor::login"); }
+
+void stop_with_notice(App& app, std::string notice) {
+  app.menu.notice = std::move(notice);
+  app.menu.notice_is_error = true;
+  app.menu.screen = Screen::MainMenu;
+  app.menu.pending_confirm.reset();
+}
+
+void show_main_menu(App& app) {
+  app.menu.screen = Screen::MainMenu;
+  app.menu.pending_confirm.reset();
+}
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void resume_game(App& app, Resume resume) {
+  base::log("quillmoor").info("carrying on from version {}", base::escape_for_log(resume.from_version));
+  const int32_t now_ms = std::max(app.now_ms(), 0);
+  if (!resume.email.empty()) {
+    app.menu.set_field(0, resume.email);
+    app.menu.set_field(1, resume.password);
+    app.credentials = Credentials{resume.email, resume.password};
+    app.signin_flags.unsaved_credentials = true;
+  }
+  app.resume_placement = resume.window;
+  std::vector<ChatLine> chat;
+  chat.reserve(resume.chat.size());
+  for (ResumeChat& line : resume.chat) {
+    chat.push_back({std::move(line.name), std::move(line.recipient), std::move(line.text),
+                    static_cast<uint32_t>(line.name_color), static_cast<uint32_t>(line.text_color), line.stars,
+                    static_cast<int32_t>(static_cast<uint32_t>(now_ms) - static_cast<uint32_t>(line.age))});
+  }
+
+  if (resume.game && app.service && app.credentials) {
+    ResumeGame& game = *resume.game;
+    auto hello = build_hello(*app.credentials, game.game_id, game.key_time, std::move(game.key),
+                             net::built_in_game_public_key());
+    if (hello) {
+      GameStart start{ConnectTarget{game.host, app.service->relay_base, game.port}, std::move(*hello),
+                      LoadCharacter{game.char_id}};
+      Game session = Game::open(std::move(start));
+      session.status_text = fmt::format("Entering {}…", game.name);
+      session.chat_lines = std::move(chat);
+      if (app.settings.cameraAngle) session.camera_angle = *app.settings.cameraAngle;
+      app.session = std::move(session);
+      show_main_menu(app);
+      app.menu.screen = Screen::CharSelect;
+      refresh_char_list(app);
+      return;
+    }
+    // Without the game server's key the game cannot be greeted: sign in again instead.
+    base::log("quillmoor").warn("cannot re-enter the game: {}", hello.error().text);
+  }
+  if (app.credentials) {
+    log_in(app, false);
+  } else {
+    show_main_menu(app);
+  }
+}
+
+void quiet_saved_sign_in(App& app, const Credentials& saved) {
+  app.menu.set_field(0, saved.first);
+  app.menu.set_field(1, saved.second);
+  show_main_menu(app);
+  const std::string email(base::trim_white_space(app.menu.fields[0].text));
+  const std::string password = app.menu.fields[1].text;
+  if (email.empty() || password.empty()) return;
+  if (!post_char_list(app, email, password, false)) return;
+  app.credentials = Credentials{email, password};
+  app.signin_flags.guest_account = false;
+  app.menu.signing_in = true;
+}
+
+}  // namespace
+
+base::Result<Credentials> read_credentials_file(const std::string& path) {
+  std::ifstream file(base::text_to_path(path), std::ios::binary);
+  if (!file) return base::Error{fmt::format("{}: {}", path, std::strerror(errno ? errno : ENOENT))};
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  if (file.bad()) return base::Error{fmt::format("{}: {}", path, std::strerror(errno ? errno : EIO))};
+  const std::string text = std::move(contents).str();
+  if (!base::is_valid_utf8(text)) return base::Error{fmt::format("{}: stream did not contain valid UTF-8", path)};
+  auto email = find_key_line(text, "email", path);
+  if (!email) return email.take_error();
+  auto password = find_key_line(text, "password", path);
+  if (!password) return password.take_error();
+  return Credentials{std::move(*email), std::move(*password)};
+}
+
+void start_session(App& app) {
+  if (app.session) app.session->connection.close();
+  app.session.reset();
+
+  auto options = check_arguments(app.args);
+  if (!options) return stop_with_notice(app, options.error().text);
+  const std::string chosen = choose_account_base(options->account, environment_value("QLM_ACCOUNT"));
+
+  std::optional<Credentials> from_file;
+  if (options->credentials) {
+    auto read = read_credentials_file(*options->credentials);
+    if (!read) return stop_with_notice(app, read.error().text);
+    from_file = std::move(*read);
+  }
+
+  const std::string account_base(trim_trailing_slashes(chosen));
+  std::optional<std::string> relay_base = relay_base_for(account_base);
+  // The address may carry a user name and password: they never reach a log line or the screen.
+  const std::string shown_base = net::url_for_display(account_base);
+  login_log().info("account server {}, game {}", base::escape_for_log(shown_base),
+                   base::escape_for_log(relay_base ? net::url_for_display(*relay_base) : "over TCP"));
+  if (net::credentials_travel_in_clear(account_base))
+    login_log().warn("the account server {} is not reached over https: passwords travel in the clear",
+                     base::escape_for_log(shown_base));
+  app.menu.server_line = "Account server: " + shown_base;
+
+  app.audio.reset();
+  app.audio = Audio{std::string(trim_trailing_slashes(account_base))};
+  app.updater.reset();
+  app.updater = start_updater(account_base, app.args);
+  app.service = Service{account_base, std::move(relay_base)};
+
+  std::optional<Resume> resume = std::exchange(app.resume, std::nullopt);
+  std::optional<Credentials> saved_login, saved_guest;
+  if (!resume && !from_file) saved_login = read_saved_login();
+  if (!resume && !from_file && !saved_login) saved_guest = read_saved_guest();
+
+  switch (choose_sign_in(resume.has_value(), from_file.has_value(), saved_login.has_value(), saved_guest.has_value())) {
+    case SignInBranch::Resume:
+      return resume_game(app, std::move(*resume));
+    case SignInBranch::CredentialsFile:
+      app.menu.set_field(0, from_file->first);
+      app.menu.set_field(1, from_file->second);
+      app.menu.remember_me = false;
+      app.signin_flags.unsaved_credentials = true;
+      return log_in(app, !has_argument(app.args, "--stay"));
+    case SignInBranch::SavedLogin:
+      return quiet_saved_sign_in(app, *saved_login);
+    case SignInBranch::SavedGuest:
+      show_main_menu(app);
+      return request_char_list(app, std::move(saved_guest->first), std::move(saved_guest->second), false);
+    case SignInBranch::MainMenu:
+      return show_main_menu(app);
+  }
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,46 @@
+#pragma once
+// A fake window that records what the application asks of it, for the shell's tests.
+
+#include "shell/app.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qlm::app {
+
+struct FakeWindow {
+  Size size{1280, 800};
+  bool fullscreen = false;
+  bool visible = true;
+  int redraws = 0;
+  std::vector<std::string> calls;  // placement and visibility steps, in order
+
+  std::shared_ptr<Window> window() {
+    auto w = std::make_shared<Window>();
+    w->inner_size = [this] { return size; };
+    w->request_redraw = [this] { ++redraws; };
+    w->set_outer_position = [this](int32_t x, int32_t y) {
+      calls.push_back("position " + std::to_string(x) + "," + std::to_string(y));
+    };
+    w->request_inner_size = [this](Size s) {
+      calls.push_back("size " + std::to_string(s.width) + "x" + std::to_string(s.height));
+      size = s;
+    };
+    w->maximize = [this] { calls.push_back("maximize"); };
+    w->is_fullscreen = [this] { return fullscreen; };
+    w->set_fullscreen = [this](bool on) {
+      calls.push_back(on ? "fullscreen" : "windowed");
+      fullscreen = on;
+    };
+    w->set_visible = [this](bool on) {
+      calls.push_back(on ? "show" : "hide");
+      visible = on;
+    };
+    w->focus = [this] { calls.push_back("focus"); };
+    w->set_title = [this](const std::string& title) { calls.push_back("title " + title); };
+    return w;
+  }
+};
+
+}  // namespace qlm::app

@@ -1,0 +1,25 @@
+#pragma once
+// Entering a world server: the server choice, the greeting and the new session.
+
+#include "net/account_replies.hpp"
+#include "shell/app.hpp"
+#include "shell/game_start.hpp"
+
+#include <string_view>
+
+namespace qlm::app {
+
+// The entry at `chosen`, the first one when `chosen` is out of range; none for an empty list.
+const net::ServerEntry* pick_world_server(const net::CharListReply& list, size_t chosen);
+
+// Connects to the chosen world server of the character list with the credentials in use and
+// makes the new session; nothing without a service, credentials or character list. The
+// credentials travel encrypted with the game server's public key (PEM).
+void enter_world_server(App& app, CharacterChoice choice);
+void enter_world_server(App& app, CharacterChoice choice, std::string_view game_public_key);
+
+// The greeting's credentials, each encrypted with the key; an error when one cannot be.
+base::Result<proto::client::Hello> build_hello(const Credentials& credentials, int32_t game_id, int32_t key_time,
+                                       proto::Bytes key, std::string_view game_public_key);
+
+}  // namespace qlm::app

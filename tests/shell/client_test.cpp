@@ -1,0 +1,219 @@
+// Starts the real client on the test's display (run under xvfb-run) and checks what a user sees:
+// the window's title and size, frames running back to back, the screenshot hook, and how start-up
+// failures and a bad resume line end or pass.
+
+#include "assets/image.hpp"
+#include "assets/source.hpp"
+#include "testpeer/temp_folder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Output of a shell command, trailing line feeds removed.
+std::string run_command(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// One run of the client with its standard streams in files of a temporary folder.
+class ClientRun {
+ public:
+  ClientRun(const fs::path& program, std::vector<std::string> args, const std::string& stdin_text = "",
+            const fs::path& folder = {})
+      : work_(folder.empty() ? temp_.path() : folder) {
+    std::ofstream(temp_ / "stdin", std::ios::binary) << stdin_text;
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (!entry.starts_with("APPDATA=") && !entry.starts_with("QLM_LOG=")) env_text.push_back(entry);
+    }
+    env_text.push_back("APPDATA=" + (temp_ / "appdata").string());
+    env_text.push_back("QLM_LOG=info");
+    env_text.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    args.insert(args.begin(), program.string());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, (temp_ / "stdin").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, (temp_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, (temp_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const fs::path previous = fs::current_path();
+    fs::current_path(work_);  // the child starts in the run's folder
+    const int failed = posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), env.data());
+    fs::current_path(previous);
+    posix_spawn_file_actions_destroy(&files);
+    if (failed != 0) {
+      ADD_FAILURE() << "cannot start " << program << ": " << failed;
+      pid_ = -1;
+    }
+  }
+  ~ClientRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The exit status, or -1 when the client had to be stopped after `limit`.
+  int wait(std::chrono::seconds limit = std::chrono::seconds(90)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (std::chrono::steady_clock::now() > end) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  std::string out() const { return read_file(temp_ / "stdout"); }
+  std::string err() const { return read_file(temp_ / "stderr"); }
+  fs::path operator/(const std::string& name) const { return temp_ / name; }
+
+ private:
+  qlm::testpeer::TempFolder temp_;
+  fs::path work_;
+  pid_t pid_ = -1;
+};
+
+const fs::path kClient = QLM_CLIENT;
+
+TEST(Client, OpensItsWindowAtTheGivenSizeRunsFramesAndSavesTheShot) {
+  qlm::testpeer::TempFolder folder;
+  const fs::path shot = folder / "frame.png";
+  ClientRun run(kClient, {"--size", "640x360", "--bench", "--shot", shot.string(), "--shot-after", "3"});
+
+  const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Zarnhollow' | head -n 1");
+  ASSERT_FALSE(id.empty()) << run.err();
+  EXPECT_THAT(run_command("xdotool getwindowgeometry " + id), HasSubstr("Geometry: 640x360"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::string title = run_command("xdotool getwindowname " + id);
+  EXPECT_THAT(title, testing::MatchesRegex(R"(Zarnhollow - [0-9]+ fps, [0-9]+ draws)"));
+
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  const std::string log = run.err();
+  EXPECT_THAT(log, HasSubstr("saved " + shot.string()));
+  // Frames run back to back: the benchmark's first two seconds count many of them.
+  const size_t bench = log.find("bench: ");
+  ASSERT_NE(bench, std::string::npos) << log;
+  EXPECT_GT(std::atoi(log.c_str() + bench + 7), 10) << log.substr(bench, 80);
+
+  const std::string png = read_file(shot);
+  const auto image = qlm::assets::decode_image("frame.png", std::span(reinterpret_cast<const uint8_t*>(png.data()),
+                                                                      png.size()));
+  ASSERT_TRUE(image) << image.error().fmt();
+  EXPECT_EQ(image->width, 640u);
+  EXPECT_EQ(image->height, 360u);
+  bool all_clear_colour = true;
+  for (size_t i = 0; i < image->pixels.size(); i += 4) {
+    all_clear_colour &= image->pixels[i] == 0 && image->pixels[i + 1] == 0 && image->pixels[i + 2] == 0;
+  }
+  EXPECT_TRUE(all_clear_colour) << "nothing is drawn over the clear colour yet";
+}
+
+TEST(Client, AShotThatCannotBeSavedEndsWithStatusOne) {
+  ClientRun run(kClient, {"--size", "320x200", "--shot", "frame.bmp", "--shot-after", "0"});
+  EXPECT_EQ(run.wait(), 1);
+  EXPECT_THAT(run.err(), HasSubstr("frame.bmp: "));
+  EXPECT_FALSE(fs::exists(run / "frame.bmp"));
+}
+
+TEST(Client, AMissingAssetFolderEndsWithStatusOne) {
+  // A copy of the program in a folder without assets, started from that folder.
+  qlm::testpeer::TempFolder folder;
+  fs::copy_file(kClient, folder / "zarnhollow");
+  fs::permissions(folder / "zarnhollow", fs::perms::owner_all);
+  ClientRun run(folder / "zarnhollow", {"--size", "320x200"}, "", folder.path());
+  EXPECT_EQ(run.wait(), 1);
+  EXPECT_THAT(run.err(), HasSubstr("startup failed: no assets found"));
+}
+
+TEST(Client, AnEmptyOrMalformedResumeLineWarnsOnceAndStartsAsUsual) {
+  const std::string lines[] = {
+      "",
+      "\n",
+      R"({"from_version":"v-probe","email":"secret.person@example.com","password":"hunter2-secret","window":5})"
+      "\n",
+      R"({"from_version":"v-probe","email":"secret.person@example.com","password":"hunter2-secret",)"
+      R"("window":{"x":0,"y":0,"width":1,"height":1,"maximized":false,"fullscreen":false},"chat":[]} extra)"
+      "\n",
+  };
+  for (const std::string& line : lines) {
+    ClientRun run(kClient, {"--resume", "--size", "320x200", "--shot", "frame.png", "--shot-after", "0"}, line);
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    const std::string log = run.err();
+    EXPECT_EQ(count_of(log, "--resume: "), 1u) << log;
+    EXPECT_THAT(log, Not(HasSubstr("hunter2")));
+    EXPECT_THAT(log, Not(HasSubstr("secret.person")));
+    EXPECT_THAT(log, Not(HasSubstr("v-probe")));
+    EXPECT_EQ(run.out(), "") << "no hand-over took place";
+  }
+}
+
+TEST(Client, AHandedOverGameIsShownAndReported) {
+  const std::string line =
+      R"({"from_version":"1.2.7","email":"","password":"","game":null,)"
+      R"("window":{"x":10,"y":20,"width":400,"height":300,"maximized":false,"fullscreen":false},"chat":[]})"
+      "\n";
+  ClientRun run(kClient, {"--resume", "--shot", "frame.png", "--shot-after", "1"}, line);
+  const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Zarnhollow' | head -n 1");
+  ASSERT_FALSE(id.empty()) << run.err();
+  EXPECT_THAT(run_command("xdotool getwindowgeometry " + id), HasSubstr("Geometry: 400x300"));
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  EXPECT_EQ(run.out(), "shown\n");
+  EXPECT_THAT(run.err(), HasSubstr("carrying on from version 1.2.7"));
+}
+
+}  // namespace

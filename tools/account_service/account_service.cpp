@@ -1,0 +1,277 @@
+#include "account_service/account_service.hpp"
+
+#include <charconv>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+
+#include <functional>
+
+namespace qlm::account_service {
+namespace {
+
+using testpeer::TestHttpRequest;
+using testpeer::TestHttpResponse;
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string form_unescape(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string xml_escape(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<int32_t> form_int(const Form& form, std::string_view name) {
+  const auto it = form.find(name);
+  if (it == form.end()) return std::nullopt;
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(it->second.data(), it->second.data() + it->second.size(), value);
+  if (error != std::errc() || end != it->second.data() + it->second.size()) return std::nullopt;
+  return value;
+}
+
+std::string field(const Form& form, std::string_view name) {
+  const auto it = form.find(name);
+  return it == form.end() ? std::string() : it->second;
+}
+
+TestHttpResponse xml(std::string body, int status = 200) {
+  return {status, {{"Content-Type", "application/xml"}}, std::move(body)};
+}
+TestHttpResponse error(std::string_view text) { return xml(fmt::format("<Error>{}</Error>", xml_escape(text))); }
+TestHttpResponse success() { return xml("<Success/>"); }
+
+std::string join(const std::vector<int32_t>& values) { return fmt::format("{}", fmt::join(values, ",")); }
+
+std::string chars_reply(const AccountStore& store, const Account& account) {
+  std::string out = fmt::format("<Chars nextCharId=\"{}\" maxNumChars=\"{}\">", store.next_char_id, account.max_chars);
+  for (const Character& c : account.chars) {
+    out += fmt::format(
+        "<Char id=\"{}\"><ObjectType>{}</ObjectType><Level>{}</Level><Exp>{}</Exp><CurrentFame>{}</CurrentFame>"
+        "<Equipment>{}</Equipment><Dead>{}</Dead><Tex1>0</Tex1><Tex2>0</Tex2><Texture>0</Texture></Char>",
+        c.id, c.object_type, c.level, c.exp, c.fame, join(c.equipment), c.dead ? "true" : "false");
+  }
+  out += fmt::format(
+      "<Account><AccountId>{}</AccountId><Name>{}</Name><Credits>{}</Credits>"
+      "<NextCharSlotPrice>100</NextCharSlotPrice><NextCharSlotCurrency>0</NextCharSlotCurrency>"
+      "<Stats><Fame>{}</Fame><ClassStats objectType=\"768\"><BestLevel>5</BestLevel><BestFame>40</BestFame>"
+      "</ClassStats></Stats></Account>",
+      account.id, xml_escape(account.name), account.credits, account.fame);
+  std::vector<int32_t> skins(account.owned_skins.begin(), account.owned_skins.end());
+  out += fmt::format("<OwnedSkins>{}</OwnedSkins>", join(skins));
+  out += "<News><Item><Icon>info</Icon><Title>Welcome to Zarnhollow</Title><TagLine>A local test service</TagLine>"
+         "<Link>https://zarnhollow.test/news</Link><Date>1765843200</Date></Item></News><Servers>";
+  for (const WorldServer& s : store.servers) {
+    out += fmt::format("<Server><Name>{}</Name><DNS>{}</DNS><Port>{}</Port><Usage>0.25</Usage><AdminOnly>false"
+                       "</AdminOnly></Server>",
+                       xml_escape(s.name), xml_escape(s.host), s.port);
+  }
+  return out + "</Servers></Chars>";
+}
+
+std::string fame_row(const Account& account, const Character& c, bool with_equipment) {
+  std::string out = fmt::format("<Name>{}</Name><ObjectType>{}</ObjectType><Tex1>0</Tex1><Tex2>0</Tex2>"
+                                "<Texture>0</Texture><TotalFame>{}</TotalFame>",
+                                xml_escape(account.name), c.object_type, c.fame);
+  if (with_equipment) out += fmt::format("<Equipment>{}</Equipment>", join(c.equipment));
+  return out;
+}
+
+using Handler = std::function<TestHttpResponse(AccountStore&, const Form&)>;
+
+// The handlers that act for a signed-in account.
+Handler for_account(std::function<TestHttpResponse(AccountStore&, Account&, const Form&)> act) {
+  return [act = std::move(act)](AccountStore& store, const Form& form) {
+    Account* account = store.sign_in(field(form, "guid"), field(form, "password"));
+    if (!account) return error("Account credentials not valid");
+    return act(store, *account, form);
+  };
+}
+
+const std::map<std::string, Handler, std::less<>>& handlers() {
+  static const std::map<std::string, Handler, std::less<>> table = {
+      {"/char/list", for_account([](AccountStore& store, Account& account, const Form&) {
+         return xml(chars_reply(store, account));
+       })},
+      {"/char/delete", for_account([](AccountStore&, Account& account, const Form& form) {
+         const std::optional<int32_t> id = form_int(form, "charId");
+         const auto it = std::find_if(account.chars.begin(), account.chars.end(),
+                                      [&](const Character& c) { return id && c.id == *id; });
+         if (it == account.chars.end()) return error("Character not found");
+         account.chars.erase(it);
+         return success();
+       })},
+      {"/char/fame", [](AccountStore& store, const Form& form) {
+         const Character* c = store.find_character(form_int(form, "accountId").value_or(0),
+                                                   form_int(form, "charId").value_or(0));
+         if (!c) return error("Character not found");
+         return xml(fmt::format("<Fame><Char id=\"{}\"><ObjectType>{}</ObjectType><Level>{}</Level></Char>"
+                                "<BaseFame>{}</BaseFame><TotalFame>{}</TotalFame><Shots>120</Shots>"
+                                "<ShotsThatDamage>80</ShotsThatDamage><MonsterKills>14</MonsterKills>"
+                                "<Bonus id=\"Ally\" desc=\"Fought beside friends\">5</Bonus>"
+                                "<KilledBy>{}</KilledBy></Fame>",
+                                c->id, c->object_type, c->level, c->fame, c->fame + 5, xml_escape(c->killed_by)));
+       }},
+      {"/account/register", [](AccountStore& store, const Form& form) {
+         const std::string email = field(form, "newGuid"), password = field(form, "newPassword");
+         if (email.find('@') == std::string::npos) return error("Invalid email");
+         if (store.accounts.contains(email)) return error("Duplicate email");
+         const std::string name = field(form, "name");
+         if (name.empty() || name.size() > 10) return error("Invalid name");
+         Account& account = store.add_account(email, password, name);
+         // Upgrading a guest keeps its characters.
+         const auto guest = store.accounts.find(field(form, "guid"));
+         if (guest != store.accounts.end() && guest->second.guest && guest->second.password == field(form, "password")) {
+           account.chars = std::move(guest->second.chars);
+           store.accounts.erase(guest);
+         }
+         return success();
+       }},
+      {"/account/guest", [](AccountStore& store, const Form&) {
+         const std::string guid = fmt::format("guest-{:08x}", store.next_guest);
+         const std::string password = fmt::format("guest-password-{}", store.next_guest++);
+         store.add_account(guid, password, "Guest").guest = true;
+         return xml(fmt::format("<Guest><GUID>{}</GUID><Password>{}</Password></Guest>", guid, password));
+       }},
+      {"/account/changePassword", for_account([](AccountStore&, Account& account, const Form& form) {
+         const std::string password = field(form, "newPassword");
+         if (password.empty()) return error("Invalid password");
+         account.password = password;
+         return success();
+       })},
+      {"/account/purchaseSkin", for_account([](AccountStore&, Account& account, const Form& form) {
+         const std::optional<int32_t> skin = form_int(form, "skinType");
+         if (!skin || *skin < 0 || *skin > 0xFFFF) return error("Invalid skin");
+         if (account.credits < 100) return error("Not enough gold");
+         account.credits -= 100;
+         account.owned_skins.push_back(static_cast<uint16_t>(*skin));
+         return success();
+       })},
+      {"/account/purchaseCharSlot", for_account([](AccountStore&, Account& account, const Form&) {
+         if (account.credits < 100) return error("Not enough gold");
+         account.credits -= 100;
+         ++account.max_chars;
+         return success();
+       })},
+      {"/account/grabPotions", for_account([](AccountStore&, Account& account, const Form&) {
+         return xml(fmt::format("<Potions>{},50</Potions>", join(account.potions)));
+       })},
+      {"/fame/list", [](AccountStore& store, const Form& form) {
+         std::string out = fmt::format("<FameList timespan=\"{}\">", xml_escape(field(form, "timespan")));
+         for (const auto& [email, account] : store.accounts)
+           for (const Character& c : account.chars)
+             if (c.dead)
+               out += fmt::format("<FameListElem accountId=\"{}\" charId=\"{}\">{}</FameListElem>", account.id, c.id,
+                                  fame_row(account, c, true));
+         return xml(out + "</FameList>");
+       }},
+      {"/fame/recent", [](AccountStore& store, const Form&) {
+         std::string out = "<RecentDeaths>";
+         for (const auto& [email, account] : store.accounts)
+           for (const Character& c : account.chars)
+             if (c.dead)
+               out += fmt::format("<Death accountId=\"{}\" charId=\"{}\">{}<Level>{}</Level><Killer>{}</Killer>"
+                                  "<World>Local</World><Ago>3600</Ago></Death>",
+                                  account.id, c.id, fame_row(account, c, false), c.level, xml_escape(c.killed_by));
+         return xml(out + "</RecentDeaths>");
+       }},
+      // The board travels as the whole reply text.
+      {"/guild/getBoard", for_account([](AccountStore& store, Account&, const Form&) {
+         return TestHttpResponse{200, {{"Content-Type", "text/plain; charset=utf-8"}}, store.guild.board};
+       })},
+      {"/guild/setBoard", for_account([](AccountStore& store, Account&, const Form& form) {
+         store.guild.board = field(form, "board");
+         return TestHttpResponse{200, {{"Content-Type", "text/plain; charset=utf-8"}}, store.guild.board};
+       })},
+      {"/guild/listMembers", for_account([](AccountStore& store, Account&, const Form&) {
+         std::string out = fmt::format("<Guild name=\"{}\">", xml_escape(store.guild.name));
+         int32_t rank = 40;
+         for (const auto& [email, account] : store.accounts) {
+           if (account.guest) continue;
+           out += fmt::format("<Member><Name>{}</Name><Rank>{}</Rank><Fame>{}</Fame><LastSeen>1765843200</LastSeen>"
+                              "</Member>",
+                              xml_escape(account.name), rank, account.fame);
+           rank = 0;
+         }
+         return xml(out + "</Guild>");
+       })},
+  };
+  return table;
+}
+
+}  // namespace
+
+Form parse_form(std::string_view body) {
+  Form form;
+  while (!body.empty()) {
+    const size_t end = std::min(body.find('&'), body.size());
+    const std::string_view pair = body.substr(0, end);
+    body.remove_prefix(std::min(end + 1, body.size()));
+    if (pair.empty()) continue;
+    const size_t equals = pair.find('=');
+    std::string name = form_unescape(pair.substr(0, equals));
+    std::string value = equals == std::string_view::npos ? std::string() : form_unescape(pair.substr(equals + 1));
+    form.emplace(std::move(name), std::move(value));
+  }
+  return form;
+}
+
+TestHttpResponse answer(AccountStore& store, const TestHttpRequest& request) {
+  std::string_view path = request.target;
+  path = path.substr(0, path.find('?'));
+  if (path.starts_with("/api/")) path.remove_prefix(4);
+  const auto handler = handlers().find(path);
+  if (handler == handlers().end()) return xml("<Error>Unknown request</Error>", 404);
+  if (request.method != "POST") return xml("<Error>Only POST is served</Error>", 405);
+  return handler->second(store, parse_form(request.body));
+}
+
+base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountServiceOptions options) {
+  return start(AccountStore::sample(options.world_port), options);
+}
+
+base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountStore store, AccountServiceOptions options) {
+  auto shared = std::make_shared<Shared>();
+  shared->store = std::move(store);
+  testpeer::TestHttpServerOptions server_options;
+  server_options.lifetime = options.lifetime;
+  auto server = testpeer::TestHttpServer::start(
+      [shared](const TestHttpRequest& request) {
+        std::lock_guard lock(shared->mutex);
+        return answer(shared->store, request);
+      },
+      server_options);
+  if (!server) return server.take_error();
+  return std::unique_ptr<AccountService>(new AccountService(std::move(shared), std::move(*server)));
+}
+
+}  // namespace qlm::account_service

@@ -1,0 +1,57 @@
+#pragma once
+// A loopback account service for tests and the local run: answers the account service's
+// fourteen form POST paths with XML replies from an in-memory AccountStore. Paths are served at
+// the root and also below "/api", so either base address works ("http://127.0.0.1:<port>" keeps
+// the client on plain TCP to the world server).
+
+#include "account_service/account_store.hpp"
+#include "base/result.hpp"
+#include "testpeer/test_http_server.hpp"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace qlm::account_service {
+
+using Form = std::map<std::string, std::string, std::less<>>;
+
+// The fields of an application/x-www-form-urlencoded body; a repeated name keeps its first value.
+Form parse_form(std::string_view body);
+
+// The reply to one request: an XML body, or 404 for a path the service does not know and 405
+// for anything but POST.
+testpeer::TestHttpResponse answer(AccountStore& store, const testpeer::TestHttpRequest& request);
+
+struct AccountServiceOptions {
+  uint16_t world_port = 2050;
+  std::chrono::milliseconds lifetime{60'000};
+};
+
+class AccountService {
+ public:
+  static base::Result<std::unique_ptr<AccountService>> start(AccountServiceOptions options);
+  static base::Result<std::unique_ptr<AccountService>> start(AccountStore store, AccountServiceOptions options);
+
+  // "http://127.0.0.1:<port>"
+  std::string base_url() const { return server_->base_url(); }
+  uint16_t port() const { return server_->port(); }
+  std::vector<testpeer::TestHttpRequest> requests() const { return server_->requests(); }
+  void stop() { server_->stop(); }
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    AccountStore store;
+  };
+  AccountService(std::shared_ptr<Shared> shared, std::unique_ptr<testpeer::TestHttpServer> server)
+      : shared_(std::move(shared)), server_(std::move(server)) {}
+
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<testpeer::TestHttpServer> server_;
+};
+
+}  // namespace qlm::account_service

@@ -1,0 +1,142 @@
+// The loopback account service's replies read back with the client's own reply readers.
+#include "account_service/account_service.hpp"
+
+#include "net/account_replies.hpp"
+#include "net/fame_replies.hpp"
+#include "net/http_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace qlm::account_service {
+namespace {
+
+using testpeer::TestHttpRequest;
+
+class AccountServiceTest : public testing::Test {
+ protected:
+  std::string post(std::string_view path, std::vector<net::FormField> fields) {
+    TestHttpRequest request;
+    request.method = "POST";
+    request.target = std::string(path);
+    request.body = net::form_urlencode(fields);
+    return answer(store, request).body;
+  }
+  std::vector<net::FormField> tester(std::vector<net::FormField> more = {}) {
+    std::vector<net::FormField> fields{{"guid", "tester@zarnhollow.test"}, {"password", "lantern"}};
+    fields.insert(fields.end(), more.begin(), more.end());
+    return fields;
+  }
+
+  AccountStore store = AccountStore::sample(4321);
+};
+
+TEST(FormParsing, DecodesEscapesAndKeepsTheFirstValue) {
+  const Form form = parse_form("guid=a%40b.c&password=p%26w+d&guid=second&empty=&bare&bad=%4");
+  EXPECT_EQ(form.at("guid"), "a@b.c");
+  EXPECT_EQ(form.at("password"), "p&w d");
+  EXPECT_EQ(form.at("empty"), "");
+  EXPECT_EQ(form.at("bare"), "");
+  EXPECT_EQ(form.at("bad"), "%4");
+}
+
+TEST_F(AccountServiceTest, CharacterListNamesTheLocalWorldServer) {
+  auto list = net::parse_chars(post("/char/list", tester()));
+  ASSERT_TRUE(list.ok()) << list.error().text;
+  EXPECT_EQ(list->account_name, "Tester");
+  EXPECT_GE(list->account_id, 1);
+  ASSERT_EQ(list->chars.size(), 2u);
+  EXPECT_FALSE(list->chars[0].dead);
+  EXPECT_TRUE(list->chars[1].dead);
+  ASSERT_EQ(list->servers.size(), 1u);
+  EXPECT_EQ(list->servers[0].dns, "127.0.0.1");
+  EXPECT_EQ(list->servers[0].port, 4321);
+  // Also below "/api".
+  EXPECT_TRUE(net::parse_chars(post("/api/char/list", tester())).ok());
+}
+
+TEST_F(AccountServiceTest, WrongCredentialsGiveAnErrorReply) {
+  EXPECT_EQ(net::parse_error_reply(post("/char/list", {{"guid", "tester@zarnhollow.test"}, {"password", "x"}})),
+            "Account credentials not valid");
+  EXPECT_EQ(net::parse_error_reply(post("/guild/getBoard", {})), "Account credentials not valid");
+}
+
+TEST_F(AccountServiceTest, AccountChangesShowInTheNextList) {
+  EXPECT_TRUE(net::parse_success_reply(post("/char/delete", tester({{"charId", "2"}}))).ok());
+  EXPECT_FALSE(net::parse_success_reply(post("/char/delete", tester({{"charId", "2"}}))).ok());
+  EXPECT_TRUE(net::parse_success_reply(post("/account/purchaseSkin", tester({{"skinType", "900"}}))).ok());
+  EXPECT_TRUE(net::parse_success_reply(post("/account/purchaseCharSlot", tester())).ok());
+  auto list = net::parse_chars(post("/char/list", tester()));
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(list->chars.size(), 1u);
+  EXPECT_EQ(list->owned_skins, (std::vector<uint16_t>{900}));
+  EXPECT_EQ(list->max_num_chars, 3);
+  EXPECT_EQ(list->credits, 800);
+
+  EXPECT_TRUE(net::parse_success_reply(post("/account/changePassword", tester({{"newPassword", "new"}}))).ok());
+  EXPECT_TRUE(net::parse_error_reply(post("/char/list", tester())));
+}
+
+TEST_F(AccountServiceTest, GuestsRegisterAndSignIn) {
+  const std::string guest = post("/account/guest", {});
+  const size_t guid_at = guest.find("<GUID>") + 6, password_at = guest.find("<Password>") + 10;
+  const std::string guid = guest.substr(guid_at, guest.find("</GUID>") - guid_at);
+  const std::string password = guest.substr(password_at, guest.find("</Password>") - password_at);
+  EXPECT_TRUE(net::parse_chars(post("/char/list", {{"guid", guid}, {"password", password}})).ok());
+
+  const std::vector<net::FormField> upgrade{{"guid", guid}, {"password", password}, {"newGuid", "new@zarnhollow.test"},
+                                            {"newPassword", "pw"}, {"name", "Newcomer"}};
+  EXPECT_TRUE(net::parse_success_reply(post("/account/register", upgrade)).ok());
+  EXPECT_EQ(net::parse_success_reply(post("/account/register", upgrade)).error().text, "Duplicate email");
+  EXPECT_TRUE(net::parse_error_reply(post("/char/list", {{"guid", guid}, {"password", password}})));
+  EXPECT_TRUE(net::parse_chars(post("/char/list", {{"guid", "new@zarnhollow.test"}, {"password", "pw"}})).ok());
+}
+
+TEST_F(AccountServiceTest, FameAndGuildRepliesRead) {
+  auto fame = net::parse_fame_list(post("/fame/list", {{"timespan", "week"}}));
+  ASSERT_TRUE(fame.ok());
+  ASSERT_EQ(fame->size(), 1u);
+  auto recent = net::parse_recent_deaths(post("/fame/recent", {{"count", "20"}}));
+  ASSERT_TRUE(recent.ok());
+  ASSERT_EQ(recent->size(), 1u);
+  auto memorial = net::parse_char_fame(
+      post("/char/fame", {{"accountId", std::to_string((*fame)[0].character.account_id)}, {"charId", std::to_string((*fame)[0].character.char_id)}}));
+  ASSERT_TRUE(memorial.ok());
+  EXPECT_EQ(memorial->killed_by, "Hollow Wraith");
+
+  auto members = net::parse_guild_members(post("/guild/listMembers", tester()));
+  ASSERT_TRUE(members.ok());
+  EXPECT_EQ(members->members.size(), 2u);
+  auto potions = net::parse_int_list_reply(post("/account/grabPotions", tester()));
+  ASSERT_TRUE(potions.ok());
+  EXPECT_EQ(potions->values.size(), 8u);
+  EXPECT_EQ(potions->limit, 50);
+  EXPECT_EQ(post("/guild/setBoard", tester({{"board", "New <board>"}})), "New <board>");
+  EXPECT_EQ(post("/guild/getBoard", tester()), "New <board>");
+}
+
+TEST_F(AccountServiceTest, UnknownPathsAndMethodsAreRefused) {
+  TestHttpRequest request;
+  request.method = "POST";
+  request.target = "/char/unknown";
+  EXPECT_EQ(answer(store, request).status, 404);
+  request.method = "GET";
+  request.target = "/char/list";
+  EXPECT_EQ(answer(store, request).status, 405);
+}
+
+TEST(AccountServiceOverHttp, AnswersOnLoopback) {
+  auto service = AccountService::start({4321, std::chrono::seconds(30)});
+  ASSERT_TRUE(service.ok());
+  const std::array<net::FormField, 2> fields{{{"guid", "second@zarnhollow.test"}, {"password", "ember"}}};
+  auto reply = net::http_post_form((*service)->base_url() + "/char/list", net::form_urlencode(fields));
+  ASSERT_TRUE(reply.ok()) << reply.error().text;
+  auto list = net::parse_chars(*reply);
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(list->account_name, "Second");
+  EXPECT_EQ((*service)->requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qlm::account_service
