@@ -1,0 +1,153 @@
+#include "net/connection.hpp"
+
+#include <array>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "net/thread_spawn.hpp"
+
+namespace qlm::net {
+namespace {
+
+constexpr std::chrono::milliseconds connect_timeout{10'000};
+constexpr std::size_t receive_chunk = 65'536;
+
+// Plain TCP: connect, hand the writer its duplicate, read until the end. Returns the end text.
+std::string run_tcp(SocketThreadData& data) {
+  auto connected = tcp_connect(data.host, data.port, connect_timeout, data.slot.get());
+  if (!connected) return connect_failed_text(data.host, data.port, connected.error().text);
+  const SocketHandle socket = *connected;
+
+  auto reader = duplicate_socket(socket);
+  auto writer = duplicate_socket(socket);
+  if (!reader || !writer) {
+    if (reader) close_socket(*reader);
+    if (writer) close_socket(*writer);
+    close_socket(socket);
+    return "socket clone failed";
+  }
+  if (!data.slot->store(socket)) {  // closed while connecting: give up at once
+    close_socket(*reader);
+    close_socket(*writer);
+    close_socket(socket);
+    return std::string(clean_end_text);
+  }
+
+  data.events.send(event::Connected{});
+  spawn_thread("", [outgoing = std::move(data.outgoing), handle = *writer]() mutable {
+    tcp_writer_thread(std::move(outgoing), handle);
+  }, "spawn writer thread");
+
+  // The scratch buffer lives on the heap: 64 KiB is too much for a small thread stack.
+  std::vector<std::uint8_t> scratch(receive_chunk);
+  proto::ReceiveBuffer buffer;
+  std::string end;
+  for (;;) {
+    auto got = receive_some(*reader, scratch);
+    if (!got) {
+      end = got.error().text;
+      break;
+    }
+    if (*got == 0) {
+      end = server_closed_text;
+      break;
+    }
+    if (auto bad = decode_ws_message(data.events, buffer, proto::ByteView(scratch.data(), *got))) {
+      end = std::move(*bad);
+      break;
+    }
+  }
+  close_socket(*reader);
+  return end;
+}
+
+}  // namespace
+
+std::string connect_failed_text(std::string_view host, std::uint16_t port, std::string_view error) {
+  return fmt::format("can't connect to {}:{}: {}", host, port, error);
+}
+
+Connection::Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing,
+                       std::shared_ptr<SocketSlot> socket)
+    : events_(std::move(events)), outgoing_(std::move(outgoing)), socket_(std::move(socket)) {}
+
+Connection Connection::open(const ConnectTarget& target) {
+  auto [event_sender, event_receiver] = make_channel<ConnectionEvent>();
+  auto [outgoing_sender, outgoing_receiver] = make_channel<proto::Bytes>();
+  auto slot = std::make_shared<SocketSlot>();
+  SocketThreadData data{std::move(event_sender), std::move(outgoing_receiver), target.host, target.relay,
+                        target.port, slot};
+  spawn_thread("game-socket", [data = std::move(data)]() mutable { socket_thread(std::move(data)); },
+               "spawn socket thread");
+  return Connection(std::move(event_receiver), std::move(outgoing_sender), std::move(slot));
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    release();
+    events_ = std::move(other.events_);
+    outgoing_ = std::move(other.outgoing_);
+    socket_ = std::move(other.socket_);
+  }
+  return *this;
+}
+
+Connection::~Connection() { release(); }
+
+void Connection::release() {
+  close();
+  events_.reset();
+  outgoing_.reset();
+  socket_.reset();
+}
+
+void Connection::send(const proto::ClientPacket& packet) { send_frame(proto::encode_client_packet(packet)); }
+
+void Connection::send_frame(proto::Bytes frame) { outgoing_.send(std::move(frame)); }
+
+void Connection::close() {
+  if (socket_) socket_->close();
+}
+
+void socket_thread(SocketThreadData data) {
+  std::string end = data.relay ? run_websocket(data) : run_tcp(data);
+  data.outgoing.reset();  // still ours unless the TCP writer took it
+  data.events.send(event::Closed{std::move(end)});
+}
+
+void tcp_writer_thread(Receiver<proto::Bytes> outgoing, SocketHandle socket) {
+  while (auto frame = outgoing.recv()) {
+    if (!send_all(socket, *frame)) break;
+  }
+  outgoing.reset();
+  close_socket(socket);
+}
+
+std::optional<std::string> decode_ws_message(Sender<ConnectionEvent>& events, proto::ReceiveBuffer& buffer,
+                                             proto::ByteView message) {
+  buffer.append(message);
+  std::vector<ConnectionEvent> batch;
+  std::optional<std::string> end;
+  for (;;) {
+    proto::SplitResult split = proto::split_frame(buffer);
+    if (std::holds_alternative<proto::NoFrame>(split)) break;
+    if (const auto* bad = std::get_if<proto::BadFrameLength>(&split)) {
+      end = fmt::format("bad frame length {}", bad->length);
+      break;
+    }
+    const auto& frame = std::get<proto::Frame>(split);
+    auto packet = proto::decode_server_packet(frame.id, frame.payload);
+    if (!packet) {
+      end = fmt::format("message {}: {}", frame.id, packet.error().text());
+      break;
+    }
+    batch.emplace_back(event::Packet{std::make_unique<proto::ServerPacket>(std::move(*packet))});
+  }
+  events.send_all(batch);  // one hand-over per chunk; a gone receiver just drops them
+  return end;
+}
+
+}  // namespace qlm::net

@@ -1,0 +1,105 @@
+#pragma once
+// The game connection to one world server. Its socket thread ("game-socket") connects, reads,
+// splits and decodes the server's frames and delivers them as events; over plain TCP a writer
+// thread sends the queued frames, over the WebSocket relay the socket thread does both. The main
+// thread only queues encoded packets, takes events without waiting, and may close.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "net/channel.hpp"
+#include "net/socket.hpp"
+#include "proto/client_packet.hpp"
+#include "proto/frame.hpp"
+#include "proto/server_packet.hpp"
+
+namespace qlm::net {
+
+struct ConnectTarget {
+  std::string host;                  // the world server, as the server list gives it
+  std::optional<std::string> relay;  // WebSocket relay base ("wss://.../ws"); none: plain TCP
+  std::uint16_t port = 0;
+};
+
+namespace event {
+// The transport is ready: after the TCP connect, or after the WebSocket handshake.
+struct Connected {};
+// One decoded server frame, behind a pointer so that events stay small.
+struct Packet {
+  std::unique_ptr<proto::ServerPacket> packet;
+};
+// The connection has ended; always the last event.
+struct Closed {
+  std::string text;
+};
+}  // namespace event
+
+using ConnectionEvent = std::variant<event::Connected, event::Packet, event::Closed>;
+
+// End texts that callers tell apart.
+inline constexpr std::string_view server_closed_text = "the server closed the connection";
+inline constexpr std::string_view clean_end_text = "closed";
+std::string connect_failed_text(std::string_view host, std::uint16_t port, std::string_view error);
+
+class Connection {
+ public:
+  // Starts the socket thread and returns at once; packets sent before the transport is up wait
+  // in the outgoing queue.
+  static Connection open(const ConnectTarget& target);
+
+  Connection(Connection&& other) noexcept = default;
+  Connection& operator=(Connection&& other) noexcept;
+  ~Connection();
+
+  // Encodes on the calling thread and queues the frame; after the end it is dropped silently.
+  void send(const proto::ClientPacket& packet);
+  // Queues one complete encoded frame.
+  void send_frame(proto::Bytes frame);
+  // Shuts the socket down and closes it, also while still connecting; a second call is harmless.
+  void close();
+  // The events in the order the socket thread sent them; take them with try_recv.
+  Receiver<ConnectionEvent>& events() { return events_; }
+
+ private:
+  Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing, std::shared_ptr<SocketSlot> socket);
+  void release();
+
+  Receiver<ConnectionEvent> events_;
+  Sender<proto::Bytes> outgoing_;
+  std::shared_ptr<SocketSlot> socket_;
+};
+
+// What the socket thread owns.
+struct SocketThreadData {
+  Sender<ConnectionEvent> events;
+  Receiver<proto::Bytes> outgoing;
+  std::string host;
+  std::optional<std::string> relay;
+  std::uint16_t port = 0;
+  std::shared_ptr<SocketSlot> slot;
+};
+
+// The body of the socket thread: connects over TCP or the relay, runs until the end, and sends
+// Closed with the end text last.
+void socket_thread(SocketThreadData data);
+
+// The TCP writer: sends each queued frame whole until the queue disconnects or a send fails,
+// then lets go of the queue (later sends are dropped) and closes its handle.
+void tcp_writer_thread(Receiver<proto::Bytes> outgoing, SocketHandle socket);
+
+// Appends received bytes (one WebSocket message, or one TCP chunk) to the buffer and delivers
+// every whole frame in it as a Packet event, in order. The end text on a bad frame length
+// ("bad frame length {}") or an undecodable frame ("message {}: {}"); frames before it are
+// delivered.
+std::optional<std::string> decode_ws_message(Sender<ConnectionEvent>& events, proto::ReceiveBuffer& buffer,
+                                             proto::ByteView message);
+
+// The WebSocket path of the socket thread; returns the end text. Lives in its own file, the
+// only one that sees the WebSocket library.
+std::string run_websocket(SocketThreadData& data);
+
+}  // namespace qlm::net

@@ -1,0 +1,425 @@
+// The game connection against loopback peers: a TCP world server, and a WebSocket relay in the
+// clear and over TLS with a certificate authority made for the test run.
+#include "net/connection.hpp"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "proto/testing/hex.hpp"
+#include "testpeer/temp_folder.hpp"
+#include "testpeer/test_certificates.hpp"
+#include "testpeer/test_relay_peer.hpp"
+#include "testpeer/test_world_peer.hpp"
+
+namespace qlm::net {
+namespace {
+
+using namespace std::chrono_literals;
+using proto::testing::hex;
+using testpeer::FrameReader;
+using testpeer::PeerLink;
+
+constexpr auto wait_limit = 5s;
+
+// Certificates for the whole run; QLM_CA must name the authority before the first handshake.
+class Certificates : public ::testing::Environment {
+ public:
+  static inline testpeer::TempFolder* folder = nullptr;
+  static inline testpeer::TestCertificates trusted;
+  static inline testpeer::TestCertificates untrusted;
+
+  void SetUp() override {
+    init_sockets();
+    folder = new testpeer::TempFolder();
+    auto made = testpeer::make_test_certificates(folder->path(), {"127.0.0.1", "relay.test"}, "trusted");
+    auto other = testpeer::make_test_certificates(folder->path(), {"127.0.0.1"}, "untrusted");
+    ASSERT_TRUE(made.ok() && other.ok());
+    trusted = *made;
+    untrusted = *other;
+    setenv("QLM_CA", trusted.ca_file.c_str(), 1);
+  }
+  void TearDown() override { delete folder; }
+};
+const auto* const certificates_environment = ::testing::AddGlobalTestEnvironment(new Certificates);
+
+std::optional<ConnectionEvent> next_event(Connection& connection, std::chrono::milliseconds limit = wait_limit) {
+  return connection.events().recv_for(limit);
+}
+
+void expect_connected(Connection& connection) {
+  auto event = next_event(connection);
+  ASSERT_TRUE(event.has_value()) << "no event";
+  if (auto* closed = std::get_if<event::Closed>(&*event)) FAIL() << "closed: " << closed->text;
+  ASSERT_TRUE(std::holds_alternative<event::Connected>(*event));
+}
+
+proto::ServerPacket expect_packet(Connection& connection) {
+  auto event = next_event(connection);
+  EXPECT_TRUE(event.has_value()) << "no event";
+  if (!event) return proto::server::Unknown{};
+  if (auto* closed = std::get_if<event::Closed>(&*event)) ADD_FAILURE() << "closed: " << closed->text;
+  auto* packet = std::get_if<event::Packet>(&*event);
+  EXPECT_TRUE(packet != nullptr);
+  return packet ? *packet->packet : proto::server::Unknown{};
+}
+
+// The last event: Closed with its text, after which the queue is disconnected.
+std::string expect_closed(Connection& connection) {
+  auto event = next_event(connection);
+  if (!event) {
+    ADD_FAILURE() << "no event";
+    return {};
+  }
+  auto* closed = std::get_if<event::Closed>(&*event);
+  if (!closed) {
+    ADD_FAILURE() << "event " << event->index() << " instead of Closed";
+    return {};
+  }
+  EXPECT_FALSE(next_event(connection, 2s).has_value()) << "an event after Closed";
+  EXPECT_TRUE(connection.events().disconnected());
+  return closed->text;
+}
+
+proto::Bytes joined(const std::vector<proto::ServerPacket>& packets) {
+  proto::Bytes bytes;
+  for (const auto& packet : packets) {
+    const proto::Bytes frame = proto::encode_server_packet(packet);
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  }
+  return bytes;
+}
+
+proto::ServerPacket failure(std::string message) { return proto::server::Failure{7, std::move(message)}; }
+
+enum class Transport { Tcp, WebSocket, SecureWebSocket };
+
+std::string transport_name(const ::testing::TestParamInfo<Transport>& info) {
+  switch (info.param) {
+    case Transport::Tcp: return "Tcp";
+    case Transport::WebSocket: return "WebSocket";
+    case Transport::SecureWebSocket: return "SecureWebSocket";
+  }
+  return "?";
+}
+
+// One peer of the chosen transport and a target pointing at it.
+class ConnectionTest : public ::testing::TestWithParam<Transport> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Transport::Tcp) {
+      auto peer = testpeer::TestWorldPeer::start(30s);
+      ASSERT_TRUE(peer.ok()) << peer.error().text;
+      world_ = std::move(*peer);
+      target_ = ConnectTarget{"127.0.0.1", std::nullopt, world_->port()};
+      return;
+    }
+    testpeer::TestRelayOptions options;
+    options.lifetime = 30s;
+    if (GetParam() == Transport::SecureWebSocket) {
+      options.tls = testpeer::TestTlsFiles{Certificates::trusted.cert_file, Certificates::trusted.key_file};
+    }
+    auto peer = testpeer::TestRelayPeer::start(options);
+    ASSERT_TRUE(peer.ok()) << peer.error().text;
+    relay_ = std::move(*peer);
+    target_ = ConnectTarget{"world.test", relay_->base_url(), 2050};
+  }
+
+  std::unique_ptr<PeerLink> accept() {
+    if (world_) return world_->accept(wait_limit);
+    return relay_->accept(wait_limit);
+  }
+
+  std::unique_ptr<testpeer::TestWorldPeer> world_;
+  std::unique_ptr<testpeer::TestRelayPeer> relay_;
+  ConnectTarget target_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Transports, ConnectionTest,
+                         ::testing::Values(Transport::Tcp, Transport::WebSocket, Transport::SecureWebSocket),
+                         transport_name);
+
+TEST_P(ConnectionTest, PacketsQueuedBeforeTheConnectGoOutFirstAndInOrder) {
+  proto::client::Hello hello;
+  hello.build_version = "1.2.8";
+  hello.game_id = -2;
+  hello.guid = "encrypted-guid";
+  hello.password = "encrypted-password";
+  Connection connection = Connection::open(target_);
+  connection.send(hello);
+  connection.send(proto::client::Pong{41, 1000});
+
+  auto link = accept();
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  FrameReader frames(*link);
+  auto first = frames.next(wait_limit);
+  ASSERT_TRUE(first);
+  auto decoded = proto::decode_client_packet(first->id, first->payload);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().text;
+  EXPECT_EQ(*decoded, proto::ClientPacket(hello));
+  auto second = frames.next(wait_limit);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->id, proto::packet_id(proto::ClientPacket(proto::client::Pong{})));
+
+  connection.send(proto::client::Pong{42, 2000});  // and after the connect, too
+  auto third = frames.next(wait_limit);
+  ASSERT_TRUE(third);
+  auto pong = proto::decode_client_packet(third->id, third->payload);
+  ASSERT_TRUE(pong.ok());
+  EXPECT_EQ(*pong, proto::ClientPacket(proto::client::Pong{42, 2000}));
+}
+
+TEST_P(ConnectionTest, OneChunkOfThreeFramesGivesThreePacketsInOrder) {
+  Connection connection = Connection::open(target_);
+  auto link = accept();
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  const std::vector<proto::ServerPacket> sent{failure("one"), proto::server::Ping{5}, failure("three")};
+  ASSERT_TRUE(link->send(joined(sent)));
+  for (const auto& packet : sent) EXPECT_EQ(expect_packet(connection), packet);
+}
+
+TEST_P(ConnectionTest, AFrameInFiveChunksGivesOnePacket) {
+  Connection connection = Connection::open(target_);
+  auto link = accept();
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  const proto::ServerPacket packet = failure("a message that travels in five pieces");
+  const proto::Bytes frame = proto::encode_server_packet(packet);
+  const size_t piece = frame.size() / 5;
+  for (size_t i = 0; i < 5; ++i) {
+    const size_t end = i == 4 ? frame.size() : (i + 1) * piece;
+    ASSERT_TRUE(link->send(proto::ByteView(frame).subspan(i * piece, end - i * piece)));
+    std::this_thread::sleep_for(20ms);  // each piece arrives on its own
+  }
+  EXPECT_EQ(expect_packet(connection), packet);
+  EXPECT_FALSE(next_event(connection, 100ms).has_value());
+}
+
+TEST_P(ConnectionTest, TheServersCloseEndsWithItsTextLast) {
+  Connection connection = Connection::open(target_);
+  auto link = accept();
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  ASSERT_TRUE(link->send(joined({proto::server::Ping{1}})));
+  EXPECT_EQ(expect_packet(connection), proto::ServerPacket(proto::server::Ping{1}));
+  link->close();
+  EXPECT_EQ(expect_closed(connection), server_closed_text);
+}
+
+TEST_P(ConnectionTest, ABadFrameLengthEndsTheConnectionAfterThePacketsBeforeIt) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"FF FF FF FF 00", "bad frame length -1"},
+      {"00 00 00 04 00", "bad frame length 4"},
+      {"01 00 00 01 00", "bad frame length 16777217"},
+  };
+  for (const auto& [field, text] : cases) {
+    SCOPED_TRACE(field);
+    Connection connection = Connection::open(target_);
+    auto link = accept();
+    ASSERT_TRUE(link);
+    expect_connected(connection);
+    proto::Bytes chunk = joined({proto::server::Ping{9}});
+    const proto::Bytes bad = hex(field);
+    chunk.insert(chunk.end(), bad.begin(), bad.end());
+    ASSERT_TRUE(link->send(chunk));
+    EXPECT_EQ(expect_packet(connection), proto::ServerPacket(proto::server::Ping{9}));
+    EXPECT_EQ(expect_closed(connection), text);
+    connection.close();  // as the session does: the peer sees the end at once
+  }
+}
+
+TEST_P(ConnectionTest, AnUndecodableFrameEndsTheConnectionWithItsIdAndFault) {
+  Connection connection = Connection::open(target_);
+  auto link = accept();
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  // A Failure (id 0) whose payload ends inside its 4-byte code.
+  ASSERT_TRUE(link->send(hex("00 00 00 07 00 00 01")));
+  EXPECT_EQ(expect_closed(connection), "message 0: message ended early: needed 2 more bytes at offset 0");
+  connection.close();
+}
+
+TEST_P(ConnectionTest, AnUnknownIdArrivesAsAnUnknownPacket) {
+  Connection connection = Connection::open(target_);
+  auto link = accept();
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  ASSERT_TRUE(link->send(hex("00 00 00 07 FA 01 02")));
+  EXPECT_EQ(expect_packet(connection), proto::ServerPacket(proto::server::Unknown{0xFA, {1, 2}}));
+}
+
+TEST_P(ConnectionTest, ClosingTwiceIsHarmlessAndLaterSendsAreDropped) {
+  Connection connection = Connection::open(target_);
+  auto link = accept();
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  connection.close();
+  connection.close();
+  EXPECT_FALSE(expect_closed(connection).empty());
+  connection.send(proto::client::Pong{1, 2});
+  connection.close();
+  const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+  while (!link->ended() && std::chrono::steady_clock::now() < deadline) link->receive(50ms);
+  EXPECT_TRUE(link->ended());
+}
+
+TEST(ConnectionFailures, ARefusedWorldPortNamesTheWorldServer) {
+  const std::uint16_t port = testpeer::refused_port();
+  Connection connection = Connection::open({"127.0.0.1", std::nullopt, port});
+  EXPECT_EQ(expect_closed(connection), fmt::format("can't connect to 127.0.0.1:{}: Connection refused", port));
+}
+
+TEST(ConnectionFailures, ARefusedRelayPortNamesTheRelayNotTheWorldServer) {
+  const std::uint16_t port = testpeer::refused_port();
+  Connection connection = Connection::open({"world.test", fmt::format("ws://127.0.0.1:{}/ws", port), 2050});
+  EXPECT_EQ(expect_closed(connection), fmt::format("can't connect to 127.0.0.1:{}: Connection refused", port));
+}
+
+TEST(ConnectionFailures, AnUnresolvableHostGivesTheResolversText) {
+  Connection connection = Connection::open({"no-such-host.invalid", std::nullopt, 2050});
+  const std::string text = expect_closed(connection);
+  EXPECT_TRUE(text.starts_with("can't connect to no-such-host.invalid:2050: ")) << text;
+}
+
+TEST(ConnectionFailures, AHostNameThatResolvesToSeveralAddressesTriesEach) {
+  // "localhost" may resolve to ::1 first, where nothing listens; 127.0.0.1 answers.
+  auto peer = testpeer::TestWorldPeer::start(30s);
+  ASSERT_TRUE(peer.ok());
+  Connection connection = Connection::open({"localhost", std::nullopt, (*peer)->port()});
+  ASSERT_TRUE((*peer)->accept(wait_limit));
+  expect_connected(connection);
+}
+
+TEST(RelayTarget, TheRelaySeesTheWorldServerInItsRequestTarget) {
+  auto relay = testpeer::TestRelayPeer::start({std::nullopt, 30s});
+  ASSERT_TRUE(relay.ok());
+  for (const std::string& base : {(*relay)->base_url(), (*relay)->base_url() + "//"}) {
+    SCOPED_TRACE(base);
+    Connection connection = Connection::open({"world.test", base, 2051});
+    auto link = (*relay)->accept(wait_limit);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->target(), "/ws/world.test:2051");
+    expect_connected(connection);
+  }
+}
+
+TEST(RelayTarget, AHostThatIsNotAHostNameNeverReachesTheRelay) {
+  auto relay = testpeer::TestRelayPeer::start({std::nullopt, 30s});
+  ASSERT_TRUE(relay.ok());
+  Connection connection = Connection::open({"evil/../admin?x=", (*relay)->base_url(), 2050});
+  const std::string text = expect_closed(connection);
+  EXPECT_NE(text.find("/ws/"), std::string::npos) << text;  // the session counts it a relay failure
+  EXPECT_NE(text.find("not a host name"), std::string::npos) << text;
+  EXPECT_FALSE((*relay)->accept(300ms));
+}
+
+TEST(RelayTarget, TextAndPingMessagesAreDropped) {
+  auto relay = testpeer::TestRelayPeer::start({std::nullopt, 30s});
+  ASSERT_TRUE(relay.ok());
+  Connection connection = Connection::open({"world.test", (*relay)->base_url(), 2050});
+  auto link = (*relay)->accept(wait_limit);
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  ASSERT_TRUE(link->send_text("hello"));
+  ASSERT_TRUE(link->send_ping());
+  ASSERT_TRUE(link->send(joined({proto::server::Ping{3}})));
+  EXPECT_EQ(expect_packet(connection), proto::ServerPacket(proto::server::Ping{3}));
+}
+
+TEST(SecureRelay, ACertificateFromAnotherAuthorityFailsTheHandshake) {
+  testpeer::TestRelayOptions options{testpeer::TestTlsFiles{Certificates::untrusted.cert_file,
+                                                            Certificates::untrusted.key_file},
+                                     30s};
+  auto relay = testpeer::TestRelayPeer::start(options);
+  ASSERT_TRUE(relay.ok());
+  const std::string url = (*relay)->base_url() + "/world.test:2050";
+  Connection connection = Connection::open({"world.test", (*relay)->base_url(), 2050});
+  const std::string text = expect_closed(connection);
+  EXPECT_TRUE(text.starts_with(url + ": ")) << text;
+  EXPECT_NE(text.find("certificate verify failed"), std::string::npos) << text;
+}
+
+TEST(SecureRelay, ACertificateForAnotherNameFailsTheHandshake) {
+  testpeer::TestRelayOptions options{testpeer::TestTlsFiles{Certificates::trusted.cert_file,
+                                                            Certificates::trusted.key_file},
+                                     30s};
+  auto relay = testpeer::TestRelayPeer::start(options);
+  ASSERT_TRUE(relay.ok());
+  // The certificate names 127.0.0.1 and relay.test, not localhost.
+  const std::string base = fmt::format("wss://localhost:{}/ws", (*relay)->port());
+  Connection connection = Connection::open({"world.test", base, 2050});
+  const std::string text = expect_closed(connection);
+  EXPECT_TRUE(text.starts_with(base + "/world.test:2050: ")) << text;
+}
+
+// A listener whose backlog is full: the next connect hangs until it times out.
+class HangingListener {
+ public:
+  HangingListener() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
+    ::listen(listener_, 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    for (int i = 0; i < 4; ++i) {  // fill the queue; these connects never get accepted
+      const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(filler, reinterpret_cast<sockaddr*>(&address), size);
+      fillers_.push_back(filler);
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  ~HangingListener() {
+    for (int filler : fillers_) ::close(filler);
+    ::close(listener_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int listener_;
+  std::uint16_t port_;
+  std::vector<int> fillers_;
+};
+
+TEST(CloseWhileConnecting, ACloseDuringTheTcpConnectEndsTheThreadPromptly) {
+  HangingListener listener;
+  Connection connection = Connection::open({"127.0.0.1", std::nullopt, listener.port()});
+  EXPECT_FALSE(next_event(connection, 300ms).has_value()) << "the connect was expected to hang";
+  const auto start = std::chrono::steady_clock::now();
+  connection.close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+  auto event = next_event(connection, 2s);
+  ASSERT_TRUE(event.has_value()) << "the socket thread is still connecting";
+  EXPECT_TRUE(std::holds_alternative<event::Closed>(*event));
+}
+
+TEST(CloseWhileConnecting, ACloseDuringTheWebSocketHandshakeEndsTheThreadPromptly) {
+  // A relay that accepts the TCP connection but never answers the handshake.
+  auto silent = testpeer::TestWorldPeer::start(30s);
+  ASSERT_TRUE(silent.ok());
+  Connection connection = Connection::open({"world.test", fmt::format("ws://127.0.0.1:{}/ws", (*silent)->port()), 1});
+  auto link = (*silent)->accept(wait_limit);
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(next_event(connection, 300ms).has_value());
+  connection.close();
+  auto event = next_event(connection, 2s);
+  ASSERT_TRUE(event.has_value()) << "the socket thread is still in the handshake";
+  EXPECT_TRUE(std::holds_alternative<event::Closed>(*event));
+}
+
+}  // namespace
+}  // namespace qlm::net

@@ -1,0 +1,36 @@
+#pragma once
+// A world server's listening socket for tests: 127.0.0.1 on a port of the system's choosing.
+// Everything runs on the calling thread and every call is bounded by its time-out; after the
+// lifetime no connection is accepted any more.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "base/result.hpp"
+#include "testpeer/peer_link.hpp"
+
+namespace qlm::testpeer {
+
+class TestWorldPeer {
+ public:
+  static base::Result<std::unique_ptr<TestWorldPeer>> start(std::chrono::milliseconds lifetime = std::chrono::seconds(60));
+  ~TestWorldPeer();
+  TestWorldPeer(const TestWorldPeer&) = delete;
+  TestWorldPeer& operator=(const TestWorldPeer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // The next client connection (no-delay set), or null after the time-out.
+  std::unique_ptr<PeerLink> accept(std::chrono::milliseconds timeout);
+
+ private:
+  TestWorldPeer(int listener, std::uint16_t port, std::chrono::steady_clock::time_point deadline);
+  int listener_;
+  std::uint16_t port_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound once, then released).
+std::uint16_t refused_port();
+
+}  // namespace qlm::testpeer
