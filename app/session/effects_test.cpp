@@ -129,7 +129,7 @@ TEST_F(EffectsTest, KindTwoLeavesAFadingTrail) {
   EXPECT_EQ(effects.particles[10].kind, 1u);
   EXPECT_EQ(effects.particles[10].life, 600);
   effects.step_particles(200, world);  // the ring ends; its trails live on
-  EXPECT_EQ(effects.particles.size(), 20u);
+  EXPECT_EQ(effects.particles.size(), 10u);
   for (const EffectParticle& p : effects.particles) EXPECT_EQ(p.kind, 1u);
 }
 

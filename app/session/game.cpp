@@ -85,7 +85,8 @@ void Game::update(int32_t now, const data::Definitions& defs) {
     } else if (!handle_closed(std::get<net::event::Closed>(*event).text, now)) {
       return;
     }
-    if (ended) return;
+    // A held-back change of world stops the work at once, as at the start of a frame.
+    if (ended || parked_reconnect) return;
   }
 }
 

@@ -23,7 +23,9 @@ struct LogCapture {
   LogCapture() {
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
     sink->set_pattern("%v");
-    base::init_logging(base::LogConfig{.sink = sink});
+    base::LogConfig config;
+    config.sink = sink;
+    base::init_logging(config);
   }
   ~LogCapture() { base::init_logging(base::LogConfig{}); }
   std::string text() const { return out.str(); }
