@@ -256,7 +256,7 @@ TEST_F(GameLife, ShotAcksOfUnknownShootersCarryMinusOne) {
   deliver(proto::server::EnemyShoot{1, 20, 0, 12, 12, 0, 10, std::nullopt}, 100);
   deliver(proto::server::EnemyShoot{2, 99, 0, 12, 12, 0, 10, std::nullopt}, 110);
   game.world->find(20)->dead = 1;
-  deliver(proto::server::ServerShoot{3, 20, kSlimeType, 12, 12, 0, 10, std::nullopt}, 120);
+  deliver(proto::server::EnemyShoot{3, 20, 0, 12, 12, 0, 10, std::nullopt}, 120);
   std::vector<int32_t> times;
   for (const auto& ack : link().sent_of<proto::client::ShootAck>()) times.push_back(ack.time);
   EXPECT_THAT(times, ElementsAre(100, -1, -1));
