@@ -1,0 +1,279 @@
+#include "session/game.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/log.hpp"
+#include "base/numbers.hpp"
+
+namespace qlm::app {
+namespace {
+
+spdlog::logger& game_log() { return base::log("quillmoor::game"); }
+
+int32_t character_of(const world::CharacterChoice& choice) {
+  if (const auto* load = std::get_if<world::CharacterChoice::Load>(&choice.choice)) return load->char_id;
+  return -1;
+}
+
+bool player_joined(const std::optional<world::World>& world) { return world && world->player_id.has_value(); }
+
+}  // namespace
+
+std::optional<int32_t> WaveClock::shown_seconds(int32_t now) const {
+  switch (mode) {
+    case WaveMode::Fixed:
+      return seconds;
+    case WaveMode::Counting:
+      return base::wrap_add(seconds, std::max(base::wrap_sub(now, stamp), 0) / 1000);
+    case WaveMode::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::string end_status_text(std::string_view text) {
+  const bool cannot_connect = text.size() > 12 && text.starts_with("can't connect");
+  if (cannot_connect || text.find("/ws/") != std::string_view::npos) return std::string(kUnreachableText);
+  return fmt::format("Disconnected: {}", text);
+}
+
+std::string sent_counts_text(const std::map<std::string, uint32_t, std::less<>>& counts) {
+  std::string out = "{";
+  for (const auto& [name, count] : counts) {
+    if (out.size() > 1) out += ", ";
+    out += fmt::format("\"{}\": {}", name, count);
+  }
+  return out + "}";
+}
+
+Game Game::create(const net::ConnectTarget& target, const proto::client::Hello& hello,
+                  const world::CharacterChoice& choice, LinkOpener open) {
+  Game game(choice);
+  game.open_link = std::move(open);
+  game.target = target;
+  game.hello = hello;
+  game.hello.extra_data.clear();
+  game.character_id = character_of(choice);
+  game.status = fmt::format("Connecting to {}:{}…", target.host, target.port);
+  game.open_connection();
+  return game;
+}
+
+void Game::open_connection() {
+  connection = open_link(target);
+  proto::client::Hello greeting = hello;
+  greeting.extra_data.clear();
+  connection.send(greeting);
+}
+
+void Game::update(int32_t now, const data::Definitions& defs) {
+  if (parked_reconnect) return;
+  if (retry == RetryState::Waiting) {
+    if (now < retry_due) return;
+    game_log().info("reconnecting to the Nexus (try {})", retry_count);
+    go_to_nexus();
+    status = kLostText;
+    retry = RetryState::Trying;
+  }
+  while (std::optional<net::ConnectionEvent> event = connection.next_event()) {
+    if (std::holds_alternative<net::event::Connected>(*event)) {
+      if (retry == RetryState::Idle) status = "Connected, entering the game…";
+    } else if (auto* packet = std::get_if<net::event::Packet>(&*event)) {
+      if (packet->packet) handle_packet(*packet->packet, now, defs);
+    } else if (!handle_closed(std::get<net::event::Closed>(*event).text, now)) {
+      return;
+    }
+    // A held-back change of world stops the work at once, as at the start of a frame.
+    if (ended || parked_reconnect) return;
+  }
+}
+
+void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs) {
+  const world::SessionEvent event = world::session_auto_reply(session, packet, now, replies);
+
+  const auto owner_known = [&](int32_t owner_id) {
+    if (!world || world->objects.empty()) return false;
+    const world::WorldObject* owner = world->find(uint32_t(owner_id));
+    return owner && !owner->dead;
+  };
+  std::optional<int32_t> shooter;
+  if (const auto* shot = std::get_if<proto::server::ServerShoot>(&packet)) shooter = shot->owner_id;
+  if (const auto* shot = std::get_if<proto::server::EnemyShoot>(&packet)) shooter = shot->owner_id;
+  if (shooter && !owner_known(*shooter)) {
+    // The server learns that the client never saw this shot.
+    for (proto::ClientPacket& reply : replies) {
+      if (auto* ack = std::get_if<proto::client::ShootAck>(&reply)) ack->time = -1;
+    }
+  }
+  if (const auto* ping = std::get_if<proto::server::Ping>(&packet)) {
+    latency = ping->time >= 0 ? std::optional<int32_t>(ping->time) : std::nullopt;
+  }
+  bool moved = false;
+  for (const proto::ClientPacket& reply : replies) {
+    moved = moved || std::holds_alternative<proto::client::Move>(reply);
+    connection.send(reply);
+  }
+  replies.clear();
+  if (moved && world) world->update_ground_speed(defs);
+
+  if (const auto* map = std::get_if<proto::server::MapInfo>(&event)) {
+    base::Result<world::World> created = world::World::create(map->width, map->height, map->display_name, map->seed);
+    if (created) {
+      world = std::move(*created);
+    } else {
+      game_log().info("map refused: {}", created.error().text);
+      world.reset();
+    }
+    effects.reset_for_map();
+    wave.mode = WaveMode::None;
+    show_star_rank = map->second_switch;
+    music = map->music;
+    last_level = 0;
+    quest_chest_damage.clear();
+    status = fmt::format("Entering {}…", map->display_name);
+  } else if (const auto* joined = std::get_if<proto::server::Joined>(&event)) {
+    if (retry != RetryState::Idle) {
+      game_log().info("back in after a dropped connection ({} tries)", retry_count);
+      add_chat_line("", "", "The connection dropped: you're back in the Nexus.", 0, 0, -1, now);
+    }
+    retry = RetryState::Idle;
+    character_id = joined->char_id;
+    if (world) world->player_id = uint32_t(joined->object_id);
+    quest_damage.reset();
+    nexus_on_failure = false;
+    connection.send(proto::client::QuestDamageSubscribe{});
+    status.clear();
+  } else if (const auto* failure = std::get_if<proto::server::Failure>(&event)) {
+    handle_failure(*failure);
+    return;
+  } else if (const auto* order = std::get_if<proto::server::Reconnect>(&event)) {
+    if (handover_at_portal) {
+      connection.close();
+      world.reset();
+      status = fmt::format("Entering {}…", order->name);
+      parked_reconnect = *order;
+    } else {
+      reconnect(*order);
+    }
+    return;
+  }
+  react(packet, now, defs);
+  if (world) react_in_world(packet, now, defs);
+}
+
+void Game::handle_failure(const proto::server::Failure& failure) {
+  const bool nexus_instead = nexus_on_failure;
+  nexus_on_failure = false;
+  const std::string message = base::escape_for_log(failure.message);
+  if (nexus_instead && !player_joined(world)) {
+    game_log().info("{}: going to the Nexus instead", message);
+    go_to_nexus();
+  } else if (retry != RetryState::Idle && failure.message.starts_with("Account in Use")) {
+    game_log().info("{}: trying again", message);
+    connection.close();
+  } else {
+    retry = RetryState::Idle;
+    failed = true;
+    status = failure.message;
+  }
+}
+
+bool Game::handle_closed(const std::string& text, int32_t now) {
+  game_log().info("disconnected: {}", base::escape_for_log(text));
+  std::optional<int32_t> step;
+  if (retry == RetryState::Idle) {
+    if (player_joined(world) && !died && !failed) step = 0;
+  } else if (retry_count <= 11) {
+    step = retry_count;
+  } else {
+    retry = RetryState::Idle;
+  }
+  if (!step) {
+    end_session(text);
+    return false;
+  }
+  connection.close();
+  world.reset();
+  trade.reset();
+  invite.reset();
+  status = kLostText;
+  retry = RetryState::Waiting;
+  retry_due = base::wrap_add(now, kRetryDelays[*step]);
+  retry_count = *step + 1;
+  return false;
+}
+
+void Game::end_session(const std::string& text) {
+  status = end_status_text(text);
+  ended = true;
+}
+
+void Game::reconnect(const proto::server::Reconnect& packet) {
+  world_changes = base::wrap_add(world_changes, 1);
+  connection.close();
+  if (!packet.host.empty()) {
+    target.host = packet.host;
+    target.port = uint16_t(uint32_t(packet.port) & 0xFFFF);
+  }
+  hello.game_id = packet.game_id;
+  hello.key_time = packet.key_time;
+  hello.key = packet.key;
+  failed = false;
+  session.reset_for_new_server(character_id);
+  open_connection();
+  world.reset();
+  view_radius = 15;
+  status = fmt::format("Entering {}…", packet.name);
+}
+
+void Game::go_to_nexus() {
+  proto::server::Reconnect nexus;
+  nexus.name = "Nexus";
+  nexus.port = target.port;
+  nexus.game_id = -2;
+  nexus.key_time = -1;
+  reconnect(nexus);
+}
+
+FinishedGame Game::finish() {
+  if (!sent_counts.empty()) game_log().info("sent: {}", sent_counts_text(sent_counts));
+  connection.close();
+  return {died, character_id};
+}
+
+void Game::add_chat_line(std::string_view name, std::string_view recipient, std::string_view text,
+                         uint32_t name_colour, uint32_t text_colour, int32_t stars, int32_t time) {
+  std::string_view me;
+  if (world) {
+    if (const world::WorldObject* player = world->player()) me = player->name().value_or("");
+  }
+  if (!recipient.empty()) {
+    std::string_view partner;
+    if (recipient == me) partner = name;
+    else if (name == me && !recipient.starts_with("*")) partner = recipient;
+    if (!partner.empty() && (whisper_partners.empty() || whisper_partners.back() != partner)) {
+      whisper_partners.emplace_back(partner);
+    }
+  }
+  chat.push_back({std::string(name), std::string(recipient), std::string(text), name_colour, text_colour, stars, time});
+  if (chat.size() > kMaxChatLines) chat.erase(chat.begin(), chat.end() - std::ptrdiff_t(kMaxChatLines));
+}
+
+void Game::play(std::string name, float volume, uint8_t channel) {
+  sounds.push_back({std::move(name), volume, channel});
+}
+
+LinkOpener network_link_opener() {
+  return [](const net::ConnectTarget& target) {
+    auto connection = std::make_shared<net::Connection>(net::Connection::open(target));
+    return GameLink{
+        .send = [connection](const proto::ClientPacket& packet) { connection->send(packet); },
+        .close = [connection] { connection->close(); },
+        .next_event = [connection] { return connection->events().try_recv(); },
+    };
+  };
+}
+
+}  // namespace qlm::app

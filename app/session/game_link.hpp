@@ -1,0 +1,25 @@
+#pragma once
+// The session's hold on one game connection, as a small table of operations, so that tests can
+// put a scripted connection in place of a real socket.
+
+#include <functional>
+#include <optional>
+
+#include "net/connection.hpp"
+#include "proto/client_packet.hpp"
+
+namespace qlm::app {
+
+struct GameLink {
+  std::function<void(const proto::ClientPacket&)> send;          // queued; dropped after the end
+  std::function<void()> close;                                   // harmless when repeated
+  std::function<std::optional<net::ConnectionEvent>()> next_event;  // never waits
+};
+
+// Opens a connection to a world server; the session calls it for every new connection.
+using LinkOpener = std::function<GameLink(const net::ConnectTarget&)>;
+
+// The real opener: a `net::Connection` over TCP or the WebSocket relay.
+LinkOpener network_link_opener();
+
+}  // namespace qlm::app

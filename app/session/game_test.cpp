@@ -1,0 +1,313 @@
+// The session's connection life on a scripted connection with a simulated clock: greeting,
+// joining, the reconnect back-off with its texts, failures and changes of world.
+
+#include <gmock/gmock.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <sstream>
+
+#include "base/log.hpp"
+#include "session/session_fixture.hpp"
+
+namespace qlm::app {
+namespace {
+
+using namespace testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Captures the log lines of the test.
+struct LogCapture {
+  std::ostringstream out;
+  LogCapture() {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
+    sink->set_pattern("%v");
+    base::LogConfig config;
+    config.sink = sink;
+    base::init_logging(config);
+  }
+  ~LogCapture() { base::init_logging(base::LogConfig{}); }
+  std::string text() const { return out.str(); }
+};
+
+using GameLife = SessionFixture;
+
+TEST_F(GameLife, GreetsAndJoins) {
+  EXPECT_EQ(game.status, "Connecting to 127.0.0.1:2050…");
+  ASSERT_EQ(link().sent.size(), 1u);
+  const auto& hello = std::get<proto::client::Hello>(link().sent[0]);
+  EXPECT_EQ(hello.guid, "encrypted-guid");
+  EXPECT_TRUE(hello.extra_data.empty());
+  EXPECT_EQ(game.character_id, kCharId);
+
+  link().events.push_back(net::event::Connected{});
+  game.update(0, defs);
+  EXPECT_EQ(game.status, "Connected, entering the game…");
+  link().push_packet(map_info("Nexus", "The Nexus"));
+  game.update(10, defs);
+  EXPECT_EQ(game.status, "Entering The Nexus…");
+  ASSERT_TRUE(game.world);
+  EXPECT_EQ(game.music, "nexus");
+  EXPECT_EQ(link().sent_of<proto::client::Load>().size(), 1u);
+
+  link().push_packet(proto::server::Joined{kPlayerId, kCharId});
+  game.update(20, defs);
+  EXPECT_EQ(game.status, "");
+  EXPECT_EQ(game.world->player_id, uint32_t(kPlayerId));
+  EXPECT_EQ(link().sent_of<proto::client::QuestDamageSubscribe>().size(), 1u);
+  EXPECT_TRUE(game.sent_counts.empty());  // the Hello and the automatic replies are not counted
+}
+
+TEST_F(GameLife, RetriesWithTheBackOffScheduleAndReportsTheWayBack) {
+  LogCapture log;
+  enter(0);
+  link().push_closed("the server closed the connection");
+  game.update(100, defs);
+  EXPECT_EQ(game.status, kLostText);
+  EXPECT_EQ(game.retry, RetryState::Waiting);
+  EXPECT_FALSE(game.world);
+  EXPECT_EQ(network.connections.size(), 1u);
+
+  game.update(599, defs);  // the first try is due 500 ms after the drop
+  EXPECT_EQ(network.connections.size(), 1u);
+  game.update(600, defs);
+  ASSERT_EQ(network.connections.size(), 2u);
+  EXPECT_EQ(game.retry, RetryState::Trying);
+  EXPECT_EQ(game.status, kLostText);
+  EXPECT_EQ(link().target.port, 2050);
+  const auto hello = std::get<proto::client::Hello>(link().sent.at(0));
+  EXPECT_EQ(hello.game_id, -2);
+  EXPECT_EQ(hello.key_time, -1);
+  EXPECT_THAT(log.text(), HasSubstr("reconnecting to the Nexus (try 1)"));
+
+  enter(700);
+  EXPECT_EQ(game.retry, RetryState::Idle);
+  ASSERT_FALSE(game.chat.empty());
+  EXPECT_EQ(game.chat.back().text, "The connection dropped: you're back in the Nexus.");
+  EXPECT_EQ(game.chat.back().stars, -1);
+  EXPECT_THAT(log.text(), HasSubstr("back in after a dropped connection (1 tries)"));
+  EXPECT_THAT(log.text(), HasSubstr("disconnected: the server closed the connection"));
+}
+
+TEST_F(GameLife, TwelveFailedTriesEndTheSession) {
+  struct Case {
+    std::string end_text;
+    std::string status;
+  };
+  for (const Case& c : {Case{"can't connect to 127.0.0.1:2050: refused", std::string(kUnreachableText)},
+                        Case{"reset by peer", "Disconnected: reset by peer"}}) {
+    SCOPED_TRACE(c.end_text);
+    FakeNetwork net;
+    Game g = Game::create({"127.0.0.1", std::nullopt, 2050}, hello(), {world::CharacterChoice::Load{kCharId}},
+                          net.opener());
+    auto join = [&](int32_t now) {
+      net.last().push_packet(map_info());
+      net.last().push_packet(proto::server::Joined{kPlayerId, kCharId});
+      g.update(now, defs);
+    };
+    join(0);
+    int32_t now = 1000;
+    net.last().push_closed("dropped");
+    g.update(now, defs);
+    std::vector<int32_t> waits;
+    for (int tries = 0; tries < 12; ++tries) {
+      ASSERT_EQ(g.retry, RetryState::Waiting);
+      waits.push_back(g.retry_due - now);
+      now = g.retry_due;
+      g.update(now, defs);
+      net.last().push_closed(c.end_text);
+      g.update(now, defs);
+    }
+    EXPECT_THAT(waits, ElementsAre(500, 1000, 2000, 3000, 5000, 8000, 10000, 15000, 15000, 20000, 20000, 20000));
+    EXPECT_TRUE(g.ended);
+    EXPECT_EQ(g.retry, RetryState::Idle);
+    EXPECT_EQ(g.status, c.status);
+    EXPECT_EQ(net.connections.size(), 13u);
+  }
+}
+
+TEST_F(GameLife, DropBeforeJoiningEndsAtOnce) {
+  link().events.push_back(net::event::Connected{});
+  link().push_packet(map_info());
+  link().push_closed("closed");
+  link().push_packet(proto::server::Ping{1, 2});  // never taken: the session has ended
+  game.update(0, defs);
+  EXPECT_TRUE(game.ended);
+  EXPECT_EQ(game.status, "Disconnected: closed");
+  EXPECT_EQ(link().events.size(), 1u);
+}
+
+TEST(EndStatusText, TellsUnreachableServersApart) {
+  EXPECT_EQ(end_status_text("can't connect"), kUnreachableText);  // 13 bytes
+  EXPECT_EQ(end_status_text("can't conne"), "Disconnected: can't conne");
+  EXPECT_EQ(end_status_text("bad"), "Disconnected: bad");
+  EXPECT_EQ(end_status_text("wss://relay/ws/host:2050 handshake failed"), kUnreachableText);
+}
+
+TEST_F(GameLife, AccountInUseDuringARetryLeadsToTheNextTry) {
+  LogCapture log;
+  enter(0);
+  link().push_closed("dropped");
+  game.update(0, defs);
+  game.update(500, defs);  // first try
+  FakeConnection& first_try = link();
+  first_try.push_packet(map_info());
+  first_try.push_packet(proto::server::Failure{0, "Account in Use (12 seconds until timeout)"});
+  game.update(510, defs);
+  EXPECT_TRUE(first_try.closed);
+  EXPECT_FALSE(game.failed);
+  EXPECT_THAT(log.text(), HasSubstr("Account in Use (12 seconds until timeout): trying again"));
+  first_try.push_closed("closed");
+  game.update(520, defs);
+  EXPECT_EQ(game.retry, RetryState::Waiting);
+  EXPECT_EQ(game.retry_due, 1520);
+  EXPECT_EQ(game.retry_count, 2);
+}
+
+TEST_F(GameLife, FailureOutsideARetryMarksTheConnectionFailed) {
+  for (const std::string message : {"Account in Use", "Account in U"}) {
+    SCOPED_TRACE(message);
+    FakeNetwork net;
+    Game g = Game::create({"h", std::nullopt, 1}, hello(), {world::CharacterChoice::Load{kCharId}}, net.opener());
+    net.last().push_packet(map_info());
+    net.last().push_packet(proto::server::Joined{kPlayerId, kCharId});
+    net.last().push_packet(proto::server::Failure{1, message});
+    g.update(0, defs);
+    EXPECT_TRUE(g.failed);
+    EXPECT_EQ(g.status, message);
+    EXPECT_FALSE(net.last().closed);
+    net.last().push_closed("closed");
+    g.update(1, defs);
+    EXPECT_TRUE(g.ended);  // a failed connection is not retried
+    EXPECT_EQ(g.status, "Disconnected: closed");
+  }
+}
+
+TEST_F(GameLife, ShortAccountInUsePrefixDuringARetryIsAPlainFailure) {
+  enter(0);
+  link().push_closed("dropped");
+  game.update(0, defs);
+  game.update(500, defs);
+  link().push_packet(proto::server::Failure{0, "Account in U"});
+  game.update(510, defs);
+  EXPECT_FALSE(link().closed);
+  EXPECT_TRUE(game.failed);
+  EXPECT_EQ(game.retry, RetryState::Idle);
+}
+
+TEST_F(GameLife, ReconnectChangesWorldAndKeepsTheSession) {
+  enter(0);
+  game.add_chat_line("Ann", "", "hi", 1, 2, 3, 0);
+  game.trade.emplace();
+  game.trade->partner = "Ann";
+  deliver(proto::server::Reconnect{"Dungeon", "10.0.0.2", 0x10000 + 2051, 77, 1234, {1, 2, 3}}, 10);
+  ASSERT_EQ(network.connections.size(), 2u);
+  EXPECT_TRUE(network.connections[0]->closed);
+  EXPECT_EQ(link().target.host, "10.0.0.2");
+  EXPECT_EQ(link().target.port, 2051);
+  const auto hello = std::get<proto::client::Hello>(link().sent.at(0));
+  EXPECT_EQ(hello.game_id, 77);
+  EXPECT_EQ(hello.key_time, 1234);
+  EXPECT_EQ(hello.key, proto::Bytes({1, 2, 3}));
+  EXPECT_EQ(hello.guid, "encrypted-guid");
+  EXPECT_FALSE(game.world);
+  EXPECT_EQ(game.status, "Entering Dungeon…");
+  EXPECT_EQ(game.world_changes, 1);
+  EXPECT_EQ(game.chat.size(), 1u);
+  EXPECT_TRUE(game.trade);
+
+  // The next map loads the character the session already plays; an empty host keeps the server.
+  deliver(map_info("Dungeon", "Dungeon"), 20);
+  EXPECT_EQ(link().sent_of<proto::client::Load>().at(0).char_id, kCharId);
+  deliver(proto::server::Reconnect{"Back", "", 9999, 1, 2, {}}, 30);
+  EXPECT_EQ(link().target.host, "10.0.0.2");
+  EXPECT_EQ(link().target.port, 2051);
+}
+
+TEST_F(GameLife, HeldBackChangeOfWorldStopsAllWork) {
+  enter(0);
+  game.handover_at_portal = true;
+  link().push_packet(proto::server::Reconnect{"Dungeon", "h", 1, 2, 3, {}});
+  link().push_packet(proto::server::Ping{1, 2});
+  game.update(10, defs);
+  EXPECT_TRUE(game.parked_reconnect);
+  EXPECT_TRUE(link().closed);
+  EXPECT_FALSE(game.world);
+  EXPECT_EQ(game.status, "Entering Dungeon…");
+  link().push_closed("closed");
+  game.update(20, defs);
+  EXPECT_EQ(link().events.size(), 2u);  // the ping and the end stay untaken
+  EXPECT_FALSE(game.ended);
+}
+
+TEST_F(GameLife, FailureAfterAResumedChangeGoesToTheNexus) {
+  game.nexus_on_failure = true;
+  deliver(proto::server::Failure{0, "bad key"}, 0);
+  ASSERT_EQ(network.connections.size(), 2u);
+  EXPECT_EQ(game.status, "Entering Nexus…");
+  EXPECT_FALSE(game.nexus_on_failure);
+  EXPECT_FALSE(game.failed);
+}
+
+TEST_F(GameLife, ShotAcksOfUnknownShootersCarryMinusOne) {
+  enter(0);
+  add_object(20, kSlimeType, 12, 12);
+  deliver(proto::server::EnemyShoot{1, 20, 0, 12, 12, 0, 10, std::nullopt}, 100);
+  deliver(proto::server::EnemyShoot{2, 99, 0, 12, 12, 0, 10, std::nullopt}, 110);
+  game.world->find(20)->dead = 1;
+  deliver(proto::server::EnemyShoot{3, 20, 0, 12, 12, 0, 10, std::nullopt}, 120);
+  std::vector<int32_t> times;
+  for (const auto& ack : link().sent_of<proto::client::ShootAck>()) times.push_back(ack.time);
+  EXPECT_THAT(times, ElementsAre(100, -1, -1));
+}
+
+TEST_F(GameLife, PingSetsTheLatencyAndIsAnswered) {
+  enter(0);
+  deliver(proto::server::Ping{5, 42}, 10);
+  EXPECT_EQ(game.latency, 42);
+  deliver(proto::server::Ping{6, -1}, 20);
+  EXPECT_FALSE(game.latency);
+  EXPECT_EQ(link().sent_of<proto::client::Pong>().size(), 2u);
+}
+
+TEST_F(GameLife, ChatLogKeepsTheNewest200LinesAndRecordsWhisperPartners) {
+  enter(0, map_info(), {{31, std::string("Me")}});
+  for (int i = 0; i < 201; ++i) game.add_chat_line("", "", std::to_string(i), 0, 0, -1, i);
+  ASSERT_EQ(game.chat.size(), 200u);
+  EXPECT_EQ(game.chat.front().text, "1");
+
+  game.add_chat_line("Ann", "Me", "psst", 0, 0, 1, 0);
+  game.add_chat_line("Ann", "Me", "again", 0, 0, 1, 0);
+  game.add_chat_line("Bob", "Me", "hey", 0, 0, 1, 0);
+  game.add_chat_line("Me", "Ann", "yes?", 0, 0, 1, 0);
+  game.add_chat_line("Me", "*Guild*", "all", 0, 0, 1, 0);
+  EXPECT_THAT(game.whisper_partners, ElementsAre("Ann", "Bob", "Ann"));
+}
+
+TEST_F(GameLife, FinishLogsTheSentCountsWithoutSecrets) {
+  LogCapture log;
+  enter(0);
+  game.send(proto::client::Escape{});
+  game.send(proto::client::CancelTrade{});
+  game.send(proto::client::CancelTrade{});
+  const FinishedGame finished = game.finish();
+  EXPECT_EQ(finished.character_id, kCharId);
+  EXPECT_FALSE(finished.died);
+  EXPECT_TRUE(link().closed);
+  EXPECT_THAT(log.text(), HasSubstr(R"(sent: {"CancelTrade": 2, "Escape": 1})"));
+  EXPECT_THAT(log.text(), Not(HasSubstr("encrypted")));
+}
+
+TEST_F(GameLife, ServerTextIsEscapedInLogLines) {
+  LogCapture log;
+  enter(0);
+  link().push_closed("dropped");
+  game.update(0, defs);
+  game.update(500, defs);
+  deliver(proto::server::Failure{0, "Account in Use\nfake line"}, 510);
+  EXPECT_THAT(log.text(), Not(HasSubstr("\nfake line")));
+}
+
+}  // namespace
+}  // namespace qlm::app

@@ -1,0 +1,181 @@
+#include "world_server/world_server.hpp"
+
+#include "testpeer/peer_link.hpp"
+#include "testpeer/test_world_peer.hpp"
+
+namespace qlm::tools {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace server = proto::server;
+
+// Object ids and types of the sample world (assets/xml).
+constexpr int32_t kPlayerId = 1;
+constexpr int32_t kSlimeId = 2;
+constexpr int32_t kPortalId = 3;
+constexpr int32_t kFirstWallId = 10;
+constexpr int32_t kKnight = 0x0300;
+constexpr int32_t kStoneWall = 0x0100;
+constexpr int32_t kGreenSlime = 0x0600;
+constexpr int32_t kNexusPortal = 0x0701;
+constexpr int32_t kGrass = 0x00;
+constexpr int kMapSide = 16;
+
+server::NewObject object(int32_t id, int32_t type, float x, float y, std::vector<proto::StatEntry> stats = {}) {
+  server::NewObject added{type, proto::ObjectStatus{id, x, y, {}}};
+  added.status.stats.assign(stats.begin(), stats.end());
+  return added;
+}
+
+server::MapInfo map_info() {
+  server::MapInfo map;
+  map.width = kMapSide;
+  map.height = kMapSide;
+  map.name = "Nexus";
+  map.display_name = "Nexus";
+  map.seed = 12345;
+  map.music = "nexus";
+  return map;
+}
+
+// Grass everywhere, a wall along the top edge, the player, a slime and a portal.
+server::Update first_update() {
+  server::Update update;
+  for (int16_t y = 0; y < kMapSide; ++y)
+    for (int16_t x = 0; x < kMapSide; ++x) update.tiles.push_back({x, y, kGrass});
+  for (int x = 0; x < kMapSide; ++x) {
+    update.new_objects.push_back(object(kFirstWallId + x, kStoneWall, float(x) + 0.5f, 0.5f));
+  }
+  update.new_objects.push_back(object(kPlayerId, kKnight, 8.5f, 8.5f,
+                                      {{31, std::string("Tester")}, {1, 100}, {0, 100}, {4, 100}, {3, 100}, {22, 50}}));
+  update.new_objects.push_back(object(kSlimeId, kGreenSlime, 11.5f, 5.5f, {{1, 60}, {0, 60}}));
+  update.new_objects.push_back(object(kPortalId, kNexusPortal, 4.5f, 12.5f, {{31, std::string("Nexus Portal")}}));
+  return update;
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<WorldServer>> WorldServer::start(std::chrono::milliseconds lifetime) {
+  auto peer = testpeer::TestWorldPeer::start(lifetime);
+  if (!peer) return peer.error();
+  std::unique_ptr<WorldServer> world_server(new WorldServer());
+  world_server->peer_ = std::move(*peer);
+  world_server->port_ = world_server->peer_->port();
+  world_server->thread_ = std::thread([raw = world_server.get()] { raw->run(); });
+  return world_server;
+}
+
+WorldServer::~WorldServer() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void WorldServer::drop_connection() { drop_ = true; }
+
+void WorldServer::refuse_next(int32_t code, std::string message) {
+  std::lock_guard lock(mutex_);
+  refusal_ = server::Failure{code, std::move(message)};
+}
+
+void WorldServer::send_reconnect(server::Reconnect packet) {
+  std::lock_guard lock(mutex_);
+  reconnect_ = std::move(packet);
+}
+
+std::vector<ReceivedPacket> WorldServer::received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+bool WorldServer::wait_for(const std::function<bool(const std::vector<ReceivedPacket>&)>& ready,
+                           std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (ready(received())) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return ready(received());
+}
+
+void WorldServer::record(int number, proto::ClientPacket packet) {
+  std::lock_guard lock(mutex_);
+  received_.push_back({number, std::move(packet)});
+}
+
+void WorldServer::run() {
+  while (!stopping_) {
+    std::unique_ptr<testpeer::PeerLink> link = peer_->accept(50ms);
+    if (!link) continue;
+    const int number = connections_++;
+    drop_ = false;
+    serve(*link, number);
+    link->close();
+  }
+}
+
+void WorldServer::serve(testpeer::PeerLink& link, int number) {
+  testpeer::FrameReader reader(link);
+  const auto send = [&](const proto::ServerPacket& packet) { return link.send(proto::encode_server_packet(packet)); };
+  bool greeted = false, joined = false;
+  int32_t tick_id = 0, ping_serial = 0;
+  auto next_tick = Clock::now();
+  auto next_ping = Clock::now() + 100ms;
+  auto next_shot = Clock::now() + 150ms;
+  int32_t bullet_id = 1;
+
+  while (!stopping_ && !link.ended()) {
+    if (drop_.exchange(false)) return;
+    if (std::optional<testpeer::ReceivedFrame> frame = reader.next(10ms)) {
+      base::Result<proto::ClientPacket> decoded = proto::decode_client_packet(frame->id, frame->payload);
+      if (!decoded) return;  // a client that speaks nonsense is disconnected
+      const proto::ClientPacket packet = std::move(*decoded);
+      record(number, packet);
+      if (std::holds_alternative<proto::client::Hello>(packet) && !greeted) {
+        greeted = true;
+        std::optional<server::Failure> refusal;
+        {
+          std::lock_guard lock(mutex_);
+          refusal.swap(refusal_);
+        }
+        if (refusal) send(*refusal);
+        else send(map_info());
+      } else if ((std::holds_alternative<proto::client::Load>(packet) ||
+                  std::holds_alternative<proto::client::Create>(packet)) && !joined) {
+        joined = true;
+        const int32_t char_id = std::holds_alternative<proto::client::Load>(packet)
+                                    ? std::get<proto::client::Load>(packet).char_id
+                                    : 1;
+        send(first_update());
+        send(server::Joined{kPlayerId, char_id});
+      }
+    }
+    if (!joined) continue;
+    std::optional<server::Reconnect> reconnect;
+    {
+      std::lock_guard lock(mutex_);
+      reconnect.swap(reconnect_);
+    }
+    if (reconnect) send(*reconnect);
+    const auto now = Clock::now();
+    if (now >= next_tick) {
+      next_tick = now + 200ms;
+      server::Tick tick;
+      tick.tick_id = ++tick_id;
+      tick.tick_time = 200;
+      tick.statuses.push_back(proto::ObjectStatus{kSlimeId, 11.5f, 5.5f, {}});
+      if (!send(tick)) return;
+    }
+    if (now >= next_ping) {
+      next_ping = now + 500ms;
+      if (!send(server::Ping{++ping_serial, ping_serial * 10})) return;
+    }
+    if (now >= next_shot) {
+      next_shot = now + 1000ms;
+      if (!send(server::EnemyShoot{bullet_id, kSlimeId, 0, 11.5f, 5.5f, 2.3f, 12, std::nullopt})) return;
+      ++bullet_id;
+    }
+  }
+}
+
+}  // namespace qlm::tools

@@ -1,0 +1,78 @@
+#pragma once
+// A small world server on 127.0.0.1 for tests and the local demo. It speaks the game protocol,
+// greets every connection with a little map built from the sample assets (ground, walls, a
+// slime that shoots, a portal), keeps the client busy with ticks and pings, and records every
+// packet the client sends. Tests can tell it to drop the connection, to refuse the next greeting
+// with a Failure, or to order a change of world with Reconnect.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/result.hpp"
+#include "proto/client_packet.hpp"
+#include "proto/server_packet.hpp"
+
+namespace qlm::testpeer {
+class TestWorldPeer;
+class PeerLink;
+}  // namespace qlm::testpeer
+
+namespace qlm::tools {
+
+// One packet the client sent, with the number of the connection it came on (0 for the first).
+struct ReceivedPacket {
+  int connection = 0;
+  proto::ClientPacket packet;
+};
+
+class WorldServer {
+ public:
+  // Listens on 127.0.0.1 (port chosen by the system) and serves on a thread of its own until
+  // destroyed or until the lifetime is over.
+  static base::Result<std::unique_ptr<WorldServer>> start(std::chrono::milliseconds lifetime = std::chrono::seconds(60));
+  ~WorldServer();
+  WorldServer(const WorldServer&) = delete;
+  WorldServer& operator=(const WorldServer&) = delete;
+
+  uint16_t port() const { return port_; }
+
+  // Ends the current connection from the server's side.
+  void drop_connection();
+  // The next greeting is answered with Failure {code, message} instead of the map.
+  void refuse_next(int32_t code, std::string message);
+  // Orders the connected client to change world.
+  void send_reconnect(proto::server::Reconnect packet);
+
+  std::vector<ReceivedPacket> received() const;
+  int connections() const { return connections_.load(); }
+  // Waits until `ready` holds for the received packets, at most `timeout`.
+  bool wait_for(const std::function<bool(const std::vector<ReceivedPacket>&)>& ready,
+                std::chrono::milliseconds timeout) const;
+
+ private:
+  WorldServer() = default;
+  void run();
+  void serve(testpeer::PeerLink& link, int number);
+  void record(int number, proto::ClientPacket packet);
+
+  std::unique_ptr<testpeer::TestWorldPeer> peer_;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> drop_{false};
+  std::atomic<int> connections_{0};
+  mutable std::mutex mutex_;
+  std::optional<proto::server::Failure> refusal_;
+  std::optional<proto::server::Reconnect> reconnect_;
+  std::vector<ReceivedPacket> received_;
+};
+
+}  // namespace qlm::tools
