@@ -1,10 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the client, starts the local test account service and world
-# server, and plays against them.
+# Installs what is needed, builds the client, starts the local test world server and account
+# service on 127.0.0.1, and runs the client against them, signed in as the test account.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLM_TESTS=OFF
 cmake --build "$build"
-exec "$build/app/shell/zarnhollow" "$@"
+
+work=$(mktemp -d)
+peers=()
+cleanup() {
+  for pid in "${peers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Each peer prints where it listens on its first line.
+first_line() {
+  local file=$1
+  for _ in $(seq 100); do
+    [ -s "$file" ] && { head -n 1 "$file"; return 0; }
+    sleep 0.1
+  done
+  echo "a local peer did not start" >&2
+  return 1
+}
+
+"$build/tools/world_server/world_server" > "$work/world.out" &
+peers+=($!)
+world_port=$(first_line "$work/world.out" | sed 's/.*://')
+
+"$build/tools/account_service/zarnhollow-account-service" --world-port "$world_port" > "$work/account.out" &
+peers+=($!)
+account_url=$(first_line "$work/account.out")
+
+printf 'email:tester@zarnhollow.test\npassword:lantern\n' > "$work/credentials.txt"
+"$build/app/shell/zarnhollow" --account "$account_url" --credentials "$work/credentials.txt" --stay "$@"
