@@ -41,11 +41,6 @@ function(qlm_test)
   endif()
   # Leaks inside the system's graphics and audio drivers are not ours to fix; see scripts/lsan.supp.
   set(test_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
-  if("gl" IN_LIST ARG_LABELS)
-    # The drivers are built without frame pointers: unwind their allocations fully, so that the
-    # suppressions can name the library they come from.
-    list(APPEND test_env "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0")
-  endif()
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${test_env}")
 endfunction()
