@@ -39,8 +39,10 @@ StartupResult start_graphics(render::Renderer renderer, const AssetLocator& loca
   auto fonts = load_fonts(std::move(regular).value(), std::move(bold).value());
   if (!fonts) return fonts.take_error();
 
-  auto graphics = std::make_unique<Graphics>(Graphics{std::move(renderer), std::move(sprites).value(), {}, {},
-                                                      std::move(definitions).value(), std::move(fonts).value(), {}});
+  auto graphics = std::make_unique<Graphics>(Graphics{.renderer = std::move(renderer),
+                                                      .sprites = std::move(sprites).value(),
+                                                      .definitions = std::move(definitions).value(),
+                                                      .fonts = std::move(fonts).value()});
   return graphics;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "assets/error.hpp"
 #include "assets/source.hpp"
@@ -22,12 +23,14 @@ namespace qlm::app {
 
 struct Graphics {
   render::Renderer renderer;
-  Sprites sprites;
-  GroundTileCache ground_tiles;
-  RedrawCache redraw;
-  data::Definitions definitions;
-  FontPair fonts;
-  GlyphCache glyphs;
+  Sprites sprites{};
+  GroundTileCache ground_tiles{};
+  RedrawCache redraw{};
+  // The world view's soft shadow disc, packed on first use and kept for the run.
+  std::optional<render::SpriteRect> shadow{};
+  data::Definitions definitions{};
+  FontPair fonts{};
+  GlyphCache glyphs{};
 
   // The interface's drawing context for one frame.
   UiCtx ui() { return UiCtx{renderer, sprites, definitions, redraw, fonts, glyphs}; }

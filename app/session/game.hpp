@@ -16,8 +16,9 @@
 #include "net/connection.hpp"
 #include "proto/client_packet.hpp"
 #include "proto/server_packet.hpp"
-#include "session/effects.hpp"
 #include "session/game_link.hpp"
+#include "session/world_texts.hpp"
+#include "view/effects.hpp"
 #include "world/session_state.hpp"
 #include "world/world.hpp"
 
@@ -40,24 +41,6 @@ struct ChatLine {
   uint32_t text_color = 0;
   int32_t stars = -1;
   int32_t time = 0;
-};
-
-struct FloatingText {
-  std::string text;
-  int32_t object = 0;
-  uint32_t colour = 0;
-  int32_t start = 0;
-  int32_t duration = 0;
-};
-
-struct SpeechBalloon {
-  std::string text;
-  int32_t object = 0;
-  uint32_t fill = 0;
-  uint32_t border = 0;
-  uint32_t text_colour = 0;
-  int32_t start = 0;
-  int32_t duration = 0;
 };
 
 namespace invite {

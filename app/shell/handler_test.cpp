@@ -19,7 +19,7 @@ using testing::Not;
 std::unique_ptr<Graphics> null_graphics() {
   auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), 1280, 800);
   EXPECT_TRUE(renderer.ok());
-  auto graphics = std::make_unique<Graphics>(Graphics{std::move(*renderer), {}, {}, {}, {}, {}, {}});
+  auto graphics = std::make_unique<Graphics>(Graphics{.renderer = std::move(*renderer)});
   return graphics;
 }
 

@@ -404,10 +404,4 @@ const ConnectedMesh* ConnectedMeshCache::mesh_for(const Sprites& sprites, const 
   return entry.mesh.get();
 }
 
-void ConnectedMeshCache::follow_world(uint64_t world_serial) {
-  if (world_serial == serial) return;
-  entries.clear();
-  serial = world_serial;
-}
-
 }  // namespace qlm::app

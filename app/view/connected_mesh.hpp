@@ -1,7 +1,7 @@
 #pragma once
 // Walls that join their neighbours, as small solid meshes: which shape and quarter turn a
 // neighbour code names, the faces of the regular prisms and of the jittered cave rocks, and the
-// per-map cache of built meshes. Geometry only; the object pass rotates, shades and draws them.
+// per-map cache of built meshes (kept in the ground tile cache). Geometry only; the object pass rotates, shades and draws them.
 
 #include <array>
 #include <cstdint>
@@ -105,14 +105,11 @@ struct ConnectedMeshEntry {
 };
 struct ConnectedMeshCache {
   std::unordered_map<uint32_t, ConnectedMeshEntry> entries;
-  uint64_t serial = 0;  // of the World the meshes belong to
 
   // The mesh for the object with this code: the cached one, or a new one stored in its place.
   // Null (and the cache unchanged) for a code that names no piece.
   const ConnectedMesh* mesh_for(const Sprites& sprites, const world::WorldObject& object, const data::ObjectDef& def,
                                 int32_t code);
-  // Empties the cache when it belongs to another World.
-  void follow_world(uint64_t world_serial);
 };
 
 }  // namespace qlm::app

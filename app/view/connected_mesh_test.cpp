@@ -248,10 +248,7 @@ TEST(ConnectedMeshCache, ReusesWhileCodeAndTypeStay) {
   // An invalid code leaves the entry as it was.
   EXPECT_FALSE(cache.mesh_for(sprites, o, def, 0x03030303));
   EXPECT_EQ(cache.mesh_for(sprites, o, def, 0x02020202), changed);
-  cache.follow_world(cache.serial);
   EXPECT_EQ(cache.entries.size(), 1u);
-  cache.follow_world(cache.serial + 1);
-  EXPECT_TRUE(cache.entries.empty());
 }
 
 }  // namespace

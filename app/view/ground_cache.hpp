@@ -1,7 +1,8 @@
 #pragma once
 // The world view's per-map cache of ground squares: what each square of the current map shows,
-// and the composed overlay images, which are shared by every map with the same neighbourhood for
-// the rest of the run. Only data here; ground_tiles.hpp fills it, the graphics state owns it.
+// the composed overlay images, which are shared by every map with the same neighbourhood for the
+// rest of the run, and the meshes of the map's connected walls. Only data here; ground_tiles.hpp
+// fills it, the graphics state owns it.
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "assets/image.hpp"
 #include "render/frame_lists.hpp"
+#include "view/connected_mesh.hpp"
 
 namespace qlm::app {
 
@@ -101,8 +103,9 @@ struct GroundTileCache {
   std::unordered_map<CompositeKey, std::optional<render::SpriteRect>, GroundKeyHash> composite_tiles;
   std::unordered_map<EdgeKey, std::optional<render::SpriteRect>, GroundKeyHash> edge_tiles;
   std::unordered_map<BlendKey, std::optional<render::SpriteRect>, GroundKeyHash> blend_tiles;
-  // The connected-object meshes of the map join here; they are emptied with the tiles whenever
-  // the map changes (see reset in ground_tiles.cpp).
+  // The connected-object meshes of the current map; emptied with the tiles whenever the map
+  // changes.
+  ConnectedMeshCache meshes;
 };
 
 }  // namespace qlm::app

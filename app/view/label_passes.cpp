@@ -1,5 +1,6 @@
 #include "view/label_passes.hpp"
 
+#include "menu/playable_classes.hpp"
 #include "world/condition.hpp"
 
 namespace qlm::app {
@@ -17,7 +18,7 @@ bool is_own(const world::World& world, const world::WorldObject& object) {
 
 }  // namespace
 
-void draw_condition_icon_pass(const ObjectScene&, const LabelPainter& painter, const LabelInputs& in) {
+void draw_condition_icon_pass(const LabelPainter& painter, const LabelInputs& in) {
   LabelPainter p = painter;
   for (const AnchoredObject& a : in.anchors) p.condition_icons(a.object->conditions(), a.anchor.x, a.anchor.y);
 }
@@ -49,7 +50,7 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
   LabelPainter p = painter;
   auto screen_of = [&](const world::WorldObject& o) { return world_to_screen(view.camera, o.x, o.y); };
 
-  for (const FloatingLabel& text : in.floating) {
+  for (const FloatingText& text : view.floating_texts) {
     if (!view.damage_numbers && text.colour == 0xFF0000 && text.text.starts_with("-")) continue;
     const world::WorldObject* object = world.find(static_cast<uint32_t>(text.object));
     if (!object) continue;
@@ -58,7 +59,7 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
   }
 
   if (view.speech_balloons_on) {
-    for (const BalloonLabel& balloon : in.balloons) {
+    for (const SpeechBalloon& balloon : view.speech_balloons) {
       const world::WorldObject* object = world.find(static_cast<uint32_t>(balloon.object));
       if (!object) continue;
       const ScreenPoint at = screen_of(*object);
@@ -74,6 +75,7 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
     if (const auto g = own->stat_int(kStatGroup); g && *g != 0) own_group = g;
     if (const auto g = own->stat_str(kStatGuild); g && !g->empty()) own_guild = g;
   }
+  std::optional<size_t> class_count;  // counted the first time a star needs it
   for (const DrawItem& item : in.items) {
     if (item.kind != DrawKind::Sprite) continue;
     const data::ObjectDef& def = *item.def;
@@ -94,7 +96,8 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
     relation.same_group = own_group && object.stat_int(kStatGroup) == own_group;
     relation.same_guild = own_guild && object.stat_str(kStatGuild) == own_guild;
     relation.gold = object.stat_int(kStatGold).value_or(0) != 0;
-    const uint32_t star = rank_star_colour(object.stat_int(kStatStars).value_or(0), in.playable_classes);
+    if (!class_count) class_count = playable_classes(view.definitions).size();
+    const uint32_t star = rank_star_colour(object.stat_int(kStatStars).value_or(0), *class_count);
     p.name_with_star(*name, x, y, other_player_name_colour(relation), star);
   }
 }

@@ -3,39 +3,24 @@
 // anchors, health bars, then floating texts, speech balloons and names.
 
 #include <span>
-#include <string_view>
 
 #include "view/object_passes.hpp"
 #include "view/world_labels.hpp"
 
 namespace qlm::app {
 
-struct FontPair;
-struct GlyphCache;
-
-// A text over an object, rising with its age.
-struct FloatingLabel {
-  std::string_view text;
-  int32_t object = 0;
-  uint32_t colour = 0;
-  int32_t start = 0;
-};
-struct BalloonLabel {
-  std::string_view text;
-  int32_t object = 0;
-  uint32_t fill = 0, border = 0, text_colour = 0;
-};
-
+// What the object phases leave for the labels: the anchors of the drawn sprite objects and the
+// sorted draw list. The floating texts and balloons come with the view record.
 struct LabelInputs {
   std::span<const AnchoredObject> anchors;
   std::span<const DrawItem> items;
-  std::span<const FloatingLabel> floating;
-  std::span<const BalloonLabel> balloons;
-  size_t playable_classes = 0;
 };
 
-void draw_condition_icon_pass(const ObjectScene& scene, const LabelPainter& painter, const LabelInputs& in);
+// Phase "v.icons": the condition icons over every anchor.
+void draw_condition_icon_pass(const LabelPainter& painter, const LabelInputs& in);
+// Phase "v.hp": the health bars of monsters and players, when the setting shows them.
 void draw_health_bar_pass(const ObjectScene& scene, const LabelPainter& painter, const LabelInputs& in);
+// Phase "v.text": floating texts, speech balloons, then the names.
 void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const LabelInputs& in);
 
 }  // namespace qlm::app

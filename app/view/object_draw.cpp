@@ -318,15 +318,14 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
   const render::QuadTransform quad{{left, top}, {w * k, 0, 0, h * k * kept}};
 
   render::ColourTransform colour;
-  if (scene.pulse) {
-    if (const std::optional<ColourPulse> pulse = scene.pulse(object.id)) {
-      const int32_t period = std::max(pulse->period, 1);
-      const double phase =
-          static_cast<double>(base::euclid_rem(base::wrap_sub(view.now, pulse->start), period)) / period;
-      const auto q = static_cast<float>(std::sin(phase * kPi) * 0.5);
-      colour.mul = {1 - q, 1 - q, 1 - q, 1};
-      colour.add = {channel(pulse->colour, 16) * q, channel(pulse->colour, 8) * q, channel(pulse->colour, 0) * q};
-    }
+  // A colour pulse: the object glows toward the colour and back once per period.
+  if (const Pulse* pulse = view.effects.pulse_colour(object.id)) {
+    const int32_t period = std::max(pulse->period, 1);
+    const double phase =
+        static_cast<double>(base::euclid_rem(base::wrap_sub(view.now, pulse->start), period)) / period;
+    const auto q = static_cast<float>(std::sin(phase * kPi) * 0.5);
+    colour.mul = {1 - q, 1 - q, 1 - q, 1};
+    colour.add = {channel(pulse->colour, 16) * q, channel(pulse->colour, 8) * q, channel(pulse->colour, 0) * q};
   }
   render::SpriteFilter filter = render::SpriteFilter::None;
   const uint64_t conditions = has_stats ? object.conditions() : 0;

@@ -5,24 +5,15 @@
 // its tint, filter and fade.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "assets/manifest.hpp"
+#include "view/ground_cache.hpp"
 #include "view/world_view.hpp"
 
 namespace qlm::app {
 
 struct RedrawCache;
-
-// A colour pulse of an object (visual effects): the object glows toward the colour and back
-// once per period.
-struct ColourPulse {
-  int32_t start = 0;
-  uint32_t colour = 0;
-  int32_t period = 1;
-};
-using PulseLookup = std::function<std::optional<ColourPulse>(uint32_t object_id)>;
 
 // What drawing objects reaches beyond the view record.
 struct ObjectScene {
@@ -30,7 +21,6 @@ struct ObjectScene {
   render::Renderer& renderer;
   RedrawCache& redraw;
   GroundTileCache& ground_tiles;
-  PulseLookup pulse;  // may be empty
 };
 
 // The fade of an object: other players and other players' pets take their settings' opacity.

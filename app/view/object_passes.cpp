@@ -7,6 +7,7 @@
 #include "gfx/image_ops.hpp"
 #include "gfx/lookups.hpp"
 #include "gfx/redraw.hpp"
+#include "view/ground_tiles.hpp"
 
 namespace qlm::app {
 namespace {
@@ -291,24 +292,24 @@ int32_t shot_size(int32_t size, uint32_t region_width, std::optional<float> look
 }
 
 std::vector<AnchoredObject> draw_object_passes(const ObjectScene& scene, std::span<const DrawItem> items,
-                                               ObjectPassState& state) {
+                                               std::optional<render::SpriteRect>& shadow) {
   std::vector<AnchoredObject> anchors;
-  state.meshes.follow_world(scene.view.world.serial);
+  sync_ground_tile_cache(scene.ground_tiles, scene.view.world);  // a new map drops the old meshes
   auto draw_sprite = [&](const DrawItem& item) {
     if (auto anchor = draw_object(scene, *item.object, *item.def)) anchors.push_back({item.object, *anchor});
   };
   for (const DrawItem& item : items) {
     if (item.kind == DrawKind::Sprite && item.def->draw_under) draw_sprite(item);
   }
-  if (!state.shadow) state.shadow = pack(scene.renderer, shadow_image());
-  if (state.shadow && scene.view.shadows) draw_shadows(scene, items, *state.shadow);
+  if (!shadow) shadow = pack(scene.renderer, shadow_image());
+  if (shadow && scene.view.shadows) draw_shadows(scene, items, *shadow);
   for (const DrawItem& item : items) {
     switch (item.kind) {
       case DrawKind::Sprite:
         if (!item.def->draw_under) draw_sprite(item);
         break;
       case DrawKind::Block: draw_block(scene, *item.object, *item.def); break;
-      case DrawKind::Mesh: draw_mesh(scene, *item.object, *item.def, state.meshes); break;
+      case DrawKind::Mesh: draw_mesh(scene, *item.object, *item.def, scene.ground_tiles.meshes); break;
       case DrawKind::Model:
         if (item.model) draw_model(scene, *item.object, *item.def, *item.model);
         break;
@@ -316,6 +317,51 @@ std::vector<AnchoredObject> draw_object_passes(const ObjectScene& scene, std::sp
     }
   }
   return anchors;
+}
+
+void draw_particles(const ViewCamera& camera, render::Renderer& renderer, std::span<const EffectParticle> particles) {
+  const auto s = static_cast<float>(camera.tile_size / 50);
+  const float s1 = std::max(s, 1.0f);
+  for (const EffectParticle& p : particles) {
+    const ScreenPoint at = world_to_screen(camera, p.x, p.y, p.z);
+    const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
+    if (!p.animation) {
+      double size = p.size;
+      if (p.kind == 1) size = p.life > 0 ? static_cast<double>(p.remaining) * p.size / p.life : 0;
+      if (p.kind == 3) continue;
+      const float px = static_cast<float>(std::floor(size / 100 * 5)) * s;
+      const float half = px / 2;
+      renderer.push_sprite(renderer.white, {0, 0, 1, 1},
+                           render::QuadTransform{{x - half - s1, y - half - s1},
+                                                 {2 * (s1 + half), 0, 0, 2 * (s1 + half)}},
+                           render::ColourTransform{{0, 0, 0, 0.6f * p.alpha}, {0, 0, 0}}, render::SpriteFilter::None);
+      if (px > 0) {
+        const auto c = [&](int shift) { return static_cast<float>((p.colour >> shift) & 0xFF) / 255.0f; };
+        renderer.push_sprite(renderer.white, {0, 0, 1, 1}, render::QuadTransform{{x - half, y - half}, {px, 0, 0, px}},
+                             render::ColourTransform{{c(16), c(8), c(0), p.alpha}, {0, 0, 0}},
+                             render::SpriteFilter::None);
+      }
+      continue;
+    }
+    const auto& frames = p.animation->frames;
+    if (frames.empty()) continue;
+    const int64_t elapsed = int64_t{p.life} - p.remaining;
+    size_t shown = frames.size() - 1;
+    int64_t end = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      end += frames[i].duration;
+      if (end > elapsed) {
+        shown = i;
+        break;
+      }
+    }
+    const auto& frame = frames[shown];
+    if (frame.rect.w == 0 || frame.rect.h == 0) continue;
+    const float w = frame.width * s, h = frame.height * s;
+    const float top = p.animation->bottom_anchor ? std::round(y - h) : std::round(y - h / 2);
+    renderer.push_sprite(frame.rect, {0, 0, 1, 1}, render::QuadTransform{{std::round(x - w / 2), top}, {w, 0, 0, h}},
+                         render::ColourTransform{}, render::SpriteFilter::None);
+  }
 }
 
 }  // namespace qlm::app

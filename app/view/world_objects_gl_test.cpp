@@ -30,10 +30,9 @@ TEST(WorldObjectsGl, SceneWithPlayersMonstersWallsShotsParticlesAndLabels) {
   ASSERT_TRUE(started) << started.error().text;
   Graphics& graphics = **started;
   const testing::ObjectScenery scenery = testing::make_object_scenery(graphics.definitions);
-  ObjectPassState state;
 
   graphics.renderer.begin_frame();
-  testing::draw_scene_frame(graphics, scenery, state, kWidth, kHeight, 1000);
+  testing::draw_scene_frame(graphics, scenery, kWidth, kHeight, 1000);
   graphics.renderer.end_world(render::PostFilter::None, 0);
   ASSERT_TRUE(graphics.renderer.request_capture());
   ASSERT_EQ(graphics.renderer.render(0x000000), render::gpu::SurfaceStatus::Success);

@@ -1,5 +1,7 @@
 #include "view/world_objects_scene.hpp"
 
+#include <array>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -55,7 +57,7 @@ world::World empty_map(int32_t side) {
 }  // namespace
 
 ObjectScenery make_object_scenery(const data::Definitions& defs) {
-  ObjectScenery s{empty_map(24), {}, {}, {}, {}, 1};
+  ObjectScenery s{empty_map(24), {}, {}, {}, 1};
   world::World& w = s.world;
   const uint16_t wizard = type_of(defs, "Wizard"), knight = type_of(defs, "Knight");
   const uint16_t slime = type_of(defs, "Green Slime"), archer = type_of(defs, "Skeleton Archer");
@@ -84,7 +86,7 @@ ObjectScenery make_object_scenery(const data::Definitions& defs) {
   w.projectiles.push_back(shot(4, archer, 4, 0.9, 12.2, 12.0));
 
   for (int i = 0; i < 24; ++i) {
-    SceneParticle p;
+    EffectParticle p;
     p.kind = i % 3 == 0 ? 1 : 0;
     p.x = 13.5 + 0.08 * (i % 6) - 0.2;
     p.y = 15.8 + 0.07 * (i / 6) - 0.2;
@@ -93,17 +95,17 @@ ObjectScenery make_object_scenery(const data::Definitions& defs) {
     p.colour = i % 2 ? 0xFF7A1A : 0xFFD040;
     p.life = 1000;
     p.remaining = 300 + 25 * i;
-    s.particles.push_back(p);
+    s.effects.particles.push_back(p);
   }
-  s.texts = {"-25", "Level up!", "Hello there, traveller! Welcome to the hollow."};
-  s.floating.push_back(FloatingLabel{s.texts[0], 3, 0xFF0000, -300});
-  s.floating.push_back(FloatingLabel{s.texts[1], 1, 0x30FF30, 0});
-  s.balloons.push_back(BalloonLabel{s.texts[2], 2, 0xFFFFFF, 0x303030, 0x000000});
+  s.floating_texts.push_back(FloatingText{"-25", 3, 0xFF0000, -300, 1000});
+  s.floating_texts.push_back(FloatingText{"Level up!", 1, 0x30FF30, 0, 1000});
+  s.speech_balloons.push_back(
+      SpeechBalloon{"Hello there, traveller! Welcome to the hollow.", 2, 0xFFFFFF, 0x303030, 0x000000, 0, 5000});
   return s;
 }
 
 ObjectScenery make_crowd(const data::Definitions& defs, uint32_t objects, uint32_t shots, uint32_t particles) {
-  ObjectScenery s{empty_map(64), {}, {}, {}, {}, 1};
+  ObjectScenery s{empty_map(64), {}, {}, {}, 1};
   world::World& w = s.world;
   const std::array<uint16_t, 4> monsters{type_of(defs, "Green Slime"), type_of(defs, "Skeleton Archer"),
                                          type_of(defs, "Cave Bat"), type_of(defs, "Goblin Raider")};
@@ -134,7 +136,7 @@ ObjectScenery make_crowd(const data::Definitions& defs, uint32_t objects, uint32
                                  17 + 30 * next()));
   }
   for (uint32_t i = 0; i < particles; ++i) {
-    SceneParticle p;
+    EffectParticle p;
     p.kind = i % 2;
     p.x = 17 + 30 * next();
     p.y = 17 + 30 * next();
@@ -143,28 +145,23 @@ ObjectScenery make_crowd(const data::Definitions& defs, uint32_t objects, uint32
     p.colour = 0xFF8040;
     p.life = 1000;
     p.remaining = 500;
-    s.particles.push_back(p);
+    s.effects.particles.push_back(p);
   }
   return s;
 }
 
-void draw_scene_frame(Graphics& graphics, const ObjectScenery& scenery, ObjectPassState& state, uint32_t width,
-                      uint32_t height, int32_t now) {
+void draw_scene_frame(Graphics& graphics, const ObjectScenery& scenery, uint32_t width, uint32_t height,
+                      int32_t now) {
   const world::WorldObject& me = *scenery.world.player();
-  const ViewCamera camera = frame_camera(width, height, 1.0, true, 0.0, me.x, me.y);
-  const ViewParams view{camera, graphics.sprites, graphics.definitions, scenery.world, now, 1, 1, ShotFilter{},
-                        true, true, true, true, false};
-  render::Renderer& renderer = graphics.renderer;
-  const std::vector<DrawItem> items = draw_world_view(view, renderer, graphics.ground_tiles);
-  const ObjectScene scene{view, renderer, graphics.redraw, graphics.ground_tiles, {}};
-  const std::vector<AnchoredObject> anchors = draw_object_passes(scene, items, state);
-  draw_particles<SceneParticle>(camera, renderer, scenery.particles);
-  const LabelPainter painter{renderer, graphics.sprites, graphics.fonts, graphics.glyphs, graphics.redraw,
-                             static_cast<float>(camera.tile_size / 50), now};
-  const LabelInputs labels{anchors, items, scenery.floating, scenery.balloons, 4};
-  draw_condition_icon_pass(scene, painter, labels);
-  draw_health_bar_pass(scene, painter, labels);
-  draw_text_pass(scene, painter, labels);
+  const ViewParams view{.camera = frame_camera(width, height, 1.0, true, 0.0, me.x, me.y),
+                        .sprites = graphics.sprites,
+                        .definitions = graphics.definitions,
+                        .world = scenery.world,
+                        .effects = scenery.effects,
+                        .floating_texts = scenery.floating_texts,
+                        .speech_balloons = scenery.speech_balloons,
+                        .now = now};
+  draw_world_view(view, graphics);
 }
 
 }  // namespace qlm::app::testing

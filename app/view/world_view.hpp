@@ -1,30 +1,35 @@
 #pragma once
 // One frame of the world view: the record the frame driver builds every frame and the phases that
 // draw the world from it into the renderer's lists. Nothing here lives across frames except the
-// caches it is handed.
+// caches of the graphics state.
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "data/definitions.hpp"
 #include "gfx/sprites.hpp"
-#include "render/renderer.hpp"
+#include "session/world_texts.hpp"
 #include "view/camera.hpp"
 #include "view/draw_list.hpp"
-#include "view/ground_cache.hpp"
+#include "view/effects.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
+
+struct Graphics;
 
 struct ViewParams {
   ViewCamera camera;  // already snapped
   const Sprites& sprites;
   const data::Definitions& definitions;
   const world::World& world;
+  const Effects& effects;
+  std::span<const FloatingText> floating_texts;
+  std::span<const SpeechBalloon> speech_balloons;
   int32_t now = 0;  // ms since the start of the run
   float player_opacity = 1;  // other players
   float pet_opacity = 1;     // other players' pets
-  ShotFilter shots;
+  ShotFilter shots{};
   bool shadows = true;
   bool health_bars = true;
   bool speech_balloons_on = true;
@@ -32,8 +37,10 @@ struct ViewParams {
   bool hallucinating = false;  // the player's own object is Hallucinating
 };
 
-// The ground pass, then the draw list built and sorted; returns the sorted list for the object
-// passes that follow. Each phase ends with its profiler lap.
-std::vector<DrawItem> draw_world_view(const ViewParams& view, render::Renderer& renderer, GroundTileCache& ground_tiles);
+// Draws one frame of the world: the ground, the sorted objects with their shadows, the particles,
+// then the condition icons, health bars, floating texts, balloons and names over them. It uses the
+// graphics state's renderer, redraw cache, ground tile cache, shadow texture, fonts and glyphs.
+// Each phase ends with its profiler lap.
+void draw_world_view(const ViewParams& view, Graphics& graphics);
 
 }  // namespace qlm::app

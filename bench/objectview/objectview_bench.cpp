@@ -35,11 +35,10 @@ void BM_WorldFrame(benchmark::State& state) {
   const auto load = static_cast<uint32_t>(state.range(0));
   const testing::ObjectScenery crowd =
       testing::make_crowd(graphics->definitions, 2000 * load / 1000, 1000 * load / 1000, 6000 * load / 1000);
-  ObjectPassState passes;
   int32_t now = 1000;
   for (auto _ : state) {
     graphics->renderer.begin_frame();
-    testing::draw_scene_frame(*graphics, crowd, passes, kWidth, kHeight, now);
+    testing::draw_scene_frame(*graphics, crowd, kWidth, kHeight, now);
     benchmark::DoNotOptimize(graphics->renderer.instances.data());
     now += 16;
   }

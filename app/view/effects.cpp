@@ -1,4 +1,4 @@
-#include "session/effects.hpp"
+#include "view/effects.hpp"
 
 #include <algorithm>
 #include <cmath>

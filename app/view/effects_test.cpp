@@ -2,14 +2,32 @@
 
 #include <gmock/gmock.h>
 
-#include "session/effects.hpp"
-#include "session/session_fixture.hpp"
+#include "data/definitions.hpp"
+#include "view/effects.hpp"
 
 namespace qlm::app {
 namespace {
 
+constexpr uint16_t kPlayerType = 0x0300, kSlimeType = 0x0600;
+
+data::Definitions test_definitions() {
+  data::Definitions defs;
+  EXPECT_TRUE(data::load_object_defs(defs, R"(<Objects>
+    <Object type="0x0300" id="Knight"><Class>Player</Class><Player/></Object>
+    <Object type="0x0600" id="Slime"><Class>Character</Class><Enemy/></Object>
+  </Objects>)").ok());
+  return defs;
+}
+
+proto::server::NewObject new_object(int32_t id, int32_t type, float x, float y,
+                                    std::vector<proto::StatEntry> stats = {}) {
+  proto::server::NewObject added{type, proto::ObjectStatus{id, x, y, {}}};
+  added.status.stats.assign(stats.begin(), stats.end());
+  return added;
+}
+
 struct EffectsTest : ::testing::Test {
-  data::Definitions defs = testing::test_definitions();
+  data::Definitions defs = test_definitions();
   world::World world = make_world();
   Effects effects;
 
@@ -20,8 +38,8 @@ struct EffectsTest : ::testing::Test {
   }
   void SetUp() override {
     proto::server::Update update;
-    update.new_objects.push_back(testing::new_object(1, testing::kPlayerType, 10, 10));
-    update.new_objects.push_back(testing::new_object(2, testing::kSlimeType, 10.2f, 10, {{143, 5}}));
+    update.new_objects.push_back(new_object(1, kPlayerType, 10, 10));
+    update.new_objects.push_back(new_object(2, kSlimeType, 10.2f, 10, {{143, 5}}));
     world.apply_update(update, defs, 0);
     world.player_id = 1;
   }
@@ -150,7 +168,7 @@ TEST_F(EffectsTest, HitsAndPulsesAndPalettes) {
   EXPECT_TRUE(effects.hits.empty());
   effects.queue_hit(world, 2, true);
   ASSERT_EQ(effects.hits.size(), 1u);
-  EXPECT_EQ(effects.hits[0].object_type, testing::kSlimeType);
+  EXPECT_EQ(effects.hits[0].object_type, kSlimeType);
   EXPECT_EQ(effects.hits[0].size, 100);
 
   effects.spawn(effect(15, 0.25f, 3), world, 1000);
