@@ -1,6 +1,7 @@
 #include "view/draw_list.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -68,9 +69,25 @@ uint32_t total_order_key(float value) {
 }
 
 void sort_draw_list(std::vector<DrawItem>& items) {
-  std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-    return total_order_key(a.depth) < total_order_key(b.depth);
-  });
+  // A stable least-significant-digit radix sort of (key, position) pairs, a byte of the key per
+  // pass: linear in the number of items, and it moves 8-byte pairs instead of whole items. A pass
+  // in which every key has the same byte changes nothing and is skipped.
+  const size_t n = items.size();
+  if (n < 2) return;
+  std::vector<uint64_t> order(n), spare(n);
+  for (size_t i = 0; i < n; ++i) order[i] = uint64_t{total_order_key(items[i].depth)} << 32 | i;
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::array<size_t, 257> start{};
+    for (uint64_t entry : order) ++start[((entry >> shift) & 0xFF) + 1];
+    if (std::any_of(start.begin() + 1, start.end(), [n](size_t count) { return count == n; })) continue;
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (uint64_t entry : order) spare[start[(entry >> shift) & 0xFF]++] = entry;
+    order.swap(spare);
+  }
+  std::vector<DrawItem> sorted;
+  sorted.reserve(n);
+  for (uint64_t entry : order) sorted.push_back(items[entry & 0xFFFFFFFFu]);
+  items = std::move(sorted);
 }
 
 }  // namespace qlm::app

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "world/test_world.hpp"
 
@@ -92,6 +94,33 @@ TEST(TotalOrderKey, OrdersNegativeZeroAndNaNs) {
   EXPECT_EQ(items[3].kind, DrawKind::Block);  // the first 3 stays first
   EXPECT_EQ(items[4].kind, DrawKind::Sprite);
   EXPECT_TRUE(std::isnan(items[5].depth) && !std::signbit(items[5].depth));
+}
+
+TEST(SortDrawList, MatchesAStableSortByTheTotalOrder) {
+  // Depths from a few close screen rows (many ties, shared high bytes), spread values and the
+  // special floats; the position in the list tells equal depths apart.
+  std::mt19937 random(20261216);
+  const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                            -std::numeric_limits<float>::quiet_NaN(), 1e-45f, -1e30f};
+  for (size_t size : {0u, 1u, 2u, 17u, 300u, 5000u}) {
+    std::vector<DrawItem> items(size);
+    const std::vector<world::WorldObject> places(size);  // each item points at its own: its original place
+    for (size_t i = 0; i < size; ++i) {
+      const uint32_t pick = random() % 10;
+      items[i].depth = pick == 0   ? specials[random() % std::size(specials)]
+                       : pick < 6 ? 400.0f + static_cast<float>(random() % 8) * 0.5f
+                                  : std::ldexp(static_cast<float>(random() % 2000) - 1000.0f, int(random() % 40) - 20);
+      items[i].object = &places[i];
+    }
+    std::vector<DrawItem> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [](const DrawItem& a, const DrawItem& b) {
+      return total_order_key(a.depth) < total_order_key(b.depth);
+    });
+    sort_draw_list(items);
+    ASSERT_EQ(items.size(), expected.size());
+    for (size_t i = 0; i < size; ++i) ASSERT_EQ(items[i].object, expected[i].object) << "size " << size << " at " << i;
+  }
 }
 
 TEST_F(DrawListFixture, ShotFilter) {

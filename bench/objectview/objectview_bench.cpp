@@ -1,5 +1,6 @@
 // Building one world frame (ground, draw list, objects, shots, particles, labels) into the
-// renderer's lists, over the null GPU device, at a full and a half load. The lists are emptied
+// renderer's lists, over the null GPU device. The full load is 2,000 objects, 1,000 shots and
+// 6,000 particles; a quarter, a half and twice that show how the cost grows. The lists are emptied
 // between frames; caches stay warm, as they do in the game.
 
 #include <benchmark/benchmark.h>
@@ -45,7 +46,7 @@ void BM_WorldFrame(benchmark::State& state) {
   state.counters["sprites"] = static_cast<double>(graphics->renderer.instance_count());
   state.counters["vertices"] = static_cast<double>(graphics->renderer.vertex_count());
 }
-BENCHMARK(BM_WorldFrame)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldFrame)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qlm::app
