@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gfx/graphics.hpp"
 #include "gfx/image_ops.hpp"
 #include "gfx/redraw.hpp"
 #include "gfx/sprites.hpp"
@@ -153,5 +155,21 @@ struct ViewBench {
     return world.objects.at(id);
   }
 };
+
+// The graphics state over the project's own assets (sheets, fonts, definitions) on the null
+// device, started once per test program.
+inline Graphics& asset_graphics() {
+  static const std::unique_ptr<Graphics> graphics = [] {
+    auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), 800, 600);
+    EXPECT_TRUE(renderer) << renderer.error().text;
+    auto started = start_graphics(std::move(renderer).value(), [] {
+      return base::Result<assets::AssetSource, assets::AssetError>(
+          assets::AssetSource(QLM_SOURCE_DIR "/assets/manifest.json", QLM_SOURCE_DIR "/assets"));
+    });
+    EXPECT_TRUE(started) << started.error().text;
+    return std::move(started).value();
+  }();
+  return *graphics;
+}
 
 }  // namespace qlm::app::testing
