@@ -259,6 +259,7 @@ TEST_F(DrawObject, LookComesFromSkinAlternativeOrWare) {
       {"own texture", "Slime", {}, cell_of("chars8", 2), 150, false, none},
       {"skin, own size", "Slime", {{76, skin}}, cell_of("chars8", 3), 150, false, none},
       {"unknown skin", "Slime", {{76, 0x7777}}, cell_of("chars8", 2), 150, false, none},
+      {"skin beyond 16 bits", "Slime", {{76, 0x10000 + skin}}, cell_of("chars8", 2), 150, false, none},
       {"alternative", "Slime", {{61, 3}}, cell_of("chars8", 5), 150, false, none},
       {"unknown alternative", "Slime", {{61, 9}}, cell_of("chars8", 2), 150, false, none},
       {"the skin's alternative", "Skin", {{76, slime}, {61, 3}}, cell_of("chars8", 5), 50, false, none},
@@ -271,6 +272,7 @@ TEST_F(DrawObject, LookComesFromSkinAlternativeOrWare) {
        false,
        ware_dyes},
       {"unknown ware", "Merchant", {{34, 0x7777}}, frame(0, 0, 0), 100, true, none},
+      {"ware beyond 16 bits", "Merchant", {{34, 0x10000 + ware}}, frame(0, 0, 0), 100, true, none},
       {"ware without a picture", "Merchant", {{34, bench.type("Ghost")}}, none, 0, false, none},
   };
   for (const Case& c : cases) {
