@@ -412,11 +412,11 @@ TEST_F(DrawObject, PlayersBelowAFifthOfTheirHitPointsPulseRedInTenths) {
     int tenths;
   };
   const Case cases[] = {
-      {"Hero", 19, 100, 4},                        // |sin(0.5)| = 0.479
-      {"Hero", 19, 314, 9},                        // |sin(1.57)| just below 1
-      {"Hero", 19, 0, 0},                          // sin(0) = 0
-      {"Hero", 20, 100, 0},                        // exactly a fifth
-      {"Slime", 5, 100, 0},                        // monsters never
+      {"Hero", 19, 100, 4},  // |sin(0.5)| = 0.479
+      {"Hero", 19, 314, 9},  // |sin(1.57)| just below 1
+      {"Hero", 19, 0, 0},    // sin(0) = 0
+      {"Hero", 20, 100, 0},  // exactly a fifth
+      {"Slime", 5, 100, 0},  // monsters never
   };
   for (const Case& c : cases) {
     bench.add(2, c.type, 9.5, 8.5, {{0, 100}, {1, c.hp}});
