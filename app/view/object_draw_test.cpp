@@ -127,6 +127,8 @@ const char* kObjects = R"(
   <Object type="0x030c" id="Blank"><Texture><File>nocols</File><Index>1</Index></Texture></Object>
   <Object type="0x030d" id="Wide"><Texture><File>wide16</File><Index>0</Index></Texture></Object>
   <Object type="0x030e" id="Ghost"><Texture><File>missing</File><Index>0</Index></Texture></Object>
+  <Object type="0x030f" id="Runner"><AnimatedTexture><File>players</File><Index>1</Index></AnimatedTexture></Object>
+  <Object type="0x0310" id="Walker"><AnimatedTexture><File>players</File><Index>2</Index></AnimatedTexture></Object>
 )";
 
 const char* kGrounds = R"(
@@ -134,15 +136,17 @@ const char* kGrounds = R"(
   <Ground type="0x11" id="Grass"><Texture><File>ground</File><Index>1</Index></Texture></Ground>
 )";
 
-// Frames of 8 × 8 in blocks of 7 columns × 3 rows. Character 0 has no column 3 or 6; character
-// 1 has every column but 3, so its second attack frame is double-wide.
+// Frames of 8 × 8 in blocks of 7 columns × 3 rows, two blocks to a row. Character 0 has no
+// column 3 or 6; character 1 has every column but 3, so its second attack frame is double-wide;
+// character 2 has only columns 0 and 1.
 Image character_sheet(uint32_t rgb) {
-  Image sheet = blank_image(112, 24);
-  for (uint32_t c = 0; c < 2; ++c) {
+  Image sheet = blank_image(112, 48);
+  for (uint32_t c = 0; c < 3; ++c) {
     for (uint32_t column = 0; column < 7; ++column) {
-      if (column == 3 || (c == 0 && column == 6)) continue;
+      if (column == 3 || (c == 0 && column == 6) || (c == 2 && column > 1)) continue;
       for (uint32_t y = 0; y < 24; ++y)
-        for (uint32_t x = 0; x < 8; ++x) put(sheet, c * 56 + column * 8 + x, y, rgb << 8 | 0xFF);
+        for (uint32_t x = 0; x < 8; ++x)
+          put(sheet, c % 2 * 56 + column * 8 + x, c / 2 * 24 + y, rgb << 8 | 0xFF);
     }
   }
   return sheet;
@@ -161,7 +165,7 @@ struct DrawObject : ::testing::Test {
     add_image_set(s, "masks8", solid(8, 8, 0xFF0000), 8, 8);
     add_image_set(s, "lofiChar8x8", solid(128, 128, 0xC0C0C0), 8, 8);
     add_image_set(s, "ground", strip({cell(0x604020), cell(0x20A020)}), 8, 8);
-    add_animated(s, "players", character_sheet(0x3060FF), 8, 8, 56, 24, 2, 2, character_sheet(0xFF0000));
+    add_animated(s, "players", character_sheet(0x3060FF), 8, 8, 56, 24, 2, 3, character_sheet(0xFF0000));
     // Sheets that cannot be indexed: no block per row, no cell per row.
     add_animated(s, "noblocks", solid(56, 24, 0xFFFFFF), 8, 8, 56, 24, 0, 2);
     s.image_sets["nocols"] = ImageSet{add_sheet(s, solid(32, 8, 0xFFFFFF)), 8, 8, 0, 4};
@@ -176,8 +180,8 @@ struct DrawObject : ::testing::Test {
   SheetRegion frame(uint32_t character, uint32_t column, uint32_t row, bool mask = false) const {
     const AnimatedSheet& a = bench.sprites.animated.at("players");
     return SheetRegion{static_cast<uint16_t>(mask ? *a.mask : a.sheet),
-                       static_cast<uint16_t>(character * 56 + column * 8), static_cast<uint16_t>(row * 8), 8,
-                       8};
+                       static_cast<uint16_t>(character % 2 * 56 + column * 8),
+                       static_cast<uint16_t>(character / 2 * 24 + row * 8), 8, 8};
   }
 
   struct Drawn {
@@ -309,6 +313,38 @@ TEST_F(DrawObject, AnimatedCharacterTakesItsDyesFromStatsThroughTheMask) {
     EXPECT_EQ(key.region, frame(1, 0, c.row)) << c.facing;
     EXPECT_EQ(key.mirrored, c.mirrored) << c.facing;
     EXPECT_EQ(key.dyes, (Dyes{frame(1, 0, c.row, true), 0x01FF0000, 0x010000FF})) << c.facing;
+  }
+}
+
+TEST_F(DrawObject, WalkingAlternatesItsFramesAndMirrorsAMissingSecondStep) {
+  // A speed of 0.001 gives an 800 ms cycle: 200 ms into it the first step, 700 ms the second.
+  struct Case {
+    const char* type;
+    bool moving;
+    double facing;
+    int32_t now;
+    SheetRegion region;
+    bool mirrored;
+  };
+  const Case cases[] = {
+      {"Runner", true, 0, 1000, frame(1, 1, 0), false},
+      {"Runner", true, 0, 1500, frame(1, 2, 0), false},
+      {"Runner", false, 0, 1500, frame(1, 0, 0), false},
+      {"Walker", true, kPi / 2, 1000, frame(2, 1, 1), false},  // facing the viewer
+      {"Walker", true, kPi / 2, 1500, frame(2, 1, 1), true},   // no second step: the first, mirrored
+      {"Walker", true, 0, 1500, frame(2, 0, 0), false},        // sideways: standing
+  };
+  for (const Case& c : cases) {
+    world::WorldObject& o = bench.add(2, c.type, 9.5, 8.5);
+    o.moving = c.moving;
+    o.speed = 0.001;
+    o.facing = c.facing;
+    ViewParams v = view();
+    v.now = c.now;
+    const Drawn d = draw(v, 2);
+    ASSERT_EQ(d.redrawn.size(), 1u) << c.type << " " << c.now;
+    EXPECT_EQ(d.redrawn[0].first.region, c.region) << c.type << " " << c.facing << " " << c.now;
+    EXPECT_EQ(d.redrawn[0].first.mirrored, c.mirrored) << c.type << " " << c.facing << " " << c.now;
   }
 }
 
