@@ -61,7 +61,9 @@ EmoteRect Sprites::emote_rect(std::string_view word, float size, int32_t clock_m
   const size_t frame = static_cast<size_t>(std::max(clock_ms, 0) / 100) % emote.frames.size();
   const auto& [set_name, k] = emote.frames[frame];
   const auto set = image_sets.find(set_name);
-  if (set == image_sets.end() || !set->second.sheet || k >= set->second.count) return {};
+  if (set == image_sets.end() || !set->second.sheet || k >= set->second.count || set->second.cols == 0) {
+    return {};
+  }
   const auto rect = sheet_atlas_rect(sheets, image_set_cell(set->second, k));
   if (!rect) return {};
   const float factor = emote.scale * (size / 14.0f);

@@ -30,6 +30,8 @@ class EmoteText : public ::testing::Test {
     sprites.emotes[":cat:"] = Emote{":cat:", {{"emotes", 0}, {"emotes", 1}, {"emotes", 2}}, 1};
     sprites.emotes[":gone:"] = Emote{":gone:", {{"emotes", 9}}, 1};
     sprites.emotes[":none:"] = Emote{":none:", {}, 1};
+    sprites.image_sets["nocols"] = ImageSet{0, 16, 16, 0, 4};
+    sprites.emotes[":flat:"] = Emote{":flat:", {{"nocols", 1}}, 1};
   }
   float advance(std::string_view text, uint32_t px) { return text_advance(glyphs, fonts, *renderer, text, px, 0); }
 
@@ -60,6 +62,7 @@ TEST_F(EmoteText, FramesAdvanceEvery100Milliseconds) {
   }
   EXPECT_FALSE(sprites.emote_rect(":gone:", 14, 0).found);
   EXPECT_FALSE(sprites.emote_rect(":none:", 14, 0).found);
+  EXPECT_FALSE(sprites.emote_rect(":flat:", 14, 0).found);  // a set without columns
   const EmoteRect big = sprites.emote_rect(":cat:", 21, 0);
   EXPECT_EQ(big.width, 24);
   EXPECT_EQ(big.height, 24);

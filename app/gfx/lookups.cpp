@@ -10,6 +10,11 @@ using data::TextureKind;
 
 uint16_t low16(uint32_t v) { return static_cast<uint16_t>(v); }
 
+// Whether a character or a cell can be indexed at all: a sheet without a whole block (or cell)
+// per row has nothing to show.
+bool has_character(const AnimatedSheet& entry, uint32_t a) { return a < entry.count && entry.cols != 0; }
+bool has_cell(const ImageSet& set, uint32_t k) { return set.sheet && k < set.count && set.cols != 0; }
+
 // The block origin of character a.
 std::pair<uint32_t, uint32_t> block_origin(const AnimatedSheet& entry, uint32_t a) {
   return {(a % entry.cols) * entry.block_w, (a / entry.cols) * entry.block_h};
@@ -23,9 +28,9 @@ uint32_t frame_rows(const AnimatedSheet& entry) {
 const ImageSet* plain_cell(const Sprites& sprites, const data::TextureRef& resolved, uint32_t& k) {
   if (resolved.kind != TextureKind::Texture) return nullptr;
   const auto it = sprites.image_sets.find(resolved.cell.file);
-  if (it == sprites.image_sets.end() || !it->second.sheet) return nullptr;
+  if (it == sprites.image_sets.end()) return nullptr;
   k = static_cast<uint32_t>(resolved.cell.index);
-  if (k >= it->second.count) return nullptr;
+  if (!has_cell(it->second, k)) return nullptr;
   return &it->second;
 }
 
@@ -38,7 +43,7 @@ SheetRegion image_set_cell(const ImageSet& set, uint32_t k) {
 
 std::optional<SheetRegion> image_set_cell_region(const Sprites& sprites, std::string_view set_name, uint32_t k) {
   const auto it = sprites.image_sets.find(set_name);
-  if (it == sprites.image_sets.end() || !it->second.sheet || k >= it->second.count) return std::nullopt;
+  if (it == sprites.image_sets.end() || !has_cell(it->second, k)) return std::nullopt;
   return image_set_cell(it->second, k);
 }
 
@@ -53,7 +58,7 @@ std::optional<SheetRegion> texture_region(const Sprites& sprites, const data::Te
   if (r.kind == TextureKind::AnimatedTexture) {
     const auto it = sprites.animated.find(r.cell.file);
     const auto a = static_cast<uint32_t>(r.cell.index);
-    if (it == sprites.animated.end() || a >= it->second.count) return std::nullopt;
+    if (it == sprites.animated.end() || !has_character(it->second, a)) return std::nullopt;
     const AnimatedSheet& entry = it->second;
     const auto [bx, by] = block_origin(entry, a);
     return SheetRegion{low16(entry.sheet), low16(bx), low16(by), low16(entry.w), low16(entry.h)};
@@ -67,7 +72,7 @@ std::optional<SheetRegion> first_texture_region(const Sprites& sprites, const da
 
 std::optional<SheetRegion> Sprites::animated_frame1_region(std::string_view name, uint32_t a, uint32_t b) const {
   const auto it = animated.find(name);
-  if (it == animated.end() || a >= it->second.count) return std::nullopt;
+  if (it == animated.end() || !has_character(it->second, a)) return std::nullopt;
   const AnimatedSheet& entry = it->second;
   if (b >= frame_rows(entry)) return std::nullopt;
   const auto [bx, by] = block_origin(entry, a);
@@ -78,7 +83,7 @@ std::optional<SheetRegion> Sprites::animated_frame1_region(std::string_view name
 std::optional<SheetRegion> Sprites::animated_mask_region(std::string_view name, uint32_t a, uint32_t b,
                                                          uint32_t c) const {
   const auto it = animated.find(name);
-  if (it == animated.end() || a >= it->second.count) return std::nullopt;
+  if (it == animated.end() || !has_character(it->second, a)) return std::nullopt;
   const AnimatedSheet& entry = it->second;
   if (b >= frame_rows(entry) || !entry.mask) return std::nullopt;
   const auto [bx, by] = block_origin(entry, a);

@@ -17,7 +17,8 @@ namespace qlm::app {
 // Cell k of an image set (no validity check): (k mod cols × w, k div cols × h), size w × h, in
 // 16 bits. `cols` must not be 0.
 SheetRegion image_set_cell(const ImageSet& set, uint32_t k);
-// Cell k of the named image set when the set exists, has a sheet and k is below its count.
+// Cell k of the named image set when the set exists, has a sheet and columns, and k is below its
+// count.
 std::optional<SheetRegion> image_set_cell_region(const Sprites& sprites, std::string_view set_name, uint32_t k);
 
 // The region of a texture reference: random choices followed with `variant`; a plain texture

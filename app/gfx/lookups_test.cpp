@@ -39,6 +39,9 @@ Sprites example_store() {
   s.animated["chars"] = AnimatedSheet{std::nullopt, 0, 8, 8, 56, 24, 4, 8, assets::Dir::right};
   s.animated["masked"] = AnimatedSheet{0, 0, 8, 8, 56, 24, 4, 8, assets::Dir::right};
   s.animated["flat"] = AnimatedSheet{std::nullopt, 0, 8, 0, 56, 24, 4, 8, assets::Dir::right};
+  // No cell or block per row: nothing in them can be indexed.
+  s.image_sets["nocols"] = ImageSet{0, 8, 8, 0, 4};
+  s.animated["noblocks"] = AnimatedSheet{0, 0, 8, 8, 56, 24, 0, 8, assets::Dir::right};
   return s;
 }
 
@@ -52,6 +55,9 @@ TEST(TextureRegion, CellsOfImageSetsAndFirstFramesOfCharacters) {
   EXPECT_FALSE(texture_region(s, plain("unknown", 0), 0));
   EXPECT_EQ(texture_region(s, animated("chars", 5), 0), (SheetRegion{0, 56, 24, 8, 8}));
   EXPECT_FALSE(texture_region(s, animated("chars", 8), 0));
+  EXPECT_FALSE(texture_region(s, plain("nocols", 1), 0));
+  EXPECT_FALSE(image_set_cell_region(s, "nocols", 1));
+  EXPECT_FALSE(texture_region(s, animated("noblocks", 1), 0));
 
   data::TextureRef random;
   random.kind = data::TextureKind::RandomTexture;
@@ -77,6 +83,8 @@ TEST(AnimatedRegions, FrameAndMaskRegions) {
   EXPECT_FALSE(s.animated_mask_region("chars", 5, 2, 3));  // no mask sheet
   EXPECT_EQ(s.animated_mask_region("masked", 5, 2, 3), (SheetRegion{0, 80, 40, 8, 8}));
   EXPECT_FALSE(s.animated_mask_region("masked", 5, 3, 0));
+  EXPECT_FALSE(s.animated_frame1_region("noblocks", 1, 0));
+  EXPECT_FALSE(s.animated_mask_region("noblocks", 1, 0, 0));
 }
 
 TEST(SheetAtlasRect, RegionsFallInsideOneTileOrGiveNone) {

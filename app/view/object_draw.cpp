@@ -37,7 +37,11 @@ bool is_own(const world::World& world, const world::WorldObject& object) {
   return world.player_id && *world.player_id == object.id;
 }
 
-uint16_t low16(int32_t v) { return static_cast<uint16_t>(static_cast<uint32_t>(v)); }
+// The definition of the object type a stat names; type numbers are 16-bit, so a value outside
+// 1 to 65535 names none (rather than the type of its low bits).
+const data::ObjectDef* named_type(const data::Definitions& defs, int32_t value) {
+  return value >= 1 && value <= 0xFFFF ? defs.object(static_cast<uint16_t>(value)) : nullptr;
+}
 
 // Where the chosen picture comes from and how it is drawn.
 struct Picture {
@@ -138,8 +142,8 @@ std::optional<Picture> choose_picture(const ObjectScene& scene, const world::Wor
 
   const data::ObjectDef* look = &def;
   if (has_stats) {
-    if (const auto skin = object.stat_int(kStatSkin); skin && *skin != 0) {
-      if (const data::ObjectDef* skin_def = defs.object(low16(*skin))) look = skin_def;
+    if (const auto skin = object.stat_int(kStatSkin)) {
+      if (const data::ObjectDef* skin_def = named_type(defs, *skin)) look = skin_def;
     }
   }
   const data::TextureRef* texture = &look->texture;
@@ -151,8 +155,8 @@ std::optional<Picture> choose_picture(const ObjectScene& scene, const world::Wor
   const data::TextureRef& resolved = texture->resolve(id);
 
   if (def.object_class == data::ObjectClass::Merchant && has_stats) {
-    if (const auto ware = object.stat_int(kStatWare); ware && *ware >= 1) {
-      if (const data::ObjectDef* ware_def = defs.object(low16(*ware))) {
+    if (const auto ware = object.stat_int(kStatWare)) {
+      if (const data::ObjectDef* ware_def = named_type(defs, *ware)) {
         const auto region = texture_region(view.sprites, ware_def->texture, id);
         if (!region) return std::nullopt;
         return Picture{*region, std::nullopt, object_dyes(view.sprites, *ware_def), false, false};

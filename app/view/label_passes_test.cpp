@@ -1,0 +1,186 @@
+#include "view/label_passes.hpp"
+
+#include <gtest/gtest.h>
+
+#include "view/view_fixture.hpp"
+
+namespace qlm::app {
+namespace {
+
+using namespace testing;
+using world::condition_bit;
+using world::ConditionEffect;
+
+const char* kObjects = R"(
+  <Object type="0x0501" id="Hero"><Class>Player</Class><Player/><Texture><File>objects</File><Index>0</Index></Texture></Object>
+  <Object type="0x0502" id="Slime"><Enemy/><Texture><File>objects</File><Index>0</Index></Texture></Object>
+  <Object type="0x0503" id="Nexus"><Class>Portal</Class><NexusPortal/><Texture><File>objects</File><Index>4</Index></Texture></Object>
+  <Object type="0x0504" id="Door"><Class>Portal</Class><Texture><File>objects</File><Index>4</Index></Texture></Object>
+  <Object type="0x0505" id="Named Door"><Class>Portal</Class><ShowName/>
+    <Texture><File>objects</File><Index>4</Index></Texture></Object>
+  <Object type="0x0506" id="Hall"><Class>GuildHallPortal</Class><NexusPortal/>
+    <Texture><File>objects</File><Index>4</Index></Texture></Object>
+  <Object type="0x0507" id="Deep Nexus"><Class>Portal</Class><Inner><NexusPortal/></Inner>
+    <Texture><File>objects</File><Index>4</Index></Texture></Object>
+)";
+
+// The label phases over the project's own fonts and icon sheets, with definitions of their own.
+struct LabelPasses : ::testing::Test {
+  Graphics& graphics = asset_graphics();
+  data::Definitions defs = world::testing::make_defs("", kObjects);
+  world::World world = world::testing::make_world(16, 16);
+  Effects effects;
+  std::vector<FloatingText> texts;
+
+  void SetUp() override { world.player_id = 1; }
+
+  ViewParams view() const {
+    return ViewParams{.camera = ViewCamera{8, 8, 0, 50, 400, 300, 0, 1},
+                      .sprites = graphics.sprites,
+                      .definitions = defs,
+                      .world = world,
+                      .effects = effects,
+                      .floating_texts = texts,
+                      .speech_balloons = {}};
+  }
+  world::WorldObject& add(uint32_t id, std::string_view type,
+                          std::map<uint8_t, world::StatValue> stats = {}) {
+    world::WorldObject& o = world.objects[id];
+    o = world::WorldObject{};
+    o.id = id;
+    o.type = *defs.object_type(type);
+    o.x = 9.5, o.y = 8.5;
+    o.stats = std::move(stats);
+    return o;
+  }
+
+  // Runs one label phase over the sorted draw list; what it pushed.
+  template <class Phase>
+  std::vector<render::Instance> run(const ViewParams& v, std::span<const AnchoredObject> anchors,
+                                    Phase phase) {
+    render::Renderer& r = graphics.renderer;
+    r.begin_frame();
+    std::vector<DrawItem> items = build_draw_list(v.camera, 20, world, defs, v.shots);
+    sort_draw_list(items);
+    const ObjectScene scene{v, r, graphics.redraw, graphics.ground_tiles};
+    const LabelPainter painter{r,    graphics.sprites, graphics.fonts, graphics.glyphs, graphics.redraw, 1,
+                               v.now};
+    phase(scene, painter, LabelInputs{anchors, items});
+    return r.instances;
+  }
+};
+
+TEST_F(LabelPasses, PausedObjectsShowNoConditionIcons) {
+  // Three conditions whose icons the sample sheet holds.
+  const uint64_t three = condition_bit(ConditionEffect::Slowed) | condition_bit(ConditionEffect::Confused) |
+                         condition_bit(ConditionEffect::Armored);
+  struct Case {
+    uint64_t conditions;
+    size_t icons;
+  };
+  for (const Case& c :
+       {Case{three, 3}, Case{three | condition_bit(ConditionEffect::Paused), 0}, Case{0, 0}}) {
+    world::WorldObject& o = add(2, "Slime");
+    set_conditions(o, c.conditions);
+    const AnchoredObject anchored{&o, Anchor{400, 250}};
+    const auto icons = run(
+        view(), std::span(&anchored, 1),
+        [](const auto&, const LabelPainter& p, const LabelInputs& in) { draw_condition_icon_pass(p, in); });
+    ASSERT_EQ(icons.size(), c.icons) << std::hex << c.conditions;
+    if (c.icons == 0) continue;
+    // One row centred on the anchor, 8·n + 3 = 19 pixels apart at n = 2.
+    EXPECT_EQ(icons[1].origin[0] - icons[0].origin[0], 19);
+    EXPECT_EQ(icons[2].origin[0] - icons[1].origin[0], 19);
+    EXPECT_NEAR(icons[1].origin[0] + icons[1].axes[0] / 2, 400, 1);
+  }
+}
+
+TEST_F(LabelPasses, HealthBarsFollowTheSwitchAndTheConditions) {
+  struct Case {
+    const char* what;
+    const char* type;
+    uint64_t conditions;
+    bool bars_on;
+    size_t rects;  // back and fill
+  };
+  const Case cases[] = {
+      {"monster", "Slime", 0, true, 2},
+      {"health bars off", "Slime", 0, false, 0},
+      {"other player, bars off", "Hero", 0, false, 0},
+      {"invincible", "Slime", condition_bit(ConditionEffect::Invincible), true, 0},
+      {"invulnerable monster", "Slime", condition_bit(ConditionEffect::Invulnerable), true, 0},
+      {"invulnerable player", "Hero", condition_bit(ConditionEffect::Invulnerable), true, 2},
+  };
+  for (const Case& c : cases) {
+    set_conditions(add(2, c.type, {{0, 100}, {1, 60}}), c.conditions);
+    ViewParams v = view();
+    v.health_bars = c.bars_on;
+    const auto bars = run(v, {}, [](const ObjectScene& s, const LabelPainter& p, const LabelInputs& in) {
+      draw_health_bar_pass(s, p, in);
+    });
+    EXPECT_EQ(bars.size(), c.rects) << c.what;
+  }
+}
+
+TEST_F(LabelPasses, DamageNumbersOffHideOnlyRedMinusTexts) {
+  add(2, "Slime");
+  struct Case {
+    const char* text;
+    uint32_t colour;
+    int32_t object;
+    bool damage_numbers;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"-25", 0xFF0000, 2, true, true},   {"-25", 0xFF0000, 2, false, false},
+      {"-25", 0xFF0001, 2, false, true},  {"Level up!", 0x30FF30, 2, false, true},
+      {"miss", 0xFF0000, 2, false, true}, {"-25", 0xFF0000, 9, true, false},  // its object is gone
+  };
+  for (const Case& c : cases) {
+    texts = {FloatingText{c.text, c.object, c.colour, 0, 1000}};
+    ViewParams v = view();
+    v.damage_numbers = c.damage_numbers;
+    const auto drawn = run(v, {}, [](const ObjectScene& s, const LabelPainter& p, const LabelInputs& in) {
+      draw_text_pass(s, p, in);
+    });
+    EXPECT_EQ(!drawn.empty(), c.shown) << c.text << " " << std::hex << c.colour << " " << c.damage_numbers;
+  }
+}
+
+TEST_F(LabelPasses, NamesOfPortalsPlayersAndShowName) {
+  struct Case {
+    const char* what;
+    uint32_t id;
+    const char* type;
+    bool named;
+    float player_opacity;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a portal with a NexusPortal child", 2, "Nexus", true, 1, true},
+      {"a portal without one", 2, "Door", true, 1, false},
+      {"a portal with ShowName", 2, "Named Door", true, 1, true},
+      {"NexusPortal on another class", 2, "Hall", true, 1, false},
+      {"NexusPortal deeper down", 2, "Deep Nexus", true, 1, false},
+      {"a nameless portal", 2, "Nexus", false, 1, false},
+      {"a monster", 2, "Slime", true, 1, false},
+      {"another player", 2, "Hero", true, 1, true},
+      {"a hidden other player", 2, "Hero", true, 0, false},
+      {"the player's own object", 1, "Hero", true, 1, false},
+  };
+  for (const Case& c : cases) {
+    world.objects.clear();
+    std::map<uint8_t, world::StatValue> stats;
+    if (c.named) stats[31] = std::string("Tess");
+    add(c.id, c.type, stats);
+    ViewParams v = view();
+    v.player_opacity = c.player_opacity;
+    const auto drawn = run(v, {}, [](const ObjectScene& s, const LabelPainter& p, const LabelInputs& in) {
+      draw_text_pass(s, p, in);
+    });
+    EXPECT_EQ(!drawn.empty(), c.shown) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace qlm::app
