@@ -9,6 +9,7 @@
 #include "data/definitions.hpp"
 #include "session/fake_link.hpp"
 #include "session/game.hpp"
+#include "world/test_world.hpp"
 
 namespace qlm::app::testing {
 
@@ -41,12 +42,7 @@ inline data::Definitions test_definitions() {
   return defs;
 }
 
-inline proto::server::NewObject new_object(int32_t id, int32_t type, float x, float y,
-                                           std::vector<proto::StatEntry> stats = {}) {
-  proto::server::NewObject added{type, proto::ObjectStatus{id, x, y, {}}};
-  added.status.stats.assign(stats.begin(), stats.end());
-  return added;
-}
+using world::testing::new_object;
 
 struct SessionFixture : ::testing::Test {
   data::Definitions defs = test_definitions();

@@ -4,6 +4,7 @@
 
 #include "data/definitions.hpp"
 #include "view/effects.hpp"
+#include "world/test_world.hpp"
 
 namespace qlm::app {
 namespace {
@@ -19,13 +20,6 @@ data::Definitions test_definitions() {
   return defs;
 }
 
-proto::server::NewObject new_object(int32_t id, int32_t type, float x, float y,
-                                    std::vector<proto::StatEntry> stats = {}) {
-  proto::server::NewObject added{type, proto::ObjectStatus{id, x, y, {}}};
-  added.status.stats.assign(stats.begin(), stats.end());
-  return added;
-}
-
 struct EffectsTest : ::testing::Test {
   data::Definitions defs = test_definitions();
   world::World world = make_world();
@@ -38,8 +32,8 @@ struct EffectsTest : ::testing::Test {
   }
   void SetUp() override {
     proto::server::Update update;
-    update.new_objects.push_back(new_object(1, kPlayerType, 10, 10));
-    update.new_objects.push_back(new_object(2, kSlimeType, 10.2f, 10, {{143, 5}}));
+    update.new_objects.push_back(world::testing::new_object(1, kPlayerType, 10, 10));
+    update.new_objects.push_back(world::testing::new_object(2, kSlimeType, 10.2f, 10, {{143, 5}}));
     world.apply_update(update, defs, 0);
     world.player_id = 1;
   }
