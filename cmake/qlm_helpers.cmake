@@ -76,3 +76,14 @@ function(qlm_place_assets target)
       VERBATIM)
   endif()
 endfunction()
+
+# A translation unit that includes Boost.Beast is very large. With GCC or Clang it keeps only line
+# tables as debug information, and in sanitizer builds it is optimised at -O1: together that
+# roughly halves its compile time and the assembler's memory (over 6 GB otherwise).
+function(qlm_heavy_source source)
+  set(options "$<$<CXX_COMPILER_ID:GNU,Clang>:-g1>")
+  if(QLM_SANITIZE)
+    list(APPEND options "$<$<CXX_COMPILER_ID:GNU,Clang>:-O1>")
+  endif()
+  set_source_files_properties(${source} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS "${options}")
+endfunction()
