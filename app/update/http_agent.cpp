@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "net/account_address.hpp"
+#include "net/curl_options.hpp"
 #include "net/http_client.hpp"
 #include "net/tls_config.hpp"
 
@@ -25,11 +26,6 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
   }
   download.body.append(data, bytes);
   return bytes;
-}
-
-CURLcode apply_tls(CURL*, void* ssl_context, void* user) {
-  static_cast<const net::TlsClientConfig*>(user)->configure(static_cast<ssl_ctx_st*>(ssl_context));
-  return CURLE_OK;
 }
 
 }  // namespace
@@ -57,12 +53,8 @@ base::Result<std::string> HttpAgent::get(const std::string& url, uint64_t max_by
   char error_text[CURL_ERROR_SIZE] = "";
   const bool secure = url.starts_with("https://");
 
+  net::apply_safe_curl_options(curl, *tls_, error_text);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");  // never a proxy, whatever the environment says
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   // A redirect may not take an https request to plain http.
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -71,12 +63,6 @@ base::Result<std::string> HttpAgent::get(const std::string& url, uint64_t max_by
   // The read time-out: fewer than one byte per second for 30 seconds ends the transfer.
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);  // trust only the shared store
-  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, apply_tls);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, const_cast<net::TlsClientConfig*>(tls_.get()));
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an error status ends the transfer, body unread
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
-#include <openssl/ssl.h>
 
 #include <array>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "net/account_address.hpp"
+#include "net/curl_options.hpp"
 #include "net/tls_config.hpp"
 
 namespace qlm::net {
@@ -46,11 +46,6 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
   }
   sink.body.append(data, n);
   return n;
-}
-
-CURLcode configure_tls(CURL*, void* ssl_context, void* config) {
-  static_cast<const TlsClientConfig*>(config)->configure(static_cast<SSL_CTX*>(ssl_context));
-  return CURLE_OK;
 }
 
 bool is_redirect(long status) {
@@ -172,26 +167,15 @@ struct HttpAgent::Impl {
 
   void set_common_options(CURL* h, const std::string& url, BodySink& sink, char* error_text,
                           std::chrono::milliseconds remaining) const {
+    apply_safe_curl_options(h, *tls, error_text);
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_SHARE, share);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_USERAGENT, "zarnhollow-client");
-    // Never a proxy, whatever the environment says.
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
     // Redirects are followed by hand, so that a form is never resent to another origin.
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, remaining.count())));
     curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);  // trust comes from the shared store only
-    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, configure_tls);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, tls.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.cap));
