@@ -78,10 +78,7 @@ void for_each_glyph(GlyphCache& cache, const FontPair& fonts, render::Renderer& 
 }
 
 render::ColourTransform tint(uint32_t colour, float alpha) {
-  return render::ColourTransform{{static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
-                                  static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                                  static_cast<float>(colour & 0xFF) / 255.0f, alpha},
-                                 {0, 0, 0}};
+  return render::ColourTransform{render::colour_rgba(colour, alpha), {0, 0, 0}};
 }
 
 void push_image(render::Renderer& renderer, render::SpriteRect rect, float x, float y,

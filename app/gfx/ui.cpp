@@ -14,11 +14,6 @@ namespace {
 using Rgba = std::array<float, 4>;
 constexpr float kPi = std::numbers::pi_v<float>;
 
-Rgba rgba(uint32_t colour, float alpha) {
-  return {static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-          static_cast<float>(colour & 0xFF) / 255.0f, alpha};
-}
-
 template <class Step>
 uint32_t per_channel(uint32_t colour, Step step) {
   uint32_t out = 0;
@@ -65,7 +60,8 @@ void draw_rounded_rect(render::Renderer& renderer, UiRect rect, float radius, ui
                        uint32_t bottom, float bottom_alpha) {
   if (!(rect.w > 0) || !(rect.h > 0)) return;
   const float r = std::fmax(std::fmin(std::fmin(radius, rect.w / 2), rect.h / 2), 0.0f);
-  const Rgba top_colour = rgba(top, top_alpha), bottom_colour = rgba(bottom, bottom_alpha);
+  const Rgba top_colour = render::colour_rgba(top, top_alpha);
+  const Rgba bottom_colour = render::colour_rgba(bottom, bottom_alpha);
   const auto colour_at = [&](float t) {
     Rgba c;
     for (size_t i = 0; i < 4; ++i) c[i] = top_colour[i] + t * (bottom_colour[i] - top_colour[i]);
@@ -153,7 +149,7 @@ void draw_field_frame(render::Renderer& renderer, UiRect rect, bool focused, flo
 }
 
 void draw_star(render::Renderer& renderer, float cx, float cy, float radius, uint32_t colour) {
-  const Rgba c = rgba(colour, 1);
+  const Rgba c = render::colour_rgba(colour, 1);
   const auto point = [&](int k) {
     const float a = static_cast<float>(k) * kPi / 5 - kPi / 2;
     const float rho = k % 2 == 0 ? radius : 0.4f * radius;
@@ -163,7 +159,7 @@ void draw_star(render::Renderer& renderer, float cx, float cy, float radius, uin
 }
 
 void draw_star_badge(render::Renderer& renderer, float cx, float cy, float s, uint32_t colour) {
-  const Rgba shade = rgba(0x000000, 0.4f);
+  const Rgba shade = render::colour_rgba(0x000000, 0.4f);
   const auto point = [&](int i) {
     const float a = static_cast<float>(i) * 0.0625f * 2 * kPi;
     return render::Point{cx + 8 * s * std::cos(a), cy + 8 * s * std::sin(a)};

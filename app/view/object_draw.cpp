@@ -202,8 +202,6 @@ float sink_depth(const ObjectScene& scene, const world::WorldObject& object, con
   return std::min(static_cast<float>(tile.sink), height);
 }
 
-float channel(uint32_t colour, int shift) { return static_cast<float>((colour >> shift) & 0xFF) / 255.0f; }
-
 }  // namespace
 
 float object_opacity(const ViewParams& view, const world::WorldObject& object, const data::ObjectDef& def) {
@@ -329,7 +327,8 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
         static_cast<double>(base::euclid_rem(base::wrap_sub(view.now, pulse->start), period)) / period;
     const auto q = static_cast<float>(std::sin(phase * kPi) * 0.5);
     colour.mul = {1 - q, 1 - q, 1 - q, 1};
-    colour.add = {channel(pulse->colour, 16) * q, channel(pulse->colour, 8) * q, channel(pulse->colour, 0) * q};
+    const std::array<float, 4> glow = render::colour_rgba(pulse->colour);
+    colour.add = {glow[0] * q, glow[1] * q, glow[2] * q};
   }
   render::SpriteFilter filter = render::SpriteFilter::None;
   const uint64_t conditions = has_stats ? object.conditions() : 0;

@@ -65,10 +65,9 @@ void draw_shadows(const ObjectScene& scene, std::span<const DrawItem> items, ren
     if (opacity <= 0) continue;
     const ShadowExtent e = shadow_extent(item.def->shadow_size, object_size(*item.object, *item.def), s);
     const render::Point at = point(world_to_screen(view.camera, item.object->x, item.object->y));
-    const auto c = [&](int shift) { return static_cast<float>((item.def->shadow_color >> shift) & 0xFF) / 255.0f; };
     scene.renderer.push_sprite(shadow, {0, 0, 1, 1},
                                render::QuadTransform{{at.x - e.hx, at.y - e.hy}, {2 * e.hx, 0, 0, 2 * e.hy}},
-                               render::ColourTransform{{c(16), c(8), c(0), opacity}, {0, 0, 0}},
+                               render::ColourTransform{render::colour_rgba(item.def->shadow_color, opacity), {0, 0, 0}},
                                render::SpriteFilter::None);
   }
 }
@@ -186,9 +185,7 @@ void draw_model(const ObjectScene& scene, const world::WorldObject& object, cons
   const double theta = def.rotation * kDegrees;
   const Placement place{view.camera, object.x, object.y, std::cos(theta), std::sin(theta)};
   const std::optional<render::SpriteRect> picture = picture_of(view.sprites, def.texture, object.id);
-  const uint32_t plain = def.color.value_or(0);
-  const float pr = static_cast<float>((plain >> 16) & 0xFF) / 255, pg = static_cast<float>((plain >> 8) & 0xFF) / 255,
-              pb = static_cast<float>(plain & 0xFF) / 255;
+  const std::array<float, 4> plain = render::colour_rgba(def.color.value_or(0));
   std::vector<Vec3> world_points;
   std::vector<render::Point> screen;
   for (const data::ModelVertex& v : model.vertices) {
@@ -204,7 +201,7 @@ void draw_model(const ObjectScene& scene, const world::WorldObject& object, cons
     const float k = lit_shade(cross(minus(world_points[ix[1]], w0), minus(world_points[ix.back()], w0)));
     const bool textured = face.textured && picture;
     const std::array<float, 4> colour = textured ? std::array<float, 4>{k, k, k, 1}
-                                                 : std::array<float, 4>{k * pr, k * pg, k * pb, 1};
+                                                 : std::array<float, 4>{k * plain[0], k * plain[1], k * plain[2], 1};
     const render::SpriteRect rect = textured ? *picture : scene.renderer.white;
     auto uv = [&](uint32_t i) {
       return render::Point{static_cast<float>(model.vertices[i].uv[0]), static_cast<float>(model.vertices[i].uv[1])};
@@ -336,9 +333,8 @@ void draw_particles(const ViewCamera& camera, render::Renderer& renderer, std::s
                                                  {2 * (s1 + half), 0, 0, 2 * (s1 + half)}},
                            render::ColourTransform{{0, 0, 0, 0.6f * p.alpha}, {0, 0, 0}}, render::SpriteFilter::None);
       if (px > 0) {
-        const auto c = [&](int shift) { return static_cast<float>((p.colour >> shift) & 0xFF) / 255.0f; };
         renderer.push_sprite(renderer.white, {0, 0, 1, 1}, render::QuadTransform{{x - half, y - half}, {px, 0, 0, px}},
-                             render::ColourTransform{{c(16), c(8), c(0), p.alpha}, {0, 0, 0}},
+                             render::ColourTransform{render::colour_rgba(p.colour, p.alpha), {0, 0, 0}},
                              render::SpriteFilter::None);
       }
       continue;

@@ -15,15 +15,10 @@ namespace {
 
 constexpr std::array<uint32_t, 5> kStarBands{0x8A98DE, 0x314DDB, 0xC1272D, 0xF7931E, 0xFFFF00};
 
-std::array<float, 4> rgba(uint32_t colour, float alpha) {
-  return {static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-          static_cast<float>(colour & 0xFF) / 255.0f, alpha};
-}
-
 // A solid triangle over the white block.
 void fill_triangle(render::Renderer& renderer, std::array<render::Point, 3> corners, uint32_t colour, float alpha) {
   const render::Point centre{0.5f, 0.5f};
-  const auto c = rgba(colour, alpha);
+  const auto c = render::colour_rgba(colour, alpha);
   renderer.push_triangle(renderer.white, corners, {centre, centre, centre}, {c, c, c}, false);
 }
 

@@ -57,7 +57,7 @@ world::World empty_map(int32_t side) {
 }  // namespace
 
 ObjectScenery make_object_scenery(const data::Definitions& defs) {
-  ObjectScenery s{empty_map(24), {}, {}, {}, 1};
+  ObjectScenery s{empty_map(24), {}, {}, {}};
   world::World& w = s.world;
   const uint16_t wizard = type_of(defs, "Wizard"), knight = type_of(defs, "Knight");
   const uint16_t slime = type_of(defs, "Green Slime"), archer = type_of(defs, "Skeleton Archer");
@@ -105,7 +105,7 @@ ObjectScenery make_object_scenery(const data::Definitions& defs) {
 }
 
 ObjectScenery make_crowd(const data::Definitions& defs, uint32_t objects, uint32_t shots, uint32_t particles) {
-  ObjectScenery s{empty_map(64), {}, {}, {}, 1};
+  ObjectScenery s{empty_map(64), {}, {}, {}};
   world::World& w = s.world;
   const std::array<uint16_t, 4> monsters{type_of(defs, "Green Slime"), type_of(defs, "Skeleton Archer"),
                                          type_of(defs, "Cave Bat"), type_of(defs, "Goblin Raider")};

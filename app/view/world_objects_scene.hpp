@@ -17,7 +17,6 @@ struct ObjectScenery {
   Effects effects;  // its particles
   std::vector<FloatingText> floating_texts;
   std::vector<SpeechBalloon> speech_balloons;
-  uint32_t player_id = 1;
 };
 
 // A 24 × 24 map of the first ground type with a walled yard, a keep wall, a rock pile, players,

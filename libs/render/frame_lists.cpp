@@ -41,9 +41,8 @@ void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>& points
 }
 
 void Renderer::fill_rect(float x, float y, float width, float height, uint32_t colour, float alpha) {
-  const auto channel = [&](int shift) { return static_cast<float>((colour >> shift) & 0xFF) / 255.0f; };
   push_sprite(white, {0, 0, 1, 1}, QuadTransform{{x, y}, {width, 0, 0, height}},
-              ColourTransform{{channel(16), channel(8), channel(0), alpha}, {0, 0, 0}}, SpriteFilter::None);
+              ColourTransform{colour_rgba(colour, alpha), {0, 0, 0}}, SpriteFilter::None);
 }
 
 }  // namespace qlm::render

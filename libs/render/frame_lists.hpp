@@ -54,6 +54,12 @@ struct QuadTransform {
   std::array<float, 4> axes{1, 0, 0, 1};
 };
 
+// A 0xRRGGBB colour as red, green and blue from 0 to 1, with the given alpha.
+constexpr std::array<float, 4> colour_rgba(uint32_t rgb, float alpha = 1) {
+  return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+          static_cast<float>(rgb & 0xFF) / 255.0f, alpha};
+}
+
 // texel * mul + add * texel alpha, all multiplied by mul.a; alpha is texel alpha * mul.a.
 struct ColourTransform {
   std::array<float, 4> mul{1, 1, 1, 1};
