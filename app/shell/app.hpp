@@ -17,10 +17,11 @@
 #include "shell/hooks.hpp"
 #include "shell/in_game.hpp"
 #include "shell/menu_state.hpp"
-#include "shell/resume.hpp"
+#include "update/resume.hpp"
 #include "shell/session.hpp"
 #include "shell/window.hpp"
 #include "shell/windows.hpp"
+#include "update/hand_over.hpp"
 #include "update/update_state.hpp"
 
 #include <array>

@@ -18,9 +18,4 @@ struct Audio {
   void open_output() { output_tried = true; }
 };
 
-// A running hand-over to a newly installed version; idle while none runs.
-struct HandOver {
-  bool running = false;
-};
-
 }  // namespace qlm::app

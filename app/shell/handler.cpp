@@ -146,6 +146,12 @@ WindowAttributes initial_window_attributes(const App& app) {
   return attributes;
 }
 
+WindowState window_placement(const Window& window) {
+  const auto [x, y] = window.outer_position();
+  const Size size = window.inner_size();
+  return {x, y, size.width, size.height, window.is_maximized(), window.is_fullscreen()};
+}
+
 std::optional<std::vector<uint8_t>> window_icon_rgba() {
   auto image = assets::decode_image("icon", icon_png());
   if (!image || image->width != 32 || image->height != 32) return std::nullopt;
