@@ -32,14 +32,15 @@ void fail_at_start(HandOverApp& app, const std::string& message) {
 
 }  // namespace
 
-void poll_hand_over(HandOverApp& app, const NewVersionSource& source, const UpdateState& state, bool menu_calm,
-                    std::string& announced_version, HandOverClock::time_point now) {
+void poll_hand_over(HandOverApp& app, const NewVersionSource& source, const UpdateState& state,
+                    bool menu_calm, std::string& announced_version, HandOverClock::time_point now) {
   if (const auto* ready = std::get_if<UpdateState::Ready>(&state.kind)) {
     if (ready->version != announced_version) {
       announced_version = ready->version;
       if (app.session) {
         app.session->add_chat_line(
-            "", "", fmt::format("Version {} is ready: it starts when you next take a portal.", ready->version), 0, 0,
+            "", "",
+            fmt::format("Version {} is ready: it starts when you next take a portal.", ready->version), 0, 0,
             -1, app.now_ms);
       }
     }
@@ -57,7 +58,8 @@ void poll_hand_over(HandOverApp& app, const NewVersionSource& source, const Upda
   watch_hand_over(app, now);
 }
 
-void hand_over_to_new_version(HandOverApp& app, const NewVersionSource& source, std::optional<ResumeGame> game) {
+void hand_over_to_new_version(HandOverApp& app, const NewVersionSource& source,
+                              std::optional<ResumeGame> game) {
   if (!source.updater || !source.window) return;
   base::Result<InstallClaim, ClaimRefusal> claim = claim_installed_release(source.updater->shared);
   if (!claim) {
@@ -137,8 +139,8 @@ std::vector<ChatLine> restored_chat(std::vector<ResumeChat> chat, int32_t now) {
   lines.reserve(chat.size());
   for (ResumeChat& line : chat) {
     lines.push_back({std::move(line.name), std::move(line.recipient), std::move(line.text),
-                     static_cast<uint32_t>(line.name_color), static_cast<uint32_t>(line.text_color), line.stars,
-                     chat_time_from_age(now, line.age)});
+                     static_cast<uint32_t>(line.name_color), static_cast<uint32_t>(line.text_color),
+                     line.stars, chat_time_from_age(now, line.age)});
   }
   return lines;
 }
@@ -148,8 +150,9 @@ Game open_resumed_game(const ResumeGame& game, std::optional<std::string> relay,
   hello.game_id = game.game_id;
   hello.key_time = game.key_time;
   hello.key = game.key;
-  Game session = Game::create(net::ConnectTarget{game.host, std::move(relay), game.port}, hello,
-                              world::CharacterChoice{world::CharacterChoice::Load{game.char_id}}, std::move(open));
+  Game session =
+      Game::create(net::ConnectTarget{game.host, std::move(relay), game.port}, hello,
+                   world::CharacterChoice{world::CharacterChoice::Load{game.char_id}}, std::move(open));
   session.nexus_if_refused = true;
   session.status = fmt::format("Entering {}…", game.name);
   session.chat = std::move(chat);

@@ -40,21 +40,23 @@ struct NewVersionSource {
 // (no confirmation, account request or changelog pending; the main menu, the character select,
 // or an empty sign-in form). A parked world change starts the new version with its destination.
 // Then the running hand-over is watched.
-void poll_hand_over(HandOverApp& app, const NewVersionSource& source, const UpdateState& state, bool menu_calm,
-                    std::string& announced_version, HandOverClock::time_point now);
+void poll_hand_over(HandOverApp& app, const NewVersionSource& source, const UpdateState& state,
+                    bool menu_calm, std::string& announced_version, HandOverClock::time_point now);
 
 // Starts the new version with the record (the session's chat, `game` as its game) and sets
 // `hand_over` running. Nothing happens without an updater or a window, or while an installation
 // is under way (a later frame tries again). A start that fails logs "updates: {}" at warn, sets
 // `hand_over_failed`, and with a session stops waiting at the portal and follows a parked world
 // change; no chat line.
-void hand_over_to_new_version(HandOverApp& app, const NewVersionSource& source, std::optional<ResumeGame> game);
+void hand_over_to_new_version(HandOverApp& app, const NewVersionSource& source,
+                              std::optional<ResumeGame> game);
 
 // The frame's watch of a running hand-over: "shown" logs "updates: the new version took over" and
 // sets `quit`; a failure logs "updates: {}" at warn, ends the hand-over, sets `hand_over_failed`
 // and, with a session, follows a parked world change (to the Nexus should that server refuse)
 // and says so in the chat.
-void watch_hand_over(HandOverApp& app, HandOverClock::time_point now, HandOverClock::duration limit = kHandOverLimit);
+void watch_hand_over(HandOverApp& app, HandOverClock::time_point now,
+                     HandOverClock::duration limit = kHandOverLimit);
 
 // The record's game for a parked world change: its destination, on the session's current server
 // when the change names no host, with the session's character.

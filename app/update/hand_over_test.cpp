@@ -112,7 +112,8 @@ TEST_F(HandOverTest, ANearMissIsNoConfirmationAndTheEndOfTheChildFails) {
 }
 
 TEST_F(HandOverTest, AnExitAndACrashGiveTheirExitTexts) {
-  const std::pair<const char*, const char*> cases[] = {{"exit0", "exit code: 0"}, {"crash", "exit code: signal 6"}};
+  const std::pair<const char*, const char*> cases[] = {{"exit0", "exit code: 0"},
+                                                       {"crash", "exit code: signal 6"}};
   for (const auto& [mode, text] : cases) {
     log_lines.str("");
     failed = false;
@@ -185,7 +186,8 @@ TEST_F(HandOverTest, AStartThatFailsFollowsTheParkedChangeAtOnceWithoutNexusOrCh
   start("shown", resume_game_of(*session));
   EXPECT_TRUE(hand_over.idle());
   EXPECT_TRUE(failed);
-  EXPECT_THAT(logged(), HasSubstr("warning quillmoor: updates: /nonexistent/zarnhollow: No such file or directory"));
+  EXPECT_THAT(logged(),
+              HasSubstr("warning quillmoor: updates: /nonexistent/zarnhollow: No such file or directory"));
   EXPECT_FALSE(session->parked_reconnect);
   EXPECT_FALSE(session->nexus_if_refused);
   EXPECT_EQ(session->status, "Entering Dungeon…");
@@ -200,7 +202,8 @@ TEST_F(HandOverTest, TheRecordGoesWholeThroughStandardInputAndOnlyTheHandOverArg
   args = {"zarnhollow", "--no-update", "--account", "https://acc.example/a b", "--stay"};
   enter(0);
   // More than a pipe holds at once, so the writer has to wait for the reader.
-  for (int i = 0; i < 200; ++i) game.add_chat_line("Al", "", std::string(1000, char('a' + i % 26)), 1, 2, 3, i);
+  for (int i = 0; i < 200; ++i)
+    game.add_chat_line("Al", "", std::string(1000, char('a' + i % 26)), 1, 2, 3, i);
   session.emplace(std::move(game));
   start("echo");
   watch_until_settled();
@@ -233,9 +236,10 @@ TEST_F(HandOverTest, AMenuHandOverWithoutAnAccountSendsTheBareRecord) {
   std::ifstream in(echo, std::ios::binary);
   std::string first;
   std::getline(in, first);
-  EXPECT_EQ(first,
-            R"({"from_version":"1.2.8","email":"","password":"","game":null,)"
-            R"("window":{"x":-8,"y":20,"width":1280,"height":800,"maximized":false,"fullscreen":false},"chat":[]})");
+  EXPECT_EQ(
+      first,
+      R"({"from_version":"1.2.8","email":"","password":"","game":null,)"
+      R"("window":{"x":-8,"y":20,"width":1280,"height":800,"maximized":false,"fullscreen":false},"chat":[]})");
 }
 
 TEST_F(HandOverTest, NothingStartsWithoutAWindowOrAnUpdater) {
@@ -330,7 +334,8 @@ TEST_F(HandOverTest, InTheMenuTheHandOverWaitsForACalmMenuAndIsNotRetriedAfterAF
   EXPECT_TRUE(hand_over.idle()) << "one attempt per run";
   // A later version is still noted, but nothing starts.
   HandOverApp a = app();
-  poll_hand_over(a, source("exit0"), UpdateState{UpdateState::Ready{"1.3.1"}}, true, announced, HandOverClock::now());
+  poll_hand_over(a, source("exit0"), UpdateState{UpdateState::Ready{"1.3.1"}}, true, announced,
+                 HandOverClock::now());
   EXPECT_EQ(announced, "1.3.1");
   EXPECT_TRUE(hand_over.idle());
 }

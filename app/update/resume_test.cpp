@@ -20,7 +20,8 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr const char* kWindow = R"("window":{"x":-8,"y":20,"width":1280,"height":800,"maximized":false,"fullscreen":true})";
+constexpr const char* kWindow =
+    R"("window":{"x":-8,"y":20,"width":1280,"height":800,"maximized":false,"fullscreen":true})";
 
 std::string record(const std::string& game, const std::string& extra = "") {
   return std::string(R"({"from_version":"1.2.7","email":"a@b.c","password":"hunter2",)") + game + kWindow +
@@ -29,7 +30,6 @@ std::string record(const std::string& game, const std::string& extra = "") {
 }
 
 std::string with_game(const std::string& fields) { return record(R"("game":{)" + fields + "},"); }
-constexpr const char* kGameFields = R"("host":"h","port":1,"game_id":0,"key_time":0,"key":[],"char_id":0,"name":"n")";
 
 struct LogCapture {
   std::ostringstream out;
@@ -45,10 +45,11 @@ TEST(ResumeLine, AMenuHandOverWithoutAnAccountWritesTheExactLine) {
   Resume menu;
   menu.from_version = std::string(release::client_version());
   menu.window = {10, 20, 1280, 800, false, false};
-  EXPECT_EQ(resume_line(menu),
-            R"({"from_version":"1.2.8","email":"","password":"","game":null,)"
-            R"("window":{"x":10,"y":20,"width":1280,"height":800,"maximized":false,"fullscreen":false},"chat":[]})"
-            "\n");
+  EXPECT_EQ(
+      resume_line(menu),
+      R"({"from_version":"1.2.8","email":"","password":"","game":null,)"
+      R"("window":{"x":10,"y":20,"width":1280,"height":800,"maximized":false,"fullscreen":false},"chat":[]})"
+      "\n");
 }
 
 TEST(ResumeLine, AFullRecordReadsBackAndEscapesOnlyWhatJsonRequires) {
@@ -72,7 +73,8 @@ TEST(ResumeLine, AFullRecordReadsBackAndEscapesOnlyWhatJsonRequires) {
 
 TEST(ResumeReader, ReadsTheWholeRecord) {
   const auto resume = parse_resume(
-      record(R"("game":{"host":"127.0.0.1","port":2050,"game_id":-2,"key_time":-1,"key":[1,255],"char_id":12,"name":"Realm"},)") +
+      record(
+          R"("game":{"host":"127.0.0.1","port":2050,"game_id":-2,"key_time":-1,"key":[1,255],"char_id":12,"name":"Realm"},)") +
       "\r\n");
   ASSERT_TRUE(resume) << resume.error().text();
   EXPECT_EQ(resume->from_version, "1.2.7");
@@ -97,14 +99,16 @@ TEST(ResumeReader, GameMayBeAbsentOrNullAndUnknownKeysAreSkipped) {
 
 TEST(ResumeReader, ErrorsNameTheFieldAndThePositionButNeverAValue) {
   const std::string window_width_minus_one =
-      std::string(R"({"from_version":"1","email":"a@b.c","password":"hunter2","window":{"x":0,"y":0,"width":-1,)") +
+      std::string(
+          R"({"from_version":"1","email":"a@b.c","password":"hunter2","window":{"x":0,"y":0,"width":-1,)") +
       R"("height":1,"maximized":false,"fullscreen":false},"chat":[]})";
   const std::pair<std::string, std::string> cases[] = {
       {"", "EOF while parsing a value at line 1 column 0"},
       {"\n", "EOF while parsing a value at line 2 column 0"},
       {R"({"from_version":"1","email":"a@b.c","password":"hunter2","chat":[]})",
        "missing field `window` at line 1 column 67"},
-      {R"({"from_version":"1","email":"a@b.c","password":"hunter2"})", "missing field `window` at line 1 column 57"},
+      {R"({"from_version":"1","email":"a@b.c","password":"hunter2"})",
+       "missing field `window` at line 1 column 57"},
       {record("", R"(,"email":"x")"), "duplicate field `email` at line 1 column 264"},
       {record("") + " {}", "trailing characters at line 1 column 259"},
       {with_game(R"("host":"h","port":65536,"game_id":0,"key_time":0,"key":[],"char_id":0,"name":"n")"),
@@ -132,8 +136,9 @@ TEST(ResumeReader, ErrorsNameTheFieldAndThePositionButNeverAValue) {
 // A password of bytes that no error text is made of: not one of them shows up in any error.
 TEST(ResumeReader, NoErrorTextHoldsAByteOfThePassword) {
   const std::string password = "\xE2\x82\xAC\xC3\xBF\xF0\x9F\x94\x91";
-  const std::string good = R"({"from_version":"1","email":"a@b.c","password":")" + password +
-                           R"(","window":{"x":0,"y":0,"width":1,"height":1,"maximized":false,"fullscreen":false},"chat":[]})";
+  const std::string good =
+      R"({"from_version":"1","email":"a@b.c","password":")" + password +
+      R"(","window":{"x":0,"y":0,"width":1,"height":1,"maximized":false,"fullscreen":false},"chat":[]})";
   ASSERT_TRUE(parse_resume(good));
   for (size_t cut = 0; cut < good.size(); ++cut) {
     for (const std::string& line : {good.substr(0, cut), good.substr(0, cut) + "}" + good.substr(cut)}) {
@@ -179,13 +184,17 @@ TEST(ResumeInput, ABrokenLineWarnsAndInvalidUtf8IsSilent) {
     StdinFile in(R"({"from_version":"1","email":"a@b.c","password":"hunter2","chat":[]})"
                  "\n");
     EXPECT_FALSE(read_resume(in.file));
-    EXPECT_THAT(log.out.str(), EndsWith(" warning quillmoor::update: --resume: missing field `window` at line 1 column 67\n"));
+    EXPECT_THAT(
+        log.out.str(),
+        EndsWith(" warning quillmoor::update: --resume: missing field `window` at line 1 column 67\n"));
     const std::string logged = log.out.str();
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1);
   }
   {
     LogCapture log;
-    StdinFile in(record("").replace(record("").find("hunter2"), 7, "hunt\xFF" "r2"));
+    StdinFile in(record("").replace(record("").find("hunter2"), 7,
+                                    "hunt\xFF"
+                                    "r2"));
     EXPECT_FALSE(read_resume(in.file));
     EXPECT_EQ(log.out.str(), "");
   }
@@ -196,7 +205,8 @@ TEST(ResumeInput, TheReadStopsAtTheLimit) {
   const std::string line = record("", R"(,"pad":")" + std::string(kResumeLineLimit, 'x') + "\"") + "\n";
   StdinFile in(line);
   EXPECT_FALSE(read_resume(in.file));
-  EXPECT_THAT(log.out.str(), EndsWith(" warning quillmoor::update: --resume: the record is longer than 16777216 bytes\n"));
+  EXPECT_THAT(log.out.str(),
+              EndsWith(" warning quillmoor::update: --resume: the record is longer than 16777216 bytes\n"));
   EXPECT_EQ(std::ftell(in.file), static_cast<long>(kResumeLineLimit) + 1) << "the rest is not read";
 }
 
@@ -204,7 +214,8 @@ TEST(HandOverArguments, OnlyResumeAndTheFirstAccountPairGoAcross) {
   using Args = std::vector<std::string>;
   const std::pair<Args, Args> cases[] = {
       {{"zarnhollow"}, {"--resume"}},
-      {{"zarnhollow", "--account", "https://a.example", "--no-update"}, {"--resume", "--account", "https://a.example"}},
+      {{"zarnhollow", "--account", "https://a.example", "--no-update"},
+       {"--resume", "--account", "https://a.example"}},
       {{"zarnhollow", "--no-update", "--account"}, {"--resume"}},
       {{"zarnhollow", "--account", "a", "--account", "b"}, {"--resume", "--account", "a"}},
       {{"zarnhollow", "--resume", "--size", "800x600", "--account=x"}, {"--resume"}},

@@ -40,7 +40,8 @@ InstallClaim::~InstallClaim() {
   --shared_->hand_over_claims;
 }
 
-base::Result<InstallClaim, ClaimRefusal> claim_installed_release(const std::shared_ptr<UpdaterShared>& shared) {
+base::Result<InstallClaim, ClaimRefusal> claim_installed_release(
+    const std::shared_ptr<UpdaterShared>& shared) {
   std::lock_guard lock(shared->mutex);
   if (shared->installing) return ClaimRefusal::installing;
   if (!shared->state || !shared->state->is_ready()) return ClaimRefusal::not_ready;

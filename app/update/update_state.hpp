@@ -84,7 +84,8 @@ enum class ClaimRefusal : uint8_t {
 
 // The installed release, held for a hand-over: only when the report is Ready and no
 // installation is under way.
-base::Result<InstallClaim, ClaimRefusal> claim_installed_release(const std::shared_ptr<UpdaterShared>& shared);
+base::Result<InstallClaim, ClaimRefusal> claim_installed_release(
+    const std::shared_ptr<UpdaterShared>& shared);
 
 // A deep copy of the last verified release, for the changelog window.
 std::optional<release::Release> copy_release(const UpdaterShared& shared);

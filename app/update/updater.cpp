@@ -216,7 +216,8 @@ base::Status Updater::cycle() {
   std::optional<UpdateState> during;
   if (was_ready) during = UpdateState{UpdateState::Downloading{release.version, total, total}};
   if (!begin_installation(*task_.shared, std::move(during))) {
-    update_log().info("updates: {} waits while the installed version starts", base::escape_for_log(release.version));
+    update_log().info("updates: {} waits while the installed version starts",
+                      base::escape_for_log(release.version));
     return {};
   }
   // Whatever ends the installation (an exception included) ends the mark with it.

@@ -43,7 +43,8 @@ class ChildProcess {
  public:
   struct Impl;
   // On failure the error is the system's text alone.
-  static Result<ChildProcess> start(const std::filesystem::path& program, const std::vector<std::string>& args);
+  static Result<ChildProcess> start(const std::filesystem::path& program,
+                                    const std::vector<std::string>& args);
 
   explicit ChildProcess(std::unique_ptr<Impl> impl);
   ChildProcess(ChildProcess&&) noexcept;

@@ -167,7 +167,8 @@ struct ChildProcess::Impl {
   std::optional<std::string> ended;
 };
 
-Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
+                                         const std::vector<std::string>& args) {
   int child_in = -1, parent_in = -1, parent_out = -1, child_out = -1;
   if (!make_pipe(child_in, parent_in)) return Error{std::strerror(errno)};
   if (!make_pipe(parent_out, child_out)) {
@@ -223,7 +224,9 @@ ChildProcess::~ChildProcess() = default;
 
 uint64_t ChildProcess::id() const { return impl_ ? static_cast<uint64_t>(impl_->pid) : 0; }
 
-std::optional<PipeEnd> ChildProcess::take_stdin() { return impl_ ? std::exchange(impl_->in, std::nullopt) : std::nullopt; }
+std::optional<PipeEnd> ChildProcess::take_stdin() {
+  return impl_ ? std::exchange(impl_->in, std::nullopt) : std::nullopt;
+}
 
 std::optional<PipeEnd> ChildProcess::take_stdout() {
   return impl_ ? std::exchange(impl_->out, std::nullopt) : std::nullopt;
@@ -234,8 +237,10 @@ std::optional<std::string> ChildProcess::exit_text() {
   if (impl_->ended) return impl_->ended;
   int status = 0;
   if (::waitpid(impl_->pid, &status, WNOHANG) != impl_->pid) return std::nullopt;
-  if (WIFEXITED(status)) impl_->ended = exit_code_text(static_cast<uint32_t>(WEXITSTATUS(status)));
-  else if (WIFSIGNALED(status)) impl_->ended = signal_exit_text(WTERMSIG(status));
+  if (WIFEXITED(status))
+    impl_->ended = exit_code_text(static_cast<uint32_t>(WEXITSTATUS(status)));
+  else if (WIFSIGNALED(status))
+    impl_->ended = signal_exit_text(WTERMSIG(status));
   return impl_->ended;
 }
 

@@ -21,10 +21,10 @@ TEST(WindowsCommandLine, QuotesOnlyWhatTheParserWouldSplitOrUnescape) {
       {"two words", R"("two words")"},
       {"tab\there", "\"tab\there\""},
       {R"(say "hi")", R"("say \"hi\"")"},
-      {R"(C:\dir\)", R"(C:\dir\)"},               // no quoting needed: backslashes stay as they are
-      {R"(C:\my dir\)", R"("C:\my dir\\")"},      // before the closing quote they double
-      {R"(a\"b)", R"("a\\\"b")"},                 // before a quotation mark: 2n+1
-      {R"(a\\b c)", R"("a\\b c")"},               // elsewhere unchanged
+      {R"(C:\dir\)", R"(C:\dir\)"},           // no quoting needed: backslashes stay as they are
+      {R"(C:\my dir\)", R"("C:\my dir\\")"},  // before the closing quote they double
+      {R"(a\"b)", R"("a\\\"b")"},             // before a quotation mark: 2n+1
+      {R"(a\\b c)", R"("a\\b c")"},           // elsewhere unchanged
       {"https://h/x?a=1&b=2", "https://h/x?a=1&b=2"},
   };
   for (const auto& [arg, quoted] : cases) {
@@ -32,7 +32,8 @@ TEST(WindowsCommandLine, QuotesOnlyWhatTheParserWouldSplitOrUnescape) {
               std::string(R"("C:\Games\Zarnhollow\zarnhollow.exe" )") + quoted)
         << arg;
   }
-  EXPECT_EQ(windows_command_line("p.exe", {"--resume", "--account", "x y"}), R"("p.exe" --resume --account "x y")");
+  EXPECT_EQ(windows_command_line("p.exe", {"--resume", "--account", "x y"}),
+            R"("p.exe" --resume --account "x y")");
 }
 
 }  // namespace

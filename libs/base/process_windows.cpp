@@ -28,10 +28,11 @@ std::wstring widen(std::string_view text) {
 
 std::string narrow(std::wstring_view text) {
   if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
   std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
+                      nullptr);
   return out;
 }
 
@@ -89,20 +90,21 @@ namespace {
 // `parent_reads` tells the direction.
 bool make_pipe(bool parent_reads, HANDLE& parent_end, HANDLE& child_end, DWORD& error) {
   static std::atomic<uint32_t> serial{0};
-  const std::wstring name = widen(fmt::format("\\\\.\\pipe\\qlm-{}-{}-{}", GetCurrentProcessId(), serial++,
-                                              GetTickCount64()));
-  parent_end = CreateNamedPipeW(name.c_str(),
-                                (parent_reads ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) | FILE_FLAG_OVERLAPPED |
-                                    FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 65536, 65536, 0, nullptr);
+  const std::wstring name =
+      widen(fmt::format("\\\\.\\pipe\\qlm-{}-{}-{}", GetCurrentProcessId(), serial++, GetTickCount64()));
+  parent_end =
+      CreateNamedPipeW(name.c_str(),
+                       (parent_reads ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) | FILE_FLAG_OVERLAPPED |
+                           FILE_FLAG_FIRST_PIPE_INSTANCE,
+                       PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 65536, 65536, 0, nullptr);
   if (parent_end == INVALID_HANDLE_VALUE) {
     error = GetLastError();
     parent_end = nullptr;
     return false;
   }
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  child_end = CreateFileW(name.c_str(), parent_reads ? GENERIC_WRITE : GENERIC_READ, 0, &inherit, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  child_end = CreateFileW(name.c_str(), parent_reads ? GENERIC_WRITE : GENERIC_READ, 0, &inherit,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (child_end == INVALID_HANDLE_VALUE) {
     error = GetLastError();
     child_end = nullptr;
@@ -129,7 +131,8 @@ PipeEnd::~PipeEnd() = default;
 int64_t PipeEnd::read(char* buffer, size_t size) {
   if (!impl_) return -1;
   const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-  return impl_->transfer([&](OVERLAPPED* o) { return ReadFile(impl_->handle, buffer, wanted, nullptr, o) != 0; });
+  return impl_->transfer(
+      [&](OVERLAPPED* o) { return ReadFile(impl_->handle, buffer, wanted, nullptr, o) != 0; });
 }
 
 bool PipeEnd::write_all(std::string_view bytes) {
@@ -166,8 +169,10 @@ struct ChildProcess::Impl {
   }
 };
 
-Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program, const std::vector<std::string>& args) {
-  HANDLE parent_in = nullptr, child_in = nullptr, parent_out = nullptr, child_out = nullptr, child_err = nullptr;
+Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
+                                         const std::vector<std::string>& args) {
+  HANDLE parent_in = nullptr, child_in = nullptr, parent_out = nullptr, child_out = nullptr,
+         child_err = nullptr;
   const auto close_all = [&] {
     for (HANDLE* h : {&parent_in, &child_in, &parent_out, &child_out, &child_err}) close_quietly(*h);
   };
@@ -209,9 +214,9 @@ Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program, c
   const std::wstring program_path = program.wstring();
   std::wstring command_line = widen(windows_command_line(narrow(program_path), args));
   auto impl = std::make_unique<Impl>();
-  const BOOL created = CreateProcessW(program_path.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                      EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                                      &impl->info);
+  const BOOL created =
+      CreateProcessW(program_path.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                     EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo, &impl->info);
   error = created ? 0 : GetLastError();
   DeleteProcThreadAttributeList(list);
   close_quietly(child_in);
@@ -234,7 +239,9 @@ ChildProcess::~ChildProcess() = default;
 
 uint64_t ChildProcess::id() const { return impl_ ? impl_->info.dwProcessId : 0; }
 
-std::optional<PipeEnd> ChildProcess::take_stdin() { return impl_ ? std::exchange(impl_->in, std::nullopt) : std::nullopt; }
+std::optional<PipeEnd> ChildProcess::take_stdin() {
+  return impl_ ? std::exchange(impl_->in, std::nullopt) : std::nullopt;
+}
 
 std::optional<PipeEnd> ChildProcess::take_stdout() {
   return impl_ ? std::exchange(impl_->out, std::nullopt) : std::nullopt;
