@@ -4,6 +4,7 @@
 // driver; never shared with another thread and never copied. The frame end's fields (the --shot
 // and --bench state, the title clock, `quit`) come from FrameEndState.
 
+#include "frame/pause_menu.hpp"
 #include "keys/key_index.hpp"
 #include "menu/clipboard.hpp"
 #include "menu/settings.hpp"
@@ -18,7 +19,8 @@
 #include "shell/in_game.hpp"
 #include "shell/menu_state.hpp"
 #include "shell/resume.hpp"
-#include "shell/session.hpp"
+#include "session/game.hpp"
+#include "session/game_link.hpp"
 #include "shell/window.hpp"
 #include "shell/windows.hpp"
 #include "update/update_state.hpp"
@@ -75,11 +77,6 @@ struct PanelLists {
   std::unordered_set<uint32_t> second;
 };
 
-struct PauseMenuRegion {
-  std::array<float, 4> rect{};
-  uint8_t action = 0;
-};
-
 struct NpcRequest {
   uint8_t kind = 0;
   std::shared_ptr<net::ReplySlot> reply;
@@ -129,10 +126,12 @@ struct App : FrameEndState {
   bool version_noted = false;
   Clipboard clipboard = no_clipboard();
 
-  // Game session and in-game interface.
+  // Game session and in-game interface. New sessions open their connections through
+  // `open_game_link` (the network; tests put a scripted connection in its place).
   std::optional<Game> session;
+  LinkOpener open_game_link = network_link_opener();
   bool paused = false;
-  std::vector<PauseMenuRegion> pause_menu_regions;
+  std::vector<PauseHitRegion> pause_regions;  // the buttons the pause menu drew last
   GameUi game_ui;
   std::vector<NameRegion> name_regions;
   PanelLists panel_lists;

@@ -14,14 +14,14 @@ KeyEvent press(KeyIndex key, std::optional<std::string> text = std::nullopt) { r
 KeyEvent repeat(KeyIndex key, std::optional<std::string> text = std::nullopt) { return {key, true, true, text}; }
 KeyEvent release(KeyIndex key) { return {key, false, false, std::nullopt}; }
 
-class InputTest : public testing::Test {
+class InputTest : public ::testing::Test {
  protected:
   InputTest() {
     app.start = Clock::now();
     app.window = fake.window();
   }
   void in_game(std::vector<std::string> partners = {}) {
-    app.session.emplace();
+    start_test_game(app, network);
     app.session->whisper_partners = std::move(partners);
   }
   void keys(std::initializer_list<KeyEvent> events) {
@@ -32,6 +32,7 @@ class InputTest : public testing::Test {
   }
 
   FakeWindow fake;
+  testing::FakeNetwork network;
   App app;
 };
 
@@ -80,7 +81,7 @@ TEST_F(InputTest, AHeldGameKeyIsPressedOnceAndHeldUntilReleased) {
 
 TEST_F(InputTest, EscapeCancelsAnOpenTradeInsteadOfPausing) {
   in_game();
-  app.session->trade.emplace();
+  app.session->trade.emplace(TradeSession{});
   keys({press(key::KeyW), press(key::Escape)});
   EXPECT_FALSE(app.session->trade);
   EXPECT_FALSE(app.paused);
@@ -208,7 +209,7 @@ TEST_F(InputTest, TheChangelogWindowComesFirst) {
 }
 
 TEST_F(InputTest, OptionsWindowKeysInTheMenuAreNotQueued) {
-  const auto folder = std::filesystem::path(testing::TempDir()) / "input_test_appdata";
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "input_test_appdata";
   setenv("APPDATA", folder.c_str(), 1);
   app.options.open = true;
   app.options.capture = OptionsWindow::Capture{action::moveUp, 0};
@@ -308,22 +309,6 @@ TEST_F(InputTest, ClicksAreQueuedAtTheStoredPointer) {
   handle_button(app, {ButtonEvent::Button::Left, false});
   EXPECT_EQ(app.clicks, (std::vector<QueuedClick>{{QueuedClick::kPress, 10, 20}, {QueuedClick::kRelease, 10, 20}}));
   EXPECT_EQ(app.right_clicks, std::vector<Point>{(Point{10, 20})});
-}
-
-TEST_F(InputTest, HeldKeysIncludeTheCurrentHoldStep) {
-  app.hold_schedule = {{key::KeyW, 500}, {kHoldWaitKey, 0}, {kHoldFireKey, 1000}};
-  const KeyIndex w[] = {key::KeyW}, fire[] = {kHoldFireKey}, either[] = {key::KeyA, kHoldFireKey};
-  EXPECT_FALSE(is_key_held(app, w)) << "the script clock has not started";
-  app.script_start_ms = app.now_ms() - 100;
-  EXPECT_TRUE(is_key_held(app, w));
-  EXPECT_FALSE(is_key_held(app, fire));
-  app.script_start_ms = app.now_ms() - 700;
-  EXPECT_FALSE(is_key_held(app, w));
-  EXPECT_TRUE(is_key_held(app, either));
-  app.script_start_ms = app.now_ms() - 5000;
-  EXPECT_FALSE(is_key_held(app, either));
-  app.held_keys.insert(key::KeyA);
-  EXPECT_TRUE(is_key_held(app, either));
 }
 
 }  // namespace

@@ -37,13 +37,16 @@ struct MenuState {
   std::string server_line;
   std::optional<net::CharListReply> char_list;
   size_t chosen_server = 0;
+  bool memorial_from_graveyard = false;
+  bool memorial_from_legends = false;
+  bool is_guest = false;  // a copy of the guest flag for drawing
 
   // Replaces a field by an editor holding `text` (caret at its end, limit 128, no history).
   void set_field(size_t index, std::string text);
 };
 
 struct AccountRequest {
-  enum class Kind : uint8_t { CharList };
+  enum class Kind : uint8_t { CharList = 0, CharFame = 8 };
   Kind kind = Kind::CharList;
   bool auto_play = false;  // CharList: enter the world with the first living character
   std::shared_ptr<net::ReplySlot> reply;

@@ -65,13 +65,12 @@ void resume_game(App& app, Resume resume) {
     auto hello = build_hello(*app.credentials, game.game_id, game.key_time, std::move(game.key),
                              net::built_in_game_public_key());
     if (hello) {
-      GameStart start{ConnectTarget{game.host, app.service->relay_base, game.port}, std::move(*hello),
-                      LoadCharacter{game.char_id}};
-      Game session = Game::open(std::move(start));
-      session.status_text = fmt::format("Entering {}…", game.name);
-      session.chat_lines = std::move(chat);
-      if (app.settings.cameraAngle) session.camera_angle = *app.settings.cameraAngle;
-      app.session = std::move(session);
+      const net::ConnectTarget target{game.host, app.service->relay_base, game.port};
+      const world::CharacterChoice choice{world::CharacterChoice::Load{game.char_id}};
+      app.session.emplace(Game::create(target, *hello, choice, app.open_game_link));
+      app.session->status = fmt::format("Entering {}…", game.name);
+      app.session->chat = std::move(chat);
+      if (app.settings.cameraAngle) app.session->camera_angle = *app.settings.cameraAngle;
       show_main_menu(app);
       app.menu.screen = Screen::CharSelect;
       refresh_char_list(app);
@@ -118,7 +117,7 @@ base::Result<Credentials> read_credentials_file(const std::string& path) {
 }
 
 void start_session(App& app) {
-  if (app.session) app.session->connection.close();
+  if (app.session) app.session->finish();
   app.session.reset();
 
   auto options = check_arguments(app.args);
