@@ -13,7 +13,7 @@ void reset_in_game_state(App& app) {
   app.game_ui = GameUi{};
   app.chat_input.reset();
   app.paused = false;
-  app.npc_panel = NpcPanel{};
+  close_npc_panel(app.npc_panel);
   app.npc_request.reset();
   app.held_keys.clear();
 }
