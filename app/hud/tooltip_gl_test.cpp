@@ -1,6 +1,6 @@
 // Draws item tooltips with the real renderer, the project's own sheets and fonts: one opening to
-// the right of the pointer, one flipped to its left near the right edge, and (at a larger scale)
-// one clamped at the window's left edge. Saves tooltips.png and tooltips_clamped.png in the build
+// the right of the pointer, one flipped to its left near the right edge, a labelled ring, and (at
+// a larger scale) one clamped at the window's left edge. Saves tooltips.png and tooltips_clamped.png in the build
 // folder for a person to look at, and checks a few pixels.
 #include <epoxy/gl.h>
 
@@ -20,7 +20,8 @@ namespace {
 
 constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr uint32_t kClear = 0x2A4A2A;
-constexpr uint16_t kKnight = 0x0300, kIronSword = 0x1000, kRunedGreatsword = 0x1001, kEmberWand = 0x1011;
+constexpr uint16_t kKnight = 0x0300, kIronSword = 0x1000, kRunedGreatsword = 0x1001, kEmberWand = 0x1011,
+                   kBandOfTheHollow = 0x1061;
 
 struct Rgb {
   int r, g, b;
@@ -71,6 +72,7 @@ TEST(TooltipView, OpensBesideThePointerFlipsAndClamps) {
   const render::RgbaImage shot = frame(layout, [&](UiCtx& ui, const FrameLayout& l) {
     right = tooltip(ui, l, kRunedGreatsword, 30, 20);
     flipped = tooltip(ui, l, kEmberWand, 600, 140);
+    tooltip(ui, l, kBandOfTheHollow, 30, 240);  // a labelled ring: gold border and header tint
   });
   ASSERT_EQ(shot.width, kWidth);
   EXPECT_TRUE(save_screenshot(QLM_BINARY_DIR "/tooltips.png", shot));
@@ -79,7 +81,7 @@ TEST(TooltipView, OpensBesideThePointerFlipsAndClamps) {
   EXPECT_TRUE(is_body(pixel(shot, right.x + right.w - 20, right.y + right.h - 8)));
   EXPECT_TRUE(is_body(pixel(shot, flipped.x + flipped.w - 20, flipped.y + flipped.h - 8)));
   EXPECT_TRUE(is_clear(pixel(shot, 620, flipped.y + 20)));  // right of the pointer stays clear
-  EXPECT_TRUE(is_clear(pixel(shot, 10, 300)));
+  EXPECT_TRUE(is_clear(pixel(shot, 620, 460)));
 
   // Twice the scale in the same window: the flipped panel would start left of the window.
   const FrameLayout big{float(kWidth), float(kHeight), 2, float(kWidth) - 400};
