@@ -1,6 +1,7 @@
 #include "gfx/text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "base/numbers.hpp"
@@ -159,6 +160,13 @@ void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, floa
   }
   const render::ColourTransform fill = tint(colour, 1);
   for (const GlyphPlacement& p : placements) push_image(ui.renderer, p.rect, p.x, p.y, fill);
+}
+
+size_t WrapCache::KeyHash::operator()(const Key& k) const {
+  uint64_t state = hash_mix(text.key, uint64_t{k.px} << 32 | std::bit_cast<uint32_t>(k.max_width));
+  state = hash_mix(state, std::bit_cast<uint32_t>(k.start_x));
+  for (const ColouredText& run : k.runs) state = hash_mix(hash_mix(state, text(run.text)), run.colour);
+  return static_cast<size_t>(state);
 }
 
 float UiCtx::text_width(std::string_view text, float size) {

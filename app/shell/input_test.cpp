@@ -182,17 +182,17 @@ TEST_F(InputTest, ChatScrollStepsBackFromNoneToZeroAndForwardToNone) {
 TEST_F(InputTest, WindowsTakeKeysAndLetGoOfHeldOnes) {
   in_game();
   keys({press(key::KeyW)});
-  app.npc_panel.kind = 2;
+  app.npc_panel.kind = npc_panel::TextEntry{};
   keys({press(key::KeyA, "a"), release(key::KeyW)});
   EXPECT_EQ(app.npc_keys, std::vector<QueuedPanelKey>{(QueuedPanelKey{key::KeyA, "a"})});
   EXPECT_TRUE(app.held_keys.empty());
 
   keys({press(key::KeyD)});  // taken by the panel, so not held
-  app.npc_panel.kind = NpcPanel::kClosed;
+  close_npc_panel(app.npc_panel);
   keys({press(key::KeyS)});
   app.market.open = true;  // no graphics: the market's own handler is not reached
   keys({press(key::KeyS, "s"), release(key::KeyS)});
-  EXPECT_TRUE(app.market.search.empty());
+  EXPECT_TRUE(app.market.search_text.empty());
   EXPECT_TRUE(app.held_keys.empty());
 }
 

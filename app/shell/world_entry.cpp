@@ -16,7 +16,7 @@ void reset_in_game_state(App& app) {
   app.game_ui = GameUi{};
   app.chat_input.reset();
   app.paused = false;
-  app.npc_panel = NpcPanel{};
+  close_npc_panel(app.npc_panel);
   app.npc_request.reset();
   app.held_keys.clear();
 }
@@ -93,7 +93,7 @@ void leave_game(App& app, std::optional<std::string> message) {
   }
   app.paused = false;
   app.world_button_down = false;
-  app.npc_panel = NpcPanel{};
+  close_npc_panel(app.npc_panel);
   app.npc_request.reset();
 
   MenuState& menu = app.menu;
