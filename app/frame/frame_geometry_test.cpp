@@ -42,7 +42,9 @@ TEST(FrameGeometry, LayoutCameraAndViewRadiusByWindowSize) {
     EXPECT_EQ(low.screen_y, c.screen_y_low);
     EXPECT_EQ(centred.tile_size, c.tile_px);
     EXPECT_EQ(frame_world_camera(layout, 1.3, true, 0, 0, 0).tile_size, c.tile_px * 1.3);
-    if (c.radius >= 0) EXPECT_NEAR(frame_view_radius(layout, centred, c.h), c.radius, 0.005);
+    if (c.radius >= 0) {
+      EXPECT_NEAR(frame_view_radius(layout, centred, c.h), c.radius, 0.005);
+    }
   }
 }
 
