@@ -42,13 +42,13 @@ render::RgbaImage shoot(MenuState& menu, int width, int height, const std::strin
     EXPECT_TRUE(started) << started.error().text;
     if (started) {
       Graphics& g = **started;
-      // Two frames, as a player's first second would have them: the second one animates.
-      for (uint32_t now : {1000u, 1016u}) {
+      // Two frames 16 ms apart, the second one animated and with the caret shown.
+      for (uint32_t now : {1044u, 1060u}) {
         g.renderer.begin_frame();
         g.renderer.end_world(render::PostFilter::None, 0);
         UiCtx ui = g.ui();
         menu.draw(ui, static_cast<float>(width), static_cast<float>(height), -1, -1, now);
-        if (now == 1016) {
+        if (now == 1060) {
           EXPECT_TRUE(g.renderer.request_capture());
         }
         EXPECT_EQ(g.renderer.render(0x000000), render::gpu::SurfaceStatus::Success);
