@@ -51,7 +51,7 @@ void install_char_list(App& app, net::CharListReply list, bool auto_play) {
     }
   }
   menu.char_list = std::move(list);
-  menu.is_guest = app.signin_flags.guest_account;
+  menu.guest = app.signin_flags.guest_account;
   if (app.session) return;
   if (menu.screen == Screen::SignIn || menu.screen == Screen::Busy) {
     menu.screen = Screen::CharSelect;

@@ -102,7 +102,7 @@ std::string account_error_message(std::string_view error) {
 void log_out(App& app) {
   app.credentials.reset();
   app.signin_flags.guest_account = false;
-  app.menu.is_guest = false;
+  app.menu.guest = false;
   app.menu.char_list.reset();
   app.menu.set_field(1, "");
   app.menu.notice.reset();

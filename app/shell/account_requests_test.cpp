@@ -146,7 +146,7 @@ TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   ASSERT_TRUE(app.service);
   EXPECT_EQ(app.service->account_base, server->base_url() + "/api");
   EXPECT_EQ(app.service->relay_base, "ws://127.0.0.1:" + std::to_string(server->port()) + "/ws");
-  EXPECT_EQ(app.menu.server_line, "Account server: " + server->base_url() + "/api");
+  EXPECT_EQ(app.menu.server_label, "Account server: " + server->base_url() + "/api");
   ASSERT_TRUE(app.audio);
   EXPECT_EQ(app.audio->base_url, server->base_url() + "/api");
   EXPECT_FALSE(app.updater);  // no release key in a test build, or no published build
@@ -182,7 +182,7 @@ TEST_F(StartupTest, EmptyAccountAddressGoesOverTcp) {
 TEST_F(StartupTest, UserInfoInTheAddressNeverReachesTheLogOrTheScreen) {
   start({"--account", "http://user:secret@192.0.2.1/api"});
   EXPECT_THAT(log.str(), Not(HasSubstr("secret")));
-  EXPECT_THAT(app.menu.server_line, Not(HasSubstr("secret")));
+  EXPECT_THAT(app.menu.server_label, Not(HasSubstr("secret")));
   EXPECT_THAT(log.str(), HasSubstr("passwords travel in the clear"));
   ASSERT_TRUE(app.service);
   EXPECT_EQ(app.service->relay_base, "ws://user:secret@192.0.2.1/ws");  // still used to connect

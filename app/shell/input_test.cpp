@@ -277,7 +277,7 @@ TEST_F(InputTest, MenuListsScrollByWholeLines) {
 
   app.menu.screen = Screen::CharSelect;
   app.menu.char_scroll = 3;
-  app.menu.pending_confirm.emplace();
+  app.menu.pending_confirm = PendingConfirm::buy_char_slot();
   wheel(-1);
   EXPECT_EQ(app.menu.char_scroll, 3u);
   app.menu.pending_confirm.reset();

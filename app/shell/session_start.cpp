@@ -140,7 +140,7 @@ void start_session(App& app) {
   if (net::credentials_travel_in_clear(account_base))
     login_log().warn("the account server {} is not reached over https: passwords travel in the clear",
                      base::escape_for_log(shown_base));
-  app.menu.server_line = "Account server: " + shown_base;
+  app.menu.server_label = "Account server: " + shown_base;
 
   app.audio.reset();
   app.audio = Audio{std::string(trim_trailing_slashes(account_base))};

@@ -1,4 +1,4 @@
-#include "shell/menu_state.hpp"
+#include "menu/menu_state.hpp"
 
 namespace qlm::app {
 
