@@ -148,7 +148,7 @@ TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   EXPECT_EQ(app.service->relay_base, "ws://127.0.0.1:" + std::to_string(server->port()) + "/ws");
   EXPECT_EQ(app.menu.server_label, "Account server: " + server->base_url() + "/api");
   ASSERT_TRUE(app.audio);
-  EXPECT_EQ(app.audio->base_url, server->base_url() + "/api");
+  EXPECT_EQ(app.audio->sound_base, server->base_url() + "/api");
   EXPECT_FALSE(app.updater);  // no release key in a test build, or no published build
 
   const auto requests = requests_after_wait(1);

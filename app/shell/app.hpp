@@ -4,6 +4,7 @@
 // driver; never shared with another thread and never copied. The frame end's fields (the --shot
 // and --bench state, the title clock, `quit`) come from FrameEndState.
 
+#include "audio/audio.hpp"
 #include "frame/pause_menu.hpp"
 #include "keys/key_index.hpp"
 #include "menu/clipboard.hpp"
@@ -12,7 +13,7 @@
 #include "menu/text_edit.hpp"
 #include "net/reply_slot.hpp"
 #include "shell/app_event.hpp"
-#include "shell/audio.hpp"
+#include "shell/hand_over.hpp"
 #include "shell/frame_end.hpp"
 #include "gfx/graphics.hpp"
 #include "shell/hooks.hpp"
@@ -163,6 +164,8 @@ struct App : FrameEndState {
   std::string announced_version;
 
   std::optional<Audio> audio;
+  // The sound library the audio opens its output with; the SDL layer sets it.
+  SoundLibrary sound_library = no_sound_library();
 
   // Session start-up and account.
   std::optional<Service> service;

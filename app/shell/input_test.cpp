@@ -65,9 +65,9 @@ TEST_F(InputTest, KeysOutsideTheKeyListAreIgnored) {
   app.audio.emplace();
   keys({press(KEY_NONE)});
   EXPECT_TRUE(app.menu_keys.empty());
-  EXPECT_FALSE(app.audio->output_tried);
+  EXPECT_FALSE(app.audio->opened);
   keys({release(key::KeyQ)});
-  EXPECT_TRUE(app.audio->output_tried);
+  EXPECT_TRUE(app.audio->opened);
 }
 
 TEST_F(InputTest, AHeldGameKeyIsPressedOnceAndHeldUntilReleased) {

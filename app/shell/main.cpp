@@ -1,6 +1,7 @@
 // The program's entry: app_main sets up logging, the event loop, the clocks, the test hooks, the
 // settings and a handed-over game's record, builds App and runs the loop until it ends.
 
+#include "audio/sdl_sound_output.hpp"
 #include "base/log.hpp"
 #include "base/platform.hpp"
 #include "base/utf8.hpp"
@@ -80,6 +81,7 @@ void build_and_run(App& app, std::vector<std::string> args) {
   app.effect_kind = parse_effect_option(app.args);
   app.resume = read_resume(app.args);
   app.clipboard = sdl_clipboard();
+  app.sound_library = sdl_sound_library();
   if (const auto ran = run_event_loop(app); !ran) stop_program("event loop", ran.error().text);
 }
 

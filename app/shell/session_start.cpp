@@ -143,7 +143,7 @@ void start_session(App& app) {
   app.menu.server_label = "Account server: " + shown_base;
 
   app.audio.reset();
-  app.audio = Audio{std::string(trim_trailing_slashes(account_base))};
+  app.audio.emplace(account_base, app.sound_library);
   app.updater.reset();
   app.updater = start_updater(account_base, app.args);
   app.service = Service{account_base, std::move(relay_base)};

@@ -33,7 +33,8 @@ struct ClientRun {
 class StartupE2eTest : public testing::Test {
  protected:
   StartupE2eTest() {
-    auto started = AccountService::start({2050, std::chrono::minutes(3)});
+    auto started = AccountService::start(
+        {2050, std::chrono::minutes(3), std::filesystem::path(QLM_SOURCE_DIR) / "tools/sounds"});
     EXPECT_TRUE(started.ok());
     service = std::move(*started);
   }
