@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/decimal.hpp"
+#include "base/decimal_text.hpp"
 #include "base/unicode.hpp"
 #include "data/definitions.hpp"
 #include "hud/npc_kind.hpp"

@@ -1,6 +1,6 @@
 #include "hud/item_colors.hpp"
 
-#include "base/decimal.hpp"
+#include "base/decimal_text.hpp"
 #include "base/unicode.hpp"
 #include "data/definitions.hpp"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <span>
 
-#include "base/decimal.hpp"
+#include "base/decimal_text.hpp"
 #include "base/unicode.hpp"
 #include "data/definitions.hpp"
 #include "hud/activate_text.hpp"

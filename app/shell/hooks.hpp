@@ -6,7 +6,7 @@
 // first occurrence and takes the next argument as its value whatever it is (also "--bench");
 // only --hold uses every occurrence.
 
-#include "base/decimal.hpp"
+#include "base/decimal_text.hpp"
 #include "keys/key_index.hpp"
 
 #include <cstddef>

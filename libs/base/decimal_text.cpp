@@ -1,4 +1,4 @@
-#include "base/decimal.hpp"
+#include "base/decimal_text.hpp"
 
 #include <algorithm>
 #include <charconv>
