@@ -3,6 +3,7 @@
 
 #include "base/log.hpp"
 #include "base/platform.hpp"
+#include "base/thread.hpp"
 #include "base/utf8.hpp"
 #include "net/http_client.hpp"
 #include "shell/app.hpp"
@@ -97,6 +98,9 @@ int app_main(std::vector<std::string> args) {
     App app;
     build_and_run(app, std::move(args));
     status = app.startup_failed || app.shot_failed ? 1 : 0;
+  }
+  if (const std::size_t left = base::unjoined_thread_count(); left != 0) {
+    base::log("quillmoor").warn("{} threads still running at exit", left);
   }
   net::shut_down_http();
   shut_down_event_loop();

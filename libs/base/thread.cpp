@@ -1,6 +1,7 @@
 #include "base/thread.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -18,6 +19,8 @@ namespace qlm::base {
 namespace {
 
 constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
+
+std::atomic<std::size_t> unjoined{0};
 
 struct ThreadStart {
   std::string name;
@@ -76,7 +79,10 @@ void Thread::join() {
   pthread_join(running_->handle, nullptr);
 #endif
   running_.reset();
+  --unjoined;
 }
+
+std::size_t unjoined_thread_count() { return unjoined.load(); }
 
 std::size_t thread_stack_size() {
   static const std::size_t size = [] {
@@ -107,6 +113,7 @@ Result<Thread> Thread::start(std::string_view name, std::function<void()> body) 
   if (rc != 0) return Error{std::strerror(rc)};
 #endif
   start.release();  // the thread owns it now
+  ++unjoined;
   return Thread(std::move(running));
 }
 

@@ -45,6 +45,9 @@ class Thread {
 // The stack size every such thread reserves.
 std::size_t thread_stack_size();
 
+// How many threads have been started and not joined yet; at the end of the program, none.
+std::size_t unjoined_thread_count();
+
 // A request to stop, shared by a thread and its owner. A blocking call that cannot watch the flag
 // itself hands in a waker for the time it waits, which request() calls.
 class StopSignal {

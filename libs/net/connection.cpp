@@ -37,7 +37,7 @@ std::string run_tcp(SocketThreadData& data) {
 
   data.events.send(event::Connected{});
   base::Thread writer_thread = base::Thread::start_or_abort(
-      "", [outgoing = std::move(data.outgoing), handle = *writer]() mutable {
+      "game-writer", [outgoing = std::move(data.outgoing), handle = *writer]() mutable {
         tcp_writer_thread(std::move(outgoing), handle);
       },
       "spawn writer thread");

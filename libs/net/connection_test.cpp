@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include <fmt/format.h>
@@ -20,6 +19,7 @@
 #include <sstream>
 
 #include "base/log.hpp"
+#include "base/thread.hpp"
 #include "net/http_client.hpp"
 
 #include "proto/testing/hex.hpp"
@@ -459,13 +459,6 @@ TEST(CloseWhileConnecting, ACloseDuringTheWebSocketHandshakeEndsTheThreadPromptl
   EXPECT_TRUE(std::holds_alternative<event::Closed>(*event));
 }
 
-// The threads of this process, the test's own included.
-std::size_t running_threads() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
-
 // Every kind of thread the network layer starts, each in a wait that only its peer could end,
 // then everything let go at once, as the program does when it quits.
 TEST(Shutdown, LettingGoOfEveryConnectionAndRequestEndsAllTheirThreadsAtOnce) {
@@ -473,7 +466,7 @@ TEST(Shutdown, LettingGoOfEveryConnectionAndRequestEndsAllTheirThreadsAtOnce) {
   ASSERT_TRUE(silent.ok());
   const std::uint16_t port = (*silent)->port();
   HangingListener hanging;
-  const std::size_t threads_before = running_threads();
+  ASSERT_EQ(base::unjoined_thread_count(), 0u);
   std::vector<std::unique_ptr<PeerLink>> links;  // held open, never answered
   std::chrono::steady_clock::time_point start;
   {
@@ -496,12 +489,12 @@ TEST(Shutdown, LettingGoOfEveryConnectionAndRequestEndsAllTheirThreadsAtOnce) {
     EXPECT_FALSE(relay.events().try_recv().has_value());
     EXPECT_FALSE(secure_relay.events().try_recv().has_value());
     EXPECT_FALSE(reply->take().has_value());
-    EXPECT_GT(running_threads(), threads_before + 5);
+    EXPECT_EQ(base::unjoined_thread_count(), 6u);  // four socket threads, a writer, a request
     start = std::chrono::steady_clock::now();
   }
   // A bound that only a hang misses; how fast it goes is the benchmarks' business.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-  EXPECT_EQ(running_threads(), threads_before);
+  EXPECT_EQ(base::unjoined_thread_count(), 0u);
   shut_down_http();
 }
 

@@ -262,6 +262,7 @@ TEST(Client, ClosingTheWindowWhileTheNetworkWaitsEndsCleanlyTenTimesInARow) {
     ASSERT_TRUE(ask_window_to_close(id));
     EXPECT_EQ(run.wait(std::chrono::seconds(30)), 0) << "round " << round << "\n" << run.err();
     EXPECT_FALSE(has_sanitizer_report(run.err())) << "round " << round << "\n" << run.err();
+    EXPECT_THAT(run.err(), Not(HasSubstr("still running at exit"))) << "round " << round;
   }
 }
 
