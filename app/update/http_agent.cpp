@@ -38,7 +38,8 @@ struct HttpAgent::Handle {
 };
 
 HttpAgent::HttpAgent(std::shared_ptr<const net::TlsClientConfig> tls, std::shared_ptr<base::StopSignal> stop)
-    : tls_(tls ? std::move(tls) : net::tls_client_config()), stop_(std::move(stop)),
+    : tls_(tls ? std::move(tls) : net::tls_client_config()),
+      stop_(std::move(stop)),
       handle_(std::make_unique<Handle>()) {
   net::http_global_init();  // normally done at start-up already
   handle_->transfer = net::CurlTransferHandle::create();
@@ -48,7 +49,8 @@ HttpAgent::~HttpAgent() = default;
 
 base::Result<std::string> HttpAgent::get(const std::string& url, uint64_t max_bytes) {
   CURL* curl = handle_->transfer.easy;
-  if (!handle_->transfer.valid()) return base::Error{fmt::format("{}: the HTTP client could not be created", url)};
+  if (!handle_->transfer.valid())
+    return base::Error{fmt::format("{}: the HTTP client could not be created", url)};
   // One handle per cycle keeps its connections for the cycle's later requests.
   curl_easy_reset(curl);
   Download download;

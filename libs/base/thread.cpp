@@ -117,7 +117,8 @@ Result<Thread> Thread::start(std::string_view name, std::function<void()> body) 
   return Thread(std::move(running));
 }
 
-Thread Thread::start_or_abort(std::string_view name, std::function<void()> body, const char* failure_message) {
+Thread Thread::start_or_abort(std::string_view name, std::function<void()> body,
+                              const char* failure_message) {
   Result<Thread> started = start(name, std::move(body));
   if (!started) {
     std::fprintf(stderr, "%s\n", failure_message);

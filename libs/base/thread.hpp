@@ -29,7 +29,8 @@ class Thread {
   static Result<Thread> start(std::string_view name, std::function<void()> body);
   // The same, but a thread that cannot be created writes `failure_message` to standard error and
   // stops the program.
-  static Thread start_or_abort(std::string_view name, std::function<void()> body, const char* failure_message);
+  static Thread start_or_abort(std::string_view name, std::function<void()> body,
+                               const char* failure_message);
 
   bool joinable() const { return running_ != nullptr; }
   // Waits for the thread to end; nothing when none is held.

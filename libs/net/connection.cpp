@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-
 namespace qlm::net {
 namespace {
 
@@ -37,7 +36,8 @@ std::string run_tcp(SocketThreadData& data) {
 
   data.events.send(event::Connected{});
   base::Thread writer_thread = base::Thread::start_or_abort(
-      "game-writer", [outgoing = std::move(data.outgoing), handle = *writer]() mutable {
+      "game-writer",
+      [outgoing = std::move(data.outgoing), handle = *writer]() mutable {
         tcp_writer_thread(std::move(outgoing), handle);
       },
       "spawn writer thread");
@@ -79,7 +79,9 @@ std::string connect_failed_text(std::string_view host, std::uint16_t port, std::
 
 Connection::Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing,
                        std::shared_ptr<SocketSlot> socket, base::Thread thread)
-    : events_(std::move(events)), outgoing_(std::move(outgoing)), socket_(std::move(socket)),
+    : events_(std::move(events)),
+      outgoing_(std::move(outgoing)),
+      socket_(std::move(socket)),
       thread_(std::move(thread)) {}
 
 Connection Connection::open(const ConnectTarget& target) {
@@ -88,12 +90,14 @@ Connection Connection::open(const ConnectTarget& target) {
   auto slot = std::make_shared<SocketSlot>();
   // The WebSocket path has no writer, and ends with a Close once every sender is gone.
   Sender<proto::Bytes> writer_stop = target.relay ? Sender<proto::Bytes>() : outgoing_sender;
-  SocketThreadData data{std::move(event_sender), std::move(outgoing_receiver), target.host, target.relay,
-                        target.port, slot, std::move(writer_stop)};
+  SocketThreadData data{
+      std::move(event_sender), std::move(outgoing_receiver), target.host, target.relay, target.port, slot,
+      std::move(writer_stop)};
   base::Thread thread = base::Thread::start_or_abort(
       "game-socket", [data = std::move(data)]() mutable { socket_thread(std::move(data)); },
       "spawn socket thread");
-  return Connection(std::move(event_receiver), std::move(outgoing_sender), std::move(slot), std::move(thread));
+  return Connection(std::move(event_receiver), std::move(outgoing_sender), std::move(slot),
+                    std::move(thread));
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {

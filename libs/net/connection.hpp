@@ -70,8 +70,8 @@ class Connection {
   Receiver<ConnectionEvent>& events() { return events_; }
 
  private:
-  Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing, std::shared_ptr<SocketSlot> socket,
-             base::Thread thread);
+  Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing,
+             std::shared_ptr<SocketSlot> socket, base::Thread thread);
   void release();
 
   Receiver<ConnectionEvent> events_;

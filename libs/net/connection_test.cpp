@@ -478,7 +478,8 @@ TEST(Shutdown, LettingGoOfEveryConnectionAndRequestEndsAllTheirThreadsAtOnce) {
     Connection connecting = Connection::open({"127.0.0.1", std::nullopt, hanging.port()});
     Connection relay = Connection::open({"world.test", fmt::format("ws://127.0.0.1:{}/ws", port), 2050});
     links.push_back((*silent)->accept(wait_limit));
-    Connection secure_relay = Connection::open({"world.test", fmt::format("wss://127.0.0.1:{}/ws", port), 2050});
+    Connection secure_relay =
+        Connection::open({"world.test", fmt::format("wss://127.0.0.1:{}/ws", port), 2050});
     links.push_back((*silent)->accept(wait_limit));
     // An account request waiting for the reply.
     const std::vector<FormField> fields{{"guid", "a@b.test"}, {"password", "x"}};

@@ -180,15 +180,16 @@ struct HttpAgent::Impl {
     }
     curl_slist* form_headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     form_headers = curl_slist_append(form_headers, "Expect:");
-    Result<HttpReply> outcome = run_hops(handle, std::string(url), form_body, form_headers, deadline, cap, stop);
+    Result<HttpReply> outcome =
+        run_hops(handle, std::string(url), form_body, form_headers, deadline, cap, stop);
     curl_slist_free_all(form_headers);
     release(handle);
     return outcome;
   }
 
-  Result<HttpReply> run_hops(CurlTransferHandle handle, std::string current, std::optional<std::string_view> form_body,
-                             curl_slist* form_headers, Clock::time_point deadline, std::size_t cap,
-                             base::StopSignal* stop) {
+  Result<HttpReply> run_hops(CurlTransferHandle handle, std::string current,
+                             std::optional<std::string_view> form_body, curl_slist* form_headers,
+                             Clock::time_point deadline, std::size_t cap, base::StopSignal* stop) {
     CURL* h = handle.easy;
     const std::string first = current;
     int redirects = 0;
@@ -266,8 +267,10 @@ HttpAgent::~HttpAgent() {
   curl_share_cleanup(impl_->share);
 }
 
-Result<std::string> HttpAgent::post_form(std::string_view url, std::string_view body, base::StopSignal* stop) {
-  auto reply = impl_->request(url, body, impl_->settings.post_timeout, impl_->settings.max_post_reply_bytes, stop);
+Result<std::string> HttpAgent::post_form(std::string_view url, std::string_view body,
+                                         base::StopSignal* stop) {
+  auto reply =
+      impl_->request(url, body, impl_->settings.post_timeout, impl_->settings.max_post_reply_bytes, stop);
   if (!reply) return reply.take_error();
   std::string text = base::decode_utf8_lossy(reply->body);
   if (reply->status >= 400 && !(reply->body_complete && starts_with_markup(text))) {
@@ -277,8 +280,8 @@ Result<std::string> HttpAgent::post_form(std::string_view url, std::string_view 
 }
 
 Result<Bytes> HttpAgent::get(std::string_view url, base::StopSignal* stop) {
-  auto reply =
-      impl_->request(url, std::nullopt, impl_->settings.get_timeout, impl_->settings.max_get_reply_bytes, stop);
+  auto reply = impl_->request(url, std::nullopt, impl_->settings.get_timeout,
+                              impl_->settings.max_get_reply_bytes, stop);
   if (!reply) return reply.take_error();
   if (reply->status >= 400) {
     std::string text = fmt::format("{}: status code {}", url_for_display(reply->final_url), reply->status);
@@ -331,19 +334,22 @@ std::shared_ptr<ReplySlot> post_form_async(std::string url, std::span<const Form
   return post_form_async(shared_http_agent(), std::move(url), fields);
 }
 
-std::shared_ptr<BytesReplySlot> get_async(std::string url) { return get_async(shared_http_agent(), std::move(url)); }
+std::shared_ptr<BytesReplySlot> get_async(std::string url) {
+  return get_async(shared_http_agent(), std::move(url));
+}
 
 std::shared_ptr<ReplySlot> post_form_async(std::shared_ptr<HttpAgent> agent, std::string url,
                                            std::span<const FormField> fields) {
   return run_on_request_thread<ReplySlot>(
-      [agent = std::move(agent), url = std::move(url), body = form_urlencode(fields)](base::StopSignal& stop) {
-        return agent->post_form(url, body, &stop);
-      });
+      [agent = std::move(agent), url = std::move(url),
+       body = form_urlencode(fields)](base::StopSignal& stop) { return agent->post_form(url, body, &stop); });
 }
 
 std::shared_ptr<BytesReplySlot> get_async(std::shared_ptr<HttpAgent> agent, std::string url) {
   return run_on_request_thread<BytesReplySlot>(
-      [agent = std::move(agent), url = std::move(url)](base::StopSignal& stop) { return agent->get(url, &stop); });
+      [agent = std::move(agent), url = std::move(url)](base::StopSignal& stop) {
+        return agent->get(url, &stop);
+      });
 }
 
 }  // namespace qlm::net

@@ -1,8 +1,9 @@
 #pragma once
 // The account service's HTTP client: form POSTs and GETs that run on a worker thread each (owned
-// by its reply slot, which stops and joins it when let go) and land in the slot, over one shared agent (libcurl) that never uses a proxy, verifies the
-// peer and its host name against the shared TLS configuration, caps reply bodies, and follows
-// at most five redirects without ever carrying a form body to another origin.
+// by its reply slot, which stops and joins it when let go) and land in the slot, over one shared
+// agent (libcurl) that never uses a proxy, verifies the peer and its host name against the shared
+// TLS configuration, caps reply bodies, and follows at most five redirects without ever carrying a
+// form body to another origin.
 
 #include <chrono>
 #include <cstddef>
@@ -62,7 +63,8 @@ class HttpAgent {
   // of 400 or above when the body begins with "<" after white space; else an error text,
   // "<url>: status code <n>" for such a status. A requested `stop` ends the request early with
   // an error.
-  base::Result<std::string> post_form(std::string_view url, std::string_view body, base::StopSignal* stop = nullptr);
+  base::Result<std::string> post_form(std::string_view url, std::string_view body,
+                                      base::StopSignal* stop = nullptr);
   // Blocking GET: the reply bytes; for a status of 400 or above the error text
   // "<final url>: status code <n>[ (redirected from <url>)]".
   base::Result<Bytes> get(std::string_view url, base::StopSignal* stop = nullptr);

@@ -36,7 +36,8 @@ class BasicReplySlot {
   // thread can be created.
   void start(Request request) {
     thread_ = base::Thread::start_or_abort(
-        "http-request", [shared = shared_, request = std::move(request)]() mutable {
+        "http-request",
+        [shared = shared_, request = std::move(request)]() mutable {
           Outcome outcome = request(shared->stop);
           request = nullptr;  // the URL, the body and the agent go before the caller can see the outcome
           shared->fill(std::move(outcome));

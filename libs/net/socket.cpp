@@ -183,17 +183,20 @@ AbandonedLookUps& abandoned_look_ups() {
   return look_ups;
 }
 
-Resolved resolve(const std::string& host, const std::string& service, const addrinfo& hints, SocketSlot* slot) {
+Resolved resolve(const std::string& host, const std::string& service, const addrinfo& hints,
+                 SocketSlot* slot) {
   if (!slot) return resolve_now(host, service, hints);
   addrinfo numeric = hints;
   numeric.ai_flags |= AI_NUMERICHOST;
-  if (Resolved address = resolve_now(host, service, numeric); address.code != EAI_NONAME) return address;  // no look-up
+  if (Resolved address = resolve_now(host, service, numeric); address.code != EAI_NONAME)
+    return address;  // no look-up
   auto look_up = std::make_unique<LookUp>(LookUp{host, service, hints, {}});
   look_up->request.ar_name = look_up->host.c_str();
   look_up->request.ar_service = look_up->service.c_str();
   look_up->request.ar_request = &look_up->hints;
   gaicb* requests[] = {&look_up->request};
-  if (const int started = getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr); started != 0) return {nullptr, started};
+  if (const int started = getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr); started != 0)
+    return {nullptr, started};
   const timespec slice{0, resolve_slice_ms * 1'000'000L};
   while (gai_error(&look_up->request) == EAI_INPROGRESS) {
     if (slot->closed()) {

@@ -236,10 +236,12 @@ TEST(Client, ClosingTheWindowWhileTheNetworkWaitsEndsCleanlyTenTimesInARow) {
     // Every other round carries on from a hand-over into a game on the silent world server; every
     // other pair of rounds signs in over https, where the request waits in the TLS handshake.
     const bool handed_over = round % 2 == 1;
-    const std::string account = ((round / 2) % 2 == 1 ? "https" : "http") + std::string("://127.0.0.1:") + port + "/";
+    const std::string account =
+        ((round / 2) % 2 == 1 ? "https" : "http") + std::string("://127.0.0.1:") + port + "/";
     const std::string line =
         R"({"from_version":"1.2.7","email":"closer@zarnhollow.test","password":"lantern",)"
-        R"("game":{"host":"127.0.0.1","port":)" + port +
+        R"("game":{"host":"127.0.0.1","port":)" +
+        port +
         R"(,"game_id":-2,"key_time":-1,"key":[1,2],"char_id":12,"name":"Silent"},)"
         R"("window":{"x":0,"y":0,"width":320,"height":200,"maximized":false,"fullscreen":false},"chat":[]})"
         "\n";
