@@ -12,6 +12,7 @@
 #include "frame/frame_layout.hpp"
 #include "frame/movement.hpp"
 #include "keys/key_index.hpp"
+#include "menu/menu_state.hpp"
 #include "view/camera.hpp"
 
 namespace qlm::app {
@@ -38,6 +39,7 @@ struct FrameValues {
   bool ability_pressed = false;  // the useSpecial key was pressed in this frame's hotkeys
   std::string_view player_name;
   bool leave_after_frame = false;
+  std::vector<MenuCommand> menu_commands;  // raised by the menu path's keys and clicks
 };
 
 // The names of the phases a frame ran, in order; tests read it.

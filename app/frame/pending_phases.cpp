@@ -9,15 +9,6 @@ bool slot_being_dragged(const App&) { return false; }
 
 void settle_npc_service_replies(App&, FrameValues&) {}
 void run_update_monitor(App&, FrameValues&) {}
-void run_sound_and_music(App&, FrameValues&) {}
-
-// The menus are not drawn yet: the menu path shows the cleared frame.
-void run_menu_keys_clicks_and_drawing(App& app, FrameValues&) {
-  app.graphics->renderer.begin_frame();
-  app.menu_keys.clear();
-  app.clicks.clear();
-}
-void run_menu_commands(App&, FrameValues&) {}
 
 void build_side_panel_model(App&, FrameValues&) {}
 void run_hotkeys(App&, FrameValues&) {}

@@ -4,7 +4,9 @@
 #include "audio/sdl_sound_output.hpp"
 #include "base/log.hpp"
 #include "base/platform.hpp"
+#include "base/thread.hpp"
 #include "base/utf8.hpp"
+#include "net/http_client.hpp"
 #include "shell/app.hpp"
 #include "shell/handler.hpp"
 #include "shell/prof.hpp"
@@ -86,6 +88,9 @@ void build_and_run(App& app, std::vector<std::string> args) {
 }
 
 // Returns the process's exit status: 1 after a failed graphics start-up or a failed --shot.
+// The end runs in this order: App's end stops and joins every thread (the game connection's, the
+// account requests', the updater's), then the network libraries go, then the window system; the
+// loggers last, after main.
 int app_main(std::vector<std::string> args) {
   base::init_logging();
   base::init_executable_path();
@@ -96,6 +101,10 @@ int app_main(std::vector<std::string> args) {
     build_and_run(app, std::move(args));
     status = app.startup_failed || app.shot_failed ? 1 : 0;
   }
+  if (const std::size_t left = base::unjoined_thread_count(); left != 0) {
+    base::log("quillmoor").warn("{} threads still running at exit", left);
+  }
+  net::shut_down_http();
   shut_down_event_loop();
   return status;
 }

@@ -6,7 +6,6 @@
 #include <exception>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "base/log.hpp"
@@ -86,8 +85,7 @@ UpdaterClock UpdaterClock::system() {
             const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
             return ms < 0 ? uint64_t{0} : static_cast<uint64_t>(ms);
-          },
-          [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
+          }};
 }
 
 std::string release_base_url(std::string_view account_base) {
@@ -104,7 +102,7 @@ void Updater::run_cycle() {
   } catch (const std::exception& failure) {
     outcome = base::Error{failure.what()};
   }
-  if (outcome) return;
+  if (outcome || task_.stop->requested()) return;  // a stopped cycle is no failure to report
   const std::string& message = outcome.error().text;
   update_log().warn("updates: {}", message);
   std::lock_guard lock(task_.shared->mutex);
@@ -170,7 +168,7 @@ base::Status Updater::install(const FileEntry& entry, const fs::path& staged, co
 }
 
 base::Status Updater::cycle() {
-  HttpAgent agent(task_.tls);
+  HttpAgent agent(task_.tls, task_.stop);
   base::Result<Release> verified = fetch_release(agent);
   if (!verified) return verified.take_error();
   const Release& release = *verified;
@@ -239,14 +237,21 @@ void Updater::finish_installation(const Release& release) {
 void updater_thread(UpdaterTask task) {
   remove_old_files(task.install_dir);
   Updater updater(std::move(task));
-  while (true) {
+  const base::StopSignal& stop = *updater.task().stop;
+  while (!stop.requested()) {
     updater.run_cycle();
-    updater.task().clock.sleep(kUpdateInterval);
+    if (stop.wait_for(kUpdateInterval)) break;
     remove_old_files(updater.task().install_dir);
   }
 }
 
-void updater_thread_entry(UpdaterTask task) { updater_thread(std::move(task)); }
+UpdaterThread::UpdaterThread(std::shared_ptr<base::StopSignal> stop, base::Thread thread)
+    : stop_(std::move(stop)), thread_(std::move(thread)) {}
+
+UpdaterThread::~UpdaterThread() {
+  stop_->request();
+  thread_.join();
+}
 
 std::optional<UpdaterHandle> start_updater(std::string_view account_base, const UpdaterLaunch& launch) {
   if (launch.exe_path.empty()) return std::nullopt;
@@ -269,13 +274,15 @@ std::optional<UpdaterHandle> start_updater(std::string_view account_base, const 
   UpdaterTask task{install_dir, release_base_url(account_base), launch.public_key_hex,
                    shared,      std::string(kReleasePlatform),  launch.clock,
                    launch.tls};
-  try {
-    std::thread(updater_thread_entry, std::move(task)).detach();
-  } catch (const std::system_error& failure) {
-    update_log().warn("updates: off (the updater thread could not start: {})", failure.what());
+  std::shared_ptr<base::StopSignal> stop = task.stop;
+  base::Result<base::Thread> thread =
+      base::Thread::start("updater", [task = std::move(task)]() mutable { updater_thread(std::move(task)); });
+  if (!thread) {
+    update_log().warn("updates: off (the updater thread could not start: {})", thread.error().text);
     return std::nullopt;
   }
-  return UpdaterHandle{launch.exe_path, std::move(shared)};
+  return UpdaterHandle{launch.exe_path, std::move(shared),
+                       std::make_shared<UpdaterThread>(std::move(stop), std::move(thread).value())};
 }
 
 std::optional<UpdaterHandle> start_updater(std::string_view account_base, std::span<const std::string> args) {

@@ -12,6 +12,7 @@
 #include "net/tls_config.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_certificates.hpp"
+#include "testpeer/test_world_peer.hpp"
 #include "update/test_files.hpp"
 #include "update/test_release_service.hpp"
 
@@ -66,7 +67,6 @@ struct UpdaterCycle : ::testing::Test {
   UpdaterTask task() {
     UpdaterTask task = task_for(service);
     task.clock.unix_ms = [] { return uint64_t{1765843200123}; };
-    task.clock.sleep = [](std::chrono::milliseconds) {};
     return task;
   }
   UpdateState state() const { return poll_update_state(*shared); }
@@ -380,7 +380,7 @@ TEST_F(UpdaterCycle, StartUpdaterDecidesWhetherUpdatesRun) {
   launch.public_key_hex = service.key().public_key_hex();
   write_file(install / "zarnhollow.old-77", "displaced");
   service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
-  const auto handle = start_updater(service.account_base(), launch);
+  auto handle = start_updater(service.account_base(), launch);
   ASSERT_TRUE(handle);
   EXPECT_EQ(handle->exe_path, install / "zarnhollow");
   for (int i = 0; i < 500 && !poll_update_state(*handle->shared).is_ready(); ++i) {
@@ -389,6 +389,32 @@ TEST_F(UpdaterCycle, StartUpdaterDecidesWhetherUpdatesRun) {
   EXPECT_EQ(poll_update_state(*handle->shared), UpdateState{UpdateState::Ready{"1.4.0"}});
   EXPECT_EQ(installed("zarnhollow"), "new program");
   EXPECT_FALSE(fs::exists(install / "zarnhollow.old-77"));
+
+  // Letting go of the handle cuts the pause before the next cycle short and joins the thread.
+  const auto letting_go = std::chrono::steady_clock::now();
+  handle.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - letting_go, std::chrono::seconds(3));
+}
+
+TEST_F(UpdaterCycle, LettingGoOfTheHandleStopsARequestTheServerNeverAnswers) {
+  auto silent = qlm::testpeer::TestWorldPeer::start(std::chrono::seconds(30));
+  ASSERT_TRUE(silent.ok());
+  write_file(install / "assets" / "manifest.json", "{}");
+  UpdaterLaunch launch;
+  launch.exe_path = install / "zarnhollow";
+  launch.public_key_hex = service.key().public_key_hex();
+  auto handle = start_updater(fmt::format("http://127.0.0.1:{}", (*silent)->port()), launch);
+  ASSERT_TRUE(handle);
+  const auto link = (*silent)->accept(std::chrono::seconds(5));  // the manifest request, never answered
+  ASSERT_TRUE(link);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  const auto letting_go = std::chrono::steady_clock::now();
+  handle.reset();
+  // A bound that only a hang misses.
+  EXPECT_LT(std::chrono::steady_clock::now() - letting_go, std::chrono::seconds(3));
+  EXPECT_EQ(state(), UpdateState{UpdateState::Idle{}});
+  EXPECT_THAT(logged(), ::testing::Not(HasSubstr("updates: http")));  // a stop is no failure
 }
 
 TEST(ReleaseBaseUrl, DropsTrailingSlashes) {

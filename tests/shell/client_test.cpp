@@ -1,11 +1,13 @@
 // Starts the real client on the test's display (run under xvfb-run) and checks what a user sees:
-// the window's title and size, frames running back to back, the screenshot hook, and how start-up
-// failures and a bad resume line end or pass.
+// the window's title and size, frames running back to back, the screenshot hook, how start-up
+// failures and a bad resume line end or pass, and that closing the window always ends cleanly.
 
 #include "assets/image.hpp"
 #include "assets/source.hpp"
 #include "support/client_run.hpp"
 #include "testpeer/temp_folder.hpp"
+#include "testpeer/test_world_peer.hpp"
+#include "window_close.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -121,6 +123,56 @@ TEST(Client, AHandedOverGameIsShownAndReported) {
   ASSERT_EQ(run.wait(), 0) << run.err();
   EXPECT_EQ(run.out(), "shown\n");
   EXPECT_THAT(run.err(), HasSubstr("carrying on from version 1.2.7"));
+}
+
+// What the sanitizers print when they find a leak, a memory fault or undefined behaviour.
+bool has_sanitizer_report(const std::string& log) {
+  return log.find("Sanitizer") != std::string::npos || log.find("runtime error:") != std::string::npos;
+}
+
+TEST(Client, ClosingTheWindowWhileTheNetworkWaitsEndsCleanlyTenTimesInARow) {
+  // Neither the account service nor the world server ever answers: the sign-in request waits
+  // for its reply, and a world connection for its first packet.
+  auto silent = qlm::testpeer::TestWorldPeer::start(std::chrono::minutes(8));
+  ASSERT_TRUE(silent.ok());
+  const std::string port = std::to_string((*silent)->port());
+  std::vector<std::unique_ptr<qlm::testpeer::PeerLink>> held;  // open and unanswered until the end
+  for (int round = 0; round < 10; ++round) {
+    qlm::testpeer::TempFolder folder;
+    std::ofstream(folder / "credentials.txt") << "email: closer@zarnhollow.test\npassword: lantern\n";
+    // Every other round carries on from a hand-over into a game on the silent world server; every
+    // other pair of rounds signs in over https, where the request waits in the TLS handshake.
+    const bool handed_over = round % 2 == 1;
+    const std::string account =
+        ((round / 2) % 2 == 1 ? "https" : "http") + std::string("://127.0.0.1:") + port + "/";
+    const std::string line =
+        R"({"from_version":"1.2.7","email":"closer@zarnhollow.test","password":"lantern",)"
+        R"("game":{"host":"127.0.0.1","port":)" +
+        port +
+        R"(,"game_id":-2,"key_time":-1,"key":[1,2],"char_id":12,"name":"Silent"},)"
+        R"("window":{"x":0,"y":0,"width":320,"height":200,"maximized":false,"fullscreen":false},"chat":[]})"
+        "\n";
+    std::vector<std::string> args{"--size", "320x200", "--account", account};
+    if (handed_over) {
+      args.push_back("--resume");
+    } else {
+      args.insert(args.end(), {"--credentials", (folder / "credentials.txt").string(), "--stay"});
+    }
+    ClientRun run(kClient, args, handed_over ? line : "");
+
+    const std::string id =
+        run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Zarnhollow' | head -n 1");
+    ASSERT_FALSE(id.empty()) << "round " << round << "\n" << run.err();
+    auto request = (*silent)->accept(std::chrono::seconds(20));
+    ASSERT_TRUE(request) << "round " << round << ": no sign-in request\n" << run.err();
+    held.push_back(std::move(request));
+    while (auto more = (*silent)->accept(std::chrono::milliseconds(300))) held.push_back(std::move(more));
+
+    ASSERT_TRUE(ask_window_to_close(id));
+    EXPECT_EQ(run.wait(std::chrono::seconds(30)), 0) << "round " << round << "\n" << run.err();
+    EXPECT_FALSE(has_sanitizer_report(run.err())) << "round " << round << "\n" << run.err();
+    EXPECT_THAT(run.err(), Not(HasSubstr("still running at exit"))) << "round " << round;
+  }
 }
 
 }  // namespace
