@@ -57,7 +57,9 @@ struct SpngFree {
 
 base::Result<RgbaImage, std::string> decode_png(std::span<const uint8_t> bytes) {
   if (!png_chunks_fit(bytes)) return std::string("truncated PNG chunk");
-  const std::unique_ptr<spng_ctx, SpngFree> png(spng_ctx_new(0));
+  // Every chunk's CRC is still checked; the zlib stream's own checksum, recomputed for each short
+  // row, would cost a third of the decoding for no further safety.
+  const std::unique_ptr<spng_ctx, SpngFree> png(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
   if (!png) return std::string("out of memory");
   const auto png_error = [](int code) { return fmt::format("bad PNG: {}", spng_strerror(code)); };
   spng_set_chunk_limits(png.get(), kMaxPngChunkBytes, kMaxPngChunkCacheBytes);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,4 +250,64 @@ TEST(DecodeImage, EncodedFilesDecodeToTheirPixels) {
 
   EXPECT_FALSE(encode_png(RgbaImage{}));
   EXPECT_FALSE(encode_jpeg(RgbaImage{2, 2, {1, 2, 3}}, 75));
+}
+
+// Damaged chunks get their checksums recomputed, so that the damage reaches the decoder and not
+// only its checksum test.
+void fix_png_checksums(std::vector<uint8_t>& file) {
+  if (file.size() < 8 || file[0] != 0x89 || file[1] != 'P') return;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const size_t length =
+        size_t{file[at]} << 24 | size_t{file[at + 1]} << 16 | size_t{file[at + 2]} << 8 | file[at + 3];
+    if (length > file.size() - at - 12) return;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, &file[at + 4], static_cast<uInt>(length + 4)));
+    for (int k = 0; k < 4; ++k) file[at + 8 + length + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    at += length + 12;
+  }
+}
+
+// Fixed-seed damage to good files: each decodes to a whole image within the caps or gives an
+// error text, never a crash (the sanitizers watch the decoders' memory).
+TEST(DecodeImage, DamagedFilesAreImagesOrErrors) {
+  RgbaImage pattern{24, 16, {}};
+  for (uint32_t i = 0; i < 24 * 16; ++i) {
+    pattern.pixels.insert(pattern.pixels.end(),
+                          {uint8_t(i * 7), uint8_t(i >> 2), uint8_t(i * 31), uint8_t(i)});
+  }
+  const std::vector<uint8_t> originals[] = {
+      encode_png(pattern).value(),
+      encode_jpeg(pattern, 80).value(),
+      png(3, 2, 0, 8, {{1, 2, 3}, {4, 5, 6}}),
+      png(2, 2, 4, 16, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}),
+  };
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 4000; ++round) {
+    std::vector<uint8_t> file = originals[round % std::size(originals)];
+    const int edits = std::uniform_int_distribution<int>(1, 6)(random);
+    for (int i = 0; i < edits && !file.empty(); ++i) {
+      const size_t at = std::uniform_int_distribution<size_t>(0, file.size() - 1)(random);
+      const auto byte = static_cast<uint8_t>(random());
+      switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+        case 0:
+          file[at] = byte;
+          break;
+        case 1:
+          file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), byte);
+          break;
+        case 2:
+          file.erase(file.begin() + static_cast<std::ptrdiff_t>(at));
+          break;
+        default:
+          file.resize(at);
+          break;
+      }
+    }
+    if (round / 4 % 2 == 0) fix_png_checksums(file);
+    const auto image = decode_image("damaged.img", file);
+    if (image) {
+      EXPECT_EQ(image->pixels.size(), uint64_t{image->width} * image->height * 4) << "round " << round;
+    } else {
+      EXPECT_FALSE(image.error().message.empty()) << "round " << round;
+    }
+  }
 }
