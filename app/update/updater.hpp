@@ -17,6 +17,8 @@
 
 #include "base/result.hpp"
 #include "release/manifest.hpp"
+#include "release/release_path.hpp"
+#include "release/version.hpp"
 #include "update/file_hash_cache.hpp"
 #include "update/update_state.hpp"
 
@@ -37,6 +39,10 @@ inline constexpr std::string_view kReleasePlatform = "linux";
 
 inline constexpr std::chrono::seconds kUpdateInterval{300};
 
+// The staging folder and the lock file, both in the install folder.
+inline constexpr std::string_view kStagingFolderName = ".update";
+inline constexpr std::string_view kLockFileName = ".update.lock";
+
 // Time as the updater sees it; tests replace both.
 struct UpdaterClock {
   std::function<uint64_t()> unix_ms;                     // wall clock, 0 before 1970
@@ -52,6 +58,10 @@ struct UpdaterTask {
   std::string platform{kReleasePlatform};
   UpdaterClock clock = UpdaterClock::system();
   std::shared_ptr<const net::TlsClientConfig> tls;  // null: the process-wide configuration
+  // A signed release older than this, or for another platform, is refused: an old or foreign
+  // release replayed from the service never replaces what runs.
+  std::string running_version{release::client_version()};
+  release::NameMatching name_matching = release::kHostNameMatching;
 };
 
 // "{account address without trailing slashes}/client/"
@@ -63,6 +73,8 @@ class Updater {
   explicit Updater(UpdaterTask task);
 
   // One cycle: fetch, verify, stage, install, clean up, report. Failures are logged and reported.
+  // A cycle runs only while it holds the install folder's lock file (kLockFileName); when another
+  // updater holds it, the cycle is skipped.
   void run_cycle();
 
   const UpdaterTask& task() const { return task_; }
