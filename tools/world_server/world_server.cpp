@@ -1,5 +1,7 @@
 #include "world_server/world_server.hpp"
 
+#include <cmath>
+
 #include "testpeer/peer_link.hpp"
 #include "testpeer/test_world_peer.hpp"
 
@@ -51,6 +53,25 @@ server::Update first_update() {
                                       {{31, std::string("Tester")}, {1, 100}, {0, 100}, {4, 100}, {3, 100}, {22, 50}}));
   update.new_objects.push_back(object(kSlimeId, kGreenSlime, 11.5f, 5.5f, {{1, 60}, {0, 60}}));
   update.new_objects.push_back(object(kPortalId, kNexusPortal, 4.5f, 12.5f, {{31, std::string("Nexus Portal")}}));
+  return update;
+}
+
+constexpr int32_t kFirstCrowdId = 1000;
+constexpr int kCrowdSize = 40;
+
+// One crowd of the flood: knights on a ring around the player, look number `first` upwards, each
+// with a size and two solid dyes of its own; the crowd before it leaves.
+server::Update crowd(int first, int previous_first) {
+  server::Update update;
+  for (int k = 0; k < kCrowdSize; ++k) {
+    const int look = first + k;
+    const double angle = k * 6.283185307179586 / kCrowdSize;
+    const auto colour = static_cast<int32_t>(0x01000000u | (static_cast<uint32_t>(look) * 2654435761u >> 8));
+    update.new_objects.push_back(object(kFirstCrowdId + look, kKnight, 8.5f + 3 * float(std::cos(angle)),
+                                        8.5f + 3 * float(std::sin(angle)),
+                                        {{2, 100 + look}, {32, colour}, {33, colour ^ 0x00FFFFFF}}));
+    if (previous_first >= 0) update.removed.push_back(kFirstCrowdId + previous_first + k);
+  }
   return update;
 }
 
@@ -122,6 +143,8 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
   auto next_tick = Clock::now();
   auto next_ping = Clock::now() + 100ms;
   auto next_shot = Clock::now() + 150ms;
+  auto next_crowd = Clock::now();
+  int crowd_first = -1;
   int32_t bullet_id = 1;
 
   while (!stopping_ && !link.ended()) {
@@ -165,6 +188,13 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
       tick.tick_time = 200;
       tick.statuses.push_back(proto::ObjectStatus{kSlimeId, 11.5f, 5.5f, {}});
       if (!send(tick)) return;
+    }
+    if (flood_ && now >= next_crowd) {
+      next_crowd = now + 20ms;
+      const int first = flooded_looks_.load();
+      if (!send(crowd(first, crowd_first))) return;
+      crowd_first = first;
+      flooded_looks_ += kCrowdSize;
     }
     if (now >= next_ping) {
       next_ping = now + 500ms;
