@@ -8,14 +8,13 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "net/account_address.hpp"
 #include "net/curl_options.hpp"
+#include "net/thread_spawn.hpp"
 #include "net/tls_config.hpp"
 
 namespace qlm::net {
@@ -85,16 +84,12 @@ bool starts_with_markup(std::string_view text) {
 template <class Slot, class Job>
 std::shared_ptr<Slot> run_on_request_thread(Job job) {
   auto slot = std::make_shared<Slot>();
-  try {
-    std::thread([slot, job = std::optional<Job>(std::move(job))]() mutable {
-      auto outcome = (*job)();
-      job.reset();  // the URL, the body and the agent go before the caller can see the outcome
-      slot->fill(std::move(outcome));
-    }).detach();
-  } catch (const std::system_error&) {
-    std::fputs("spawn request thread\n", stderr);
-    std::abort();
-  }
+  auto held = std::make_shared<std::optional<Job>>(std::move(job));
+  spawn_thread("", [slot, held] {
+    auto outcome = (**held)();
+    held->reset();  // the URL, the body and the agent go before the caller can see the outcome
+    slot->fill(std::move(outcome));
+  }, "spawn request thread");
   return slot;
 }
 
