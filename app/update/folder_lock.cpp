@@ -21,7 +21,7 @@ namespace qlm::app {
 namespace {
 
 #ifdef _WIN32
-constexpr intptr_t kNoHandle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+constexpr intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
 #else
 constexpr intptr_t kNoHandle = -1;
 #endif

@@ -161,7 +161,8 @@ void expect_new(const fs::path& install, const Releases& r, bool tidied = true) 
 }  // namespace
 
 TEST(InstallCrash, AKilledInstallationLeavesOldOrNewFilesAndCompletesNextTime) {
-  TestReleaseService service;
+  // Thirty trials of two runs each outlast the default lifetime of a test server on a busy machine.
+  TestReleaseService service(qlm::testpeer::TestHttpServerOptions{std::nullopt, std::chrono::seconds(280)});
   const Releases releases = make_releases();
   std::vector<ReleaseFile> published;
   for (const auto& [path, content] : releases.new_files) published.push_back({path, content, std::nullopt});

@@ -246,11 +246,12 @@ TEST_F(UpdaterCycle, LinksInTheStagingFolderAreNotFollowed) {
   EXPECT_FALSE(fs::is_symlink(install / "zarnhollow"));
   EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("program 1.5")), 1u);
 
-  // ".update" itself as a link: refused before anything is written.
+  // ".update" itself as a link: refused before anything is written (the Ready of 1.5 stands).
   fs::create_directory_symlink(outside.path(), install / ".update");
   service.publish("1.6.0", {{"zarnhollow", "program 1.6", std::nullopt}});
+  log_lines->str("");
   updater->run_cycle();
-  EXPECT_THAT(std::get<UpdateState::Failed>(state().kind).message, HasSubstr("symbolic link"));
+  EXPECT_THAT(logged(), HasSubstr("updates: zarnhollow: " + (install / ".update").string() + " is a symbolic link"));
   EXPECT_EQ(installed("zarnhollow"), "program 1.5");
   EXPECT_EQ(read_file(outside / "victim"), "keep me");
   EXPECT_FALSE(fs::exists(outside / "zarnhollow"));
@@ -294,9 +295,10 @@ TEST_F(UpdaterCycle, NamesThatAreOneFileOnWindowsCannotLoop) {
 TEST_F(UpdaterCycle, ADigestThatIsNotLowercaseHexNeverReachesAnAddress) {
   service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
   const std::string digest = qlm::release::sha256_hex("new program");
+  const std::string published = service.manifest();
   for (const std::string& forged : {std::string("../../latest.json?"), digest.substr(0, 63),
                                     "A" + digest.substr(1)}) {
-    std::string manifest = service.manifest();
+    std::string manifest = published;
     manifest.replace(manifest.find(digest), digest.size(), forged);
     service.publish_manifest(manifest);
     updater->run_cycle();

@@ -5,7 +5,7 @@
 using namespace qlm::release;
 
 TEST(ReleasePath, AcceptsPlainRelativeNames) {
-  for (const char* path : {"zarnhollow", "assets/manifest.json", "assets/sprites/a b.png", "..a/b..",
+  for (const char* path : {"zarnhollow", "assets/manifest.json", "assets/sprites/a b.png", "..a/b..c",
                            ".hidden", "a.old-1", "\xc3\xa9t\xc3\xa9/x"}) {
     EXPECT_TRUE(check_release_path(path)) << path;
   }
@@ -20,7 +20,7 @@ TEST(ReleasePath, RefusesNamesThatCouldLeaveTheFolder) {
 }
 
 TEST(ReleasePath, RefusesNamesThatWindowsStoresUnderAnotherName) {
-  for (const char* path : {"a.", "assets/x.png.", "a /b", "assets/x ", "a:b", "assets/x.png:stream", "a?b",
+  for (const char* path : {"a.", "assets/x.png.", "..a/b..", "a /b", "assets/x ", "a:b", "assets/x.png:stream", "a?b",
                            "a*", "a|b", "a<b", "a>b", "a\"b", "a\tb", "a\x7f", "CON", "assets/nul.png",
                            "aux.tar.gz", "Com1", "lpt9.txt", "COM\xC2\xB9", "nul .txt", "conin$"}) {
     EXPECT_FALSE(check_release_path(path)) << path;
