@@ -245,7 +245,9 @@ TEST_F(StartupTest, ResumeWithGameReentersItWithTheGameServersKey) {
   app.args = {"zarnhollow", "--account", server->base_url() + "/api", "--resume"};
   start_session(app, public_key_pem());
   ASSERT_TRUE(app.session);
-  EXPECT_EQ(app.session->start.target, (ConnectTarget{"127.0.0.1", std::nullopt, 2050}));
+  EXPECT_EQ(app.session->start.target.host, "127.0.0.1");
+  EXPECT_EQ(app.session->start.target.port, 2050);
+  EXPECT_EQ(app.session->start.target.relay, app.service->relay_base);
   EXPECT_EQ(app.session->start.hello.game_id, 5);
   EXPECT_EQ(app.session->start.hello.key_time, 9);
   EXPECT_FALSE(app.session->start.hello.guid.empty());

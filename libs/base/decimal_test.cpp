@@ -28,7 +28,7 @@ TEST(Decimal, ValuesOutOfRangeBecomeInfinityOrZero) {
     const char* text;
     double value;
   } cases[] = {
-      {"1e400", inf},   {"-1e400", -inf}, {"0.5e309", inf}, {"000.0001e309", inf}, {"1e-400", 0.0},
+      {"1e400", inf},   {"-1e400", -inf}, {"0.5e309", inf}, {"1000e306", inf}, {"1e-400", 0.0},
       {"-1e-400", -0.0}, {"0.00e999", 0.0}, {"123456e-330", 0.0}, {"10e-325", 0.0},
   };
   for (const Case& c : cases) {

@@ -65,7 +65,7 @@ TEST(Atlas, AFullPageLeadsToANewPage) {
 TEST(Atlas, PagesStopAtTheirBound) {
   NullRenderer r;
   r->max_pages = 2;
-  ASSERT_TRUE(r->pack_image(blank(10, 4090)));
+  ASSERT_TRUE(r->pack_image(blank(100, 4090)));
   ASSERT_EQ(r->pack_image(blank(4000, 4000))->page, 1);
   // No room and no page left: none, and nothing is created or uploaded.
   EXPECT_EQ(r->pack_image(blank(200, 200)), std::nullopt);

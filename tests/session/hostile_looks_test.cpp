@@ -46,10 +46,12 @@ TEST(HostileServer, ThousandsOfSizesAndDyesKeepTheAtlasWithinItsBound) {
     return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count());
   };
 
+  // Frames go on until the bound has been reached and ten more frames have been drawn past it.
   constexpr int kLooks = 4000;
-  int frames = 0;
+  int frames = 0, frames_past_bound = 0;
   size_t last_instances = 0;
-  while (server.flooded_looks() < kLooks && Clock::now() - begun < 80s && !game.ended) {
+  while ((server.flooded_looks() < kLooks || frames_past_bound < 10) && Clock::now() - begun < 80s &&
+         !game.ended) {
     game.update(now(), defs);
     const world::WorldObject* me = game.world ? game.world->player() : nullptr;
     if (!me) continue;
@@ -65,12 +67,13 @@ TEST(HostileServer, ThousandsOfSizesAndDyesKeepTheAtlasWithinItsBound) {
     draw_world_view(view, graphics);
     last_instances = graphics.renderer.instances.size();
     ++frames;
+    if (graphics.redraw.variants_closed) ++frames_past_bound;
   }
   game.finish();
 
   EXPECT_FALSE(game.ended) << game.status;
   EXPECT_GE(server.flooded_looks(), kLooks);
-  EXPECT_GT(frames, 20);
+  EXPECT_EQ(frames_past_bound, 10);
   const RedrawCache& cache = graphics.redraw;
   EXPECT_TRUE(cache.variants_closed);
   EXPECT_LE(cache.variants, cache.variant_limit);

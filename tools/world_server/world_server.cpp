@@ -60,7 +60,8 @@ constexpr int32_t kFirstCrowdId = 1000;
 constexpr int kCrowdSize = 40;
 
 // One crowd of the flood: knights on a ring around the player, look number `first` upwards, each
-// with a size and two solid dyes of its own; the crowd before it leaves.
+// with two solid dyes of its own and a size from 100 to 1599 (large, but never past a page); the
+// crowd before it leaves.
 server::Update crowd(int first, int previous_first) {
   server::Update update;
   for (int k = 0; k < kCrowdSize; ++k) {
@@ -69,7 +70,7 @@ server::Update crowd(int first, int previous_first) {
     const auto colour = static_cast<int32_t>(0x01000000u | (static_cast<uint32_t>(look) * 2654435761u >> 8));
     update.new_objects.push_back(object(kFirstCrowdId + look, kKnight, 8.5f + 3 * float(std::cos(angle)),
                                         8.5f + 3 * float(std::sin(angle)),
-                                        {{2, 100 + look}, {32, colour}, {33, colour ^ 0x00FFFFFF}}));
+                                        {{2, 100 + look % 1500}, {32, colour}, {33, colour ^ 0x00FFFFFF}}));
     if (previous_first >= 0) update.removed.push_back(kFirstCrowdId + previous_first + k);
   }
   return update;
