@@ -72,6 +72,13 @@ Glyph build_glyph(const Font& font, uint32_t id, uint32_t px, render::Renderer& 
 template <class Visit>
 void for_each_glyph(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
                     uint32_t px, uint8_t font, Visit&& visit) {
+  // Server text may be invalid UTF-8; decoded as it stands, a broken sequence would swallow the
+  // bytes after it (a space, say), so such text is measured and drawn from its lossy decoding.
+  std::string decoded;
+  if (!base::is_valid_utf8(text)) {
+    decoded = base::decode_utf8_lossy(text);
+    text = decoded;
+  }
   for (size_t i = 0; i < text.size();) {
     const char32_t ch = base::next_code_point(text, i);
     visit(glyph_sprite(cache, fonts, renderer, GlyphKey{static_cast<uint32_t>(ch), px, font}));

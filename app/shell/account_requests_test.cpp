@@ -3,6 +3,7 @@
 #include "shell/account_requests.hpp"
 
 #include "base/log.hpp"
+#include "net/credential_encryption.hpp"
 #include "session/fake_link.hpp"
 #include "shell/session_start.hpp"
 #include "shell/world_entry.hpp"
@@ -242,6 +243,34 @@ TEST_F(StartupTest, ResumeWithoutGameSignsInAgain) {
   EXPECT_THAT(log.str(), HasSubstr("carrying on from version 1.2.0"));
 }
 
+TEST_F(StartupTest, ResumeWithGameReentersItWithTheGameServersKey) {
+  app.resume = Resume{"1.2.0", "a@b.c", "pw", ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"}, {}, {}};
+  app.args = {"zarnhollow", "--account", server->base_url() + "/api", "--resume"};
+  start_session(app, public_key_pem());
+  ASSERT_TRUE(app.session);
+  EXPECT_EQ(network.last().target.host, "127.0.0.1");
+  EXPECT_EQ(network.last().target.port, 2050);
+  EXPECT_EQ(network.last().target.relay, app.service->relay_base);
+  const auto hellos = network.last().sent_of<proto::client::Hello>();
+  ASSERT_EQ(hellos.size(), 1u);
+  EXPECT_EQ(hellos[0].game_id, 5);
+  EXPECT_EQ(hellos[0].key_time, 9);
+  EXPECT_FALSE(hellos[0].guid.empty());
+  EXPECT_NE(hellos[0].guid, "a@b.c");
+  EXPECT_EQ(app.session->status, "Entering Nexus…");
+  EXPECT_EQ(app.menu.screen, Screen::CharSelect);
+
+  if (net::built_in_game_public_key().empty()) {
+    // Without a game server key the game cannot be greeted: the player signs in again.
+    app.session.reset();
+    app.resume = Resume{"1.2.0", "a@b.c", "pw", ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"}, {}, {}};
+    start({"--account", server->base_url() + "/api", "--resume"});
+    EXPECT_FALSE(app.session);
+    EXPECT_THAT(log.str(), HasSubstr("cannot re-enter the game: this build has no game server key"));
+    EXPECT_TRUE(app.account_request);
+  }
+}
+
 TEST_F(StartupTest, ResumeWithGameButNoEmailStaysOnTheMainMenu) {
   app.resume = Resume{"1.2.0", "", "", ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"}, {}, {}};
   start({"--account", server->base_url() + "/api", "--resume"});
@@ -337,9 +366,18 @@ TEST_F(StartupTest, EnterWorldServerRefusals) {
   EXPECT_TRUE(app.menu.notice_is_error);
   EXPECT_FALSE(app.session);
 
+  if (net::built_in_game_public_key().empty()) {
+    // This build has no game server key: the built-in form says so.
+    signed_in_with_list();
+    app.menu.notice.reset();
+    enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{1}});
+    EXPECT_FALSE(app.session);
+    EXPECT_EQ(app.menu.notice.value_or(""),
+              "Can't enter the world: this build has no game server key, so it cannot enter a world");
+  }
   signed_in_with_list();
   app.menu.notice.reset();
-  enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{1}}, "");  // a build without the game server's key
+  enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{1}}, "not a key");
   EXPECT_FALSE(app.session);
   EXPECT_THAT(app.menu.notice.value_or(""), HasSubstr("Can't enter the world"));
 

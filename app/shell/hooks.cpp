@@ -1,5 +1,6 @@
 #include "shell/hooks.hpp"
 
+#include "base/decimal.hpp"
 #include "base/unicode.hpp"
 
 #include <algorithm>

@@ -2,8 +2,11 @@
 
 #include "shell/shell_test_support.hpp"
 
+#include "base/numbers.hpp"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
@@ -309,6 +312,21 @@ TEST_F(InputTest, ClicksAreQueuedAtTheStoredPointer) {
   handle_button(app, {ButtonEvent::Button::Left, false});
   EXPECT_EQ(app.clicks, (std::vector<QueuedClick>{{QueuedClick::kPress, 10, 20}, {QueuedClick::kRelease, 10, 20}}));
   EXPECT_EQ(app.right_clicks, std::vector<Point>{(Point{10, 20})});
+}
+
+TEST_F(InputTest, TheClockWrapsAsA32BitCountPastTwoToThe31Milliseconds) {
+  using std::chrono::milliseconds;
+  app.start = Clock::now() - milliseconds((int64_t{1} << 31) + 5000);
+  const int32_t wrapped = app.now_ms();
+  EXPECT_GE(wrapped, INT32_MIN + 5000);
+  EXPECT_LT(wrapped, INT32_MIN + 65000);
+  // Differences across the wrap stay right.
+  EXPECT_GE(qlm::base::wrap_sub(wrapped, INT32_MAX), 5001);
+  app.start = Clock::now() - milliseconds((int64_t{1} << 32) + 7000);
+  EXPECT_GE(app.now_ms(), 7000);
+  EXPECT_LT(app.now_ms(), 67000);
+  app.start = Clock::now() + milliseconds(1000);  // a clock reading earlier than the start
+  EXPECT_EQ(app.now_ms(), 0);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "base/paths.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "net/credential_encryption.hpp"
 #include "net/account_address.hpp"
 #include "shell/account_requests.hpp"
 #include "shell/session_options.hpp"
@@ -42,7 +41,7 @@ std::optional<std::string> environment_value(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void resume_game(App& app, Resume resume) {
+void resume_game(App& app, Resume resume, GameKeyOverride game_key) {
   base::log("quillmoor").info("carrying on from version {}", base::escape_for_log(resume.from_version));
   const int32_t now_ms = std::max(app.now_ms(), 0);
   if (!resume.email.empty()) {
@@ -62,8 +61,7 @@ void resume_game(App& app, Resume resume) {
 
   if (resume.game && app.service && app.credentials) {
     ResumeGame& game = *resume.game;
-    auto hello = build_hello(*app.credentials, game.game_id, game.key_time, std::move(game.key),
-                             net::built_in_game_public_key());
+    auto hello = build_hello(*app.credentials, game.game_id, game.key_time, std::move(game.key), game_key);
     if (hello) {
       const net::ConnectTarget target{game.host, app.service->relay_base, game.port};
       const world::CharacterChoice choice{world::CharacterChoice::Load{game.char_id}};
@@ -116,7 +114,7 @@ base::Result<Credentials> read_credentials_file(const std::string& path) {
   return Credentials{std::move(*email), std::move(*password)};
 }
 
-void start_session(App& app) {
+void start_session(App& app, GameKeyOverride game_key) {
   if (app.session) app.session->finish();
   app.session.reset();
 
@@ -155,7 +153,7 @@ void start_session(App& app) {
 
   switch (choose_sign_in(resume.has_value(), from_file.has_value(), saved_login.has_value(), saved_guest.has_value())) {
     case SignInBranch::Resume:
-      return resume_game(app, std::move(*resume));
+      return resume_game(app, std::move(*resume), game_key);
     case SignInBranch::CredentialsFile:
       app.menu.set_field(0, from_file->first);
       app.menu.set_field(1, from_file->second);

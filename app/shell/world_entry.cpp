@@ -28,12 +28,14 @@ const net::ServerEntry* pick_world_server(const net::CharListReply& list, size_t
   return &list.servers[chosen < list.servers.size() ? chosen : 0];
 }
 
-base::Result<proto::client::Hello> build_hello(const Credentials& credentials, int32_t game_id,
-                                               int32_t key_time, proto::Bytes key,
-                                               std::string_view game_public_key) {
-  auto guid = net::encrypt_login_field(credentials.first, game_public_key);
+base::Result<proto::client::Hello> build_hello(const Credentials& credentials, int32_t game_id, int32_t key_time,
+                                               proto::Bytes key, GameKeyOverride game_key) {
+  const auto encrypt = [&](std::string_view plain) {
+    return game_key ? net::encrypt_login_field(plain, *game_key) : net::encrypt_login_field(plain);
+  };
+  auto guid = encrypt(credentials.first);
   if (!guid) return guid.take_error();
-  auto password = net::encrypt_login_field(credentials.second, game_public_key);
+  auto password = encrypt(credentials.second);
   if (!password) return password.take_error();
   proto::client::Hello hello;
   hello.build_version = kBuildVersion;
@@ -52,11 +54,7 @@ std::string choice_text(const world::CharacterChoice& choice) {
   return fmt::format("Create {{ class_type: {}, skin_type: {} }}", create.class_type, create.skin_type);
 }
 
-void enter_world_server(App& app, world::CharacterChoice choice) {
-  enter_world_server(app, choice, net::built_in_game_public_key());
-}
-
-void enter_world_server(App& app, world::CharacterChoice choice, std::string_view game_public_key) {
+void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride game_key) {
   if (!app.service || !app.credentials || !app.menu.char_list) return;
   const net::ServerEntry* server = pick_world_server(*app.menu.char_list, app.menu.chosen_server);
   if (!server) {
@@ -68,7 +66,7 @@ void enter_world_server(App& app, world::CharacterChoice choice, std::string_vie
       .info("{} on {} ({}:{})", choice_text(choice), base::escape_for_log(server->name),
             base::escape_for_log(server->dns), server->port);
 
-  auto hello = build_hello(*app.credentials, kNexusGameId, -1, {}, game_public_key);
+  auto hello = build_hello(*app.credentials, kNexusGameId, -1, {}, game_key);
   if (!hello) {
     // A build without the game server's key cannot greet it; say so instead of sending nothing.
     base::log("quillmoor").warn("cannot enter the world: {}", hello.error().text);

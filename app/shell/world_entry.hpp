@@ -15,16 +15,19 @@ namespace qlm::app {
 // The entry at `chosen`, the first one when `chosen` is out of range; none for an empty list.
 const net::ServerEntry* pick_world_server(const net::CharListReply& list, size_t chosen);
 
+// The key that encrypts the greeting's credentials: none for the game server's key built into
+// the program (a build without one cannot enter a world; a malformed one stops the program),
+// or a PEM key that a test gives.
+using GameKeyOverride = std::optional<std::string_view>;
+
 // Connects to the chosen world server of the character list with the credentials in use and
 // makes the new session; nothing without a service, credentials or character list. The
-// credentials travel encrypted with the game server's public key (PEM).
-void enter_world_server(App& app, world::CharacterChoice choice);
-void enter_world_server(App& app, world::CharacterChoice choice, std::string_view game_public_key);
+// credentials travel encrypted with the game server's public key.
+void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride game_key = std::nullopt);
 
 // The greeting's credentials, each encrypted with the key; an error when one cannot be.
-base::Result<proto::client::Hello> build_hello(const Credentials& credentials, int32_t game_id,
-                                               int32_t key_time, proto::Bytes key,
-                                               std::string_view game_public_key);
+base::Result<proto::client::Hello> build_hello(const Credentials& credentials, int32_t game_id, int32_t key_time,
+                                               proto::Bytes key, GameKeyOverride game_key = std::nullopt);
 
 // The record form of the log: "Load { char_id: 12 }", "Create { class_type: 782, skin_type: 0 }".
 std::string choice_text(const world::CharacterChoice& choice);

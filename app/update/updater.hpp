@@ -20,6 +20,8 @@
 #include "base/result.hpp"
 #include "base/thread.hpp"
 #include "release/manifest.hpp"
+#include "release/release_path.hpp"
+#include "release/version.hpp"
 #include "update/file_hash_cache.hpp"
 #include "update/update_state.hpp"
 
@@ -40,6 +42,10 @@ inline constexpr std::string_view kReleasePlatform = "linux";
 
 inline constexpr std::chrono::seconds kUpdateInterval{300};
 
+// The staging folder and the lock file, both in the install folder.
+inline constexpr std::string_view kStagingFolderName = ".update";
+inline constexpr std::string_view kLockFileName = ".update.lock";
+
 // Time as the updater sees it; tests replace it.
 struct UpdaterClock {
   std::function<uint64_t()> unix_ms;  // wall clock, 0 before 1970
@@ -55,6 +61,10 @@ struct UpdaterTask {
   UpdaterClock clock = UpdaterClock::system();
   std::shared_ptr<const net::TlsClientConfig> tls;  // null: the process-wide configuration
   std::shared_ptr<base::StopSignal> stop = std::make_shared<base::StopSignal>();  // ends the thread
+  // A signed release older than this, or for another platform, is refused: an old or foreign
+  // release replayed from the service never replaces what runs.
+  std::string running_version{release::client_version()};
+  release::NameMatching name_matching = release::kHostNameMatching;
 };
 
 // "{account address without trailing slashes}/client/"
@@ -66,6 +76,8 @@ class Updater {
   explicit Updater(UpdaterTask task);
 
   // One cycle: fetch, verify, stage, install, clean up, report. Failures are logged and reported.
+  // A cycle runs only while it holds the install folder's lock file (kLockFileName); when another
+  // updater holds it, the cycle is skipped.
   void run_cycle();
 
   const UpdaterTask& task() const { return task_; }

@@ -1,5 +1,7 @@
 #include "base/decimal_text.hpp"
 
+#include "base/decimal.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -40,53 +42,7 @@ std::optional<int32_t> parse_decimal_i32(std::string_view text) { return parse_i
 std::optional<uint32_t> parse_decimal_u32(std::string_view text) { return parse_integer<uint32_t>(text); }
 std::optional<uint8_t> parse_decimal_u8(std::string_view text) { return parse_integer<uint8_t>(text); }
 
-std::optional<double> parse_decimal_f64(std::string_view text) {
-  std::string_view body = text;
-  const bool negative = body.starts_with('-');
-  if (body.starts_with('+') || negative) body.remove_prefix(1);
-  // from_chars takes no "+" and knows no sign before a sign; it also takes "nan(...)", which the
-  // standard reader refuses.
-  if (body.empty() || body[0] == '+' || body[0] == '-' || body.find('(') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  double value = 0;
-  const char* end = body.data() + body.size();
-  const auto [ptr, ec] = std::from_chars(body.data(), end, value);
-  if (ptr != end) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // Too large gives infinity, too small zero, as the standard reader rounds.
-    const size_t e = body.find_first_of("eE");
-    const size_t whole_end = std::min({body.find('.'), e, body.size()});
-    const bool tiny = (e != std::string_view::npos && body.substr(e + 1).starts_with('-')) ||
-                      std::all_of(body.begin(), body.begin() + static_cast<ptrdiff_t>(whole_end),
-                                  [](char c) { return c == '0'; });
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (ec != std::errc{}) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
-
-std::optional<float> parse_decimal_f32(std::string_view text) {
-  // Read straight into a float so that rounding happens once.
-  std::string_view body = text;
-  const bool negative = body.starts_with('-');
-  if (body.starts_with('+') || negative) body.remove_prefix(1);
-  if (body.empty() || body[0] == '+' || body[0] == '-' || body.find('(') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  float value = 0;
-  const char* end = body.data() + body.size();
-  const auto [ptr, ec] = std::from_chars(body.data(), end, value);
-  if (ptr != end) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    const auto wide = parse_decimal_f64(body);
-    if (!wide) return std::nullopt;
-    value = std::abs(*wide) < 1 ? 0.0f : std::numeric_limits<float>::infinity();
-  } else if (ec != std::errc{}) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
+std::optional<double> parse_decimal_f64(std::string_view text) { return parse_decimal<double>(text); }
+std::optional<float> parse_decimal_f32(std::string_view text) { return parse_decimal<float>(text); }
 
 }  // namespace qlm::base

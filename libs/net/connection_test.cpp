@@ -282,9 +282,14 @@ TEST_P(ConnectionTest, ClosingTwiceIsHarmlessAndLaterSendsAreDropped) {
   EXPECT_FALSE(expect_closed(connection).empty());
   connection.send(proto::client::Pong{1, 2});
   connection.close();
+  // The peer sees the end of the link and not one byte of the Pong.
+  size_t received = 0;
   const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-  while (!link->ended() && std::chrono::steady_clock::now() < deadline) link->receive(50ms);
+  while (!link->ended() && std::chrono::steady_clock::now() < deadline) {
+    if (const auto bytes = link->receive(50ms)) received += bytes->size();
+  }
   EXPECT_TRUE(link->ended());
+  EXPECT_EQ(received, 0u);
 }
 
 TEST(ConnectionFailures, ARefusedWorldPortNamesTheWorldServer) {

@@ -94,9 +94,10 @@ int finish_connect(SocketHandle socket, Clock::time_point deadline) {
   }
 }
 
-// One address: a connected, blocking socket or the error code.
+// One address: a connected, blocking socket or the error code. `connected` tells an error after
+// the connection was made (setting it up failed), which the next address would not mend.
 base::Result<SocketHandle> connect_address(const addrinfo& address, std::chrono::milliseconds timeout,
-                                           SocketSlot* slot) {
+                                           SocketSlot* slot, bool& connected) {
   const SocketHandle socket = open_stream_socket(address.ai_family);
   if (socket == invalid_socket) return base::Error{last_socket_error_text()};
   if (slot && !slot->watch_connect(socket)) {
@@ -118,6 +119,7 @@ base::Result<SocketHandle> connect_address(const addrinfo& address, std::chrono:
   if (slot) slot->unwatch_connect();
   const bool cancelled = slot && slot->closed();
   if (code == 0 && !cancelled) {
+    connected = true;
     if (auto blocking = set_blocking(socket, true); !blocking) {
       close_socket(socket);
       return blocking.take_error();
@@ -285,8 +287,9 @@ base::Result<SocketHandle> tcp_connect(std::string_view host, std::uint16_t port
   base::Result<SocketHandle> outcome = base::Error{"no addresses"};
   for (const addrinfo* address = found; address; address = address->ai_next) {
     if (address->ai_family != AF_INET && address->ai_family != AF_INET6) continue;
-    outcome = connect_address(*address, timeout, slot);
-    if (outcome || (slot && slot->closed())) break;
+    bool connected = false;
+    outcome = connect_address(*address, timeout, slot, connected);
+    if (outcome || connected || (slot && slot->closed())) break;
   }
   ::freeaddrinfo(found);
   return outcome;

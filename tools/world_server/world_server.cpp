@@ -1,5 +1,6 @@
 #include "world_server/world_server.hpp"
 
+#include <cmath>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -88,6 +89,24 @@ std::optional<std::string> decrypt_login_field(const std::string& base64,
     return std::nullopt;
   }
   return std::string(plain.begin(), plain.begin() + static_cast<ptrdiff_t>(plain_size));
+constexpr int32_t kFirstCrowdId = 1000;
+constexpr int kCrowdSize = 40;
+
+// One crowd of the flood: knights on a ring around the player, look number `first` upwards, each
+// with two solid dyes of its own and a size from 100 to 1599 (large, but never past a page); the
+// crowd before it leaves.
+server::Update crowd(int first, int previous_first) {
+  server::Update update;
+  for (int k = 0; k < kCrowdSize; ++k) {
+    const int look = first + k;
+    const double angle = k * 6.283185307179586 / kCrowdSize;
+    const auto colour = static_cast<int32_t>(0x01000000u | (static_cast<uint32_t>(look) * 2654435761u >> 8));
+    update.new_objects.push_back(object(kFirstCrowdId + look, kKnight, 8.5f + 3 * float(std::cos(angle)),
+                                        8.5f + 3 * float(std::sin(angle)),
+                                        {{2, 100 + look % 1500}, {32, colour}, {33, colour ^ 0x00FFFFFF}}));
+    if (previous_first >= 0) update.removed.push_back(kFirstCrowdId + previous_first + k);
+  }
+  return update;
 }
 
 }  // namespace
@@ -167,6 +186,8 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
   auto next_tick = Clock::now();
   auto next_ping = Clock::now() + 100ms;
   auto next_shot = Clock::now() + 150ms;
+  auto next_crowd = Clock::now();
+  int crowd_first = -1;
   int32_t bullet_id = 1;
 
   while (!stopping_ && !link.ended()) {
@@ -224,6 +245,13 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
       tick.tick_time = 200;
       tick.statuses.push_back(proto::ObjectStatus{kSlimeId, 11.5f, 5.5f, {}});
       if (!send(tick)) return;
+    }
+    if (flood_ && now >= next_crowd) {
+      next_crowd = now + 20ms;
+      const int first = flooded_looks_.load();
+      if (!send(crowd(first, crowd_first))) return;
+      crowd_first = first;
+      flooded_looks_ += kCrowdSize;
     }
     if (now >= next_ping) {
       next_ping = now + 500ms;

@@ -53,6 +53,12 @@ class WorldServer {
   // Orders the connected client to change world.
   void send_reconnect(proto::server::Reconnect packet);
 
+  // A hostile server for tests: once the client has joined, it replaces a crowd of knights near
+  // the player every 20 ms, each with a size and dyes never sent before.
+  void flood_object_looks() { flood_ = true; }
+  // How many distinct looks (size and dye stats) the flood has sent.
+  int flooded_looks() const { return flooded_looks_.load(); }
+
   std::vector<ReceivedPacket> received() const;
   int connections() const { return connections_.load(); }
   // The email of the last greeting that decrypted with the game server's key.
@@ -74,6 +80,8 @@ class WorldServer {
   std::atomic<bool> stopping_{false};
   std::atomic<bool> drop_{false};
   std::atomic<int> connections_{0};
+  std::atomic<bool> flood_{false};
+  std::atomic<int> flooded_looks_{0};
   mutable std::mutex mutex_;
   std::optional<proto::server::Failure> refusal_;
   std::optional<proto::server::Reconnect> reconnect_;
