@@ -1,6 +1,10 @@
 #include "net/account_address.hpp"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 #include <curl/curl.h>
 
 #include <algorithm>
