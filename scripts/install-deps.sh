@@ -7,6 +7,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libspdlog-dev libfmt-dev
   libboost-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip fonts-dejavu-core ca-certificates openssl lame
+  lld g++-mingw-w64-x86-64
 )
 missing=()
 for p in "${packages[@]}"; do

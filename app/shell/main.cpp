@@ -7,12 +7,12 @@
 #include "base/thread.hpp"
 #include "base/utf8.hpp"
 #include "net/http_client.hpp"
+#include "net/socket.hpp"
 #include "shell/app.hpp"
 #include "shell/handler.hpp"
 #include "shell/prof.hpp"
 #include "shell/sdl_loop.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -113,9 +113,8 @@ int app_main(std::vector<std::string> args) {
 }  // namespace qlm::app
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
-  // A peer that closes its socket must not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  // Before any thread: a peer that closes its socket must not end the program, and Winsock must
+  // be started before the first socket.
+  qlm::net::init_sockets();
   return qlm::app::app_main(std::vector<std::string>(argv, argv + argc));
 }

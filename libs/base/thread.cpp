@@ -28,12 +28,18 @@ struct ThreadStart {
 };
 
 #ifdef _WIN32
+// SetThreadDescription is in kernel32 from Windows 10 version 1607 on, and missing from some
+// SDK headers: it is looked up at run time, and a system without it leaves threads unnamed.
+void name_this_thread(const std::wstring& name) {
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const FARPROC found = kernel ? GetProcAddress(kernel, "SetThreadDescription") : nullptr;
+  if (found) reinterpret_cast<SetDescription>(reinterpret_cast<void (*)()>(found))(GetCurrentThread(), name.c_str());
+}
+
 DWORD WINAPI run_thread(void* raw) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
-  if (!start->name.empty()) {
-    std::wstring wide(start->name.begin(), start->name.end());
-    SetThreadDescription(GetCurrentThread(), wide.c_str());
-  }
+  if (!start->name.empty()) name_this_thread(std::wstring(start->name.begin(), start->name.end()));
   start->body();
   return 0;
 }
