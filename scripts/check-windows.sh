@@ -10,14 +10,20 @@ compiler=x86_64-w64-mingw32-g++-posix
 command -v "$compiler" > /dev/null || { echo "$compiler is missing (scripts/install-deps.sh)" >&2; exit 1; }
 
 # Sources with a Windows branch, Windows-only sources, and sources with a POSIX-only header
-# (which needs a Windows branch); a header counts for the source of the same name.
+# (which needs a Windows branch); a header counts for the source of the same name. A source
+# "name_other.cpp" beside a "name_windows.cpp" is the other platforms' half and is left out.
 posix_or_windows='_WIN32|#include <(unistd|fcntl|pwd|poll|netdb|dirent|pthread|dlfcn|spawn|termios)\.h>|#include <(sys|arpa|netinet)/'
 mapfile -t sources < <(
   {
     grep -rlE --include='*.cpp' --include='*.hpp' "$posix_or_windows" libs app
     find libs app -name '*_windows.cpp'
   } | grep -vE '(_test|^test_|/test_)[^/]*$|/testing/' | sed 's/\.hpp$/.cpp/' | sort -u |
-    while read -r file; do [ -f "$file" ] && echo "$file"; done)
+    while read -r file; do
+      [ -f "$file" ] || continue
+      twin="${file%_*}_windows.cpp"
+      [ "$twin" != "$file" ] && [[ "$file" == *_*.cpp ]] && [ -f "$twin" ] && continue
+      echo "$file"
+    done)
 
 headers=$(mktemp -d)
 trap 'rm -rf "$headers"' EXIT

@@ -4,6 +4,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// Windows 10 1803 and later; older headers lack the name, older systems refuse the flag (and
+// the plain sleep serves).
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
 #else
 #include <cerrno>
 #include <ctime>
