@@ -471,6 +471,8 @@ TEST(Shutdown, LettingGoOfEveryConnectionAndRequestEndsAllTheirThreadsAtOnce) {
   ASSERT_TRUE(silent.ok());
   const std::uint16_t port = (*silent)->port();
   HangingListener hanging;
+  auto relay_peer = testpeer::TestRelayPeer::start({std::nullopt, 30s});
+  ASSERT_TRUE(relay_peer.ok());
   ASSERT_EQ(base::unjoined_thread_count(), 0u);
   std::vector<std::unique_ptr<PeerLink>> links;  // held open, never answered
   std::chrono::steady_clock::time_point start;
@@ -479,6 +481,11 @@ TEST(Shutdown, LettingGoOfEveryConnectionAndRequestEndsAllTheirThreadsAtOnce) {
     Connection tcp = Connection::open({"127.0.0.1", std::nullopt, port});
     expect_connected(tcp);
     links.push_back((*silent)->accept(wait_limit));
+    // Connected through a relay whose world server never sends anything.
+    Connection relayed = Connection::open({"world.test", (*relay_peer)->base_url(), 2050});
+    auto relayed_link = (*relay_peer)->accept(wait_limit);
+    ASSERT_TRUE(relayed_link);
+    expect_connected(relayed);
     // In the connect, the WebSocket handshake and the TLS handshake.
     Connection connecting = Connection::open({"127.0.0.1", std::nullopt, hanging.port()});
     Connection relay = Connection::open({"world.test", fmt::format("ws://127.0.0.1:{}/ws", port), 2050});
@@ -495,7 +502,7 @@ TEST(Shutdown, LettingGoOfEveryConnectionAndRequestEndsAllTheirThreadsAtOnce) {
     EXPECT_FALSE(relay.events().try_recv().has_value());
     EXPECT_FALSE(secure_relay.events().try_recv().has_value());
     EXPECT_FALSE(reply->take().has_value());
-    EXPECT_EQ(base::unjoined_thread_count(), 6u);  // four socket threads, a writer, a request
+    EXPECT_EQ(base::unjoined_thread_count(), 7u);  // five socket threads, a writer, a request
     start = std::chrono::steady_clock::now();
   }
   // A bound that only a hang misses; how fast it goes is the benchmarks' business.
