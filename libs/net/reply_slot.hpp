@@ -45,6 +45,10 @@ class BasicReplySlot {
         "spawn request thread");
   }
 
+  // Stores an outcome known without a request of its own (a request refused before it starts,
+  // or a test's scripted reply).
+  void fill(Outcome outcome) { shared_->fill(std::move(outcome)); }
+
   // The outcome once the request has finished, leaving the slot empty; nothing while it runs
   // and after the outcome was taken. Waits only for the slot's mutex, never for the request.
   std::optional<Outcome> take() {

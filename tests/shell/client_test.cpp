@@ -65,11 +65,11 @@ TEST(Client, OpensItsWindowAtTheGivenSizeRunsFramesAndSavesTheShot) {
   ASSERT_TRUE(image) << image.error().fmt();
   EXPECT_EQ(image->width, 640u);
   EXPECT_EQ(image->height, 360u);
-  bool all_clear_colour = true;
+  size_t clear = 0;
   for (size_t i = 0; i < image->pixels.size(); i += 4) {
-    all_clear_colour &= image->pixels[i] == 0 && image->pixels[i + 1] == 0 && image->pixels[i + 2] == 0;
+    clear += image->pixels[i] == 0 && image->pixels[i + 1] == 0 && image->pixels[i + 2] == 0;
   }
-  EXPECT_TRUE(all_clear_colour) << "nothing is drawn over the clear colour yet";
+  EXPECT_LT(clear * 2, image->pixels.size() / 4) << "the main menu's backdrop covers the window";
 }
 
 TEST(Client, AShotThatCannotBeSavedEndsWithStatusOne) {

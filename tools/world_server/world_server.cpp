@@ -89,6 +89,8 @@ std::optional<std::string> decrypt_login_field(const std::string& base64,
     return std::nullopt;
   }
   return std::string(plain.begin(), plain.begin() + static_cast<ptrdiff_t>(plain_size));
+}
+
 constexpr int32_t kFirstCrowdId = 1000;
 constexpr int kCrowdSize = 40;
 
