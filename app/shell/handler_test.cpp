@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace qlm::app {
@@ -20,6 +22,14 @@ std::unique_ptr<Graphics> null_graphics() {
   auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), 1280, 800);
   EXPECT_TRUE(renderer.ok());
   auto graphics = std::make_unique<Graphics>(Graphics{.renderer = std::move(*renderer)});
+  // The menus draw text from the first frame on.
+  const auto read = [](const char* name) {
+    std::ifstream in(std::string(QLM_SOURCE_DIR "/assets/fonts/") + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  auto fonts = load_fonts(read("DejaVuSans.ttf"), read("DejaVuSans-Bold.ttf"));
+  EXPECT_TRUE(fonts.ok());
+  if (fonts) graphics->fonts = std::move(*fonts);
   return graphics;
 }
 
@@ -144,7 +154,7 @@ TEST_F(HandlerTest, AHandedOverGameIsPlacedDrawnShownAndReported) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "shown\n");
   EXPECT_THAT(fake.calls, ::testing::ElementsAre("position 40,30", "size 900x600", "maximize", "fullscreen",
-                                               ::testing::StartsWith("title "), "show", "focus"));
+                                                 ::testing::StartsWith("title "), "show", "focus"));
   EXPECT_EQ(surface().width, 900u);
   EXPECT_FALSE(app.resume_placement);
   EXPECT_THAT(log.str(), HasSubstr("carrying on from version"));

@@ -116,7 +116,8 @@ TEST(Client, AHandedOverGameIsShownAndReported) {
       R"({"from_version":"1.2.7","email":"","password":"","game":null,)"
       R"("window":{"x":10,"y":20,"width":400,"height":300,"maximized":false,"fullscreen":false},"chat":[]})"
       "\n";
-  ClientRun run(kClient, {"--resume", "--shot", "frame.png", "--shot-after", "1"}, line);
+  // The shot comes late enough that the shown window lives long enough to be found under load.
+  ClientRun run(kClient, {"--resume", "--shot", "frame.png", "--shot-after", "6"}, line);
   const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Zarnhollow' | head -n 1");
   ASSERT_FALSE(id.empty()) << run.err();
   EXPECT_THAT(run_command("xdotool getwindowgeometry " + id), HasSubstr("Geometry: 400x300"));

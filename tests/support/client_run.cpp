@@ -51,11 +51,17 @@ ClientRun::ClientRun(const fs::path& program, std::vector<std::string> args, con
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (!entry.starts_with("APPDATA=") && !entry.starts_with("QLM_LOG=")) env_text.push_back(entry);
+    if (!entry.starts_with("APPDATA=") && !entry.starts_with("QLM_LOG=") &&
+        !entry.starts_with("ASAN_OPTIONS="))
+      env_text.push_back(entry);
   }
   env_text.push_back("APPDATA=" + (temp_ / "appdata").string());
   env_text.push_back("QLM_LOG=info");
   env_text.push_back("SDL_AUDIODRIVER=dummy");
+  // The GL driver's shader compiler leaves allocations behind in a module it unloads before the
+  // leak check, so their stacks cannot be matched by the suppressions: the real program's runs
+  // check every sanitizer report but leaks, which the in-process tests check.
+  env_text.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=0");
   std::vector<char*> env;
   for (std::string& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
