@@ -39,12 +39,18 @@ using qlm::testing::run_command;
 
 const fs::path kClient = QLM_CLIENT;
 
+// The client's visible window, asked again each second for up to 30 s: a search can fail outright
+// when another window goes away during it.
+const std::string kFindWindow =
+    "for i in $(seq 30); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n 1); "
+    "[ -n \"$id\" ] && { echo \"$id\"; break; }; sleep 1; done";
+
 TEST(Client, OpensItsWindowAtTheGivenSizeRunsFramesAndSavesTheShot) {
   qlm::testpeer::TempFolder folder;
   const fs::path shot = folder / "frame.png";
   ClientRun run(kClient, {"--size", "640x360", "--bench", "--shot", shot.string(), "--shot-after", "3"});
 
-  const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Zarnhollow' | head -n 1");
+  const std::string id = run_command(kFindWindow);
   ASSERT_FALSE(id.empty()) << run.err();
   EXPECT_THAT(run_command("xdotool getwindowgeometry " + id), HasSubstr("Geometry: 640x360"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -118,7 +124,7 @@ TEST(Client, AHandedOverGameIsShownAndReported) {
       "\n";
   // The shot comes late enough that the shown window lives long enough to be found under load.
   ClientRun run(kClient, {"--resume", "--shot", "frame.png", "--shot-after", "6"}, line);
-  const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Zarnhollow' | head -n 1");
+  const std::string id = run_command(kFindWindow);
   ASSERT_FALSE(id.empty()) << run.err();
   EXPECT_THAT(run_command("xdotool getwindowgeometry " + id), HasSubstr("Geometry: 400x300"));
   ASSERT_EQ(run.wait(), 0) << run.err();
@@ -162,7 +168,7 @@ TEST(Client, ClosingTheWindowWhileTheNetworkWaitsEndsCleanlyTenTimesInARow) {
     ClientRun run(kClient, args, handed_over ? line : "");
 
     const std::string id =
-        run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Zarnhollow' | head -n 1");
+        run_command(kFindWindow);
     ASSERT_FALSE(id.empty()) << "round " << round << "\n" << run.err();
     auto request = (*silent)->accept(std::chrono::seconds(20));
     ASSERT_TRUE(request) << "round " << round << ": no sign-in request\n" << run.err();
