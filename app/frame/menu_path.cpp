@@ -42,10 +42,8 @@ void run_menu_commands(App& app, FrameValues& frame) {
             app, world::CharacterChoice{world::CharacterChoice::Create{command.class_type, command.skin_type}});
         break;
       case MenuCommand::Kind::LogOut: log_out(app); break;
-      case MenuCommand::Kind::OpenOptions: app.options.open = true; break;
-      case MenuCommand::Kind::OpenChangelog: app.changelog.open = true; break;
       case MenuCommand::Kind::Quit: app.quit = true; break;
-      default: break;  // the account flows that come with the other screens
+      default: break;  // the account flows and the windows that come with the other screens
     }
   }
 }
