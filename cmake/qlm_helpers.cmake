@@ -30,6 +30,7 @@ function(qlm_test)
   cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${ARG_NAME} REUSE_FROM qlm_test_pch)
   target_compile_definitions(${ARG_NAME} PRIVATE
     QLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QLM_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
@@ -78,12 +79,9 @@ function(qlm_place_assets target)
 endfunction()
 
 # A translation unit that includes Boost.Beast is very large. With GCC or Clang it keeps only line
-# tables as debug information, and in sanitizer builds it is optimised at -O1: together that
-# roughly halves its compile time and the assembler's memory (over 6 GB otherwise).
+# tables as debug information, which roughly halves its compile time and the assembler's memory
+# (over 6 GB otherwise); sanitizer builds are at -Og with line tables anyway.
 function(qlm_heavy_source source)
   set(options "$<$<CXX_COMPILER_ID:GNU,Clang>:-g1>")
-  if(QLM_SANITIZE)
-    list(APPEND options "$<$<CXX_COMPILER_ID:GNU,Clang>:-O1>")
-  endif()
   set_source_files_properties(${source} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS "${options}")
 endfunction()

@@ -3,10 +3,11 @@
 set -euo pipefail
 packages=(
   cmake ninja-build pkg-config g++ clang ccache
-  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgl1-mesa-dri libfreetype-dev libstb-dev libpugixml-dev
+  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgl1-mesa-dri libfreetype-dev libspng-dev libturbojpeg0-dev libpugixml-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libspdlog-dev libfmt-dev
   libboost-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip fonts-dejavu-core ca-certificates openssl lame
+  lld g++-mingw-w64-x86-64
 )
 missing=()
 for p in "${packages[@]}"; do

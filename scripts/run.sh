@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the client, starts the local test world server and account
-# service on 127.0.0.1, and runs the client against them, signed in as the test account.
+# service on 127.0.0.1, and runs the client against them, signed in as the test account and
+# straight into the world. The build carries a game server key made for the local peers only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLM_TESTS=OFF
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLM_TESTS=OFF -DQLM_DEMO_GAME_KEY=ON
 cmake --build "$build"
 
 work=$(mktemp -d)
@@ -27,7 +28,7 @@ first_line() {
   return 1
 }
 
-"$build/tools/world_server/world_server" > "$work/world.out" &
+"$build/tools/world_server/world_server" --game-key "$build/demo-game-key/private.pem" > "$work/world.out" &
 peers+=($!)
 world_port=$(first_line "$work/world.out" | sed 's/.*://')
 
@@ -36,4 +37,4 @@ peers+=($!)
 account_url=$(first_line "$work/account.out")
 
 printf 'email:tester@zarnhollow.test\npassword:lantern\n' > "$work/credentials.txt"
-"$build/app/shell/zarnhollow" --account "$account_url" --credentials "$work/credentials.txt" --stay "$@"
+"$build/app/shell/zarnhollow" --account "$account_url" --credentials "$work/credentials.txt" "$@"

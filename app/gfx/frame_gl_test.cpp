@@ -2,9 +2,9 @@
 // saved as gfx_frame.png in the build folder for a person to look at, and checked at a few pixels.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "gfx/emote_text.hpp"
@@ -93,7 +93,10 @@ TEST(FrameGl, EveryPrimitiveInOneFrame) {
     ASSERT_EQ(shot->width, uint32_t(kWidth));
 
     const std::string file = std::string(QLM_BINARY_DIR) + "/gfx_frame.png";
-    EXPECT_NE(stbi_write_png(file.c_str(), kWidth, kHeight, 4, shot->pixels.data(), kWidth * 4), 0);
+    const auto png = assets::encode_png(*shot);
+    ASSERT_TRUE(png) << png.error().text;
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
     std::printf("frame saved to %s\n", file.c_str());
 
     EXPECT_TRUE(near(at(*shot, 470, 290), {0x10, 0x18, 0x20}, 1));  // background

@@ -49,6 +49,13 @@ TEST(RandomInput, ChatTextThroughTheEmoteWalk) {
     EXPECT_TRUE(std::isfinite(width)) << text;
     EXPECT_GE(width, 0) << text;
     EXPECT_LE(renderer->instances.size(), 2 * text.size()) << text;
+    // The drawing pen ends where the measure says: an emote drawn after the text, one space on,
+    // lands there (the emote is the run's last instance, at its rounded pen).
+    renderer->begin_frame();
+    draw_text_with_emotes(sprites, fonts, cache, *renderer, text + " :a:", 0, 0, TextStyle{size, 0xFFFFFF, 0}, 0);
+    ASSERT_FALSE(renderer->instances.empty()) << text;
+    const float space = text_width_with_emotes(sprites, fonts, cache, *renderer, " ", size, 0);
+    EXPECT_NEAR(renderer->instances.back().origin[0], width + space, 0.501f) << text;
   }
   // Unknown characters share one glyph per size and font, however many there were.
   EXPECT_LE(cache.missing.size(), 42u);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/log.hpp"
 #include "base/numbers.hpp"
 #include "data/definitions.hpp"
 #include "data/object_def.hpp"
@@ -160,12 +161,32 @@ RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render:
   const RedrawKey key{region, mirrored, size, dyes, centred};
   if (const auto it = cache.sprites.find(key); it != cache.sprites.end()) return it->second;
 
+  const bool plain = !dyes && size == kPlainRedrawSize;
+  const auto draw_plain = [&] {
+    return redraw_texture(cache, sprites, renderer, region, mirrored, kPlainRedrawSize, std::nullopt, centred);
+  };
+  const auto close_variants = [&] {
+    cache.variants_closed = true;
+    base::log("quillmoor").warn("redraw cache: {} sized or dyed images fill their bound; further ones are drawn plain",
+                                cache.variants);
+  };
+  if (!plain && cache.variants_closed) return draw_plain();
+
   Image crop = crop_region(sprites, region);
   // The canvas that would be made; one no page can hold is never built (it stays not found).
   const CanvasSize planned = dyes ? canvas_size(crop.width * kDyeZoom, crop.height * kDyeZoom, size / kDyeZoom, 1)
                                   : canvas_size(crop.width, crop.height, size, centred ? kMargin : 1);
   RedrawnSprite made{false, planned.width, planned.height, {}};
-  if (fits_page(renderer, planned.width, planned.height)) {
+  const bool fits = fits_page(renderer, planned.width, planned.height);
+  if (!plain) {
+    const uint64_t page_area = uint64_t{renderer.page_size} * renderer.page_size;
+    const uint64_t area = fits ? (uint64_t{planned.width} + 1) * (uint64_t{planned.height} + 1) : 0;
+    if (cache.variants >= cache.variant_limit || cache.variant_area + area > cache.variant_pages * page_area) {
+      close_variants();
+      return draw_plain();
+    }
+  }
+  if (fits) {
     if (!dyes) {
       made = pack_canvas(renderer, upscale_into_canvas(crop, mirrored, size, centred ? kMargin : 1));
     } else {
@@ -177,6 +198,15 @@ RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render:
       const Image dyed = dye_image(crop, mask, usable_pattern(sprites, dyes->tex1), usable_pattern(sprites, dyes->tex2));
       made = pack_canvas(renderer, upscale_into_canvas(dyed, false, size / kDyeZoom, 1));
     }
+    if (!plain && !made.found) {
+      // The atlas is at its bound: what is left of it serves the plain pictures.
+      close_variants();
+      return draw_plain();
+    }
+  }
+  if (!plain) {
+    ++cache.variants;
+    if (made.found) cache.variant_area += (uint64_t{made.width} + 1) * (uint64_t{made.height} + 1);
   }
   cache.sprites.emplace(key, made);
   return made;

@@ -3,6 +3,8 @@
 // optionally mirrored and dyed with cloth colours or textile patterns, packed into the atlas and
 // then drawn as one sprite at 1:1; and the outlined condition icons with their white and dark
 // rings. Entries are made on first use, failures included, and never removed.
+// Sizes and dyes come from server stats, so the images other than the plain ones (no dyes, size
+// 100) are bounded in number and in atlas area; past the bound a request gets the plain picture.
 
 #include <cstdint>
 #include <optional>
@@ -57,9 +59,20 @@ struct IconKeyHash {
   size_t operator()(const IconKey& key) const;
 };
 
+// The size of a plain picture.
+inline constexpr int32_t kPlainRedrawSize = 100;
+
 struct RedrawCache {
   std::unordered_map<RedrawKey, RedrawnSprite, RedrawKeyHash> sprites;
   std::unordered_map<IconKey, RedrawnSprite, IconKeyHash> icons;
+
+  // The bound on the entries with dyes or another size, and on the atlas area they take (in
+  // pages of the renderer's size); tests make them small.
+  size_t variant_limit = 16384;
+  uint64_t variant_pages = 4;
+  size_t variants = 0;         // such entries stored
+  uint64_t variant_area = 0;   // pixels of atlas they take
+  bool variants_closed = false;  // the bound is reached (logged once)
 };
 
 // An icon of the condition sheets: flag 0 the set "lofiInterface2", any other "lofiInterfaceBig".

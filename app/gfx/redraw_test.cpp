@@ -139,6 +139,39 @@ TEST_F(Redraw, EntriesAreKeptPerKeyAndNoDyesShareTheUndyedOne) {
   EXPECT_EQ(cache.sprites.size(), 3u);
 }
 
+TEST_F(Redraw, SizesAndDyesPastTheirBoundGetThePlainPicture) {
+  cache.variant_limit = 3;
+  const RedrawnSprite plain = redraw_cell(cell8, kPlainRedrawSize);
+  for (int32_t size : {110, 120, 130}) EXPECT_EQ(redraw_cell(cell8, size).width, canvas_size(8, 8, size, 1).width);
+  const size_t writes = renderer.device->texture_writes.size();
+  // Past the bound: neither redrawn nor remembered, and drawn as the plain picture.
+  for (int32_t size : {140, 150}) {
+    const RedrawnSprite sprite = redraw_cell(cell8, size);
+    EXPECT_TRUE(sprite.found);
+    EXPECT_EQ(sprite.rect, plain.rect);
+  }
+  EXPECT_EQ(redraw_cell(cell8, 160, Dyes{mask8, 0x01FF0000, 0}).rect, plain.rect);
+  EXPECT_EQ(renderer.device->texture_writes.size(), writes);
+  EXPECT_EQ(cache.sprites.size(), 4u);
+  EXPECT_TRUE(cache.variants_closed);
+  // What is already there stays as it was, and a plain picture not made yet is still made.
+  EXPECT_EQ(redraw_cell(cell8, 120).width, canvas_size(8, 8, 120, 1).width);
+  EXPECT_TRUE(redraw_cell(cell16, 300).found);
+  EXPECT_EQ(cache.sprites.size(), 5u);
+}
+
+TEST_F(Redraw, AnAtlasAtItsBoundLeavesRoomForPlainPictures) {
+  // One page of variant area in an atlas of one page: the page fills up first.
+  cache.variant_pages = 1;
+  renderer->max_pages = 1;
+  const RedrawnSprite plain = redraw_cell(cell8, kPlainRedrawSize);
+  int32_t size = 2000;  // canvases of about 820 pixels square
+  while (!cache.variants_closed && size < 3000) redraw_cell(cell8, size++);
+  EXPECT_TRUE(cache.variants_closed);
+  EXPECT_EQ(renderer->pages.size(), 1u);
+  EXPECT_EQ(redraw_cell(cell8, size + 1).rect, plain.rect);
+}
+
 TEST_F(Redraw, SolidDyesScaleByTheMaskAndPatternsTile) {
   // tex1 solid red, tex2 textile cell 1 (its left column yellow, the rest blue).
   const RedrawnSprite sprite = redraw_cell(cell8, 100, Dyes{mask8, 0x01FF0000, 0x04000001});

@@ -3,9 +3,6 @@
 #include <fstream>
 #include <random>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 namespace qlm::app::testing {
 
 Image solid(uint32_t w, uint32_t h, uint32_t colour, uint8_t alpha) {
@@ -51,8 +48,9 @@ assets::AssetSource TempFolder::source() const {
 void TempFolder::write_png(const std::string& name, const Image& image) const {
   const auto file = path / name;
   std::filesystem::create_directories(file.parent_path());
-  stbi_write_png(file.string().c_str(), static_cast<int>(image.width), static_cast<int>(image.height), 4,
-                 image.pixels.data(), static_cast<int>(image.width * 4));
+  const std::vector<uint8_t> png = assets::encode_png(image).value();
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 }
 
 void TempFolder::write_bytes(const std::string& name, const std::string& bytes) const {

@@ -1,6 +1,7 @@
 #include "gfx/text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "base/numbers.hpp"
@@ -71,6 +72,13 @@ Glyph build_glyph(const Font& font, uint32_t id, uint32_t px, render::Renderer& 
 template <class Visit>
 void for_each_glyph(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
                     uint32_t px, uint8_t font, Visit&& visit) {
+  // Server text may be invalid UTF-8; decoded as it stands, a broken sequence would swallow the
+  // bytes after it (a space, say), so such text is measured and drawn from its lossy decoding.
+  std::string decoded;
+  if (!base::is_valid_utf8(text)) {
+    decoded = base::decode_utf8_lossy(text);
+    text = decoded;
+  }
   for (size_t i = 0; i < text.size();) {
     const char32_t ch = base::next_code_point(text, i);
     visit(glyph_sprite(cache, fonts, renderer, GlyphKey{static_cast<uint32_t>(ch), px, font}));
@@ -159,6 +167,13 @@ void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, floa
   }
   const render::ColourTransform fill = tint(colour, 1);
   for (const GlyphPlacement& p : placements) push_image(ui.renderer, p.rect, p.x, p.y, fill);
+}
+
+size_t WrapCache::KeyHash::operator()(const Key& k) const {
+  uint64_t state = hash_mix(text.key, uint64_t{k.px} << 32 | std::bit_cast<uint32_t>(k.max_width));
+  state = hash_mix(state, std::bit_cast<uint32_t>(k.start_x));
+  for (const ColouredText& run : k.runs) state = hash_mix(hash_mix(state, text(run.text)), run.colour);
+  return static_cast<size_t>(state);
 }
 
 float UiCtx::text_width(std::string_view text, float size) {

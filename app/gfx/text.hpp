@@ -4,6 +4,7 @@
 // a baseline without kerning or line breaks; and the three ways of drawing a run.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -57,11 +58,42 @@ struct GlyphKeyHash {
   }
 };
 
+// A piece of text in one colour: a run handed to the word wrap, or a piece of a wrapped row.
+struct ColouredText {
+  std::string text;
+  uint32_t colour = 0;  // 0xRRGGBB
+  bool operator==(const ColouredText&) const = default;
+};
+using WrappedRows = std::vector<std::vector<ColouredText>>;
+
+// The interface's word-wrapped rows, kept by everything that decides them, so that a long text
+// shown every frame is measured once. Server text chooses the keys, so the hash is keyed.
+struct WrapCache {
+  struct Key {
+    std::vector<ColouredText> runs;
+    uint32_t px = 0;
+    float max_width = 0;
+    float start_x = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    KeyedTextHash text;
+    size_t operator()(const Key& k) const;
+  };
+  // Past either bound the whole cache is dropped and refilled by the next frames.
+  static constexpr size_t kMaxEntries = 1024;
+  static constexpr size_t kMaxTextBytes = size_t{8} << 20;
+  std::unordered_map<Key, WrappedRows, KeyHash> entries;
+  size_t text_bytes = 0;  // of the kept keys and rows
+};
+
 // Grows only: every miss adds an entry, visible or not. Characters the font lacks all share the
 // one missing-glyph entry of their size and font, so unknown characters cannot grow the atlas.
+// The wrapped rows are kept here too: they live as long as the glyphs they were measured with.
 struct GlyphCache {
   std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
   std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> missing;  // keyed with ch = 0
+  WrapCache wraps;
 };
 
 // round(size) as an unsigned count, saturating (negative and NaN give 0).

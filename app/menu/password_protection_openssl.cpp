@@ -2,15 +2,21 @@
 // key file that only the user can read.
 #include "menu/password_protection.hpp"
 
+#include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "menu/base64.hpp"
 #include "menu/private_files.hpp"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <memory>
+#include <system_error>
 
 namespace qlm::app {
 namespace fs = std::filesystem;
@@ -36,22 +42,55 @@ base::Result<Key> read_key(const fs::path& key_path) {
   return key;
 }
 
-// The store's key, made from the system's random generator when there is none yet.
+// The rename (or link) reaches the disk only with the folder's entry.
+void flush_folder(const fs::path& folder) {
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// The store's key, made from the system's random generator when there is none yet. It is
+// written under a temporary name and flushed before it takes its own name, so a crash never
+// leaves a part of a key behind; a key file of another length (left by an older client) is
+// replaced, which loses only the passwords sealed with it.
 base::Result<Key> read_or_make_key(const fs::path& store_folder) {
   const fs::path key_path = store_folder / kKeyFileName;
   std::error_code error;
-  if (fs::exists(key_path, error)) return read_key(key_path);
+  bool replace = false;
+  if (fs::exists(key_path, error)) {
+    const auto bytes = read_whole_file(key_path);
+    if (!bytes) return base::Error{key_path.string() + ": cannot be read"};
+    if (bytes->size() == kKeySize) return read_key(key_path);
+    base::log("quillmoor::login::store")
+        .warn("{}: not a key of {} bytes; a new key replaces it (saved passwords must be entered again)",
+              key_path.string(), kKeySize);
+    replace = true;
+  }
 
   Key key;
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
     return base::Error{"no random bytes for the key"};
   const std::string_view bytes(reinterpret_cast<const char*>(key.data()), key.size());
-  if (auto made = write_private_file(key_path, bytes, /*must_be_new=*/true); !made) {
-    // Another client made it first: use that one.
-    if (fs::exists(key_path, error)) return read_key(key_path);
-    fs::remove(key_path, error);
-    return base::Error{key_path.string() + ": " + made.error().text};
+  fs::path temporary = key_path;
+  temporary += fmt::format(".tmp-{}", ::getpid());
+  if (replace) {
+    if (auto replaced = replace_private_file(key_path, temporary, bytes); !replaced) {
+      fs::remove(temporary, error);
+      return base::Error{key_path.string() + ": " + replaced.error().text};
+    }
+    return key;
   }
+  if (auto written = write_private_file(temporary, bytes, /*must_be_new=*/false); !written) {
+    fs::remove(temporary, error);
+    return base::Error{key_path.string() + ": " + written.error().text};
+  }
+  // The key takes its name only when none exists yet: another client that made one first wins.
+  const int linked = ::link(temporary.c_str(), key_path.c_str()) == 0 ? 0 : errno;
+  fs::remove(temporary, error);
+  if (linked == EEXIST) return read_key(key_path);
+  if (linked != 0) return base::Error{key_path.string() + ": " + std::generic_category().message(linked)};
+  flush_folder(store_folder);
   return key;
 }
 

@@ -4,8 +4,10 @@
 #include "base/utf8.hpp"
 #include "menu/base64.hpp"
 
-#include <dpapi.h>
+// windows.h first: dpapi.h relies on its macros.
 #include <windows.h>
+
+#include <dpapi.h>
 
 namespace qlm::app {
 

@@ -1,5 +1,6 @@
 #include "menu/settings.hpp"
 
+#include "base/decimal.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "menu/store.hpp"
@@ -56,15 +57,12 @@ const NumberField kNumbers[] = {
 
 constexpr std::string_view kPetShotLookNames[] = {"Normal", "Subtle", "Hidden"};
 
-// A decimal number filling the whole text; an optional leading "+" is accepted. Out-of-range
-// texts and NaN do not read.
+// A decimal number filling the whole text (the program's one decimal reader: beyond the range it
+// is infinity or zero); NaN does not read.
 template <class Float>
 std::optional<Float> read_decimal(std::string_view text) {
-  if (text.starts_with('+') && !text.starts_with("+-")) text.remove_prefix(1);
-  Float value{};
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc{} || ptr != end || std::isnan(value)) return std::nullopt;
+  const std::optional<Float> value = base::parse_decimal<Float>(text);
+  if (!value || std::isnan(*value)) return std::nullopt;
   return value;
 }
 
@@ -193,8 +191,14 @@ Settings Settings::from_text(std::string_view input) {
 
 std::string Settings::to_text() const {
   std::string out = "version=1\n";
+  // Texts such as a server's name come from outside: a line feed in one would add lines to the
+  // file, so control characters are left out of every value.
   auto line = [&out](std::string_view key, std::string_view value) {
-    out.append(key).append("=").append(value).append("\n");
+    out.append(key).append("=");
+    for (const char c : value) {
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out.push_back(c);
+    }
+    out.append("\n");
   };
   for (std::size_t row = 0; row < BINDING_COUNT; ++row) {
     if (keys[row] != KEY_NONE) {

@@ -7,6 +7,7 @@
 // exact; the reader is lenient and keeps lines it does not know, which the writer writes back.
 
 #include "keys/key_index.hpp"
+#include "menu/pet_shot_look.hpp"
 #include "menu/bindings.hpp"
 
 #include <array>
@@ -17,9 +18,6 @@
 #include <vector>
 
 namespace qlm::app {
-
-// How other players' pets' shots are drawn; the file texts are "Normal", "Subtle" and "Hidden".
-enum class PetShotLook : std::uint8_t { Normal = 0, Subtle = 1, Hidden = 2 };
 
 // The settings record. A default-constructed record holds the defaults; copies are deep.
 struct Settings {

@@ -124,6 +124,22 @@ TEST(SettingsFile, OptionalLinesFollowInOrderAndKeptLinesComeLast) {
                                       "preferredServer=USWest", "seenVersion=1.2.8", "future=1", "=odd"}));
 }
 
+TEST(SettingsFile, ControlCharactersInValuesNeverAddLines) {
+  Settings s;
+  s.preferredServer = "USWest\nmoveUp=KeyQ";
+  s.seenVersion = "1.2.8\r\n\x01\x7f";
+  s.keys[0] = KEY_NONE;
+  s.keyTexts[0] = std::string("F11\tx\nplayMusic=0");
+  const std::string text = s.to_text();
+  EXPECT_EQ(lines_of(text).size(), lines_of(Settings{}.to_text()).size() + 2);
+  const Settings back = Settings::from_text(text);
+  EXPECT_EQ(back.preferredServer, "USWestmoveUp=KeyQ");
+  EXPECT_EQ(back.seenVersion, "1.2.8");
+  EXPECT_EQ(back.keyTexts[0], "F11xplayMusic=0");
+  EXPECT_EQ(back.keys[0], KEY_NONE);
+  EXPECT_TRUE(back.playMusic);
+}
+
 TEST(SettingsFile, NumbersAreWrittenInTheirShortestPlainForm) {
   EXPECT_EQ(shortest_decimal(0.8f), "0.8");
   EXPECT_EQ(shortest_decimal(1.0f), "1");
@@ -189,6 +205,14 @@ TEST(SettingsFile, ReaderRules) {
          EXPECT_EQ(s.worldZoom, 1.3f);
          EXPECT_EQ(s.playerOpacity, 0.0f);
          EXPECT_EQ(s.petOpacity, 0.25f);
+       }},
+      {"numbers beyond the range read as infinity or zero, then clamp",
+       "sfxVolume=0.5e309\nworldZoom=1e-999\nmusicVolume=-1e400\ncameraAngle=1e400",
+       [](const Settings& s) {
+         EXPECT_EQ(s.sfxVolume, 1.0f);
+         EXPECT_EQ(s.worldZoom, 0.9f);
+         EXPECT_EQ(s.musicVolume, 0.0f);
+         EXPECT_FALSE(s.cameraAngle);
        }},
       {"unreadable numbers",
        "musicVolume=0.2\nmusicVolume=loud\nsfxVolume=\nworldZoom=1.1\nworldZoom=x\npetOpacity=0."

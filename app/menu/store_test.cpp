@@ -153,6 +153,27 @@ TEST_F(StoreTest, ProtectedLinesThatDoNotOpenAreTakenAsClearText) {
   EXPECT_EQ(read_saved_guest()->second, "p");
 }
 
+TEST_F(StoreTest, AShortKeyFileIsReplacedWithAWarning) {
+  // What a crash in the middle of writing the key used to leave behind.
+  for (const std::string& left : {std::string(), std::string(7, 'k')}) {
+    fs::create_directories(folder());
+    std::ofstream(folder() / "store.key", std::ios::binary) << left;
+    log_.str("");
+    save_login(Credentials{"me@example.org", "hunter2"});
+    EXPECT_EQ(fs::file_size(folder() / "store.key"), 32u);
+    EXPECT_EQ(mode_of(folder() / "store.key"), 0600u);
+    EXPECT_EQ(read_saved_login(), (Credentials{"me@example.org", "hunter2"}));
+    EXPECT_NE(log_.str().find("warning quillmoor::login::store: " + (folder() / "store.key").string() +
+                              ": not a key of 32 bytes; a new key replaces it"),
+              std::string::npos)
+        << log_.str();
+  }
+  // No temporary file stays beside it.
+  for (const auto& entry : fs::directory_iterator(folder())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+}
+
 TEST_F(StoreTest, AKeyThatCannotBeMadeMeansNothingIsWritten) {
   put("login", "old@example.org\nold\n");
   fs::create_directory(folder() / "store.key");

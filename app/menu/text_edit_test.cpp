@@ -1,5 +1,7 @@
 #include "menu/text_edit.hpp"
 
+#include "menu/fake_clipboard.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,18 +10,7 @@ using namespace qlm::app;
 
 namespace {
 
-// A clipboard in memory that counts its writes.
-struct FakeClipboard {
-  std::optional<std::u16string> content;
-  int writes = 0;
-  Clipboard ops() {
-    return Clipboard{[this] { return content; },
-                     [this](std::u16string_view units) {
-                       content = std::u16string(units);
-                       ++writes;
-                     }};
-  }
-};
+using qlm::app::testing::FakeClipboard;
 
 struct Editor {
   TextEdit edit;

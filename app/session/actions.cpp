@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/numbers.hpp"
+#include "base/unicode.hpp"
 #include "session/game.hpp"
 
 namespace qlm::app {
@@ -27,13 +28,6 @@ int64_t room_of(const std::vector<proto::TradeItem>& items) {
   int64_t room = 0;
   for (size_t i = 4; i < items.size(); ++i) room += items[i].item_type <= 0 ? 1 : 0;
   return room;
-}
-
-std::string_view trimmed(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 client::PlayerShoot shot_packet(int32_t now, const world::LiveProjectile& shot) {
@@ -156,7 +150,7 @@ void Game::cancel_trade() {
 }
 
 void Game::say(std::string_view text) {
-  const std::string_view line = trimmed(text);
+  const std::string_view line = base::trim_white_space(text);
   if (line.empty()) return;
   connection.send(client::PlayerText{std::string(line)});
 }
@@ -213,8 +207,9 @@ void Game::set_inventory_slot(int32_t object_id, uint8_t slot_id, int32_t item_t
   if (!world) return;
   world::WorldObject* object = world->find(uint32_t(object_id));
   if (!object) return;
-  const uint8_t stat = slot_id < 12 ? uint8_t(8 + slot_id) : uint8_t(55 + slot_id);
-  object->stats[stat] = item_type;
+  const int stat = slot_id < 12 ? 8 + slot_id : 55 + slot_id;
+  if (stat > 255) return;  // slot ids from 201 up have no stat: one byte names a stat
+  object->stats[uint8_t(stat)] = item_type;
 }
 
 std::optional<std::string> Game::account_id_of(int32_t object_id) const {

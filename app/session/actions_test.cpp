@@ -149,6 +149,12 @@ TEST_F(Actions, ItemsAndInventory) {
   game.swap_items(8, {kPlayerId, 5, 0x1032}, {kPlayerId, 12, 0x1033});
   EXPECT_EQ(game.world->player()->stat_int(13), 0x1033);
   EXPECT_EQ(game.world->player()->stat_int(67), 0x1032);  // slot 12 is stat 67
+  // Slot 200 is the last with a stat (255); from 201 on the number would wrap onto stat 0 and up.
+  game.set_inventory_slot(kPlayerId, 200, 0x0A22);
+  EXPECT_EQ(game.world->player()->stat_int(255), 0x0A22);
+  const auto stats_before = game.world->player()->stats;
+  for (const uint8_t slot : {uint8_t{201}, uint8_t{210}, uint8_t{255}}) game.set_inventory_slot(kPlayerId, slot, 0x1033);
+  EXPECT_EQ(game.world->player()->stats, stats_before);
 
   game.drink_quick_potion(9, 0);
   const auto potion = link().sent_of<proto::client::UseItem>().back();
@@ -177,6 +183,11 @@ TEST_F(Actions, InvitationsAreAnsweredOnce) {
   EXPECT_FALSE(game.invite);
   game.say("  hello  ");
   EXPECT_EQ(link().sent_of<proto::client::PlayerText>().at(0).text, "hello");
+  // Unicode white space: a no-break space, an ideographic space, a line separator.
+  game.say("\u00A0\u3000hi there\u2028 ");
+  EXPECT_EQ(link().sent_of<proto::client::PlayerText>().at(1).text, "hi there");
+  game.say("\u00A0\u3000\u0085");
+  EXPECT_EQ(link().sent_of<proto::client::PlayerText>().size(), 2u);
 }
 
 }  // namespace

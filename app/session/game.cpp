@@ -119,13 +119,19 @@ void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const d
   if (moved && world) world->update_ground_speed(defs);
 
   if (const auto* map = std::get_if<proto::server::MapInfo>(&event)) {
-    base::Result<world::World> created = world::World::create(map->width, map->height, map->display_name, map->seed);
-    if (created) {
-      world = std::move(*created);
-    } else {
+    // The sides are signed on the wire: above 32767 they are negative, a map without squares.
+    base::Result<world::World> created =
+        world::World::create(static_cast<int16_t>(map->width), static_cast<int16_t>(map->height), map->display_name,
+                             map->seed);
+    if (!created) {
+      // A map too large to hold: the session ends rather than going on without a world.
       game_log().info("map refused: {}", created.error().text);
+      connection.close();
       world.reset();
+      end_session(created.error().text);
+      return;
     }
+    world = std::move(*created);
     effects.reset_for_map();
     wave.mode = WaveMode::None;
     show_star_rank = map->second_switch;

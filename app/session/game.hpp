@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "audio/queued_sound.hpp"
 #include "data/definitions.hpp"
 #include "net/connection.hpp"
 #include "proto/client_packet.hpp"
@@ -23,15 +24,6 @@
 #include "world/world.hpp"
 
 namespace qlm::app {
-
-// One sound request for the sound subsystem. Channel 0 follows the sound-effects switch,
-// channel 1 the shot-sounds switch.
-struct QueuedSound {
-  std::string name;
-  float volume = 1.0f;
-  uint8_t channel = 0;
-  bool operator==(const QueuedSound&) const = default;
-};
 
 struct ChatLine {
   std::string name;       // empty for the client's lines and plain notices; "*Error*" for errors

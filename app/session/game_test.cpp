@@ -138,6 +138,43 @@ TEST_F(GameLife, DropBeforeJoiningEndsAtOnce) {
   EXPECT_EQ(link().events.size(), 1u);
 }
 
+TEST_F(GameLife, MapSidesAreSignedAndAMapOverTheLimitEndsTheSession) {
+  struct Case {
+    uint16_t width, height;
+    int32_t world_width, world_height;
+  } cases[] = {{32, 32, 32, 32}, {0, 32, 0, 32}, {32768, 32, -32768, 32}, {65535, 65535, -1, -1}};
+  for (const Case& c : cases) {
+    proto::server::MapInfo map = map_info();
+    map.width = c.width, map.height = c.height;
+    deliver(map, 0);
+    ASSERT_TRUE(game.world) << c.width;
+    EXPECT_EQ(game.world->width, c.world_width);
+    EXPECT_EQ(game.world->height, c.world_height);
+    const bool has_squares = c.world_width >= 1 && c.world_height >= 1;
+    EXPECT_EQ(game.world->ground_types.size(), has_squares ? size_t(c.world_width) * c.world_height : 0u);
+    // Tiles and moves on a map without squares are ignored, by the world's own rules.
+    proto::server::Update update;
+    update.tiles.push_back({1, 1, 0x01});
+    update.new_objects.push_back(world::testing::new_object(kPlayerId, kPlayerType, 1.5f, 1.5f));
+    deliver(update, 0);
+    EXPECT_EQ(game.world->known_ground(1.5, 1.5, defs) != nullptr, has_squares) << c.width;
+    EXPECT_EQ(game.world->move_object(uint32_t(kPlayerId), 1.5, 1.5, defs), has_squares) << c.width;
+    EXPECT_FALSE(game.ended);
+  }
+
+  proto::server::MapInfo huge = map_info();
+  huge.width = 4097;
+  huge.height = 100;
+  link().push_packet(huge);
+  link().push_packet(proto::server::Ping{1, 2});  // never taken: the session has ended
+  game.update(0, defs);
+  EXPECT_TRUE(game.ended);
+  EXPECT_FALSE(game.world);
+  EXPECT_EQ(game.status, "Disconnected: map of 4097×100 squares is larger than the limit of 4096×4096");
+  EXPECT_TRUE(link().closed);
+  EXPECT_EQ(link().events.size(), 1u);
+}
+
 TEST(EndStatusText, TellsUnreachableServersApart) {
   EXPECT_EQ(end_status_text("can't connect"), kUnreachableText);  // 13 bytes
   EXPECT_EQ(end_status_text("can't conne"), "Disconnected: can't conne");

@@ -1,5 +1,6 @@
 #include "shell/account_requests.hpp"
 
+#include "base/log.hpp"
 #include "base/unicode.hpp"
 #include "net/account_replies.hpp"
 #include "net/http_client.hpp"
@@ -59,6 +60,63 @@ void request_char_list(App& app, std::string guid, std::string password, bool sh
   } else {
     app.menu.signing_in = true;
   }
+}
+
+base::Result<std::string> transport_error_message(base::Result<std::string> reply) {
+  if (reply) return reply;
+  const std::string& failure = reply.error().text;
+  base::log("quillmoor::login").warn("account server: {}", base::escape_for_log(failure));
+  for (const std::string_view marker : {std::string_view("status code "), std::string_view("HTTP ")}) {
+    if (const size_t at = failure.find(marker); at != std::string::npos) {
+      const std::string_view code = base::trim_white_space(std::string_view(failure).substr(at + marker.size()));
+      return base::Error{fmt::format("The server couldn't do that right now (error {}). Try again in a minute.", code)};
+    }
+  }
+  return base::Error{"Can't reach the server. Check your internet connection and try again."};
+}
+
+std::string account_error_message(std::string_view error) {
+  std::string key(base::trim_white_space(error));
+  while (!key.empty() && key.back() == '.') key.pop_back();
+  for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  static constexpr std::pair<std::string_view, std::string_view> kMessages[] = {
+      {"bad login", "Wrong email or password."},
+      {"account credentials not valid", "Wrong email or password."},
+      {"email or password is incorrect", "Wrong email or password."},
+      {"invalid name", "That name can't be used. Names are up to 10 letters, A to Z."},
+      {"invalid email", "That isn't a valid email address."},
+      {"wrong password", "Wrong password. Check it and try again."},
+      {"account in use", "That account is in the game right now. Try again in a moment."},
+      {"account banned", "This account is banned."},
+      {"duplicated name", "That name is taken. Choose another."},
+      {"duplicate email", "An account already uses that email. Sign in instead."},
+      {"no account uses that email", "No account uses that email. Check it, or create an account."},
+      {"", "Something went wrong. Try again."},
+  };
+  for (const auto& [text, message] : kMessages) {
+    if (key == text) return std::string(message);
+  }
+  return std::string(base::trim_white_space(error));
+}
+
+void log_out(App& app) {
+  app.credentials.reset();
+  app.signin_flags.guest_account = false;
+  app.menu.guest = false;
+  app.menu.char_list.reset();
+  app.menu.set_field(1, "");
+  app.menu.notice.reset();
+  save_login(std::nullopt);
+  app.menu.screen = Screen::MainMenu;
+  app.menu.pending_confirm.reset();
+}
+
+void request_char_fame(App& app, int32_t account_id, int32_t char_id) {
+  if (!app.service) return;
+  const std::string account = std::to_string(account_id), character = std::to_string(char_id);
+  const std::array<net::FormField, 2> fields{{{"accountId", account}, {"charId", character}}};
+  auto reply = net::post_form_async(fmt::format("{}/char/fame", app.service->account_base), fields);
+  app.account_request = AccountRequest{AccountRequest::Kind::CharFame, false, std::move(reply)};
 }
 
 base::Result<net::GuildMemberList> parse_guild_members_reply(std::string reply) {

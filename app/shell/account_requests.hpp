@@ -25,6 +25,18 @@ void refresh_char_list(App& app);
 // screen, otherwise the main menu says it is signing in.
 void request_char_list(App& app, std::string guid, std::string password, bool show_busy);
 
+// A reply body as it is, or the player's message for a transport failure (logged as a warning).
+base::Result<std::string> transport_error_message(base::Result<std::string> reply);
+// The player's message for an error text of the account service.
+std::string account_error_message(std::string_view error);
+
+// Signs out: the stored credentials and the character list are forgotten, the saved sign-in is
+// removed (the saved guest stays) and the main menu shows.
+void log_out(App& app);
+
+// Posts "{base}/char/fame" for a dead character's memorial and makes it the pending request.
+void request_char_fame(App& app, int32_t account_id, int32_t char_id);
+
 // The NPC panel's replies: the guild's members, the board's text (or an error reply's text as
 // the error) and the potion storage's counts.
 base::Result<net::GuildMemberList> parse_guild_members_reply(std::string reply);

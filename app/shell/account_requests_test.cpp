@@ -3,6 +3,8 @@
 #include "shell/account_requests.hpp"
 
 #include "base/log.hpp"
+#include "net/credential_encryption.hpp"
+#include "session/fake_link.hpp"
 #include "shell/session_start.hpp"
 #include "shell/world_entry.hpp"
 #include "testpeer/temp_folder.hpp"
@@ -23,8 +25,8 @@
 namespace qlm::app {
 namespace {
 
-using testing::HasSubstr;
-using testing::Not;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kCharsReply =
     "<Chars nextCharId=\"2\" maxNumChars=\"1\"><Account><AccountId>7</AccountId><Name>Tester</Name></Account>"
@@ -43,7 +45,7 @@ std::string public_key_pem() {
   return pem;
 }
 
-class StartupTest : public testing::Test {
+class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
     base::init_logging({"info", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)});
@@ -56,6 +58,7 @@ class StartupTest : public testing::Test {
     EXPECT_TRUE(started.ok());
     server = std::move(*started);
     app.start = Clock::now();
+    app.open_game_link = network.opener();
   }
   ~StartupTest() override { base::init_logging({"info", "never", nullptr}); }
 
@@ -99,6 +102,7 @@ class StartupTest : public testing::Test {
   testpeer::TempFolder folder;
   std::string reply = kCharsReply;
   std::unique_ptr<testpeer::TestHttpServer> server;
+  testing::FakeNetwork network;
   App app;
 };
 
@@ -143,9 +147,9 @@ TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   ASSERT_TRUE(app.service);
   EXPECT_EQ(app.service->account_base, server->base_url() + "/api");
   EXPECT_EQ(app.service->relay_base, "ws://127.0.0.1:" + std::to_string(server->port()) + "/ws");
-  EXPECT_EQ(app.menu.server_line, "Account server: " + server->base_url() + "/api");
+  EXPECT_EQ(app.menu.server_label, "Account server: " + server->base_url() + "/api");
   ASSERT_TRUE(app.audio);
-  EXPECT_EQ(app.audio->base_url, server->base_url() + "/api");
+  EXPECT_EQ(app.audio->sound_base, server->base_url() + "/api");
   EXPECT_FALSE(app.updater);  // no release key in a test build, or no published build
 
   const auto requests = requests_after_wait(1);
@@ -179,7 +183,7 @@ TEST_F(StartupTest, EmptyAccountAddressGoesOverTcp) {
 TEST_F(StartupTest, UserInfoInTheAddressNeverReachesTheLogOrTheScreen) {
   start({"--account", "http://user:secret@192.0.2.1/api"});
   EXPECT_THAT(log.str(), Not(HasSubstr("secret")));
-  EXPECT_THAT(app.menu.server_line, Not(HasSubstr("secret")));
+  EXPECT_THAT(app.menu.server_label, Not(HasSubstr("secret")));
   EXPECT_THAT(log.str(), HasSubstr("passwords travel in the clear"));
   ASSERT_TRUE(app.service);
   EXPECT_EQ(app.service->relay_base, "ws://user:secret@192.0.2.1/ws");  // still used to connect
@@ -259,6 +263,34 @@ TEST_F(StartupTest, AResumedAccountThatIsNotTheSavedGuestSignsInAsAnAccount) {
   EXPECT_EQ(app.menu.screen, Screen::Busy);
 }
 
+TEST_F(StartupTest, ResumeWithGameReentersItWithTheGameServersKey) {
+  app.resume = Resume{"1.2.0", "a@b.c", "pw", ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"}, {}, {}};
+  app.args = {"zarnhollow", "--account", server->base_url() + "/api", "--resume"};
+  start_session(app, public_key_pem());
+  ASSERT_TRUE(app.session);
+  EXPECT_EQ(network.last().target.host, "127.0.0.1");
+  EXPECT_EQ(network.last().target.port, 2050);
+  EXPECT_EQ(network.last().target.relay, app.service->relay_base);
+  const auto hellos = network.last().sent_of<proto::client::Hello>();
+  ASSERT_EQ(hellos.size(), 1u);
+  EXPECT_EQ(hellos[0].game_id, 5);
+  EXPECT_EQ(hellos[0].key_time, 9);
+  EXPECT_FALSE(hellos[0].guid.empty());
+  EXPECT_NE(hellos[0].guid, "a@b.c");
+  EXPECT_EQ(app.session->status, "Entering Nexus…");
+  EXPECT_EQ(app.menu.screen, Screen::CharSelect);
+
+  if (net::built_in_game_public_key().empty()) {
+    // Without a game server key the game cannot be greeted: the player signs in again.
+    app.session.reset();
+    app.resume = Resume{"1.2.0", "a@b.c", "pw", ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"}, {}, {}};
+    start({"--account", server->base_url() + "/api", "--resume"});
+    EXPECT_FALSE(app.session);
+    EXPECT_THAT(log.str(), HasSubstr("cannot re-enter the game: this build has no game server key"));
+    EXPECT_TRUE(app.account_request);
+  }
+}
+
 TEST_F(StartupTest, ResumeWithGameButNoEmailStaysOnTheMainMenu) {
   app.resume = Resume{"1.2.0", "", "", ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"}, {}, {}};
   start({"--account", server->base_url() + "/api", "--resume"});
@@ -316,48 +348,62 @@ TEST_F(StartupTest, EnterWorldServerPicksTheServerAndGreetsIt) {
   app.held_keys.insert(5);
   app.paused = true;
   app.settings.cameraAngle = 1.5;
-  enter_world_server(app, CreateCharacter{782, 0}, public_key_pem());
+  enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Create{782, 0}}, public_key_pem());
   ASSERT_TRUE(app.session);
-  const GameStart& start = app.session->start;
-  EXPECT_EQ(start.target, (ConnectTarget{"127.0.0.1", std::nullopt, 2051}));
-  EXPECT_EQ(start.hello.build_version, "1.0.0");
-  EXPECT_EQ(start.hello.game_id, -2);
-  EXPECT_EQ(start.hello.key_time, -1);
-  EXPECT_TRUE(start.hello.key.empty());
-  EXPECT_FALSE(start.hello.guid.empty());
-  EXPECT_NE(start.hello.guid, "a@b.c");
-  EXPECT_EQ(app.session->char_id, -1);
+  EXPECT_EQ(network.last().target.host, "127.0.0.1");
+  EXPECT_EQ(network.last().target.port, 2051);
+  EXPECT_FALSE(network.last().target.relay);
+  const auto hellos = network.last().sent_of<proto::client::Hello>();
+  ASSERT_EQ(hellos.size(), 1u);
+  EXPECT_EQ(hellos[0].build_version, "1.0.0");
+  EXPECT_EQ(hellos[0].game_id, -2);
+  EXPECT_EQ(hellos[0].key_time, -1);
+  EXPECT_TRUE(hellos[0].key.empty());
+  EXPECT_FALSE(hellos[0].guid.empty());
+  EXPECT_NE(hellos[0].guid, "a@b.c");
+  EXPECT_EQ(app.session->character_id, -1);
   EXPECT_EQ(app.session->camera_angle, 1.5);
-  EXPECT_EQ(app.session->status_text, "Connecting to 127.0.0.1:2051…");
+  EXPECT_EQ(app.session->status, "Connecting to 127.0.0.1:2051…");
   EXPECT_TRUE(app.held_keys.empty());
   EXPECT_FALSE(app.paused);
   EXPECT_THAT(log.str(), HasSubstr("Create { class_type: 782, skin_type: 0 } on Alpha (127.0.0.1:2051)"));
 
   app.menu.chosen_server = 1;
   app.service->relay_base = "ws://relay/ws";
-  enter_world_server(app, LoadCharacter{12}, public_key_pem());
-  EXPECT_EQ(app.session->start.target, (ConnectTarget{"127.0.0.2", "ws://relay/ws", 2052}));
-  EXPECT_EQ(app.session->char_id, 12);
+  enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{12}}, public_key_pem());
+  EXPECT_TRUE(network.connections[0]->closed) << "the old session's connection closed";
+  EXPECT_EQ(network.last().target.host, "127.0.0.2");
+  EXPECT_EQ(network.last().target.relay, "ws://relay/ws");
+  EXPECT_EQ(app.session->character_id, 12);
   EXPECT_THAT(log.str(), HasSubstr("Load { char_id: 12 } on Beta (127.0.0.2:2052)"));
 }
 
 TEST_F(StartupTest, EnterWorldServerRefusals) {
   signed_in_with_list();
   app.menu.char_list->servers.clear();
-  enter_world_server(app, LoadCharacter{1}, public_key_pem());
+  enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{1}}, public_key_pem());
   EXPECT_EQ(app.menu.notice, "The account server lists no world servers.");
   EXPECT_TRUE(app.menu.notice_is_error);
   EXPECT_FALSE(app.session);
 
+  if (net::built_in_game_public_key().empty()) {
+    // This build has no game server key: the built-in form says so.
+    signed_in_with_list();
+    app.menu.notice.reset();
+    enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{1}});
+    EXPECT_FALSE(app.session);
+    EXPECT_EQ(app.menu.notice.value_or(""),
+              "Can't enter the world: this build has no game server key, so it cannot enter a world");
+  }
   signed_in_with_list();
   app.menu.notice.reset();
-  enter_world_server(app, LoadCharacter{1}, "");  // a build without the game server's key
+  enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{1}}, "not a key");
   EXPECT_FALSE(app.session);
   EXPECT_THAT(app.menu.notice.value_or(""), HasSubstr("Can't enter the world"));
 
   app.menu.notice.reset();
   app.credentials.reset();
-  enter_world_server(app, LoadCharacter{1}, public_key_pem());
+  enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{1}}, public_key_pem());
   EXPECT_FALSE(app.session);
   EXPECT_FALSE(app.menu.notice);
 }

@@ -4,6 +4,8 @@
 // driver; never shared with another thread and never copied. The frame end's fields (the --shot
 // and --bench state, the title clock, `quit`) come from FrameEndState.
 
+#include "audio/audio.hpp"
+#include "frame/pause_menu.hpp"
 #include "keys/key_index.hpp"
 #include "menu/clipboard.hpp"
 #include "menu/settings.hpp"
@@ -11,14 +13,15 @@
 #include "menu/text_edit.hpp"
 #include "net/reply_slot.hpp"
 #include "shell/app_event.hpp"
-#include "shell/audio.hpp"
 #include "shell/frame_end.hpp"
 #include "gfx/graphics.hpp"
 #include "shell/hooks.hpp"
 #include "shell/in_game.hpp"
-#include "shell/menu_state.hpp"
+#include "menu/menu_state.hpp"
+#include "shell/account_request.hpp"
 #include "update/resume.hpp"
-#include "shell/session.hpp"
+#include "session/game.hpp"
+#include "session/game_link.hpp"
 #include "shell/window.hpp"
 #include "shell/windows.hpp"
 #include "update/hand_over.hpp"
@@ -76,11 +79,6 @@ struct PanelLists {
   std::unordered_set<uint32_t> second;
 };
 
-struct PauseMenuRegion {
-  std::array<float, 4> rect{};
-  uint8_t action = 0;
-};
-
 struct NpcRequest {
   uint8_t kind = 0;
   std::shared_ptr<net::ReplySlot> reply;
@@ -130,10 +128,12 @@ struct App : FrameEndState {
   bool version_noted = false;
   Clipboard clipboard = no_clipboard();
 
-  // Game session and in-game interface.
+  // Game session and in-game interface. New sessions open their connections through
+  // `open_game_link` (the network; tests put a scripted connection in its place).
   std::optional<Game> session;
+  LinkOpener open_game_link = network_link_opener();
   bool paused = false;
-  std::vector<PauseMenuRegion> pause_menu_regions;
+  std::vector<PauseHitRegion> pause_regions;  // the buttons the pause menu drew last
   GameUi game_ui;
   std::vector<NameRegion> name_regions;
   PanelLists panel_lists;
@@ -164,6 +164,8 @@ struct App : FrameEndState {
   std::string announced_version;
 
   std::optional<Audio> audio;
+  // The sound library the audio opens its output with; the SDL layer sets it.
+  SoundLibrary sound_library = no_sound_library();
 
   // Session start-up and account.
   std::optional<Service> service;
@@ -185,5 +187,9 @@ struct App : FrameEndState {
   // Milliseconds since `start`, as the signed 32-bit count the game's times use.
   int32_t now_ms() const;
 };
+
+// The window's placement as a hand-over record carries it: outer position, inner size, and
+// whether it is maximized or full-screen.
+WindowState window_placement(const Window& window);
 
 }  // namespace qlm::app

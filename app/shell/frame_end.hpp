@@ -2,6 +2,7 @@
 // The end of every frame: present through the renderer, take the one --shot screenshot, keep and
 // print the --bench figures, and keep the frame rate in the window title up to date.
 
+#include "menu/game_title.hpp"
 #include "render/renderer.hpp"
 
 #include <chrono>
@@ -14,8 +15,6 @@
 namespace qlm::app {
 
 using Clock = std::chrono::steady_clock;
-
-inline constexpr std::string_view kGameTitle = "Zarnhollow";
 
 // Frame timing sums of the benchmark report, over one interval.
 struct BenchStats {

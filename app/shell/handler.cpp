@@ -2,7 +2,7 @@
 
 #include "assets/image.hpp"
 #include "base/log.hpp"
-#include "shell/frame.hpp"
+#include "frame/run_frame.hpp"
 #include "shell/icon.hpp"
 #include "shell/input.hpp"
 #include "shell/session_start.hpp"
@@ -80,8 +80,10 @@ void install_graphics(App& app, StartupResult result, EventLoop& loop) {
   }
 }
 
+// The window closed or the run is over: the session's counts are logged and its connection
+// closed; the menus are not shown again.
 void close_session(App& app) {
-  if (app.session) app.session->close();
+  if (app.session) app.session->finish();
 }
 
 void redraw(App& app, EventLoop& loop) {
@@ -91,10 +93,10 @@ void redraw(App& app, EventLoop& loop) {
     return;
   }
   if (app.session) {
-    const World* world = app.session->world ? &*app.session->world : nullptr;
-    if (const WorldObject* player = world ? world->player() : nullptr) {
+    const world::World* world = app.session->world ? &*app.session->world : nullptr;
+    if (const world::WorldObject* player = world ? world->player() : nullptr) {
       const std::string how =
-          app.session->ended ? base::escape_for_log(app.session->end_message) : std::string("connected");
+          app.session->ended ? base::escape_for_log(app.session->status) : std::string("connected");
       app_log().info("player at ({:.2f}, {:.2f}); {}", player->x, player->y, how);
     }
     close_session(app);
@@ -144,12 +146,6 @@ WindowAttributes initial_window_attributes(const App& app) {
   attributes.visible = !app.resume;
   attributes.icon_rgba = window_icon_rgba();
   return attributes;
-}
-
-WindowState window_placement(const Window& window) {
-  const auto [x, y] = window.outer_position();
-  const Size size = window.inner_size();
-  return {x, y, size.width, size.height, window.is_maximized(), window.is_fullscreen()};
 }
 
 std::optional<std::vector<uint8_t>> window_icon_rgba() {

@@ -17,10 +17,6 @@ void handle_app_event(App& app, AppEvent event, EventLoop& loop);
 // The window's attributes at creation: title, --size, icon, and hidden while a resume is pending.
 WindowAttributes initial_window_attributes(const App& app);
 
-// The window's placement as a hand-over record carries it: outer position, inner size, and
-// whether it is maximized or full-screen.
-WindowState window_placement(const Window& window);
-
 // The program's 32 by 32 icon as RGBA pixels, or none when it does not decode.
 std::optional<std::vector<uint8_t>> window_icon_rgba();
 

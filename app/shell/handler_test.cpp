@@ -8,22 +8,32 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace qlm::app {
 namespace {
 
-using testing::HasSubstr;
-using testing::Not;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::unique_ptr<Graphics> null_graphics() {
   auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), 1280, 800);
   EXPECT_TRUE(renderer.ok());
   auto graphics = std::make_unique<Graphics>(Graphics{.renderer = std::move(*renderer)});
+  // The menus draw text from the first frame on.
+  const auto read = [](const char* name) {
+    std::ifstream in(std::string(QLM_SOURCE_DIR "/assets/fonts/") + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  auto fonts = load_fonts(read("DejaVuSans.ttf"), read("DejaVuSans-Bold.ttf"));
+  EXPECT_TRUE(fonts.ok());
+  if (fonts) graphics->fonts = std::move(*fonts);
   return graphics;
 }
 
-class HandlerTest : public testing::Test {
+class HandlerTest : public ::testing::Test {
  protected:
   HandlerTest() {
     base::init_logging({"info", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)});
@@ -60,6 +70,7 @@ class HandlerTest : public testing::Test {
 
   std::ostringstream log;
   FakeWindow fake;
+  testing::FakeNetwork network;
   App app;
   EventLoop loop;
   std::vector<WindowAttributes> attributes;
@@ -138,12 +149,12 @@ TEST_F(HandlerTest, AZeroSizeLeavesTheSurfaceAlone) {
 TEST_F(HandlerTest, AHandedOverGameIsPlacedDrawnShownAndReported) {
   app.resume.emplace();
   app.resume->window = {40, 30, 900, 600, true, true};
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   start_up();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "shown\n");
-  EXPECT_THAT(fake.calls, testing::ElementsAre("position 40,30", "size 900x600", "maximize", "fullscreen",
-                                               testing::StartsWith("title "), "show", "focus"));
+  EXPECT_THAT(fake.calls, ::testing::ElementsAre("position 40,30", "size 900x600", "maximize", "fullscreen",
+                                                 ::testing::StartsWith("title "), "show", "focus"));
   EXPECT_EQ(surface().width, 900u);
   EXPECT_FALSE(app.resume_placement);
   EXPECT_THAT(log.str(), HasSubstr("carrying on from version"));
@@ -161,13 +172,13 @@ TEST_F(HandlerTest, ThePlacementWrittenForAHandOverIsTheOneTheNewProcessApplies)
 TEST_F(HandlerTest, APlacementWithoutASizeOnlyMovesTheWindow) {
   app.resume.emplace();
   app.resume->window = {5, 6, 0, 600, false, false};
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   start_up();
-  testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStdout();
   ASSERT_GE(fake.calls.size(), 1u);
   EXPECT_EQ(fake.calls[0], "position 5,6");
-  EXPECT_THAT(fake.calls, Not(testing::Contains("maximize")));
-  EXPECT_THAT(fake.calls, Not(testing::Contains(testing::StartsWith("size"))));
+  EXPECT_THAT(fake.calls, Not(::testing::Contains("maximize")));
+  EXPECT_THAT(fake.calls, Not(::testing::Contains(::testing::StartsWith("size"))));
 }
 
 TEST_F(HandlerTest, AWindowCreatedHiddenIsShownEvenWhenTheSessionStartUpLeavesNoPlacement) {
@@ -175,10 +186,10 @@ TEST_F(HandlerTest, AWindowCreatedHiddenIsShownEvenWhenTheSessionStartUpLeavesNo
   send(ResumeNotice{});
   app.resume.reset();  // the session start-up stopped before it took the hand-over
   StartupEvent event = std::move(posted.front());
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   send(std::move(event));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "shown\n");
-  EXPECT_THAT(fake.calls, testing::ElementsAre(testing::StartsWith("title "), "show", "focus"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "shown\n");
+  EXPECT_THAT(fake.calls, ::testing::ElementsAre(::testing::StartsWith("title "), "show", "focus"));
 }
 
 TEST_F(HandlerTest, RedrawRunsAFrameAndAsksForTheNext) {
@@ -206,12 +217,12 @@ TEST_F(HandlerTest, CloseInTheMenuLogsNothingAndEndsTheLoop) {
 
 TEST_F(HandlerTest, CloseInAWorldLogsTheSentCountsAndClosesTheConnection) {
   start_up();
-  app.session.emplace();
+  start_test_game(app, network);
   send(CloseRequest{});
   EXPECT_THAT(log.str(), Not(HasSubstr("sent:")));
-  EXPECT_FALSE(app.session->connection.open);
+  EXPECT_TRUE(network.last().closed);
 
-  app.session.emplace();
+  start_test_game(app, network);
   app.session->sent_counts = {{"Move", 20}, {"Hello", 1}, {"PlayerShoot", 3}};
   send(CloseRequest{});
   EXPECT_THAT(log.str(), HasSubstr("sent: {\"Hello\": 1, \"Move\": 20, \"PlayerShoot\": 3}"));
@@ -220,27 +231,24 @@ TEST_F(HandlerTest, CloseInAWorldLogsTheSentCountsAndClosesTheConnection) {
 
 TEST_F(HandlerTest, QuittingInAWorldLogsWhereThePlayerStands) {
   start_up();
-  app.session.emplace();
-  app.session->world.emplace();
-  app.session->world->objects[7] = WorldObject{7, 0, 12.5, 7.25};
-  app.session->world->player_id = 7;
+  put_player_in_world(start_test_game(app, network), 7, 12.5, 7.25);
   app.quit = true;
   const int before = fake.redraws;
   send(RedrawRequest{});
   EXPECT_THAT(log.str(), HasSubstr("player at (12.50, 7.25); connected"));
-  EXPECT_FALSE(app.session->connection.open);
+  EXPECT_TRUE(network.last().closed);
   EXPECT_EQ(exits, 1);
   EXPECT_EQ(fake.redraws, before);
 }
 
 TEST_F(HandlerTest, QuittingAfterTheGameEndedLogsItsMessage) {
   start_up();
-  app.session.emplace();
-  app.session->world.emplace();
-  app.session->world->objects[1] = WorldObject{1, 0, 1, 2};
-  app.session->world->player_id = 1;
+  put_player_in_world(start_test_game(app, network), 1, 1, 2);
   app.session->ended = true;
-  app.session->end_message = "You died";
+  app.session->status = "You died";
+  // Under --shot an ended game stays on screen until the shot ends the run.
+  app.shot_path = "later.png";
+  app.shot_after_s = 1000;
   app.quit = true;
   send(RedrawRequest{});
   EXPECT_THAT(log.str(), HasSubstr("player at (1.00, 2.00); You died"));

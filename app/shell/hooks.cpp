@@ -1,5 +1,6 @@
 #include "shell/hooks.hpp"
 
+#include "base/decimal.hpp"
 #include "base/unicode.hpp"
 
 #include <algorithm>
@@ -12,30 +13,6 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
-bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-template <class Int>
-std::optional<Int> parse_integer(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || (std::is_signed_v<Int> && text[0] == '-'))) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  if (!all_digits(text)) return std::nullopt;
-  // Read the digits as a magnitude so that the most negative value fits too.
-  uint64_t magnitude = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (ec != std::errc{}) return std::nullopt;
-  if (negative) {
-    const uint64_t limit = static_cast<uint64_t>(-(static_cast<int64_t>(std::numeric_limits<Int>::min()) + 1)) + 1;
-    if (magnitude > limit) return std::nullopt;
-    return static_cast<Int>(-static_cast<int64_t>(magnitude));
-  }
-  if (magnitude > static_cast<uint64_t>(std::numeric_limits<Int>::max())) return std::nullopt;
-  return static_cast<Int>(magnitude);
-}
 
 // (before, after) around the first `separator`, or none without one.
 std::optional<std::pair<std::string_view, std::string_view>> split_first(std::string_view text,
@@ -69,59 +46,6 @@ std::optional<Point> parse_point(std::string_view text, bool trim) {
 }
 
 }  // namespace
-
-std::optional<int32_t> parse_decimal_i32(std::string_view text) { return parse_integer<int32_t>(text); }
-std::optional<uint32_t> parse_decimal_u32(std::string_view text) { return parse_integer<uint32_t>(text); }
-std::optional<uint8_t> parse_decimal_u8(std::string_view text) { return parse_integer<uint8_t>(text); }
-
-std::optional<double> parse_decimal_f64(std::string_view text) {
-  std::string_view body = text;
-  const bool negative = body.starts_with('-');
-  if (body.starts_with('+') || negative) body.remove_prefix(1);
-  // from_chars takes no "+" and knows no sign before a sign; it also takes "nan(...)", which the
-  // standard reader refuses.
-  if (body.empty() || body[0] == '+' || body[0] == '-' || body.find('(') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  double value = 0;
-  const char* end = body.data() + body.size();
-  const auto [ptr, ec] = std::from_chars(body.data(), end, value);
-  if (ptr != end) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // Too large gives infinity, too small zero, as the standard reader rounds.
-    const size_t e = body.find_first_of("eE");
-    const size_t whole_end = std::min({body.find('.'), e, body.size()});
-    const bool tiny = (e != std::string_view::npos && body.substr(e + 1).starts_with('-')) ||
-                      std::all_of(body.begin(), body.begin() + static_cast<ptrdiff_t>(whole_end),
-                                  [](char c) { return c == '0'; });
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (ec != std::errc{}) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
-
-std::optional<float> parse_decimal_f32(std::string_view text) {
-  // Read straight into a float so that rounding happens once.
-  std::string_view body = text;
-  const bool negative = body.starts_with('-');
-  if (body.starts_with('+') || negative) body.remove_prefix(1);
-  if (body.empty() || body[0] == '+' || body[0] == '-' || body.find('(') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  float value = 0;
-  const char* end = body.data() + body.size();
-  const auto [ptr, ec] = std::from_chars(body.data(), end, value);
-  if (ptr != end) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    const auto wide = parse_decimal_f64(body);
-    if (!wide) return std::nullopt;
-    value = std::abs(*wide) < 1 ? 0.0f : std::numeric_limits<float>::infinity();
-  } else if (ec != std::errc{}) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
 
 std::optional<std::string_view> arg_value_after(Args args, std::string_view name) {
   const auto it = std::find(args.begin(), args.end(), name);

@@ -6,6 +6,7 @@
 // first occurrence and takes the next argument as its value whatever it is (also "--bench");
 // only --hold uses every occurrence.
 
+#include "base/decimal_text.hpp"
 #include "keys/key_index.hpp"
 
 #include <cstddef>
@@ -53,14 +54,12 @@ struct MouseScriptEvent {
   bool operator==(const MouseScriptEvent&) const = default;
 };
 
-// Number readers of the hooks. A decimal integer is an optional "+" (for signed types also "-")
-// and one or more digits that fit the type; a decimal number is read like the standard
-// floating-point reader (sign, digits, fraction, exponent, or inf, infinity, nan in any case).
-std::optional<int32_t> parse_decimal_i32(std::string_view text);
-std::optional<uint32_t> parse_decimal_u32(std::string_view text);
-std::optional<uint8_t> parse_decimal_u8(std::string_view text);
-std::optional<double> parse_decimal_f64(std::string_view text);
-std::optional<float> parse_decimal_f32(std::string_view text);
+// Number readers of the hooks.
+using base::parse_decimal_f32;
+using base::parse_decimal_f64;
+using base::parse_decimal_i32;
+using base::parse_decimal_u32;
+using base::parse_decimal_u8;
 
 // The argument right after the first one equal to `name`; none when there is none or it is last.
 std::optional<std::string_view> arg_value_after(Args args, std::string_view name);

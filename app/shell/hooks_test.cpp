@@ -65,6 +65,7 @@ TEST(Numbers, ReadLikeTheStandardReaders) {
       {"1e400", inf, std::nullopt, std::nullopt, std::nullopt},
       {"-1e400", -inf, std::nullopt, std::nullopt, std::nullopt},
       {"1e-400", 0.0, std::nullopt, std::nullopt, std::nullopt},
+      {"0.5e309", inf, std::nullopt, std::nullopt, std::nullopt},
       {"inf", inf, std::nullopt, std::nullopt, std::nullopt},
       {"-Infinity", -inf, std::nullopt, std::nullopt, std::nullopt},
       {"0x10", std::nullopt, std::nullopt, std::nullopt, std::nullopt},

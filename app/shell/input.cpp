@@ -215,20 +215,4 @@ std::string next_tell_recipient(App& app) {
   return fmt::format("/tell {} ", partners[static_cast<size_t>(i)]);
 }
 
-bool is_key_held(const App& app, std::span<const KeyIndex> keys) {
-  for (const KeyIndex k : keys) {
-    if (app.held_keys.contains(k)) return true;
-    if (!app.script_start_ms || app.hold_schedule.empty()) continue;
-    int32_t t = base::wrap_sub(app.now_ms(), *app.script_start_ms);
-    for (const HoldStep& step : app.hold_schedule) {
-      if (t < step.duration_ms) {
-        if (step.key == k) return true;
-        break;
-      }
-      t = base::wrap_sub(t, step.duration_ms);
-    }
-  }
-  return false;
-}
-
 }  // namespace qlm::app

@@ -25,7 +25,4 @@ void handle_focus(App& app, const FocusEvent& event);
 // (older with each call, newer with Shift), or "/tell " without any.
 std::string next_tell_recipient(App& app);
 
-// Whether any of the keys is held down, or is the key of the current --hold step.
-bool is_key_held(const App& app, std::span<const KeyIndex> keys);
-
 }  // namespace qlm::app

@@ -2,8 +2,11 @@
 
 #include "shell/shell_test_support.hpp"
 
+#include "base/numbers.hpp"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,14 +17,14 @@ KeyEvent press(KeyIndex key, std::optional<std::string> text = std::nullopt) { r
 KeyEvent repeat(KeyIndex key, std::optional<std::string> text = std::nullopt) { return {key, true, true, text}; }
 KeyEvent release(KeyIndex key) { return {key, false, false, std::nullopt}; }
 
-class InputTest : public testing::Test {
+class InputTest : public ::testing::Test {
  protected:
   InputTest() {
     app.start = Clock::now();
     app.window = fake.window();
   }
   void in_game(std::vector<std::string> partners = {}) {
-    app.session.emplace();
+    start_test_game(app, network);
     app.session->whisper_partners = std::move(partners);
   }
   void keys(std::initializer_list<KeyEvent> events) {
@@ -32,6 +35,7 @@ class InputTest : public testing::Test {
   }
 
   FakeWindow fake;
+  testing::FakeNetwork network;
   App app;
 };
 
@@ -64,9 +68,9 @@ TEST_F(InputTest, KeysOutsideTheKeyListAreIgnored) {
   app.audio.emplace();
   keys({press(KEY_NONE)});
   EXPECT_TRUE(app.menu_keys.empty());
-  EXPECT_FALSE(app.audio->output_tried);
+  EXPECT_FALSE(app.audio->opened);
   keys({release(key::KeyQ)});
-  EXPECT_TRUE(app.audio->output_tried);
+  EXPECT_TRUE(app.audio->opened);
 }
 
 TEST_F(InputTest, AHeldGameKeyIsPressedOnceAndHeldUntilReleased) {
@@ -80,7 +84,7 @@ TEST_F(InputTest, AHeldGameKeyIsPressedOnceAndHeldUntilReleased) {
 
 TEST_F(InputTest, EscapeCancelsAnOpenTradeInsteadOfPausing) {
   in_game();
-  app.session->trade.emplace();
+  app.session->trade.emplace(TradeSession{});
   keys({press(key::KeyW), press(key::Escape)});
   EXPECT_FALSE(app.session->trade);
   EXPECT_FALSE(app.paused);
@@ -181,17 +185,17 @@ TEST_F(InputTest, ChatScrollStepsBackFromNoneToZeroAndForwardToNone) {
 TEST_F(InputTest, WindowsTakeKeysAndLetGoOfHeldOnes) {
   in_game();
   keys({press(key::KeyW)});
-  app.npc_panel.kind = 2;
+  app.npc_panel.kind = npc_panel::TextEntry{};
   keys({press(key::KeyA, "a"), release(key::KeyW)});
   EXPECT_EQ(app.npc_keys, std::vector<QueuedPanelKey>{(QueuedPanelKey{key::KeyA, "a"})});
   EXPECT_TRUE(app.held_keys.empty());
 
   keys({press(key::KeyD)});  // taken by the panel, so not held
-  app.npc_panel.kind = NpcPanel::kClosed;
+  close_npc_panel(app.npc_panel);
   keys({press(key::KeyS)});
   app.market.open = true;  // no graphics: the market's own handler is not reached
   keys({press(key::KeyS, "s"), release(key::KeyS)});
-  EXPECT_TRUE(app.market.search.empty());
+  EXPECT_TRUE(app.market.search_text.empty());
   EXPECT_TRUE(app.held_keys.empty());
 }
 
@@ -208,7 +212,7 @@ TEST_F(InputTest, TheChangelogWindowComesFirst) {
 }
 
 TEST_F(InputTest, OptionsWindowKeysInTheMenuAreNotQueued) {
-  const auto folder = std::filesystem::path(testing::TempDir()) / "input_test_appdata";
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "input_test_appdata";
   setenv("APPDATA", folder.c_str(), 1);
   app.options.open = true;
   app.options.capture = OptionsWindow::Capture{action::moveUp, 0};
@@ -276,7 +280,7 @@ TEST_F(InputTest, MenuListsScrollByWholeLines) {
 
   app.menu.screen = Screen::CharSelect;
   app.menu.char_scroll = 3;
-  app.menu.pending_confirm.emplace();
+  app.menu.pending_confirm = PendingConfirm::buy_char_slot();
   wheel(-1);
   EXPECT_EQ(app.menu.char_scroll, 3u);
   app.menu.pending_confirm.reset();
@@ -310,20 +314,19 @@ TEST_F(InputTest, ClicksAreQueuedAtTheStoredPointer) {
   EXPECT_EQ(app.right_clicks, std::vector<Point>{(Point{10, 20})});
 }
 
-TEST_F(InputTest, HeldKeysIncludeTheCurrentHoldStep) {
-  app.hold_schedule = {{key::KeyW, 500}, {kHoldWaitKey, 0}, {kHoldFireKey, 1000}};
-  const KeyIndex w[] = {key::KeyW}, fire[] = {kHoldFireKey}, either[] = {key::KeyA, kHoldFireKey};
-  EXPECT_FALSE(is_key_held(app, w)) << "the script clock has not started";
-  app.script_start_ms = app.now_ms() - 100;
-  EXPECT_TRUE(is_key_held(app, w));
-  EXPECT_FALSE(is_key_held(app, fire));
-  app.script_start_ms = app.now_ms() - 700;
-  EXPECT_FALSE(is_key_held(app, w));
-  EXPECT_TRUE(is_key_held(app, either));
-  app.script_start_ms = app.now_ms() - 5000;
-  EXPECT_FALSE(is_key_held(app, either));
-  app.held_keys.insert(key::KeyA);
-  EXPECT_TRUE(is_key_held(app, either));
+TEST_F(InputTest, TheClockWrapsAsA32BitCountPastTwoToThe31Milliseconds) {
+  using std::chrono::milliseconds;
+  app.start = Clock::now() - milliseconds((int64_t{1} << 31) + 5000);
+  const int32_t wrapped = app.now_ms();
+  EXPECT_GE(wrapped, INT32_MIN + 5000);
+  EXPECT_LT(wrapped, INT32_MIN + 65000);
+  // Differences across the wrap stay right.
+  EXPECT_GE(qlm::base::wrap_sub(wrapped, INT32_MAX), 5001);
+  app.start = Clock::now() - milliseconds((int64_t{1} << 32) + 7000);
+  EXPECT_GE(app.now_ms(), 7000);
+  EXPECT_LT(app.now_ms(), 67000);
+  app.start = Clock::now() + milliseconds(1000);  // a clock reading earlier than the start
+  EXPECT_EQ(app.now_ms(), 0);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The program's entry: app_main sets up logging, the event loop, the clocks, the test hooks, the
 // settings and a handed-over game's record, builds App and runs the loop until it ends.
 
+#include "audio/sdl_sound_output.hpp"
 #include "base/log.hpp"
 #include "base/platform.hpp"
+#include "base/thread.hpp"
+#include "base/utf8.hpp"
+#include "net/http_client.hpp"
+#include "net/socket.hpp"
 #include "shell/app.hpp"
 #include "shell/handler.hpp"
 #include "shell/prof.hpp"
 #include "shell/sdl_loop.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -54,10 +58,14 @@ void build_and_run(App& app, std::vector<std::string> args) {
   // The record's values (a password among them) never reach the log.
   if (has_arg(app.args, "--resume")) app.resume = read_resume(stdin);
   app.clipboard = sdl_clipboard();
+  app.sound_library = sdl_sound_library();
   if (const auto ran = run_event_loop(app); !ran) stop_program("event loop", ran.error().text);
 }
 
 // Returns the process's exit status: 1 after a failed graphics start-up or a failed --shot.
+// The end runs in this order: App's end stops and joins every thread (the game connection's, the
+// account requests', the updater's), then the network libraries go, then the window system; the
+// loggers last, after main.
 int app_main(std::vector<std::string> args) {
   base::init_logging();
   base::init_executable_path();
@@ -68,6 +76,10 @@ int app_main(std::vector<std::string> args) {
     build_and_run(app, std::move(args));
     status = app.startup_failed || app.shot_failed ? 1 : 0;
   }
+  if (const std::size_t left = base::unjoined_thread_count(); left != 0) {
+    base::log("quillmoor").warn("{} threads still running at exit", left);
+  }
+  net::shut_down_http();
   shut_down_event_loop();
   return status;
 }
@@ -76,9 +88,8 @@ int app_main(std::vector<std::string> args) {
 }  // namespace qlm::app
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
-  // A peer that closes its socket must not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  // Before any thread: a peer that closes its socket must not end the program, and Winsock must
+  // be started before the first socket.
+  qlm::net::init_sockets();
   return qlm::app::app_main(std::vector<std::string>(argv, argv + argc));
 }

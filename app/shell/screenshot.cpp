@@ -1,14 +1,14 @@
 #include "shell/screenshot.hpp"
 
 #include <fmt/format.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cctype>
 #include <filesystem>
+
+#include "base/paths.hpp"
+#include "menu/private_files.hpp"
 
 namespace qlm::app {
 namespace {
@@ -27,24 +27,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kOtherIm
     {"ff", "farbfeld"}, {"qoi", "QOI"}, {"avif", "AVIF"},
 }};
 
-struct Writer {
-  std::FILE* file;
-  bool failed = false;
-};
-
-void write_chunk(void* context, void* data, int size) {
-  auto* w = static_cast<Writer*>(context);
-  if (!w->failed && std::fwrite(data, 1, static_cast<size_t>(size), w->file) != static_cast<size_t>(size)) {
-    w->failed = true;
-  }
-}
-
-std::string system_error(int code) { return std::strerror(code); }
-
 }  // namespace
 
 base::Result<ShotFormat> shot_format_for(std::string_view path) {
-  const std::string extension = std::filesystem::path(path).extension().string();
+  const std::string extension = base::path_to_text(base::text_to_path(path).extension());
   if (extension.size() < 2) return base::Error{"the file name has no extension that names an image format"};
   const std::string ext = lower(std::string_view(extension).substr(1));
   if (ext == "png") return ShotFormat::Png;
@@ -58,36 +44,23 @@ base::Result<ShotFormat> shot_format_for(std::string_view path) {
 base::Status save_screenshot(const std::string& path, const assets::RgbaImage& image) {
   const auto format = shot_format_for(path);
   if (!format) return format.error();
-  if (image.width == 0 || image.height == 0 || image.pixels.size() < size_t{image.width} * image.height * 4) {
-    return base::Error{"the image is empty"};
+  const auto encoded =
+      *format == ShotFormat::Png ? assets::encode_png(image) : assets::encode_jpeg(image, 75);
+  if (!encoded) return encoded.error();
+
+  const std::filesystem::path target = base::text_to_path(path);
+  std::filesystem::path temporary = target;
+  temporary += ".tmp";
+  const std::string_view bytes(reinterpret_cast<const char*>(encoded->data()), encoded->size());
+  if (auto replaced = replace_private_file(target, temporary, bytes); !replaced) {
+    // Only a file of ours is cleaned up, never something else that had the temporary's name.
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(temporary, ignored).type() == std::filesystem::file_type::regular) {
+      std::filesystem::remove(temporary, ignored);
+    }
+    return base::Error{fmt::format("cannot write {}: {}", path, replaced.error().text)};
   }
-
-  const std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return base::Error{fmt::format("cannot create {}: {}", temporary, system_error(errno))};
-  std::array<char, 8192> buffer;
-  std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
-
-  Writer writer{file};
-  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
-  const int encoded = *format == ShotFormat::Png
-                          ? stbi_write_png_to_func(write_chunk, &writer, w, h, 4, image.pixels.data(), w * 4)
-                          : stbi_write_jpg_to_func(write_chunk, &writer, w, h, 4, image.pixels.data(), 75);
-  const int write_errno = errno;
-  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-  const bool closed = std::fclose(file) == 0;
-
-  std::string failure;
-  if (!encoded) {
-    failure = "the image could not be encoded";
-  } else if (writer.failed || !flushed || !closed) {
-    failure = fmt::format("cannot write {}: {}", temporary, system_error(write_errno ? write_errno : EIO));
-  } else if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    failure = fmt::format("cannot replace {}: {}", path, system_error(errno));
-  }
-  if (failure.empty()) return {};
-  std::remove(temporary.c_str());
-  return base::Error{failure};
+  return {};
 }
 
 }  // namespace qlm::app

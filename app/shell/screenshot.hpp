@@ -1,7 +1,7 @@
 #pragma once
 // Screenshots: the format comes from the file name's extension (PNG or JPEG); the file is written
-// under a temporary name beside the target and then moved over it, so a failed shot never
-// truncates an existing file.
+// under a temporary name beside the target and then moved over it (replacing an earlier shot on
+// every platform), so a failed shot never truncates an existing file.
 
 #include "base/result.hpp"
 #include "assets/image.hpp"
@@ -17,7 +17,8 @@ enum class ShotFormat { Png, Jpeg };
 // refused as unsupported, anything else as naming no format.
 base::Result<ShotFormat> shot_format_for(std::string_view path);
 
-// PNG: default compression, adaptive filtering, RGBA. JPEG: quality 75, alpha dropped.
+// PNG: default compression, adaptive filtering, RGBA. JPEG: quality 75, alpha dropped. `path` is
+// UTF-8 text.
 base::Status save_screenshot(const std::string& path, const assets::RgbaImage& image);
 
 }  // namespace qlm::app

@@ -70,13 +70,24 @@ TEST_F(Shots, AFailedShotLeavesAnExistingFileAsItWas) {
   fs::create_directory(target + ".tmp");  // the temporary name cannot be created
   const auto saved = save_screenshot(target, sample());
   ASSERT_FALSE(saved);
-  EXPECT_NE(saved.error().text.find("cannot create"), std::string::npos) << saved.error().text;
+  EXPECT_EQ(saved.error().text.rfind("cannot write " + target + ": ", 0), 0u) << saved.error().text;
   EXPECT_EQ(read(target), "old contents");
+  EXPECT_TRUE(fs::is_directory(target + ".tmp"));  // not ours to remove
 
   const auto refused = save_screenshot(path("keep.gif"), sample());
   ASSERT_FALSE(refused);
   EXPECT_FALSE(fs::exists(path("keep.gif")));
   EXPECT_FALSE(fs::exists(path("keep.gif.tmp")));
+}
+
+TEST_F(Shots, ASecondShotReplacesTheFirst) {
+  ASSERT_TRUE(save_screenshot(path("s.png"), sample()));
+  const qlm::assets::RgbaImage second{1, 1, {9, 8, 7, 255}};
+  ASSERT_TRUE(save_screenshot(path("s.png"), second));
+  const auto decoded = qlm::app::testing::decode_file(path("s.png"));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pixels, second.pixels);
+  EXPECT_FALSE(fs::exists(path("s.png.tmp")));
 }
 
 TEST_F(Shots, AMissingFolderIsAnError) {

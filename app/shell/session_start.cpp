@@ -4,7 +4,6 @@
 #include "base/paths.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "net/credential_encryption.hpp"
 #include "net/account_address.hpp"
 #include "shell/account_requests.hpp"
 #include "shell/session_options.hpp"
@@ -42,7 +41,7 @@ std::optional<std::string> environment_value(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void resume_game(App& app, Resume resume) {
+void resume_game(App& app, Resume resume, GameKeyOverride game_key) {
   base::log("quillmoor").info("carrying on from version {}", base::escape_for_log(resume.from_version));
   const int32_t now_ms = std::max(app.now_ms(), 0);
   // A guest stays a guest: the record carries its id like an email, and the saved guest tells it.
@@ -69,16 +68,14 @@ void resume_game(App& app, Resume resume) {
 
   if (resume.game && app.service && app.credentials) {
     ResumeGame& game = *resume.game;
-    auto hello = build_hello(*app.credentials, game.game_id, game.key_time, std::move(game.key),
-                             net::built_in_game_public_key());
+    auto hello = build_hello(*app.credentials, game.game_id, game.key_time, std::move(game.key), game_key);
     if (hello) {
-      GameStart start{ConnectTarget{game.host, app.service->relay_base, game.port}, std::move(*hello),
-                      LoadCharacter{game.char_id}};
-      Game session = Game::open(std::move(start));
-      session.status_text = fmt::format("Entering {}…", game.name);
-      session.chat_lines = std::move(chat);
-      if (app.settings.cameraAngle) session.camera_angle = *app.settings.cameraAngle;
-      app.session = std::move(session);
+      const net::ConnectTarget target{game.host, app.service->relay_base, game.port};
+      const world::CharacterChoice choice{world::CharacterChoice::Load{game.char_id}};
+      app.session.emplace(Game::create(target, *hello, choice, app.open_game_link));
+      app.session->status = fmt::format("Entering {}…", game.name);
+      app.session->chat = std::move(chat);
+      if (app.settings.cameraAngle) app.session->camera_angle = *app.settings.cameraAngle;
       show_main_menu(app);
       app.menu.screen = Screen::CharSelect;
       refresh_char_list(app);
@@ -126,8 +123,8 @@ base::Result<Credentials> read_credentials_file(const std::string& path) {
   return Credentials{std::move(*email), std::move(*password)};
 }
 
-void start_session(App& app) {
-  if (app.session) app.session->connection.close();
+void start_session(App& app, GameKeyOverride game_key) {
+  if (app.session) app.session->finish();
   app.session.reset();
 
   auto options = check_arguments(app.args);
@@ -150,10 +147,10 @@ void start_session(App& app) {
   if (net::credentials_travel_in_clear(account_base))
     login_log().warn("the account server {} is not reached over https: passwords travel in the clear",
                      base::escape_for_log(shown_base));
-  app.menu.server_line = "Account server: " + shown_base;
+  app.menu.server_label = "Account server: " + shown_base;
 
   app.audio.reset();
-  app.audio = Audio{std::string(trim_trailing_slashes(account_base))};
+  app.audio.emplace(account_base, app.sound_library);
   app.updater.reset();
   app.updater = start_updater(account_base, app.args);
   app.service = Service{account_base, std::move(relay_base)};
@@ -165,7 +162,7 @@ void start_session(App& app) {
 
   switch (choose_sign_in(resume.has_value(), from_file.has_value(), saved_login.has_value(), saved_guest.has_value())) {
     case SignInBranch::Resume:
-      return resume_game(app, std::move(*resume));
+      return resume_game(app, std::move(*resume), game_key);
     case SignInBranch::CredentialsFile:
       app.menu.set_field(0, from_file->first);
       app.menu.set_field(1, from_file->second);

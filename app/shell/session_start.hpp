@@ -4,6 +4,7 @@
 
 #include "base/result.hpp"
 #include "shell/app.hpp"
+#include "shell/world_entry.hpp"
 
 #include <optional>
 #include <string>
@@ -13,8 +14,9 @@ namespace qlm::app {
 // Checks the command line, chooses the account service and the way to the world servers,
 // creates the audio state, starts the updater and then re-enters a handed-over game, signs in
 // (credentials file, saved sign-in, saved guest) or leaves the player on the main menu. An
-// argument that is no option or a bad credentials file stops it with an error notice.
-void start_session(App& app);
+// argument that is no option or a bad credentials file stops it with an error notice. A
+// handed-over game is greeted with the built-in game server key unless `game_key` gives one.
+void start_session(App& app, GameKeyOverride game_key = std::nullopt);
 
 // The email and password of a credentials file ("email:" and "password:" lines); the error
 // texts are the notices of the start-up.

@@ -1,6 +1,7 @@
 #pragma once
 // A fake window that records what the application asks of it, for the shell's tests.
 
+#include "session/fake_link.hpp"
 #include "shell/app.hpp"
 
 #include <memory>
@@ -46,5 +47,23 @@ struct FakeWindow {
     return w;
   }
 };
+
+// A session on a scripted connection, as entering a world makes it.
+inline Game& start_test_game(App& app, testing::FakeNetwork& network) {
+  app.session.emplace(Game::create({"127.0.0.1", std::nullopt, 2050}, proto::client::Hello{},
+                                   world::CharacterChoice{world::CharacterChoice::Load{1}}, network.opener()));
+  return *app.session;
+}
+
+// A world of 16 × 16 squares in the session, with the player's object at (x, y).
+inline void put_player_in_world(Game& game, uint32_t id, double x, double y) {
+  game.world.emplace(world::World::create(16, 16, "Test", 1).value());
+  world::WorldObject player;
+  player.id = id;
+  player.x = x;
+  player.y = y;
+  game.world->objects[id] = player;
+  game.world->player_id = id;
+}
 
 }  // namespace qlm::app

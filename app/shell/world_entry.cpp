@@ -2,6 +2,9 @@
 
 #include "base/log.hpp"
 #include "net/credential_encryption.hpp"
+#include "shell/account_requests.hpp"
+
+#include <fmt/format.h>
 
 namespace qlm::app {
 namespace {
@@ -13,7 +16,7 @@ void reset_in_game_state(App& app) {
   app.game_ui = GameUi{};
   app.chat_input.reset();
   app.paused = false;
-  app.npc_panel = NpcPanel{};
+  close_npc_panel(app.npc_panel);
   app.npc_request.reset();
   app.held_keys.clear();
 }
@@ -26,10 +29,13 @@ const net::ServerEntry* pick_world_server(const net::CharListReply& list, size_t
 }
 
 base::Result<proto::client::Hello> build_hello(const Credentials& credentials, int32_t game_id, int32_t key_time,
-                                       proto::Bytes key, std::string_view game_public_key) {
-  auto guid = net::encrypt_login_field(credentials.first, game_public_key);
+                                               proto::Bytes key, GameKeyOverride game_key) {
+  const auto encrypt = [&](std::string_view plain) {
+    return game_key ? net::encrypt_login_field(plain, *game_key) : net::encrypt_login_field(plain);
+  };
+  auto guid = encrypt(credentials.first);
   if (!guid) return guid.take_error();
-  auto password = net::encrypt_login_field(credentials.second, game_public_key);
+  auto password = encrypt(credentials.second);
   if (!password) return password.take_error();
   proto::client::Hello hello;
   hello.build_version = kBuildVersion;
@@ -41,11 +47,14 @@ base::Result<proto::client::Hello> build_hello(const Credentials& credentials, i
   return hello;
 }
 
-void enter_world_server(App& app, CharacterChoice choice) {
-  enter_world_server(app, std::move(choice), net::built_in_game_public_key());
+std::string choice_text(const world::CharacterChoice& choice) {
+  if (const auto* load = std::get_if<world::CharacterChoice::Load>(&choice.choice))
+    return fmt::format("Load {{ char_id: {} }}", load->char_id);
+  const auto& create = std::get<world::CharacterChoice::Create>(choice.choice);
+  return fmt::format("Create {{ class_type: {}, skin_type: {} }}", create.class_type, create.skin_type);
 }
 
-void enter_world_server(App& app, CharacterChoice choice, std::string_view game_public_key) {
+void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride game_key) {
   if (!app.service || !app.credentials || !app.menu.char_list) return;
   const net::ServerEntry* server = pick_world_server(*app.menu.char_list, app.menu.chosen_server);
   if (!server) {
@@ -53,10 +62,11 @@ void enter_world_server(App& app, CharacterChoice choice, std::string_view game_
     app.menu.notice_is_error = true;
     return;
   }
-  base::log("quillmoor").info("{} on {} ({}:{})", choice_text(choice), base::escape_for_log(server->name),
-                              base::escape_for_log(server->dns), server->port);
+  base::log("quillmoor")
+      .info("{} on {} ({}:{})", choice_text(choice), base::escape_for_log(server->name),
+            base::escape_for_log(server->dns), server->port);
 
-  auto hello = build_hello(*app.credentials, kNexusGameId, -1, {}, game_public_key);
+  auto hello = build_hello(*app.credentials, kNexusGameId, -1, {}, game_key);
   if (!hello) {
     // A build without the game server's key cannot greet it; say so instead of sending nothing.
     base::log("quillmoor").warn("cannot enter the world: {}", hello.error().text);
@@ -64,13 +74,43 @@ void enter_world_server(App& app, CharacterChoice choice, std::string_view game_
     app.menu.notice_is_error = true;
     return;
   }
-  GameStart start{ConnectTarget{server->dns, app.service->relay_base, server->port}, std::move(*hello),
-                  std::move(choice)};
-  Game game = Game::open(std::move(start));
-  if (app.settings.cameraAngle) game.camera_angle = *app.settings.cameraAngle;
-  if (app.session) app.session->connection.close();
-  app.session = std::move(game);
+  const net::ConnectTarget target{server->dns, app.service->relay_base, server->port};
+  // The old session, if any, closes its connection as it goes.
+  if (app.session) app.session->finish();
+  app.session.reset();
+  app.session.emplace(Game::create(target, *hello, choice, app.open_game_link));
+  if (app.settings.cameraAngle) app.session->camera_angle = *app.settings.cameraAngle;
   reset_in_game_state(app);
+}
+
+void leave_game(App& app, std::optional<std::string> message) {
+  FinishedGame finished;
+  if (app.session) {
+    finished = app.session->finish();
+    app.session.reset();
+  }
+  app.paused = false;
+  app.world_button_down = false;
+  close_npc_panel(app.npc_panel);
+  app.npc_request.reset();
+
+  MenuState& menu = app.menu;
+  menu.notice = std::move(message);
+  menu.notice_is_error = true;
+  menu.screen = Screen::CharSelect;
+  menu.pending_confirm.reset();
+  menu.memorial_from_graveyard = false;
+  menu.memorial_from_legends = false;
+
+  if (!menu.char_list) return refresh_char_list(app);
+  if (finished.died && app.service) {
+    request_char_fame(app, menu.char_list->account_id, finished.character_id);
+    menu.busy_text = "Counting your fame…";
+    menu.notice.reset();
+    menu.screen = Screen::Busy;
+    return;
+  }
+  refresh_char_list(app);
 }
 
 }  // namespace qlm::app

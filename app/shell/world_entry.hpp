@@ -1,10 +1,13 @@
 #pragma once
-// Entering a world server: the server choice, the greeting and the new session.
+// Entering a world server and leaving it: the server choice, the greeting, the new session, and
+// the way back to the menus when the session ends.
 
 #include "net/account_replies.hpp"
 #include "shell/app.hpp"
-#include "shell/game_start.hpp"
+#include "world/session_state.hpp"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace qlm::app {
@@ -12,14 +15,25 @@ namespace qlm::app {
 // The entry at `chosen`, the first one when `chosen` is out of range; none for an empty list.
 const net::ServerEntry* pick_world_server(const net::CharListReply& list, size_t chosen);
 
+// The key that encrypts the greeting's credentials: none for the game server's key built into
+// the program (a build without one cannot enter a world; a malformed one stops the program),
+// or a PEM key that a test gives.
+using GameKeyOverride = std::optional<std::string_view>;
+
 // Connects to the chosen world server of the character list with the credentials in use and
 // makes the new session; nothing without a service, credentials or character list. The
-// credentials travel encrypted with the game server's public key (PEM).
-void enter_world_server(App& app, CharacterChoice choice);
-void enter_world_server(App& app, CharacterChoice choice, std::string_view game_public_key);
+// credentials travel encrypted with the game server's public key.
+void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride game_key = std::nullopt);
 
 // The greeting's credentials, each encrypted with the key; an error when one cannot be.
 base::Result<proto::client::Hello> build_hello(const Credentials& credentials, int32_t game_id, int32_t key_time,
-                                       proto::Bytes key, std::string_view game_public_key);
+                                               proto::Bytes key, GameKeyOverride game_key = std::nullopt);
+
+// The record form of the log: "Load { char_id: 12 }", "Create { class_type: 782, skin_type: 0 }".
+std::string choice_text(const world::CharacterChoice& choice);
+
+// Ends the session and returns to the character screen with `message` as an error notice: the
+// character list is asked for again, or, after the character's death, its fame (the memorial).
+void leave_game(App& app, std::optional<std::string> message);
 
 }  // namespace qlm::app

@@ -1,6 +1,13 @@
 #include "update/file_hash_cache.hpp"
 
+#ifdef _WIN32
 #include <fstream>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "release/digest.hpp"
 
@@ -15,8 +22,9 @@ struct Metadata {
 
 std::optional<Metadata> read_metadata(const fs::path& path) {
   std::error_code error;
-  // Only regular files are read: a folder or a pipe under a release name counts as missing.
-  if (!fs::is_regular_file(fs::status(path, error))) return std::nullopt;
+  // Only regular files are read: a folder, a pipe or a symbolic link under a release name counts
+  // as missing (a link is replaced, never read through).
+  if (!fs::is_regular_file(fs::symlink_status(path, error))) return std::nullopt;
   const uintmax_t length = fs::file_size(path, error);
   if (error) return std::nullopt;
   Metadata metadata{length, std::nullopt};
@@ -25,6 +33,7 @@ std::optional<Metadata> read_metadata(const fs::path& path) {
   return metadata;
 }
 
+#ifdef _WIN32
 std::optional<std::string> hash_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
@@ -36,6 +45,27 @@ std::optional<std::string> hash_file(const fs::path& path) {
   if (file.bad()) return std::nullopt;
   return hash.finish_hex();
 }
+#else
+std::optional<std::string> hash_file(const fs::path& path) {
+  // A link put in the file's place after its metadata was read is not followed either.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  release::Sha256 hash;
+  char buffer[64 * 1024];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    hash.update(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+  ::close(fd);
+  return hash.finish_hex();
+}
+#endif
 
 }  // namespace
 

@@ -18,8 +18,9 @@ struct FileHashEntry {
 
 using FileHashCache = std::map<std::filesystem::path, FileHashEntry>;
 
-// The SHA-256 of the regular file at `path` as 64 lowercase hexadecimal digits, from the cache
-// when its length and modification time are unchanged; absent when it cannot be read.
+// The SHA-256 of the regular file at `path` (not through a symbolic link) as 64 lowercase
+// hexadecimal digits, from the cache when its length and modification time are unchanged; absent
+// when it cannot be read.
 std::optional<std::string> cached_file_sha256(FileHashCache& cache, const std::filesystem::path& path);
 
 // Records a digest that is already known (a file the updater has just moved into place).

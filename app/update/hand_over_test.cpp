@@ -31,7 +31,7 @@ using ::testing::Not;
 struct HandOverTest : SessionFixture {
   std::ostringstream log_lines;
   std::shared_ptr<UpdaterShared> shared = std::make_shared<UpdaterShared>();
-  UpdaterHandle updater{QLM_HAND_OVER_CHILD, shared};
+  UpdaterHandle updater{QLM_HAND_OVER_CHILD, shared, nullptr};
   HandOver hand_over;
   bool failed = false;
   bool quit = false;

@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "base/thread.hpp"
 #include "net/account_address.hpp"
 #include "net/curl_options.hpp"
+#include "net/curl_transfer.hpp"
 #include "net/http_client.hpp"
 #include "net/tls_config.hpp"
 
@@ -31,21 +33,24 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 struct HttpAgent::Handle {
-  CURL* curl = nullptr;
-  ~Handle() { curl_easy_cleanup(curl); }
+  net::CurlTransferHandle transfer;
+  ~Handle() { transfer.destroy(); }
 };
 
-HttpAgent::HttpAgent(std::shared_ptr<const net::TlsClientConfig> tls)
-    : tls_(tls ? std::move(tls) : net::tls_client_config()), handle_(std::make_unique<Handle>()) {
+HttpAgent::HttpAgent(std::shared_ptr<const net::TlsClientConfig> tls, std::shared_ptr<base::StopSignal> stop)
+    : tls_(tls ? std::move(tls) : net::tls_client_config()),
+      stop_(std::move(stop)),
+      handle_(std::make_unique<Handle>()) {
   net::http_global_init();  // normally done at start-up already
-  handle_->curl = curl_easy_init();
+  handle_->transfer = net::CurlTransferHandle::create();
 }
 
 HttpAgent::~HttpAgent() = default;
 
 base::Result<std::string> HttpAgent::get(const std::string& url, uint64_t max_bytes) {
-  CURL* curl = handle_->curl;
-  if (curl == nullptr) return base::Error{fmt::format("{}: the HTTP client could not be created", url)};
+  CURL* curl = handle_->transfer.easy;
+  if (!handle_->transfer.valid())
+    return base::Error{fmt::format("{}: the HTTP client could not be created", url)};
   // One handle per cycle keeps its connections for the cycle's later requests.
   curl_easy_reset(curl);
   Download download;
@@ -67,7 +72,7 @@ base::Result<std::string> HttpAgent::get(const std::string& url, uint64_t max_by
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = net::perform_transfer(handle_->transfer, stop_.get());
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   // Error texts reach the log: never with a user name or password of the address.

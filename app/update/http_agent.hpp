@@ -1,13 +1,18 @@
 #pragma once
 // The updater's own HTTP client: built anew for every cycle and used for each request of that
 // cycle. Connect time-out 10 s, 30 s without data ends a transfer, no overall time-out, no proxy,
-// at most 5 redirects, TLS with the process-wide client configuration.
+// at most 5 redirects, TLS with the process-wide client configuration. A requested stop ends a
+// transfer at once.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "base/result.hpp"
+
+namespace qlm::base {
+class StopSignal;
+}
 
 namespace qlm::net {
 class TlsClientConfig;
@@ -17,8 +22,9 @@ namespace qlm::app {
 
 class HttpAgent {
  public:
-  // `tls` null: the process-wide configuration.
-  explicit HttpAgent(std::shared_ptr<const net::TlsClientConfig> tls = nullptr);
+  // `tls` null: the process-wide configuration; `stop` null: transfers run to their end.
+  explicit HttpAgent(std::shared_ptr<const net::TlsClientConfig> tls = nullptr,
+                     std::shared_ptr<base::StopSignal> stop = nullptr);
   ~HttpAgent();
   HttpAgent(const HttpAgent&) = delete;
   HttpAgent& operator=(const HttpAgent&) = delete;
@@ -30,6 +36,7 @@ class HttpAgent {
  private:
   struct Handle;
   std::shared_ptr<const net::TlsClientConfig> tls_;
+  std::shared_ptr<base::StopSignal> stop_;
   std::unique_ptr<Handle> handle_;
 };
 

@@ -122,7 +122,7 @@ void expect_old_or_new(const fs::path& install, const Releases& r, int trial) {
   }
   for (const auto& entry : fs::recursive_directory_iterator(install)) {
     const std::string relative = fs::relative(entry.path(), install).generic_string();
-    if (entry.is_directory() || relative.starts_with(".update/") ||
+    if (entry.is_directory() || relative.starts_with(".update/") || relative == ".update.lock" ||
         qlm::app::is_displaced_name(entry.path().filename().string())) {
       continue;
     }
@@ -144,8 +144,11 @@ bool half_installed(const fs::path& install, const Releases& r) {
   return some_old && some_new;
 }
 
-void expect_new(const fs::path& install, const Releases& r) {
+// Every file of the new release in place; after an installation (`tidied`) the stale files and
+// the staging folder are gone too. A cycle that finds nothing changed deletes nothing.
+void expect_new(const fs::path& install, const Releases& r, bool tidied = true) {
   for (const auto& [path, content] : r.new_files) EXPECT_EQ(read_file(install / path), content) << path;
+  if (!tidied) return;
   for (const auto& [path, content] : r.old_files) {
     if (!r.new_files.contains(path)) {
       EXPECT_FALSE(fs::exists(install / path)) << path;
@@ -158,7 +161,8 @@ void expect_new(const fs::path& install, const Releases& r) {
 }  // namespace
 
 TEST(InstallCrash, AKilledInstallationLeavesOldOrNewFilesAndCompletesNextTime) {
-  TestReleaseService service;
+  // Thirty trials of two runs each outlast the default lifetime of a test server on a busy machine.
+  TestReleaseService service(qlm::testpeer::TestHttpServerOptions{std::nullopt, std::chrono::seconds(280)});
   const Releases releases = make_releases();
   std::vector<ReleaseFile> published;
   for (const auto& [path, content] : releases.new_files) published.push_back({path, content, std::nullopt});
@@ -211,11 +215,12 @@ TEST(InstallCrash, AKilledInstallationLeavesOldOrNewFilesAndCompletesNextTime) {
 
     Child restarted(install, service.account_base(), key);
     ASSERT_EQ(restarted.read_line(), "cycle");
-    // A run killed after its last rename has nothing left to download; the next one only tidies up.
+    // A run killed after its last rename has nothing left to install; the next one then leaves
+    // the stale files and the staging folder to the next installation.
     const std::string outcome = restarted.read_line();
     EXPECT_TRUE(outcome == "ready" || outcome == "nothing to do") << "trial " << trial << ": " << outcome;
     restarted.wait();
-    expect_new(install, releases);
+    expect_new(install, releases, outcome == "ready");
   }
   RecordProperty("killed_half_installed", mixed);
   std::printf("%d of 30 kills left a half-installed release behind\n", mixed);

@@ -103,6 +103,8 @@ void remove_old_files(const fs::path& install_dir) {
 
 #ifdef _WIN32
 base::Status write_file_durably(const fs::path& path, std::string_view content) {
+  std::error_code ignored;
+  if (fs::is_symlink(fs::symlink_status(path, ignored))) fs::remove(path, ignored);  // the link only
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) file.write(content.data(), static_cast<std::streamsize>(content.size())).flush();
   if (!file)
@@ -116,7 +118,10 @@ base::Status write_file_durably(const fs::path& path, std::string_view content) 
     return base::Error{
         fmt::format("{}: {}", base::path_to_text(path), std::generic_category().message(code))};
   };
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Whatever sits at the name (an older copy, or a link planted there) goes, the link itself and
+  // never what it points at; the file is then made new, and O_EXCL never follows a link.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return failure(errno);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return failure(errno);
   size_t written = 0;
   while (written < content.size()) {

@@ -30,8 +30,9 @@ bool is_displaced_name(std::string_view file_name);
 // Failures are ignored: a displaced executable may still be running.
 void remove_old_files(const std::filesystem::path& install_dir);
 
-// Writes `content` to `path` (created or truncated) and flushes it to the disk, so that a file
-// renamed into place later is never found empty after a power cut.
+// Writes `content` to `path` as a new file (an existing file or link of that name is removed
+// first, never followed) and flushes it to the disk, so that a file renamed into place later is
+// never found empty after a power cut.
 base::Status write_file_durably(const std::filesystem::path& path, std::string_view content);
 
 // A folder entry's name as UTF-8, with invalid sequences replaced.

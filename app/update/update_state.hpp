@@ -90,10 +90,13 @@ base::Result<InstallClaim, ClaimRefusal> claim_installed_release(
 // A deep copy of the last verified release, for the changelog window.
 std::optional<release::Release> copy_release(const UpdaterShared& shared);
 
+class UpdaterThread;
+
 // The application's handle on a running updater; absent when updates are off.
 struct UpdaterHandle {
   std::filesystem::path exe_path;  // the program the hand-over starts again
   std::shared_ptr<UpdaterShared> shared;
+  std::shared_ptr<UpdaterThread> thread;  // the last copy to go stops the thread and waits for it
 };
 
 }  // namespace qlm::app

@@ -6,14 +6,17 @@
 #include <exception>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "base/log.hpp"
 #include "base/platform.hpp"
+#include "base/paths.hpp"
 #include "base/utf8.hpp"
 #include "release/digest.hpp"
 #include "release/manifest.hpp"
+#include "release/release_path.hpp"
+#include "release/version.hpp"
+#include "update/folder_lock.hpp"
 #include "update/gzip.hpp"
 #include "update/http_agent.hpp"
 #include "update/install_files.hpp"
@@ -45,37 +48,63 @@ struct PlannedFile {
   fs::path staged;  // below the staging folder
 };
 
-base::Result<std::vector<PlannedFile>> plan_files(const Release& release, const fs::path& install_dir) {
+base::Result<std::vector<PlannedFile>> plan_files(const Release& release, const fs::path& install_dir,
+                                                  release::NameMatching matching) {
   std::vector<PlannedFile> planned;
-  std::unordered_set<std::string_view> seen;
-  const fs::path staging = install_dir / ".update";
+  std::unordered_set<std::string> seen;  // by identity: names that are one file count once
+  const std::string staging_name = release::file_identity(kStagingFolderName, matching);
+  const std::string staging_prefix = staging_name + "/";
+  const std::string lock_name = release::file_identity(kLockFileName, matching);
   for (const FileEntry& entry : release.files) {
     const auto refuse = [&](std::string_view why) {
       return base::Error{fmt::format("{}: {}", base::escape_for_log(entry.path), why)};
     };
-    if (!seen.insert(entry.path).second) return refuse("the release names this file twice");
+    // The digest goes into the blob's address: only the text sha256_hex gives may.
+    if (!release::is_sha256_hex(entry.sha256)) return refuse("the digest is not 64 lowercase hexadecimal digits");
+    base::Result<fs::path> target = path_inside(install_dir, entry.path);
+    if (!target) return refuse(target.error().text);
+    const std::string identity = release::file_identity(entry.path, matching);
+    if (!seen.insert(identity).second) return refuse("the release names this file twice");
     // Names the updater uses for itself would be deleted again after the installation.
-    if (entry.path == ".update" || entry.path.starts_with(".update/"))
+    if (identity == staging_name || identity.starts_with(staging_prefix))
       return refuse("the staging folder's name");
+    if (identity == lock_name) return refuse("the name of the updater's lock file");
     if (entry.path.find('/') == std::string::npos && is_displaced_name(entry.path)) {
       return refuse("the name of a displaced file");
     }
-    base::Result<fs::path> target = path_inside(install_dir, entry.path);
-    if (!target) return refuse(target.error().text);
-    base::Result<fs::path> staged = path_inside(staging, entry.path);
+    // Joined below the install folder, so that ".update" itself is checked like every folder
+    // on the way.
+    base::Result<fs::path> staged = path_inside(install_dir, fmt::format("{}/{}", kStagingFolderName, entry.path));
     if (!staged) return refuse(staged.error().text);
     planned.push_back({&entry, std::move(target).value(), std::move(staged).value()});
   }
   return planned;
 }
 
+// The release must be for this build's platform and no older than what runs.
+base::Status check_release_fits(const Release& release, const UpdaterTask& task) {
+  if (release.platform != task.platform) {
+    return base::Error{fmt::format("the release {} is for the platform \"{}\", not \"{}\"",
+                                   base::escape_for_log(release.version), base::escape_for_log(release.platform),
+                                   task.platform)};
+  }
+  if (release::compare_versions(release.version, task.running_version) == std::strong_ordering::less) {
+    return base::Error{fmt::format("the release {} is older than the running version {}",
+                                   base::escape_for_log(release.version), task.running_version)};
+  }
+  return {};
+}
+
 // The staged file takes the permission bits of the file it replaces, so that an executable
 // stays executable.
+// Neither name is followed through a symbolic link: a link target gives no bits, and a staged
+// name that is no regular file is left for the rename to fail on.
 std::error_code keep_permissions(const fs::path& target, const fs::path& staged) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(target, error);
   if (error || !fs::is_regular_file(status)) return {};
-  fs::permissions(staged, status.permissions(), fs::perm_options::replace, error);
+  if (!fs::is_regular_file(fs::symlink_status(staged, error))) return {};
+  fs::permissions(staged, status.permissions(), fs::perm_options::replace | fs::perm_options::nofollow, error);
   return error;
 }
 
@@ -86,8 +115,7 @@ UpdaterClock UpdaterClock::system() {
             const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
             return ms < 0 ? uint64_t{0} : static_cast<uint64_t>(ms);
-          },
-          [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
+          }};
 }
 
 std::string release_base_url(std::string_view account_base) {
@@ -104,7 +132,7 @@ void Updater::run_cycle() {
   } catch (const std::exception& failure) {
     outcome = base::Error{failure.what()};
   }
-  if (outcome) return;
+  if (outcome || task_.stop->requested()) return;  // a stopped cycle is no failure to report
   const std::string& message = outcome.error().text;
   update_log().warn("updates: {}", message);
   std::lock_guard lock(task_.shared->mutex);
@@ -170,16 +198,25 @@ base::Status Updater::install(const FileEntry& entry, const fs::path& staged, co
 }
 
 base::Status Updater::cycle() {
-  HttpAgent agent(task_.tls);
+  base::Result<std::optional<FolderLock>> lock =
+      FolderLock::try_acquire(task_.install_dir / base::text_to_path(kLockFileName));
+  if (!lock) return lock.take_error();
+  if (!*lock) {
+    update_log().debug("updates: another updater holds this install folder; this cycle is skipped");
+    return {};
+  }
+
+  HttpAgent agent(task_.tls, task_.stop);
   base::Result<Release> verified = fetch_release(agent);
   if (!verified) return verified.take_error();
   const Release& release = *verified;
+  if (base::Status fits = check_release_fits(release, task_); !fits) return fits;
   {
     std::lock_guard lock(task_.shared->mutex);
     task_.shared->release = release.clone();
   }
 
-  base::Result<std::vector<PlannedFile>> planned = plan_files(release, task_.install_dir);
+  base::Result<std::vector<PlannedFile>> planned = plan_files(release, task_.install_dir, task_.name_matching);
   if (!planned) return planned.take_error();
   std::vector<const PlannedFile*> changed;
   uint64_t total = 0;
@@ -189,13 +226,9 @@ base::Status Updater::cycle() {
       total = saturating_add(total, file.entry->gz_size);
     }
   }
-  if (changed.empty()) {
-    // Every file is in place. A staging folder left behind means an installation was cut short
-    // after its last rename: finish its clean-up (no report: nothing new was installed here).
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(task_.install_dir / ".update", error))) finish_installation(release);
-    return {};
-  }
+  // Every file in place: nothing is deleted, not even a staging folder left behind (the next
+  // installation clears it).
+  if (changed.empty()) return {};
   update_log().info("updates: {} has {} changed files ({} KB to download)",
                     base::escape_for_log(release.version), changed.size(), total / 1024);
 
@@ -238,28 +271,37 @@ base::Status Updater::cycle() {
 }
 
 void Updater::finish_installation(const Release& release) {
+  // Compared as the file system compares names, so that a listed file is never taken for a
+  // stale one under another spelling.
   std::set<std::string, std::less<>> listed;
-  for (const FileEntry& entry : release.files) listed.insert(entry.path);
+  for (const FileEntry& entry : release.files) listed.insert(release::file_identity(entry.path, task_.name_matching));
   for (const auto& [relative, full] : list_files_recursive(task_.install_dir / "assets", "assets")) {
-    if (listed.contains(relative)) continue;
+    if (listed.contains(release::file_identity(relative, task_.name_matching))) continue;
     std::error_code ignored;
     fs::remove(full, ignored);
   }
   std::error_code ignored;
-  fs::remove_all(task_.install_dir / ".update", ignored);
+  fs::remove_all(task_.install_dir / base::text_to_path(kStagingFolderName), ignored);
 }
 
 void updater_thread(UpdaterTask task) {
   remove_old_files(task.install_dir);
   Updater updater(std::move(task));
-  while (true) {
+  const base::StopSignal& stop = *updater.task().stop;
+  while (!stop.requested()) {
     updater.run_cycle();
-    updater.task().clock.sleep(kUpdateInterval);
+    if (stop.wait_for(kUpdateInterval)) break;
     remove_old_files(updater.task().install_dir);
   }
 }
 
-void updater_thread_entry(UpdaterTask task) { updater_thread(std::move(task)); }
+UpdaterThread::UpdaterThread(std::shared_ptr<base::StopSignal> stop, base::Thread thread)
+    : stop_(std::move(stop)), thread_(std::move(thread)) {}
+
+UpdaterThread::~UpdaterThread() {
+  stop_->request();
+  thread_.join();
+}
 
 std::optional<UpdaterHandle> start_updater(std::string_view account_base, const UpdaterLaunch& launch) {
   if (launch.exe_path.empty()) return std::nullopt;
@@ -282,13 +324,15 @@ std::optional<UpdaterHandle> start_updater(std::string_view account_base, const 
   UpdaterTask task{install_dir, release_base_url(account_base), launch.public_key_hex,
                    shared,      std::string(kReleasePlatform),  launch.clock,
                    launch.tls};
-  try {
-    std::thread(updater_thread_entry, std::move(task)).detach();
-  } catch (const std::system_error& failure) {
-    update_log().warn("updates: off (the updater thread could not start: {})", failure.what());
+  std::shared_ptr<base::StopSignal> stop = task.stop;
+  base::Result<base::Thread> thread =
+      base::Thread::start("updater", [task = std::move(task)]() mutable { updater_thread(std::move(task)); });
+  if (!thread) {
+    update_log().warn("updates: off (the updater thread could not start: {})", thread.error().text);
     return std::nullopt;
   }
-  return UpdaterHandle{launch.exe_path, std::move(shared)};
+  return UpdaterHandle{launch.exe_path, std::move(shared),
+                       std::make_shared<UpdaterThread>(std::move(stop), std::move(thread).value())};
 }
 
 std::optional<UpdaterHandle> start_updater(std::string_view account_base, std::span<const std::string> args) {

@@ -2,7 +2,9 @@
 // The updater thread: every 300 s it fetches the signed release manifest, finds by SHA-256 which
 // installed files differ, downloads and verifies each as a gzip blob into the staging folder
 // ".update", moves them all into place, removes asset files the release no longer lists, and
-// reports `Ready`. It shares only UpdaterShared with the main thread.
+// reports `Ready`. It shares only UpdaterShared with the main thread. Its handle owns it: letting
+// go of the handle stops the thread, a download or the pause between cycles included, and waits
+// for it.
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +18,10 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "base/thread.hpp"
 #include "release/manifest.hpp"
+#include "release/release_path.hpp"
+#include "release/version.hpp"
 #include "update/file_hash_cache.hpp"
 #include "update/update_state.hpp"
 
@@ -37,10 +42,13 @@ inline constexpr std::string_view kReleasePlatform = "linux";
 
 inline constexpr std::chrono::seconds kUpdateInterval{300};
 
-// Time as the updater sees it; tests replace both.
+// The staging folder and the lock file, both in the install folder.
+inline constexpr std::string_view kStagingFolderName = ".update";
+inline constexpr std::string_view kLockFileName = ".update.lock";
+
+// Time as the updater sees it; tests replace it.
 struct UpdaterClock {
-  std::function<uint64_t()> unix_ms;                     // wall clock, 0 before 1970
-  std::function<void(std::chrono::milliseconds)> sleep;  // the pause between cycles
+  std::function<uint64_t()> unix_ms;  // wall clock, 0 before 1970
   static UpdaterClock system();
 };
 
@@ -52,6 +60,11 @@ struct UpdaterTask {
   std::string platform{kReleasePlatform};
   UpdaterClock clock = UpdaterClock::system();
   std::shared_ptr<const net::TlsClientConfig> tls;  // null: the process-wide configuration
+  std::shared_ptr<base::StopSignal> stop = std::make_shared<base::StopSignal>();  // ends the thread
+  // A signed release older than this, or for another platform, is refused: an old or foreign
+  // release replayed from the service never replaces what runs.
+  std::string running_version{release::client_version()};
+  release::NameMatching name_matching = release::kHostNameMatching;
 };
 
 // "{account address without trailing slashes}/client/"
@@ -63,6 +76,8 @@ class Updater {
   explicit Updater(UpdaterTask task);
 
   // One cycle: fetch, verify, stage, install, clean up, report. Failures are logged and reported.
+  // A cycle runs only while it holds the install folder's lock file (kLockFileName); when another
+  // updater holds it, the cycle is skipped.
   void run_cycle();
 
   const UpdaterTask& task() const { return task_; }
@@ -82,9 +97,21 @@ class Updater {
   FileHashCache cache_;
 };
 
-// The thread's body: removes displaced files, then runs a cycle every 300 s, for ever.
-[[noreturn]] void updater_thread(UpdaterTask task);
-[[noreturn]] void updater_thread_entry(UpdaterTask task);
+// The thread's body: removes displaced files, then runs a cycle every 300 s until a stop.
+void updater_thread(UpdaterTask task);
+
+// The running thread, owned by the handle: its end requests the stop and joins the thread.
+class UpdaterThread {
+ public:
+  UpdaterThread(std::shared_ptr<base::StopSignal> stop, base::Thread thread);
+  ~UpdaterThread();
+  UpdaterThread(const UpdaterThread&) = delete;
+  UpdaterThread& operator=(const UpdaterThread&) = delete;
+
+ private:
+  std::shared_ptr<base::StopSignal> stop_;
+  base::Thread thread_;
+};
 
 // What start_updater takes of the process, so that tests can give their own.
 struct UpdaterLaunch {

@@ -10,8 +10,10 @@
 
 #include "base/log.hpp"
 #include "net/tls_config.hpp"
+#include "release/digest.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_certificates.hpp"
+#include "testpeer/test_world_peer.hpp"
 #include "update/test_files.hpp"
 #include "update/test_release_service.hpp"
 
@@ -66,7 +68,6 @@ struct UpdaterCycle : ::testing::Test {
   UpdaterTask task() {
     UpdaterTask task = task_for(service);
     task.clock.unix_ms = [] { return uint64_t{1765843200123}; };
-    task.clock.sleep = [](std::chrono::milliseconds) {};
     return task;
   }
   UpdateState state() const { return poll_update_state(*shared); }
@@ -138,7 +139,8 @@ TEST_F(UpdaterCycle, AnUnchangedInstallReportsNothing) {
   EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new program")), 0u);
 }
 
-TEST_F(UpdaterCycle, AnInstallationCutShortAfterItsLastRenameIsTidiedUp) {
+TEST_F(UpdaterCycle, ACycleWithoutChangesDeletesNothing) {
+  // Left by an installation cut short after its last rename.
   for (const ReleaseFile& file : kRelease14) write_file(install / file.path, file.content);
   write_file(install / ".update" / "assets" / "left.png", "staged");
   write_file(install / "assets" / "stale.png", "stale");
@@ -146,9 +148,166 @@ TEST_F(UpdaterCycle, AnInstallationCutShortAfterItsLastRenameIsTidiedUp) {
   updater->run_cycle();
   EXPECT_EQ(state(), UpdateState{UpdateState::Idle{}});
   EXPECT_EQ(logged(), "");
+  EXPECT_EQ(read_file(install / ".update" / "assets" / "left.png"), "staged");
+  EXPECT_EQ(installed("assets/stale.png"), "stale");
+
+  // The next installation clears both.
+  std::vector<ReleaseFile> newer = kRelease14;
+  newer[0].content = "newer program";
+  service.publish("1.4.1", newer);
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.1"}});
   EXPECT_FALSE(fs::exists(install / ".update"));
   EXPECT_FALSE(fs::exists(install / "assets" / "stale.png"));
-  EXPECT_EQ(installed("assets/manifest.json"), "{\"new\": true}");
+}
+
+TEST_F(UpdaterCycle, OlderReleasesAndReleasesForAnotherPlatformAreRefused) {
+  write_file(install / "zarnhollow", "old program");
+  struct Case {
+    std::string version, platform_field, error;
+  } cases[] = {
+      {"1.2.7", "linux", "the release 1.2.7 is older than the running version 1.2.8"},
+      {"1.1.99", "linux", "the release 1.1.99 is older than the running version 1.2.8"},
+      {"1.4.0", "windows", "the release 1.4.0 is for the platform \"windows\", not \"linux\""},
+      {"1.4.0", "Linux", "the release 1.4.0 is for the platform \"Linux\", not \"linux\""},
+  };
+  UpdaterTask running = task();
+  running.running_version = "1.2.8";
+  Updater at_128(running);
+  for (const Case& c : cases) {
+    // Signed and served from this platform's folder: only what it says inside is wrong.
+    service.publish(c.version, {{"zarnhollow", "replayed program", std::nullopt}});
+    std::string manifest = service.manifest();
+    manifest.replace(manifest.find("\"platform\": \"linux\""), 19, "\"platform\": \"" + c.platform_field + "\"");
+    service.publish_manifest(manifest);
+    at_128.run_cycle();
+    EXPECT_EQ(state(), UpdateState{UpdateState::Failed{c.error}}) << c.version;
+    EXPECT_EQ(installed("zarnhollow"), "old program");
+    EXPECT_FALSE(copy_release(*shared)) << "a refused release is not shown";
+  }
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("replayed program")), 0u);
+  EXPECT_FALSE(fs::exists(install / ".update"));
+
+  // The same version again is no rollback: it repairs the install.
+  service.publish("1.2.8", {{"zarnhollow", "program 1.2.8", std::nullopt}});
+  at_128.run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.2.8"}});
+  EXPECT_EQ(installed("zarnhollow"), "program 1.2.8");
+}
+
+TEST_F(UpdaterCycle, ASecondUpdaterOnTheSameFolderSkipsItsCycle) {
+  service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
+  auto second_shared = std::make_shared<UpdaterShared>();
+  UpdaterTask second_task = task();
+  second_task.shared = second_shared;
+  Updater second(second_task);
+  // The second updater runs while the first is in the middle of its cycle.
+  bool ran = false;
+  service.on_request([&](const std::string& target) {
+    if (ran || target.find("/blobs/") == std::string::npos) return;
+    ran = true;
+    second.run_cycle();
+  });
+  updater->run_cycle();
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  EXPECT_EQ(poll_update_state(*second_shared), UpdateState{UpdateState::Idle{}});
+  EXPECT_FALSE(copy_release(*second_shared));
+  EXPECT_EQ(service.requests_for("/api/client/linux/latest.json"), 1u);
+
+  // Once the first is done, the lock is free again.
+  service.on_request(nullptr);
+  second.run_cycle();
+  EXPECT_EQ(service.requests_for("/api/client/linux/latest.json"), 2u);
+  EXPECT_TRUE(copy_release(*second_shared));
+}
+
+TEST_F(UpdaterCycle, LinksInTheStagingFolderAreNotFollowed) {
+  qlm::testpeer::TempFolder outside;
+  write_file(outside / "victim", "keep me");
+  write_file(install / "zarnhollow", "old program");
+  fs::create_directories(install / ".update");
+  // A link at the staged path: replaced, never written through or hashed through.
+  fs::create_symlink(outside / "victim", install / ".update" / "zarnhollow");
+  service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  EXPECT_EQ(installed("zarnhollow"), "new program");
+  EXPECT_FALSE(fs::is_symlink(install / "zarnhollow"));
+  EXPECT_EQ(read_file(outside / "victim"), "keep me");
+
+  // A staged link whose target holds the right content is not taken for a staged file either.
+  write_file(outside / "same", "program 1.5");
+  fs::create_directories(install / ".update");
+  fs::create_symlink(outside / "same", install / ".update" / "zarnhollow");
+  service.publish("1.5.0", {{"zarnhollow", "program 1.5", std::nullopt}});
+  updater->run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.5.0"}});
+  EXPECT_FALSE(fs::is_symlink(install / "zarnhollow"));
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("program 1.5")), 1u);
+
+  // ".update" itself as a link: refused before anything is written (the Ready of 1.5 stands).
+  fs::create_directory_symlink(outside.path(), install / ".update");
+  service.publish("1.6.0", {{"zarnhollow", "program 1.6", std::nullopt}});
+  log_lines->str("");
+  updater->run_cycle();
+  EXPECT_THAT(logged(), HasSubstr("updates: zarnhollow: " + (install / ".update").string() + " is a symbolic link"));
+  EXPECT_EQ(installed("zarnhollow"), "program 1.5");
+  EXPECT_EQ(read_file(outside / "victim"), "keep me");
+  EXPECT_FALSE(fs::exists(outside / "zarnhollow"));
+}
+
+TEST_F(UpdaterCycle, NamesThatAreOneFileOnWindowsCannotLoop) {
+  UpdaterTask blind = task();
+  blind.name_matching = qlm::release::NameMatching::case_blind;
+  Updater windows_like(blind);
+  struct Case {
+    std::vector<ReleaseFile> files;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{{"assets/A.png", "1", std::nullopt}, {"assets/a.png", "2", std::nullopt}},
+       "assets/a.png: the release names this file twice"},
+      {{{".UPDATE/x", "1", std::nullopt}}, ".UPDATE/x: the staging folder's name"},
+      {{{".Update.Lock", "1", std::nullopt}}, ".Update.Lock: the name of the updater's lock file"},
+      {{{"assets/x.png.", "1", std::nullopt}}, "assets/x.png.: a segment ends with a dot or a space, which Windows drops"},
+      {{{"assets/x.png::$DATA", "1", std::nullopt}}, "assets/x.png::$DATA: a character that Windows file names cannot hold"},
+      {{{"assets/aux.png", "1", std::nullopt}}, "assets/aux.png: a Windows device name"},
+  };
+  for (const Case& c : cases) {
+    service.publish("1.4.0", c.files);
+    windows_like.run_cycle();
+    EXPECT_EQ(state(), UpdateState{UpdateState::Failed{c.error}});
+    EXPECT_FALSE(fs::exists(install / "assets"));
+  }
+
+  // The clean-up compares as the file system does: a listed file under another case is the
+  // listed file, not a stale one.
+  write_file(install / "assets" / "Tiles.PNG", "tiles");
+  write_file(install / "assets" / "stale.png", "stale");
+  service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}, {"assets/tiles.png", "tiles", std::nullopt}});
+  windows_like.run_cycle();
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  EXPECT_TRUE(fs::exists(install / "assets" / "Tiles.PNG"));
+  EXPECT_FALSE(fs::exists(install / "assets" / "stale.png"));
+}
+
+TEST_F(UpdaterCycle, ADigestThatIsNotLowercaseHexNeverReachesAnAddress) {
+  service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
+  const std::string digest = qlm::release::sha256_hex("new program");
+  const std::string published = service.manifest();
+  for (const std::string& forged : {std::string("../../latest.json?"), digest.substr(0, 63),
+                                    "A" + digest.substr(1)}) {
+    std::string manifest = published;
+    manifest.replace(manifest.find(digest), digest.size(), forged);
+    service.publish_manifest(manifest);
+    updater->run_cycle();
+    EXPECT_EQ(state(),
+              UpdateState{UpdateState::Failed{"zarnhollow: the digest is not 64 lowercase hexadecimal digits"}})
+        << forged;
+  }
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new program")), 0u);
+  EXPECT_FALSE(fs::exists(install / "zarnhollow"));
 }
 
 TEST_F(UpdaterCycle, AManifestThatIsNotPublishedFailsTheCycle) {
@@ -399,7 +558,7 @@ TEST_F(UpdaterCycle, StartUpdaterDecidesWhetherUpdatesRun) {
   launch.public_key_hex = service.key().public_key_hex();
   write_file(install / "zarnhollow.old-77", "displaced");
   service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
-  const auto handle = start_updater(service.account_base(), launch);
+  auto handle = start_updater(service.account_base(), launch);
   ASSERT_TRUE(handle);
   EXPECT_EQ(handle->exe_path, install / "zarnhollow");
   for (int i = 0; i < 500 && !poll_update_state(*handle->shared).is_ready(); ++i) {
@@ -408,6 +567,32 @@ TEST_F(UpdaterCycle, StartUpdaterDecidesWhetherUpdatesRun) {
   EXPECT_EQ(poll_update_state(*handle->shared), UpdateState{UpdateState::Ready{"1.4.0"}});
   EXPECT_EQ(installed("zarnhollow"), "new program");
   EXPECT_FALSE(fs::exists(install / "zarnhollow.old-77"));
+
+  // Letting go of the handle cuts the pause before the next cycle short and joins the thread.
+  const auto letting_go = std::chrono::steady_clock::now();
+  handle.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - letting_go, std::chrono::seconds(3));
+}
+
+TEST_F(UpdaterCycle, LettingGoOfTheHandleStopsARequestTheServerNeverAnswers) {
+  auto silent = qlm::testpeer::TestWorldPeer::start(std::chrono::seconds(30));
+  ASSERT_TRUE(silent.ok());
+  write_file(install / "assets" / "manifest.json", "{}");
+  UpdaterLaunch launch;
+  launch.exe_path = install / "zarnhollow";
+  launch.public_key_hex = service.key().public_key_hex();
+  auto handle = start_updater(fmt::format("http://127.0.0.1:{}", (*silent)->port()), launch);
+  ASSERT_TRUE(handle);
+  const auto link = (*silent)->accept(std::chrono::seconds(5));  // the manifest request, never answered
+  ASSERT_TRUE(link);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  const auto letting_go = std::chrono::steady_clock::now();
+  handle.reset();
+  // A bound that only a hang misses.
+  EXPECT_LT(std::chrono::steady_clock::now() - letting_go, std::chrono::seconds(3));
+  EXPECT_EQ(state(), UpdateState{UpdateState::Idle{}});
+  EXPECT_THAT(logged(), ::testing::Not(HasSubstr("updates: http")));  // a stop is no failure
 }
 
 TEST(ReleaseBaseUrl, DropsTrailingSlashes) {

@@ -6,6 +6,7 @@
 #include "base/numbers.hpp"
 #include "data/object_def.hpp"
 #include "gfx/lookups.hpp"
+#include "world/random.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
@@ -204,13 +205,6 @@ std::vector<ConnectedFace> regular_faces(ConnectedShape shape, const PieceIndent
 // ---------------------------------------------------------------------------------------------
 // Cave rocks.
 
-double rock_draw(uint32_t& state) {
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  return static_cast<double>(state >> 8) / 16777216.0;
-}
-
 RockEdge rock_edge(int32_t x, int32_t y) {
   using base::wrap_mul;
   const int32_t e = (wrap_mul(x, 1259) ^ wrap_mul(y, 2957)) % 35 + 15;
@@ -256,7 +250,7 @@ void push_connected_polygon(std::vector<ConnectedFace>& faces, std::optional<Vec
 void emit_connected_face(std::vector<ConnectedFace>& faces, std::optional<Vec3> normal,
                          const std::vector<Vec3>& corners, uint32_t& random_state) {
   if (corners.size() == 4) {
-    if (rock_draw(random_state) < 0.5) {
+    if (world::xorshift_draw(random_state) < 0.5) {
       push_connected_polygon(faces, normal, corners, std::array<uint32_t, 3>{0, 1, 3});
       push_connected_polygon(faces, normal, corners, std::array<uint32_t, 3>{1, 2, 3});
     } else {
@@ -272,7 +266,7 @@ void emit_connected_face(std::vector<ConnectedFace>& faces, std::optional<Vec3> 
 
 std::vector<ConnectedFace> rock_faces(ConnectedPiece piece, uint32_t id, int32_t sx, int32_t sy) {
   uint32_t state = (id * 0x9E3779B9u) | 1u;
-  auto r = [&state] { return rock_draw(state); };
+  auto r = [&state] { return world::xorshift_draw(state); };
 
   // Base edge k (−y, +x, +y, −x) lies on world edge k + q; each world edge takes the values of
   // the square on its +x or +y side, so both rocks along a joined edge agree.

@@ -86,9 +86,6 @@ struct RockEdge {
 };
 RockEdge rock_edge(int32_t x, int32_t y);
 
-// The rock's random draw: xorshift 13/17/5, then the top 24 bits as a fraction of 1.
-double rock_draw(uint32_t& state);
-
 // Adds the face of all n corners (n = 4 becomes two triangles split by one random draw).
 void emit_connected_face(std::vector<ConnectedFace>& faces, std::optional<Vec3> normal,
                          const std::vector<Vec3>& corners, uint32_t& random_state);

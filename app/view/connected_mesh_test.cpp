@@ -1,5 +1,7 @@
 #include "view/connected_mesh.hpp"
 
+#include "world/random.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -204,7 +206,7 @@ TEST(RockFaces, EdgeValuesAndDraws) {
   // A negative xor keeps its sign through the remainder.
   EXPECT_DOUBLE_EQ(rock_edge(-1, 0).foot, ((-1259) % 35 + 15) / 100.0);
   uint32_t state = 1;
-  const double r = rock_draw(state);
+  const double r = world::xorshift_draw(state);
   EXPECT_EQ(state, 1u ^ (1u << 13) ^ ((1u ^ (1u << 13)) >> 17) ^ (((1u ^ (1u << 13)) ^ ((1u ^ (1u << 13)) >> 17)) << 5));
   EXPECT_DOUBLE_EQ(r, (state >> 8) / 16777216.0);
 }
@@ -216,7 +218,7 @@ TEST(EmitConnectedFace, AQuadSplitsAlongTheDiagonalItsDrawChooses) {
     std::vector<ConnectedFace> faces;
     emit_connected_face(faces, std::nullopt, quad, state);
     ASSERT_EQ(faces.size(), 2u);
-    const bool low = rock_draw(copy) < 0.5;
+    const bool low = world::xorshift_draw(copy) < 0.5;
     EXPECT_EQ(state, copy);
     const std::vector<Vec3> first = low ? std::vector<Vec3>{quad[0], quad[1], quad[3]}
                                         : std::vector<Vec3>{quad[0], quad[2], quad[3]};

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "menu/pet_shot_look.hpp"
 #include "proto/server_packet.hpp"
 #include "render/frame_lists.hpp"
 #include "world/world.hpp"
@@ -77,8 +78,6 @@ struct Pulse {
   int32_t period = 1;  // at least 1
   int32_t count = 0;
 };
-
-enum class PetShotLook : uint8_t { Normal = 0, Subtle = 1, Hidden = 2 };
 
 // The frame driver's emitter timing for one object; only kept here.
 struct EmitterRecord {

@@ -7,6 +7,7 @@
 
 #include "view/camera.hpp"
 #include "view/world_view.hpp"
+#include "world/random.hpp"
 
 namespace qlm::app::testing {
 namespace {
@@ -113,12 +114,7 @@ ObjectScenery make_crowd(const data::Definitions& defs, uint32_t objects, uint32
   add_object(w, defs, 1, type_of(defs, "Wizard"), 32.5, 32.5, {{0, 100}, {1, 100}, {31, std::string("Me")}});
   w.player_id = 1;
   uint32_t state = 12345;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return (state >> 8) / 16777216.0;
-  };
+  auto next = [&state] { return world::xorshift_draw(state); };
   for (uint32_t i = 0; i < objects; ++i) {
     const double x = 17 + 30 * next(), y = 17 + 30 * next();
     const uint32_t id = 10 + i;

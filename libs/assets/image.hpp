@@ -1,6 +1,6 @@
 #pragma once
-// The RGBA image shared by the game data and the renderer, and the decoding of PNG and JPEG
-// files into it.
+// The RGBA image shared by the game data and the renderer, the decoding of PNG and JPEG files
+// into it, and the encoding of it as either (screenshots, test fixtures).
 
 #include <cstdint>
 #include <span>
@@ -20,7 +20,7 @@ struct RgbaImage {
   std::vector<uint8_t> pixels;
 };
 
-// Images beyond these limits are refused before any pixel is decoded.
+// Images beyond these limits are refused on their header, before the pixel buffer is allocated.
 inline constexpr uint32_t kMaxImageSide = 16384;
 inline constexpr uint64_t kMaxImageBytes = uint64_t{256} << 20;
 
@@ -28,5 +28,11 @@ inline constexpr uint64_t kMaxImageBytes = uint64_t{256} << 20;
 // RGB sources get alpha 255, 16-bit channels are reduced to 8 bits. Errors are the Image variant
 // naming `name`.
 base::Result<RgbaImage, AssetError> decode_image(std::string_view name, std::span<const uint8_t> bytes);
+
+// A PNG file of the image: 8-bit RGBA, default compression, adaptive filtering.
+base::Result<std::vector<uint8_t>> encode_png(const RgbaImage& image);
+
+// A JPEG file of the image at `quality` (1 to 100), chroma halved both ways, alpha dropped.
+base::Result<std::vector<uint8_t>> encode_jpeg(const RgbaImage& image, int quality);
 
 }  // namespace qlm::assets

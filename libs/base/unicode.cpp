@@ -93,4 +93,14 @@ std::string to_lower_full(std::string_view text) {
   return std::string(text);
 }
 
+std::string to_upper_simple(std::string_view text) {
+  const std::string valid = decode_utf8_lossy(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (size_t at = 0; at < valid.size();) {
+    append_utf8(out, static_cast<char32_t>(u_toupper(static_cast<UChar32>(next_code_point(valid, at)))));
+  }
+  return out;
+}
+
 }  // namespace qlm::base

@@ -20,4 +20,8 @@ std::string_view trim_white_space(std::string_view text);
 // capital sigma at the end of a word becomes the final sigma.
 std::string to_lower_full(std::string_view text);
 
+// Simple upper-casing, one code point at a time (the way a case-blind file system compares
+// names); invalid bytes become U+FFFD.
+std::string to_upper_simple(std::string_view text);
+
 }  // namespace qlm::base

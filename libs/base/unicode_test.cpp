@@ -39,3 +39,14 @@ TEST(Unicode, FullLowerCasing) {
   };
   for (const auto& c : cases) EXPECT_EQ(to_lower_full(c.in), c.out) << c.in;
 }
+
+TEST(Unicode, SimpleUpperCasing) {
+  struct Case { std::string_view in, out; } cases[] = {
+      {"Iron sword", "IRON SWORD"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},  // été
+      {"\xC5\xBF", "S"},                            // long s: one code point to one
+      {"\xC3\x9F", "\xC3\x9F"},                     // ß stays: no one-to-one capital
+      {"a\xFF", "A\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_upper_simple(c.in), c.out) << c.in;
+}

@@ -1,10 +1,12 @@
 #include "net/account_address.hpp"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+
+#include "net/ip_address.hpp"
 
 namespace qlm::net {
 namespace {
@@ -31,9 +33,9 @@ std::string url_part(CURLU* url, CURLUPart part) {
 
 bool is_loopback_host(std::string host) {
   for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (host == "localhost" || host == "[::1]") return true;
-  in_addr v4{};
-  return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+  if (host == "localhost") return true;
+  const std::optional<IpAddress> address = parse_ip_address(host);
+  return address && address->is_loopback();
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "net/thread_spawn.hpp"
-
 namespace qlm::net {
 namespace {
 
@@ -37,9 +35,12 @@ std::string run_tcp(SocketThreadData& data) {
   }
 
   data.events.send(event::Connected{});
-  spawn_thread("", [outgoing = std::move(data.outgoing), handle = *writer]() mutable {
-    tcp_writer_thread(std::move(outgoing), handle);
-  }, "spawn writer thread");
+  base::Thread writer_thread = base::Thread::start_or_abort(
+      "game-writer",
+      [outgoing = std::move(data.outgoing), handle = *writer]() mutable {
+        tcp_writer_thread(std::move(outgoing), handle);
+      },
+      "spawn writer thread");
 
   // The scratch buffer lives on the heap: 64 KiB is too much for a small thread stack.
   std::vector<std::uint8_t> scratch(receive_chunk);
@@ -60,6 +61,12 @@ std::string run_tcp(SocketThreadData& data) {
       break;
     }
   }
+  // The writer may wait for a frame or sit in a send to a peer that reads no more: the empty
+  // frame ends the first, the shutdown the second.
+  shutdown_socket(*reader);
+  data.writer_stop.send({});
+  data.writer_stop.reset();
+  writer_thread.join();
   close_socket(*reader);
   return end;
 }
@@ -71,18 +78,26 @@ std::string connect_failed_text(std::string_view host, std::uint16_t port, std::
 }
 
 Connection::Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing,
-                       std::shared_ptr<SocketSlot> socket)
-    : events_(std::move(events)), outgoing_(std::move(outgoing)), socket_(std::move(socket)) {}
+                       std::shared_ptr<SocketSlot> socket, base::Thread thread)
+    : events_(std::move(events)),
+      outgoing_(std::move(outgoing)),
+      socket_(std::move(socket)),
+      thread_(std::move(thread)) {}
 
 Connection Connection::open(const ConnectTarget& target) {
   auto [event_sender, event_receiver] = make_channel<ConnectionEvent>();
   auto [outgoing_sender, outgoing_receiver] = make_channel<proto::Bytes>();
   auto slot = std::make_shared<SocketSlot>();
-  SocketThreadData data{std::move(event_sender), std::move(outgoing_receiver), target.host, target.relay,
-                        target.port, slot};
-  spawn_thread("game-socket", [data = std::move(data)]() mutable { socket_thread(std::move(data)); },
-               "spawn socket thread");
-  return Connection(std::move(event_receiver), std::move(outgoing_sender), std::move(slot));
+  // The WebSocket path has no writer, and ends with a Close once every sender is gone.
+  Sender<proto::Bytes> writer_stop = target.relay ? Sender<proto::Bytes>() : outgoing_sender;
+  SocketThreadData data{
+      std::move(event_sender), std::move(outgoing_receiver), target.host, target.relay, target.port, slot,
+      std::move(writer_stop)};
+  base::Thread thread = base::Thread::start_or_abort(
+      "game-socket", [data = std::move(data)]() mutable { socket_thread(std::move(data)); },
+      "spawn socket thread");
+  return Connection(std::move(event_receiver), std::move(outgoing_sender), std::move(slot),
+                    std::move(thread));
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -91,6 +106,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     events_ = std::move(other.events_);
     outgoing_ = std::move(other.outgoing_);
     socket_ = std::move(other.socket_);
+    thread_ = std::move(other.thread_);
   }
   return *this;
 }
@@ -101,12 +117,15 @@ void Connection::release() {
   close();
   events_.reset();
   outgoing_.reset();
+  thread_.join();
   socket_.reset();
 }
 
 void Connection::send(const proto::ClientPacket& packet) { send_frame(proto::encode_client_packet(packet)); }
 
-void Connection::send_frame(proto::Bytes frame) { outgoing_.send(std::move(frame)); }
+void Connection::send_frame(proto::Bytes frame) {
+  if (!frame.empty()) outgoing_.send(std::move(frame));  // an empty frame would stop the writer
+}
 
 void Connection::close() {
   if (socket_) socket_->close();
@@ -115,12 +134,13 @@ void Connection::close() {
 void socket_thread(SocketThreadData data) {
   std::string end = data.relay ? run_websocket(data) : run_tcp(data);
   data.outgoing.reset();  // still ours unless the TCP writer took it
+  data.writer_stop.reset();
   data.events.send(event::Closed{std::move(end)});
 }
 
 void tcp_writer_thread(Receiver<proto::Bytes> outgoing, SocketHandle socket) {
   while (auto frame = outgoing.recv()) {
-    if (!send_all(socket, *frame)) break;
+    if (frame->empty() || !send_all(socket, *frame)) break;
   }
   outgoing.reset();
   close_socket(socket);

@@ -2,7 +2,9 @@
 // The game connection to one world server. Its socket thread ("game-socket") connects, reads,
 // splits and decodes the server's frames and delivers them as events; over plain TCP a writer
 // thread sends the queued frames, over the WebSocket relay the socket thread does both. The main
-// thread only queues encoded packets, takes events without waiting, and may close.
+// thread only queues encoded packets, takes events without waiting, and may close. The
+// connection owns its socket thread and the socket thread its writer: destroying a connection
+// shuts its socket down and waits for both, which every blocking step allows within moments.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <variant>
 
+#include "base/thread.hpp"
 #include "net/channel.hpp"
 #include "net/socket.hpp"
 #include "proto/client_packet.hpp"
@@ -52,12 +55,14 @@ class Connection {
   static Connection open(const ConnectTarget& target);
 
   Connection(Connection&& other) noexcept = default;
+  // Ends the connection held before, as the destructor does.
   Connection& operator=(Connection&& other) noexcept;
+  // Closes, lets go of both queues and joins the socket thread.
   ~Connection();
 
   // Encodes on the calling thread and queues the frame; after the end it is dropped silently.
   void send(const proto::ClientPacket& packet);
-  // Queues one complete encoded frame.
+  // Queues one complete encoded frame; an empty one is dropped.
   void send_frame(proto::Bytes frame);
   // Shuts the socket down and closes it, also while still connecting; a second call is harmless.
   void close();
@@ -65,12 +70,14 @@ class Connection {
   Receiver<ConnectionEvent>& events() { return events_; }
 
  private:
-  Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing, std::shared_ptr<SocketSlot> socket);
+  Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing,
+             std::shared_ptr<SocketSlot> socket, base::Thread thread);
   void release();
 
   Receiver<ConnectionEvent> events_;
   Sender<proto::Bytes> outgoing_;
   std::shared_ptr<SocketSlot> socket_;
+  base::Thread thread_;
 };
 
 // What the socket thread owns.
@@ -81,14 +88,18 @@ struct SocketThreadData {
   std::optional<std::string> relay;
   std::uint16_t port = 0;
   std::shared_ptr<SocketSlot> slot;
+  // Over TCP, a second way into the outgoing queue: the socket thread queues an empty frame on it
+  // to stop the writer once reading has ended.
+  Sender<proto::Bytes> writer_stop;
 };
 
 // The body of the socket thread: connects over TCP or the relay, runs until the end, and sends
 // Closed with the end text last.
 void socket_thread(SocketThreadData data);
 
-// The TCP writer: sends each queued frame whole until the queue disconnects or a send fails,
-// then lets go of the queue (later sends are dropped) and closes its handle.
+// The TCP writer: sends each queued frame whole until the queue disconnects, an empty frame
+// arrives or a send fails, then lets go of the queue (later sends are dropped) and closes its
+// handle.
 void tcp_writer_thread(Receiver<proto::Bytes> outgoing, SocketHandle socket);
 
 // Appends received bytes (one WebSocket message, or one TCP chunk) to the buffer and delivers

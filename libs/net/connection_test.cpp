@@ -19,6 +19,8 @@
 #include <sstream>
 
 #include "base/log.hpp"
+#include "base/thread.hpp"
+#include "net/http_client.hpp"
 
 #include "proto/testing/hex.hpp"
 #include "testpeer/temp_folder.hpp"
@@ -280,9 +282,14 @@ TEST_P(ConnectionTest, ClosingTwiceIsHarmlessAndLaterSendsAreDropped) {
   EXPECT_FALSE(expect_closed(connection).empty());
   connection.send(proto::client::Pong{1, 2});
   connection.close();
+  // The peer sees the end of the link and not one byte of the Pong.
+  size_t received = 0;
   const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-  while (!link->ended() && std::chrono::steady_clock::now() < deadline) link->receive(50ms);
+  while (!link->ended() && std::chrono::steady_clock::now() < deadline) {
+    if (const auto bytes = link->receive(50ms)) received += bytes->size();
+  }
   EXPECT_TRUE(link->ended());
+  EXPECT_EQ(received, 0u);
 }
 
 TEST(ConnectionFailures, ARefusedWorldPortNamesTheWorldServer) {
@@ -455,6 +462,53 @@ TEST(CloseWhileConnecting, ACloseDuringTheWebSocketHandshakeEndsTheThreadPromptl
   auto event = next_event(connection, 2s);
   ASSERT_TRUE(event.has_value()) << "the socket thread is still in the handshake";
   EXPECT_TRUE(std::holds_alternative<event::Closed>(*event));
+}
+
+// Every kind of thread the network layer starts, each in a wait that only its peer could end,
+// then everything let go at once, as the program does when it quits.
+TEST(Shutdown, LettingGoOfEveryConnectionAndRequestEndsAllTheirThreadsAtOnce) {
+  auto silent = testpeer::TestWorldPeer::start(30s);
+  ASSERT_TRUE(silent.ok());
+  const std::uint16_t port = (*silent)->port();
+  HangingListener hanging;
+  auto relay_peer = testpeer::TestRelayPeer::start({std::nullopt, 30s});
+  ASSERT_TRUE(relay_peer.ok());
+  ASSERT_EQ(base::unjoined_thread_count(), 0u);
+  std::vector<std::unique_ptr<PeerLink>> links;  // held open, never answered
+  std::chrono::steady_clock::time_point start;
+  {
+    // Connected: the reader waits in a receive, the writer for a frame.
+    Connection tcp = Connection::open({"127.0.0.1", std::nullopt, port});
+    expect_connected(tcp);
+    links.push_back((*silent)->accept(wait_limit));
+    // Connected through a relay whose world server never sends anything.
+    Connection relayed = Connection::open({"world.test", (*relay_peer)->base_url(), 2050});
+    auto relayed_link = (*relay_peer)->accept(wait_limit);
+    ASSERT_TRUE(relayed_link);
+    expect_connected(relayed);
+    // In the connect, the WebSocket handshake and the TLS handshake.
+    Connection connecting = Connection::open({"127.0.0.1", std::nullopt, hanging.port()});
+    Connection relay = Connection::open({"world.test", fmt::format("ws://127.0.0.1:{}/ws", port), 2050});
+    links.push_back((*silent)->accept(wait_limit));
+    Connection secure_relay =
+        Connection::open({"world.test", fmt::format("wss://127.0.0.1:{}/ws", port), 2050});
+    links.push_back((*silent)->accept(wait_limit));
+    // An account request waiting for the reply.
+    const std::vector<FormField> fields{{"guid", "a@b.test"}, {"password", "x"}};
+    auto reply = post_form_async(fmt::format("http://127.0.0.1:{}/char/list", port), fields);
+    links.push_back((*silent)->accept(wait_limit));
+    for (const auto& link : links) ASSERT_TRUE(link);
+    std::this_thread::sleep_for(300ms);  // each has sent what it sends and waits
+    EXPECT_FALSE(relay.events().try_recv().has_value());
+    EXPECT_FALSE(secure_relay.events().try_recv().has_value());
+    EXPECT_FALSE(reply->take().has_value());
+    EXPECT_EQ(base::unjoined_thread_count(), 7u);  // five socket threads, a writer, a request
+    start = std::chrono::steady_clock::now();
+  }
+  // A bound that only a hang misses; how fast it goes is the benchmarks' business.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_EQ(base::unjoined_thread_count(), 0u);
+  shut_down_http();
 }
 
 }  // namespace

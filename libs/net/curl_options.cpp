@@ -14,6 +14,9 @@ CURLcode configure_tls(CURL*, void* ssl_context, void* config) {
 
 void apply_safe_curl_options(CURL* handle, const TlsClientConfig& tls, char* error_text) {
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  // A stopped transfer leaves a name look-up still under way to finish on its own instead of
+  // waiting for it.
+  curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_PROXY, "");

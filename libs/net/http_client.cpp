@@ -4,18 +4,16 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "base/thread.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "net/account_address.hpp"
 #include "net/curl_options.hpp"
+#include "net/curl_transfer.hpp"
 #include "net/tls_config.hpp"
 
 namespace qlm::net {
@@ -81,20 +79,11 @@ bool starts_with_markup(std::string_view text) {
   return false;
 }
 
-// Runs `job` on a new thread that stores its outcome in a new slot.
-template <class Slot, class Job>
-std::shared_ptr<Slot> run_on_request_thread(Job job) {
+// A new slot running `request` on its thread.
+template <class Slot>
+std::shared_ptr<Slot> run_on_request_thread(typename Slot::Request request) {
   auto slot = std::make_shared<Slot>();
-  try {
-    std::thread([slot, job = std::optional<Job>(std::move(job))]() mutable {
-      auto outcome = (*job)();
-      job.reset();  // the URL, the body and the agent go before the caller can see the outcome
-      slot->fill(std::move(outcome));
-    }).detach();
-  } catch (const std::system_error&) {
-    std::fputs("spawn request thread\n", stderr);
-    std::abort();
-  }
+  slot->start(std::move(request));
   return slot;
 }
 
@@ -146,22 +135,22 @@ struct HttpAgent::Impl {
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
   std::mutex pool_mutex;
-  std::vector<CURL*> idle;  // handles keep their last connection alive for reuse
+  std::vector<CurlTransferHandle> idle;  // handles keep their last connection alive for reuse
 
-  CURL* acquire() {
+  CurlTransferHandle acquire() {
     std::lock_guard lock(pool_mutex);
-    if (idle.empty()) return curl_easy_init();
-    CURL* handle = idle.back();
+    if (idle.empty()) return CurlTransferHandle::create();
+    CurlTransferHandle handle = idle.back();
     idle.pop_back();
     return handle;
   }
 
-  void release(CURL* handle) {
+  void release(CurlTransferHandle handle) {
     std::lock_guard lock(pool_mutex);
-    if (idle.size() < settings.max_idle_connections) {
+    if (handle.valid() && idle.size() < settings.max_idle_connections) {
       idle.push_back(handle);
     } else {
-      curl_easy_cleanup(handle);
+      handle.destroy();
     }
   }
 
@@ -182,19 +171,26 @@ struct HttpAgent::Impl {
   }
 
   Result<HttpReply> request(std::string_view url, std::optional<std::string_view> form_body,
-                            std::chrono::milliseconds timeout, std::size_t cap) {
+                            std::chrono::milliseconds timeout, std::size_t cap, base::StopSignal* stop) {
     const auto deadline = Clock::now() + timeout;
-    CURL* handle = acquire();
+    CurlTransferHandle handle = acquire();
+    if (!handle.valid()) {
+      handle.destroy();
+      return Error{fmt::format("{}: the HTTP client could not be created", url_for_display(url))};
+    }
     curl_slist* form_headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     form_headers = curl_slist_append(form_headers, "Expect:");
-    Result<HttpReply> outcome = run_hops(handle, std::string(url), form_body, form_headers, deadline, cap);
+    Result<HttpReply> outcome =
+        run_hops(handle, std::string(url), form_body, form_headers, deadline, cap, stop);
     curl_slist_free_all(form_headers);
     release(handle);
     return outcome;
   }
 
-  Result<HttpReply> run_hops(CURL* h, std::string current, std::optional<std::string_view> form_body,
-                             curl_slist* form_headers, Clock::time_point deadline, std::size_t cap) {
+  Result<HttpReply> run_hops(CurlTransferHandle handle, std::string current,
+                             std::optional<std::string_view> form_body, curl_slist* form_headers,
+                             Clock::time_point deadline, std::size_t cap, base::StopSignal* stop) {
+    CURL* h = handle.easy;
     const std::string first = current;
     int redirects = 0;
     for (;;) {
@@ -212,7 +208,7 @@ struct HttpAgent::Impl {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);  // a failing GET's body is never looked at
       }
-      const CURLcode code = remaining.count() > 0 ? curl_easy_perform(h) : CURLE_OPERATION_TIMEDOUT;
+      const CURLcode code = remaining.count() > 0 ? perform_transfer(handle, stop) : CURLE_OPERATION_TIMEDOUT;
       long status = 0;
       curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
       const bool body_failed = sink.over_cap || code == CURLE_FILESIZE_EXCEEDED;
@@ -267,12 +263,14 @@ HttpAgent::HttpAgent(std::shared_ptr<const TlsClientConfig> tls, HttpAgentSettin
 }
 
 HttpAgent::~HttpAgent() {
-  for (CURL* handle : impl_->idle) curl_easy_cleanup(handle);
+  for (CurlTransferHandle& handle : impl_->idle) handle.destroy();
   curl_share_cleanup(impl_->share);
 }
 
-Result<std::string> HttpAgent::post_form(std::string_view url, std::string_view body) {
-  auto reply = impl_->request(url, body, impl_->settings.post_timeout, impl_->settings.max_post_reply_bytes);
+Result<std::string> HttpAgent::post_form(std::string_view url, std::string_view body,
+                                         base::StopSignal* stop) {
+  auto reply =
+      impl_->request(url, body, impl_->settings.post_timeout, impl_->settings.max_post_reply_bytes, stop);
   if (!reply) return reply.take_error();
   std::string text = base::decode_utf8_lossy(reply->body);
   if (reply->status >= 400 && !(reply->body_complete && starts_with_markup(text))) {
@@ -281,8 +279,9 @@ Result<std::string> HttpAgent::post_form(std::string_view url, std::string_view 
   return text;
 }
 
-Result<Bytes> HttpAgent::get(std::string_view url) {
-  auto reply = impl_->request(url, std::nullopt, impl_->settings.get_timeout, impl_->settings.max_get_reply_bytes);
+Result<Bytes> HttpAgent::get(std::string_view url, base::StopSignal* stop) {
+  auto reply = impl_->request(url, std::nullopt, impl_->settings.get_timeout,
+                              impl_->settings.max_get_reply_bytes, stop);
   if (!reply) return reply.take_error();
   if (reply->status >= 400) {
     std::string text = fmt::format("{}: status code {}", url_for_display(reply->final_url), reply->status);
@@ -292,10 +291,37 @@ Result<Bytes> HttpAgent::get(std::string_view url) {
   return Bytes(reply->body.begin(), reply->body.end());
 }
 
+namespace {
+
+// The process's shared agent, until the network is shut down.
+struct SharedAgent {
+  std::mutex mutex;
+  std::shared_ptr<HttpAgent> agent;
+};
+
+SharedAgent& shared_agent_cell() {
+  static SharedAgent cell;
+  return cell;
+}
+
+}  // namespace
+
 std::shared_ptr<HttpAgent> shared_http_agent() {
-  // Never destroyed: request threads may still be using it while the process exits.
-  static const auto* const agent = new std::shared_ptr<HttpAgent>(std::make_shared<HttpAgent>(tls_client_config()));
-  return *agent;
+  SharedAgent& cell = shared_agent_cell();
+  std::lock_guard lock(cell.mutex);
+  if (!cell.agent) cell.agent = std::make_shared<HttpAgent>(tls_client_config());
+  return cell.agent;
+}
+
+void shut_down_http() {
+  std::shared_ptr<HttpAgent> last;
+  {
+    SharedAgent& cell = shared_agent_cell();
+    std::lock_guard lock(cell.mutex);
+    last = std::move(cell.agent);
+  }
+  last.reset();  // the pooled handles go before the library
+  curl_global_cleanup();
 }
 
 Result<std::string> http_post_form(std::string_view url, std::string_view body) {
@@ -305,25 +331,25 @@ Result<std::string> http_post_form(std::string_view url, std::string_view body) 
 Result<Bytes> http_get(std::string_view url) { return shared_http_agent()->get(url); }
 
 std::shared_ptr<ReplySlot> post_form_async(std::string url, std::span<const FormField> fields) {
-  return run_on_request_thread<ReplySlot>(
-      [url = std::move(url), body = form_urlencode(fields)] { return http_post_form(url, body); });
+  return post_form_async(shared_http_agent(), std::move(url), fields);
 }
 
 std::shared_ptr<BytesReplySlot> get_async(std::string url) {
-  return run_on_request_thread<BytesReplySlot>([url = std::move(url)] { return http_get(url); });
+  return get_async(shared_http_agent(), std::move(url));
 }
 
 std::shared_ptr<ReplySlot> post_form_async(std::shared_ptr<HttpAgent> agent, std::string url,
                                            std::span<const FormField> fields) {
   return run_on_request_thread<ReplySlot>(
-      [agent = std::move(agent), url = std::move(url), body = form_urlencode(fields)] {
-        return agent->post_form(url, body);
-      });
+      [agent = std::move(agent), url = std::move(url),
+       body = form_urlencode(fields)](base::StopSignal& stop) { return agent->post_form(url, body, &stop); });
 }
 
 std::shared_ptr<BytesReplySlot> get_async(std::shared_ptr<HttpAgent> agent, std::string url) {
   return run_on_request_thread<BytesReplySlot>(
-      [agent = std::move(agent), url = std::move(url)] { return agent->get(url); });
+      [agent = std::move(agent), url = std::move(url)](base::StopSignal& stop) {
+        return agent->get(url, &stop);
+      });
 }
 
 }  // namespace qlm::net

@@ -1,8 +1,9 @@
 #pragma once
-// The account service's HTTP client: form POSTs and GETs that run on a worker thread each and
-// land in a reply slot, over one shared agent (libcurl) that never uses a proxy, verifies the
-// peer and its host name against the shared TLS configuration, caps reply bodies, and follows
-// at most five redirects without ever carrying a form body to another origin.
+// The account service's HTTP client: form POSTs and GETs that run on a worker thread each (owned
+// by its reply slot, which stops and joins it when let go) and land in the slot, over one shared
+// agent (libcurl) that never uses a proxy, verifies the peer and its host name against the shared
+// TLS configuration, caps reply bodies, and follows at most five redirects without ever carrying a
+// form body to another origin.
 
 #include <chrono>
 #include <cstddef>
@@ -13,6 +14,10 @@
 
 #include "base/result.hpp"
 #include "net/reply_slot.hpp"
+
+namespace qlm::base {
+class StopSignal;
+}
 
 namespace qlm::net {
 
@@ -32,6 +37,9 @@ void form_escape(std::string_view text, std::string& out);
 // Sets up the HTTP library for the process; call once at start-up before any other thread
 // runs (later calls do nothing).
 void http_global_init();
+// The other end, once at exit after every request thread has been joined: lets go of the shared
+// agent and tears the HTTP library down.
+void shut_down_http();
 
 struct HttpAgentSettings {
   std::chrono::milliseconds connect_timeout{30'000};  // per connection attempt
@@ -53,11 +61,13 @@ class HttpAgent {
 
   // Blocking form POST: the reply text (UTF-8, invalid sequences replaced), also for a status
   // of 400 or above when the body begins with "<" after white space; else an error text,
-  // "<url>: status code <n>" for such a status.
-  base::Result<std::string> post_form(std::string_view url, std::string_view body);
+  // "<url>: status code <n>" for such a status. A requested `stop` ends the request early with
+  // an error.
+  base::Result<std::string> post_form(std::string_view url, std::string_view body,
+                                      base::StopSignal* stop = nullptr);
   // Blocking GET: the reply bytes; for a status of 400 or above the error text
   // "<final url>: status code <n>[ (redirected from <url>)]".
-  base::Result<Bytes> get(std::string_view url);
+  base::Result<Bytes> get(std::string_view url, base::StopSignal* stop = nullptr);
 
   struct Impl;
 
@@ -65,14 +75,16 @@ class HttpAgent {
   std::unique_ptr<Impl> impl_;
 };
 
-// The process's shared agent, built on first use with tls_client_config().
+// The process's shared agent, built on first use with tls_client_config(); shut_down_http lets
+// go of it.
 std::shared_ptr<HttpAgent> shared_http_agent();
 
 // Blocking requests over the shared agent; they run on the request threads.
 base::Result<std::string> http_post_form(std::string_view url, std::string_view body);
 base::Result<Bytes> http_get(std::string_view url);
 
-// Starts the request on a thread of its own and returns its slot at once.
+// Starts the request on a thread of its own and returns its slot at once; dropping the last
+// handle on the slot stops the request and waits for its thread.
 std::shared_ptr<ReplySlot> post_form_async(std::string url, std::span<const FormField> fields);
 std::shared_ptr<BytesReplySlot> get_async(std::string url);
 // The same over a given agent (the updater's own, or a test's).

@@ -5,11 +5,7 @@
 
 #include <fmt/format.h>
 
-#ifdef _WIN32
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#endif
+#include "net/ip_address.hpp"
 
 namespace qlm::net {
 namespace {
@@ -19,9 +15,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_ipv6_literal(std::string_view bracketed) {
   if (bracketed.size() < 3 || bracketed.front() != '[' || bracketed.back() != ']') return false;
-  const std::string inside(bracketed.substr(1, bracketed.size() - 2));
-  in6_addr address;
-  return inet_pton(AF_INET6, inside.c_str(), &address) == 1;
+  const std::optional<IpAddress> address = parse_ip_address(bracketed);
+  return address && address->v6;
 }
 
 bool is_name_char(char c) { return is_alpha(c) || is_digit(c) || c == '-' || c == '.'; }

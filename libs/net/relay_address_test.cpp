@@ -1,4 +1,5 @@
 #include "net/relay_address.hpp"
+#include "net/ip_address.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,3 +73,23 @@ TEST(RelayAddress, Faults) {
 
 }  // namespace
 }  // namespace qlm::net
+
+TEST(IpAddress, NumericHostsAndLoopback) {
+  struct Case {
+    const char* host;
+    bool ip, v6, loopback;
+  } cases[] = {
+      {"127.0.0.1", true, false, true},   {"127.9.8.7", true, false, true}, {"10.0.0.1", true, false, false},
+      {"::1", true, true, true},          {"[::1]", true, true, true},      {"[0:0::1]", true, true, true},
+      {"[2001:db8::1]", true, true, false}, {"example.org", false, false, false}, {"localhost", false, false, false},
+      {"[127.0.0.1]", false, false, false}, {"1.2.3", false, false, false}, {"[::1", false, false, false},
+      {"", false, false, false},
+  };
+  for (const Case& c : cases) {
+    const auto address = qlm::net::parse_ip_address(c.host);
+    ASSERT_EQ(address.has_value(), c.ip) << c.host;
+    if (!address) continue;
+    EXPECT_EQ(address->v6, c.v6) << c.host;
+    EXPECT_EQ(address->is_loopback(), c.loopback) << c.host;
+  }
+}

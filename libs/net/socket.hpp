@@ -34,7 +34,8 @@ class SocketSlot;
 
 // Resolves host and port and connects to each address in the resolver's order, each with the
 // time-out, until one answers; sets TCP no-delay. With a slot, a SocketSlot::close meanwhile
-// interrupts the attempt. Errors: the resolver's text, "no addresses", or the last address's.
+// interrupts the attempt, the name look-up included. Errors: the resolver's text, "no
+// addresses", "closed", or the last address's.
 base::Result<SocketHandle> tcp_connect(std::string_view host, std::uint16_t port,
                                        std::chrono::milliseconds timeout, SocketSlot* slot = nullptr);
 

@@ -58,9 +58,10 @@ std::size_t add_certificates_from(X509_STORE* store, const std::string& path) {
     tls_log().warn("tls: {}: {}", shown, std::strerror(errno));
     return 0;
   }
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    tls_log().warn("tls: {}: {}", shown, std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno));
+  struct stat info {};
+  const int stat_error = fstat(fileno(file), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (stat_error != 0) {
+    tls_log().warn("tls: {}: {}", shown, std::strerror(stat_error));
     std::fclose(file);
     return 0;
   }

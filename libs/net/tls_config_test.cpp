@@ -52,8 +52,27 @@ bool verifies(const net::TlsClientConfig& config, const std::filesystem::path& c
 TEST(TlsClientConfig, WithoutAnExtraFileTrustsExactlyTheBuiltInRootsQuietly) {
   CapturedLog log;
   const auto config = net::build_tls_client_config(std::nullopt);
-  EXPECT_GT(net::built_in_anchor_count(), 100u);
-  EXPECT_EQ(config->anchor_count(), net::built_in_anchor_count());
+  // Counted apart from the program: the certificates of the bundle it was built from, and the
+  // certificates the store really holds.
+  const std::string bundle = read_file(QLM_PUBLIC_ROOTS_FILE);
+  const std::string begin = "-----BEGIN CERTIFICATE-----";
+  size_t in_bundle = 0;
+  for (size_t at = bundle.find(begin); at != std::string::npos; at = bundle.find(begin, at + 1)) ++in_bundle;
+  size_t in_store = 0;
+  STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(config->trust_store());
+  for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+    if (X509_OBJECT_get_type(sk_X509_OBJECT_value(objects, i)) == X509_LU_X509) ++in_store;
+  }
+  EXPECT_GT(in_bundle, 100u);
+  EXPECT_EQ(in_store, in_bundle);
+  EXPECT_EQ(config->anchor_count(), in_bundle);
+  EXPECT_EQ(net::built_in_anchor_count(), in_bundle);
+  // A root of the bundle is trusted as it stands.
+  TempFolder folder;
+  const size_t first = bundle.find(begin);
+  const std::string end = "-----END CERTIFICATE-----";
+  std::ofstream(folder / "root.pem") << bundle.substr(first, bundle.find(end, first) + end.size() - first) << "\n";
+  EXPECT_TRUE(verifies(*config, folder / "root.pem"));
   EXPECT_EQ(log.out.str(), "");
 }
 

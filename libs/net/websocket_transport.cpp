@@ -30,6 +30,7 @@
 #include "base/log.hpp"
 #include "net/account_address.hpp"
 #include "net/connection.hpp"
+#include "net/ip_address.hpp"
 #include "net/relay_address.hpp"
 #include "net/tls_config.hpp"
 
@@ -48,11 +49,6 @@ constexpr std::chrono::milliseconds send_cadence{5};
 
 using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
-
-bool is_ip_address(const std::string& host) {
-  unsigned char address[sizeof(in6_addr)];
-  return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
-}
 
 // The stream ended: the server's Close, the end of the bytes, or a TLS stream cut off.
 bool is_stream_end(const error_code& error) {
@@ -173,7 +169,7 @@ class WebSocketSession {
 
 // Server name and host-name (or address) verification for the relay's certificate.
 void expect_server(SSL* ssl, const std::string& host) {
-  if (is_ip_address(host)) {
+  if (parse_ip_address(host)) {
     X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
   } else {
     SSL_set_tlsext_host_name(ssl, host.c_str());

@@ -35,4 +35,12 @@ std::string sha256_hex(std::string_view bytes) {
   return hash.finish_hex();
 }
 
+bool is_sha256_hex(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 }  // namespace qlm::release

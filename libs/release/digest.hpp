@@ -11,6 +11,9 @@ namespace qlm::release {
 // The SHA-256 digest of the bytes as 64 lowercase hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
+// True for text that sha256_hex can give: exactly 64 lowercase hexadecimal digits.
+bool is_sha256_hex(std::string_view text);
+
 // Incremental SHA-256 for content that arrives in blocks (files read a buffer at a time).
 class Sha256 {
  public:

@@ -39,3 +39,12 @@ TEST(Sha256, MatchesTheStandardTestVectors) {
   blocks.update("c");
   EXPECT_EQ(blocks.finish_hex(), sha256_hex("abc"));
 }
+
+TEST(Sha256, DigestTextIsSixtyFourLowercaseDigits) {
+  EXPECT_TRUE(is_sha256_hex(sha256_hex("abc")));
+  const std::string digest = sha256_hex("abc");
+  for (const std::string& text : {std::string(), digest.substr(1), digest + "0", "BA" + digest.substr(2),
+                                  "../" + digest.substr(3), digest.substr(0, 63) + "g"}) {
+    EXPECT_FALSE(is_sha256_hex(text)) << text;
+  }
+}

@@ -27,7 +27,7 @@ struct Release {
   std::string version;
   std::string commit;    // carried, not interpreted
   std::string date;      // carried, not interpreted
-  std::string platform;  // carried, not interpreted
+  std::string platform;  // the updater refuses a release for another platform
   std::vector<FileEntry> files;
   std::vector<Entry> changelog;
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/log.hpp"
+
 namespace qlm::render {
 namespace {
 
@@ -72,6 +74,13 @@ std::optional<SpriteRect> Renderer::pack_image(const RgbaImage& image) {
   if (spot) {
     --page_index;
   } else {
+    if (pages.size() >= max_pages) {
+      if (!pages_full_logged) {
+        pages_full_logged = true;
+        base::log("qlm_render").warn("atlas: all {} pages are full; new images are not drawn", pages.size());
+      }
+      return std::nullopt;
+    }
     AtlasPage page;
     page.texture = device->create_texture({"atlas page", page_size, page_size, gpu::TextureFormat::Rgba8Unorm,
                                            gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding});

@@ -62,6 +62,20 @@ TEST(Atlas, AFullPageLeadsToANewPage) {
   EXPECT_EQ(r->pack_image(blank(3, 3))->page, 0);
 }
 
+TEST(Atlas, PagesStopAtTheirBound) {
+  NullRenderer r;
+  r->max_pages = 2;
+  ASSERT_TRUE(r->pack_image(blank(100, 4090)));
+  ASSERT_EQ(r->pack_image(blank(4000, 4000))->page, 1);
+  // No room and no page left: none, and nothing is created or uploaded.
+  EXPECT_EQ(r->pack_image(blank(200, 200)), std::nullopt);
+  EXPECT_EQ(r->pack_image(blank(300, 300)), std::nullopt);
+  EXPECT_EQ(r->pages.size(), 2u);
+  EXPECT_EQ(r.device->live_textures("atlas page"), 2u);
+  // What still fits on a page goes there.
+  EXPECT_EQ(r->pack_image(blank(3, 3))->page, 0);
+}
+
 TEST(Atlas, UploadIsPremultipliedAndLeavesTheImageAlone) {
   NullRenderer r;
   RgbaImage image{3, 1, {255, 128, 0, 128, 200, 100, 50, 0, 10, 20, 30, 255}};

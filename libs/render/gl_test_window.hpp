@@ -24,6 +24,8 @@ struct DriverAllocations {
 #ifdef QLM_DRIVER_LEAKS_HIDDEN
   DriverAllocations() { __lsan_disable(); }
   ~DriverAllocations() { __lsan_enable(); }
+#else
+  DriverAllocations() {}
 #endif
   DriverAllocations(const DriverAllocations&) = delete;
   DriverAllocations& operator=(const DriverAllocations&) = delete;

@@ -62,7 +62,8 @@ struct Renderer {
                      const std::array<std::array<float, 4>, 3>& colours, bool repeat);
   void fill_rect(float x, float y, float width, float height, uint32_t colour, float alpha);
 
-  // Atlas: none when the image is wider or taller than page_size - 1.
+  // Atlas: none when the image is wider or taller than page_size - 1, or when no page has room
+  // and the atlas already has max_pages pages.
   std::optional<SpriteRect> pack_image(const RgbaImage& image);
 
   // The frame: upload, draw, read back when asked, present. Success or the surface's error; a
@@ -86,6 +87,10 @@ struct Renderer {
   // Atlas.
   std::vector<AtlasPage> pages;
   uint32_t page_size = 0;
+  // Images arrive while frames are drawn, some of them sized by the server, so GPU memory is
+  // bounded: 16 pages of 4096 x 4096 are 1 GiB. Logged once when reached.
+  size_t max_pages = 16;
+  bool pages_full_logged = false;
   std::vector<gpu::BindGroup> page_groups;
   size_t page_groups_built_for = 0;
   SpriteRect white;

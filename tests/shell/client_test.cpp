@@ -1,11 +1,14 @@
 // Starts the real client on the test's display (run under xvfb-run) and checks what a user sees:
-// the window's title and size, frames running back to back, the screenshot hook, and how start-up
-// failures and a bad resume line end or pass.
+// the window's title and size, frames running back to back, the screenshot hook, how start-up
+// failures and a bad resume line end or pass, and that closing the window always ends cleanly.
 
 #include "assets/image.hpp"
 #include "assets/source.hpp"
+#include "support/client_run.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "update/hand_over.hpp"
+#include "testpeer/test_world_peer.hpp"
+#include "window_close.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,118 +28,30 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::Not;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// Output of a shell command, trailing line feeds removed.
-std::string run_command(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-// One run of the client with its standard streams in files of a temporary folder.
-class ClientRun {
- public:
-  ClientRun(const fs::path& program, std::vector<std::string> args, const std::string& stdin_text = "",
-            const fs::path& folder = {})
-      : work_(folder.empty() ? temp_.path() : folder) {
-    std::ofstream(temp_ / "stdin", std::ios::binary) << stdin_text;
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (!entry.starts_with("APPDATA=") && !entry.starts_with("QLM_LOG=")) env_text.push_back(entry);
-    }
-    env_text.push_back("APPDATA=" + (temp_ / "appdata").string());
-    env_text.push_back("QLM_LOG=info");
-    env_text.push_back("SDL_AUDIODRIVER=dummy");
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-
-    args.insert(args.begin(), program.string());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, (temp_ / "stdin").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, (temp_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, (temp_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const fs::path previous = fs::current_path();
-    fs::current_path(work_);  // the child starts in the run's folder
-    const int failed = posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), env.data());
-    fs::current_path(previous);
-    posix_spawn_file_actions_destroy(&files);
-    if (failed != 0) {
-      ADD_FAILURE() << "cannot start " << program << ": " << failed;
-      pid_ = -1;
-    }
-  }
-  ~ClientRun() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // The exit status, or -1 when the client had to be stopped after `limit`.
-  int wait(std::chrono::seconds limit = std::chrono::seconds(90)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (pid_ > 0) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() > end) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-
-  std::string out() const { return read_file(temp_ / "stdout"); }
-  std::string err() const { return read_file(temp_ / "stderr"); }
-  fs::path operator/(const std::string& name) const { return temp_ / name; }
-
- private:
-  qlm::testpeer::TempFolder temp_;
-  fs::path work_;
-  pid_t pid_ = -1;
-};
+using qlm::testing::ClientRun;
+using qlm::testing::count_of;
+using qlm::testing::read_file;
+using qlm::testing::run_command;
 
 const fs::path kClient = QLM_CLIENT;
+
+// The client's visible window, asked again each second for up to 30 s: a search can fail outright
+// when another window goes away during it.
+const std::string kFindWindow =
+    "for i in $(seq 30); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n 1); "
+    "[ -n \"$id\" ] && { echo \"$id\"; break; }; sleep 1; done";
 
 TEST(Client, OpensItsWindowAtTheGivenSizeRunsFramesAndSavesTheShot) {
   qlm::testpeer::TempFolder folder;
   const fs::path shot = folder / "frame.png";
   ClientRun run(kClient, {"--size", "640x360", "--bench", "--shot", shot.string(), "--shot-after", "3"});
 
-  const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Zarnhollow' | head -n 1");
+  const std::string id = run_command(kFindWindow);
   ASSERT_FALSE(id.empty()) << run.err();
   EXPECT_THAT(run_command("xdotool getwindowgeometry " + id), HasSubstr("Geometry: 640x360"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -157,11 +72,11 @@ TEST(Client, OpensItsWindowAtTheGivenSizeRunsFramesAndSavesTheShot) {
   ASSERT_TRUE(image) << image.error().fmt();
   EXPECT_EQ(image->width, 640u);
   EXPECT_EQ(image->height, 360u);
-  bool all_clear_colour = true;
+  size_t clear = 0;
   for (size_t i = 0; i < image->pixels.size(); i += 4) {
-    all_clear_colour &= image->pixels[i] == 0 && image->pixels[i + 1] == 0 && image->pixels[i + 2] == 0;
+    clear += image->pixels[i] == 0 && image->pixels[i + 1] == 0 && image->pixels[i + 2] == 0;
   }
-  EXPECT_TRUE(all_clear_colour) << "nothing is drawn over the clear colour yet";
+  EXPECT_LT(clear * 2, image->pixels.size() / 4) << "the main menu's backdrop covers the window";
 }
 
 TEST(Client, AShotThatCannotBeSavedEndsWithStatusOne) {
@@ -208,8 +123,9 @@ TEST(Client, AHandedOverGameIsShownAndReported) {
       R"({"from_version":"1.2.7","email":"","password":"","game":null,)"
       R"("window":{"x":10,"y":20,"width":400,"height":300,"maximized":false,"fullscreen":false},"chat":[]})"
       "\n";
-  ClientRun run(kClient, {"--resume", "--shot", "frame.png", "--shot-after", "1"}, line);
-  const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Zarnhollow' | head -n 1");
+  // The shot comes late enough that the shown window lives long enough to be found under load.
+  ClientRun run(kClient, {"--resume", "--shot", "frame.png", "--shot-after", "6"}, line);
+  const std::string id = run_command(kFindWindow);
   ASSERT_FALSE(id.empty()) << run.err();
   EXPECT_THAT(run_command("xdotool getwindowgeometry " + id), HasSubstr("Geometry: 400x300"));
   ASSERT_EQ(run.wait(), 0) << run.err();
@@ -251,6 +167,56 @@ TEST(Client, ANewVersionStartedByTheHandOverConfirmsThroughThePipe) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(ended) << "the new version runs on by itself and ends after its screenshot";
+}
+
+// What the sanitizers print when they find a leak, a memory fault or undefined behaviour.
+bool has_sanitizer_report(const std::string& log) {
+  return log.find("Sanitizer") != std::string::npos || log.find("runtime error:") != std::string::npos;
+}
+
+TEST(Client, ClosingTheWindowWhileTheNetworkWaitsEndsCleanlyTenTimesInARow) {
+  // Neither the account service nor the world server ever answers: the sign-in request waits
+  // for its reply, and a world connection for its first packet.
+  auto silent = qlm::testpeer::TestWorldPeer::start(std::chrono::minutes(8));
+  ASSERT_TRUE(silent.ok());
+  const std::string port = std::to_string((*silent)->port());
+  std::vector<std::unique_ptr<qlm::testpeer::PeerLink>> held;  // open and unanswered until the end
+  for (int round = 0; round < 10; ++round) {
+    qlm::testpeer::TempFolder folder;
+    std::ofstream(folder / "credentials.txt") << "email: closer@zarnhollow.test\npassword: lantern\n";
+    // Every other round carries on from a hand-over into a game on the silent world server; every
+    // other pair of rounds signs in over https, where the request waits in the TLS handshake.
+    const bool handed_over = round % 2 == 1;
+    const std::string account =
+        ((round / 2) % 2 == 1 ? "https" : "http") + std::string("://127.0.0.1:") + port + "/";
+    const std::string line =
+        R"({"from_version":"1.2.7","email":"closer@zarnhollow.test","password":"lantern",)"
+        R"("game":{"host":"127.0.0.1","port":)" +
+        port +
+        R"(,"game_id":-2,"key_time":-1,"key":[1,2],"char_id":12,"name":"Silent"},)"
+        R"("window":{"x":0,"y":0,"width":320,"height":200,"maximized":false,"fullscreen":false},"chat":[]})"
+        "\n";
+    std::vector<std::string> args{"--size", "320x200", "--account", account};
+    if (handed_over) {
+      args.push_back("--resume");
+    } else {
+      args.insert(args.end(), {"--credentials", (folder / "credentials.txt").string(), "--stay"});
+    }
+    ClientRun run(kClient, args, handed_over ? line : "");
+
+    const std::string id =
+        run_command(kFindWindow);
+    ASSERT_FALSE(id.empty()) << "round " << round << "\n" << run.err();
+    auto request = (*silent)->accept(std::chrono::seconds(20));
+    ASSERT_TRUE(request) << "round " << round << ": no sign-in request\n" << run.err();
+    held.push_back(std::move(request));
+    while (auto more = (*silent)->accept(std::chrono::milliseconds(300))) held.push_back(std::move(more));
+
+    ASSERT_TRUE(ask_window_to_close(id));
+    EXPECT_EQ(run.wait(std::chrono::seconds(30)), 0) << "round " << round << "\n" << run.err();
+    EXPECT_FALSE(has_sanitizer_report(run.err())) << "round " << round << "\n" << run.err();
+    EXPECT_THAT(run.err(), Not(HasSubstr("still running at exit"))) << "round " << round;
+  }
 }
 
 }  // namespace

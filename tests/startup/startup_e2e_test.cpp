@@ -33,7 +33,8 @@ struct ClientRun {
 class StartupE2eTest : public testing::Test {
  protected:
   StartupE2eTest() {
-    auto started = AccountService::start({2050, std::chrono::minutes(3)});
+    auto started = AccountService::start(
+        {2050, std::chrono::minutes(3), std::filesystem::path(QLM_SOURCE_DIR) / "tools/sounds"});
     EXPECT_TRUE(started.ok());
     service = std::move(*started);
   }
@@ -49,10 +50,14 @@ class StartupE2eTest : public testing::Test {
     std::vector<std::string> args{QLM_CLIENT_PATH, "--shot", (folder / "shot.png").string(), "--shot-after", "2"};
     args.insert(args.end(), rest.begin(), rest.end());
     std::vector<std::string> env{"APPDATA=" + folder.path().string(), "QLM_LOG=info", "QLM_LOG_STYLE=never",
-                                 "SDL_AUDIODRIVER=dummy"};
+                                 "SDL_AUDIODRIVER=dummy",
+                                 // As in the other runs of the real program: the GL driver's
+                                 // leaks cannot be matched once it is unloaded.
+                                 "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"};
     for (char** e = environ; *e; ++e) {
       const std::string_view entry = *e;
-      if (!entry.starts_with("APPDATA=") && !entry.starts_with("QLM_")) env.emplace_back(entry);
+      if (!entry.starts_with("APPDATA=") && !entry.starts_with("QLM_") && !entry.starts_with("ASAN_OPTIONS="))
+        env.emplace_back(entry);
     }
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());

@@ -5,8 +5,9 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-
+#include <fstream>
 #include <functional>
+#include <system_error>
 
 namespace qlm::account_service {
 namespace {
@@ -245,6 +246,31 @@ Form parse_form(std::string_view body) {
   return form;
 }
 
+base::Result<SoundFiles> read_sound_files(const std::filesystem::path& folder) {
+  SoundFiles files;
+  for (const char* kind : {"sfx", "music"}) {
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator it(folder / kind, error), end;
+    if (error) return base::Error{fmt::format("{}: {}", (folder / kind).string(), error.message())};
+    for (; it != end; it.increment(error)) {
+      if (error) return base::Error{fmt::format("{}: {}", (folder / kind).string(), error.message())};
+      if (!it->is_regular_file() || it->is_symlink() || it->path().extension() != ".mp3") continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      std::string bytes{std::istreambuf_iterator<char>(in), {}};
+      if (!in.good() && !in.eof()) return base::Error{it->path().string() + ": cannot be read"};
+      files.emplace(std::filesystem::relative(it->path(), folder).generic_string(), std::move(bytes));
+    }
+  }
+  return files;
+}
+
+const std::string* find_sound(const SoundFiles& sounds, std::string_view target) {
+  if (target.starts_with("/api/")) target.remove_prefix(4);
+  if (!target.starts_with("/")) return nullptr;
+  const auto file = sounds.find(target.substr(1));
+  return file == sounds.end() ? nullptr : &file->second;
+}
+
 TestHttpResponse answer(AccountStore& store, const TestHttpRequest& request) {
   std::string_view path = request.target;
   path = path.substr(0, path.find('?'));
@@ -262,10 +288,19 @@ base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountServi
 base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountStore store, AccountServiceOptions options) {
   auto shared = std::make_shared<Shared>();
   shared->store = std::move(store);
+  if (!options.sound_folder.empty()) {
+    auto sounds = read_sound_files(options.sound_folder);
+    if (!sounds) return sounds.take_error();
+    shared->sounds = std::move(*sounds);
+  }
   testpeer::TestHttpServerOptions server_options;
   server_options.lifetime = options.lifetime;
   auto server = testpeer::TestHttpServer::start(
       [shared](const TestHttpRequest& request) {
+        if (request.method == "GET") {
+          if (const std::string* sound = find_sound(shared->sounds, request.target))
+            return TestHttpResponse{200, {{"Content-Type", "audio/mpeg"}}, *sound};
+        }
         std::lock_guard lock(shared->mutex);
         return answer(shared->store, request);
       },

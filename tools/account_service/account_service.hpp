@@ -2,13 +2,15 @@
 // A loopback account service for tests and the local run: answers the account service's
 // fourteen form POST paths with XML replies from an in-memory AccountStore. Paths are served at
 // the root and also below "/api", so either base address works ("http://127.0.0.1:<port>" keeps
-// the client on plain TCP to the world server).
+// the client on plain TCP to the world server). With a sound folder it also answers GETs of the
+// MP3 files below its "sfx" and "music" folders, read once at start.
 
 #include "account_service/account_store.hpp"
 #include "base/result.hpp"
 #include "testpeer/test_http_server.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,9 +28,18 @@ Form parse_form(std::string_view body);
 // for anything but POST.
 testpeer::TestHttpResponse answer(AccountStore& store, const testpeer::TestHttpRequest& request);
 
+// The MP3 files below the "sfx" and "music" folders of a sound folder, by their path below it
+// ("sfx/button_click.mp3"); symbolic links are not followed.
+using SoundFiles = std::map<std::string, std::string, std::less<>>;
+base::Result<SoundFiles> read_sound_files(const std::filesystem::path& folder);
+
+// The file a GET of "/<path>" or "/api/<path>" asks for, if the folder has it.
+const std::string* find_sound(const SoundFiles& sounds, std::string_view target);
+
 struct AccountServiceOptions {
   uint16_t world_port = 2050;
   std::chrono::milliseconds lifetime{60'000};
+  std::filesystem::path sound_folder;  // empty: no sounds
 };
 
 class AccountService {
@@ -46,6 +57,7 @@ class AccountService {
   struct Shared {
     std::mutex mutex;
     AccountStore store;
+    SoundFiles sounds;  // never changed after start
   };
   AccountService(std::shared_ptr<Shared> shared, std::unique_ptr<testpeer::TestHttpServer> server)
       : shared_(std::move(shared)), server_(std::move(server)) {}

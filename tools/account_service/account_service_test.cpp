@@ -127,7 +127,7 @@ TEST_F(AccountServiceTest, UnknownPathsAndMethodsAreRefused) {
 }
 
 TEST(AccountServiceOverHttp, AnswersOnLoopback) {
-  auto service = AccountService::start({4321, std::chrono::seconds(30)});
+  auto service = AccountService::start({4321, std::chrono::seconds(30), {}});
   ASSERT_TRUE(service.ok());
   const std::array<net::FormField, 2> fields{{{"guid", "second@zarnhollow.test"}, {"password", "ember"}}};
   auto reply = net::http_post_form((*service)->base_url() + "/char/list", net::form_urlencode(fields));
@@ -136,6 +136,30 @@ TEST(AccountServiceOverHttp, AnswersOnLoopback) {
   ASSERT_TRUE(list.ok());
   EXPECT_EQ(list->account_name, "Second");
   EXPECT_EQ((*service)->requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qlm::account_service
+
+namespace qlm::account_service {
+namespace {
+
+TEST(AccountServiceSounds, ServesTheProjectsSoundsBelowSfxAndMusicOnly) {
+  AccountServiceOptions options{4321, std::chrono::seconds(30),
+                                std::filesystem::path(QLM_SOURCE_DIR) / "tools/sounds"};
+  auto service = AccountService::start(options);
+  ASSERT_TRUE(service.ok()) << service.error().text;
+  const std::string base = (*service)->base_url();
+  for (const char* path :
+       {"/api/sfx/button_click.mp3", "/sfx/monster/default_hit.mp3", "/api/sfx/monster/default_death.mp3",
+        "/api/sfx/weapon/bow.mp3", "/api/music/nexus.mp3"}) {
+    auto reply = net::http_get(base + path);
+    ASSERT_TRUE(reply.ok()) << path << ": " << reply.error().text;
+    EXPECT_GT(reply->size(), 500u) << path;
+  }
+  for (const char* path :
+       {"/api/sfx/%2e%2e/music/nexus.mp3", "/api/make_sounds.py", "/api/sfx/button_click", "/api/sfx"})
+    EXPECT_FALSE(net::http_get(base + path).ok()) << path;
 }
 
 }  // namespace

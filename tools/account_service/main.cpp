@@ -1,6 +1,7 @@
 // The loopback account service as a program, for the local run:
-//   zarnhollow-account-service [--world-port N] [--lifetime SECONDS]
-// prints its base address on standard output and serves until its lifetime is over.
+//   zarnhollow-account-service [--world-port N] [--lifetime SECONDS] [--sounds FOLDER]
+// prints its base address on standard output and serves until its lifetime is over. The sounds
+// come from the checkout's tools/sounds unless --sounds names another folder.
 #include "account_service/account_service.hpp"
 
 #include <charconv>
@@ -21,6 +22,7 @@ bool read_number(std::string_view text, T& out) {
 int main(int argc, char** argv) {
   qlm::account_service::AccountServiceOptions options;
   uint32_t lifetime_s = 3600;
+  options.sound_folder = QLM_SOUNDS_DIR;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -28,8 +30,10 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--lifetime" && has_value && read_number(argv[i + 1], lifetime_s)) {
       ++i;
+    } else if (arg == "--sounds" && has_value) {
+      options.sound_folder = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--world-port N] [--lifetime SECONDS]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--world-port N] [--lifetime SECONDS] [--sounds FOLDER]\n", argv[0]);
       return 2;
     }
   }

@@ -1,6 +1,5 @@
 #include "testpeer/test_certificates.hpp"
 
-#include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -10,6 +9,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include "net/ip_address.hpp"
 
 namespace qlm::testpeer {
 namespace {
@@ -28,11 +29,6 @@ Error openssl_failure(const std::string& what) {
   ERR_error_string_n(ERR_get_error(), buf, sizeof buf);
   ERR_clear_error();
   return Error{what + ": " + buf};
-}
-
-bool is_ip_address(const std::string& host) {
-  unsigned char buf[16];
-  return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
 bool add_extension(X509* cert, X509* issuer, int nid, const std::string& value) {
@@ -96,7 +92,7 @@ base::Result<TestCertificates> make_test_certificates(const std::filesystem::pat
   std::string alt_names;
   for (const auto& host : host_names) {
     if (!alt_names.empty()) alt_names += ",";
-    alt_names += (is_ip_address(host) ? "IP:" : "DNS:") + host;
+    alt_names += (net::parse_ip_address(host) ? "IP:" : "DNS:") + host;
   }
   if ((!alt_names.empty() && !add_extension(server.get(), ca.get(), NID_subject_alt_name, alt_names)) ||
       !add_extension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE") ||

@@ -1,5 +1,11 @@
 #include "world_server/world_server.hpp"
 
+#include <cmath>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
 #include "testpeer/peer_link.hpp"
 #include "testpeer/test_world_peer.hpp"
 
@@ -22,7 +28,8 @@ constexpr int32_t kNexusPortal = 0x0701;
 constexpr int32_t kGrass = 0x00;
 constexpr int kMapSide = 16;
 
-server::NewObject object(int32_t id, int32_t type, float x, float y, std::vector<proto::StatEntry> stats = {}) {
+server::NewObject object(int32_t id, int32_t type, float x, float y,
+                         std::vector<proto::StatEntry> stats = {}) {
   server::NewObject added{type, proto::ObjectStatus{id, x, y, {}}};
   added.status.stats.assign(stats.begin(), stats.end());
   return added;
@@ -47,21 +54,73 @@ server::Update first_update() {
   for (int x = 0; x < kMapSide; ++x) {
     update.new_objects.push_back(object(kFirstWallId + x, kStoneWall, float(x) + 0.5f, 0.5f));
   }
-  update.new_objects.push_back(object(kPlayerId, kKnight, 8.5f, 8.5f,
-                                      {{31, std::string("Tester")}, {1, 100}, {0, 100}, {4, 100}, {3, 100}, {22, 50}}));
+  update.new_objects.push_back(
+      object(kPlayerId, kKnight, 8.5f, 8.5f,
+             {{31, std::string("Tester")}, {1, 100}, {0, 100}, {4, 100}, {3, 100}, {22, 50}}));
   update.new_objects.push_back(object(kSlimeId, kGreenSlime, 11.5f, 5.5f, {{1, 60}, {0, 60}}));
-  update.new_objects.push_back(object(kPortalId, kNexusPortal, 4.5f, 12.5f, {{31, std::string("Nexus Portal")}}));
+  update.new_objects.push_back(
+      object(kPortalId, kNexusPortal, 4.5f, 12.5f, {{31, std::string("Nexus Portal")}}));
+  return update;
+}
+
+// One sign-in field of a greeting: Base64 of an RSA PKCS#1 v1.5 block for the game server's key.
+std::optional<std::string> decrypt_login_field(const std::string& base64,
+                                               const std::string& private_key_pem) {
+  if (base64.empty()) return std::string();
+  std::vector<unsigned char> cipher(base64.size());
+  const int decoded = EVP_DecodeBlock(cipher.data(), reinterpret_cast<const unsigned char*>(base64.data()),
+                                      static_cast<int>(base64.size()));
+  if (decoded <= 0) return std::nullopt;
+  // The decoder counts each padding character as a byte of the output.
+  size_t size = static_cast<size_t>(decoded);
+  for (size_t i = base64.size(); i > 0 && base64[i - 1] == '=' && size > 0; --i) --size;
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(private_key_pem.data(), int(private_key_pem.size())), BIO_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
+  if (!key) return std::nullopt;
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr),
+                                                                  EVP_PKEY_CTX_free);
+  std::vector<unsigned char> plain(EVP_PKEY_get_size(key.get()));
+  size_t plain_size = plain.size();
+  if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 ||
+      EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+      EVP_PKEY_decrypt(ctx.get(), plain.data(), &plain_size, cipher.data(), size) != 1) {
+    return std::nullopt;
+  }
+  return std::string(plain.begin(), plain.begin() + static_cast<ptrdiff_t>(plain_size));
+}
+
+constexpr int32_t kFirstCrowdId = 1000;
+constexpr int kCrowdSize = 40;
+
+// One crowd of the flood: knights on a ring around the player, look number `first` upwards, each
+// with two solid dyes of its own and a size from 100 to 1599 (large, but never past a page); the
+// crowd before it leaves.
+server::Update crowd(int first, int previous_first) {
+  server::Update update;
+  for (int k = 0; k < kCrowdSize; ++k) {
+    const int look = first + k;
+    const double angle = k * 6.283185307179586 / kCrowdSize;
+    const auto colour = static_cast<int32_t>(0x01000000u | (static_cast<uint32_t>(look) * 2654435761u >> 8));
+    update.new_objects.push_back(object(kFirstCrowdId + look, kKnight, 8.5f + 3 * float(std::cos(angle)),
+                                        8.5f + 3 * float(std::sin(angle)),
+                                        {{2, 100 + look % 1500}, {32, colour}, {33, colour ^ 0x00FFFFFF}}));
+    if (previous_first >= 0) update.removed.push_back(kFirstCrowdId + previous_first + k);
+  }
   return update;
 }
 
 }  // namespace
 
-base::Result<std::unique_ptr<WorldServer>> WorldServer::start(std::chrono::milliseconds lifetime) {
+base::Result<std::unique_ptr<WorldServer>> WorldServer::start(std::chrono::milliseconds lifetime,
+                                                              std::string game_private_key_pem) {
   auto peer = testpeer::TestWorldPeer::start(lifetime);
   if (!peer) return peer.error();
   std::unique_ptr<WorldServer> world_server(new WorldServer());
   world_server->peer_ = std::move(*peer);
   world_server->port_ = world_server->peer_->port();
+  world_server->game_private_key_pem_ = std::move(game_private_key_pem);
   world_server->thread_ = std::thread([raw = world_server.get()] { raw->run(); });
   return world_server;
 }
@@ -81,6 +140,11 @@ void WorldServer::refuse_next(int32_t code, std::string message) {
 void WorldServer::send_reconnect(server::Reconnect packet) {
   std::lock_guard lock(mutex_);
   reconnect_ = std::move(packet);
+}
+
+std::string WorldServer::greeted_email() const {
+  std::lock_guard lock(mutex_);
+  return greeted_email_;
 }
 
 std::vector<ReceivedPacket> WorldServer::received() const {
@@ -116,12 +180,16 @@ void WorldServer::run() {
 
 void WorldServer::serve(testpeer::PeerLink& link, int number) {
   testpeer::FrameReader reader(link);
-  const auto send = [&](const proto::ServerPacket& packet) { return link.send(proto::encode_server_packet(packet)); };
+  const auto send = [&](const proto::ServerPacket& packet) {
+    return link.send(proto::encode_server_packet(packet));
+  };
   bool greeted = false, joined = false;
   int32_t tick_id = 0, ping_serial = 0;
   auto next_tick = Clock::now();
   auto next_ping = Clock::now() + 100ms;
   auto next_shot = Clock::now() + 150ms;
+  auto next_crowd = Clock::now();
+  int crowd_first = -1;
   int32_t bullet_id = 1;
 
   while (!stopping_ && !link.ended()) {
@@ -138,10 +206,24 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
           std::lock_guard lock(mutex_);
           refusal.swap(refusal_);
         }
-        if (refusal) send(*refusal);
-        else send(map_info());
+        if (!game_private_key_pem_.empty()) {
+          const auto& hello = std::get<proto::client::Hello>(packet);
+          const auto email = decrypt_login_field(hello.guid, game_private_key_pem_);
+          const auto password = decrypt_login_field(hello.password, game_private_key_pem_);
+          if (!email || !password || email->empty()) {
+            refusal = server::Failure{0, "Bad login"};
+          } else {
+            std::lock_guard lock(mutex_);
+            greeted_email_ = *email;
+          }
+        }
+        if (refusal)
+          send(*refusal);
+        else
+          send(map_info());
       } else if ((std::holds_alternative<proto::client::Load>(packet) ||
-                  std::holds_alternative<proto::client::Create>(packet)) && !joined) {
+                  std::holds_alternative<proto::client::Create>(packet)) &&
+                 !joined) {
         joined = true;
         const int32_t char_id = std::holds_alternative<proto::client::Load>(packet)
                                     ? std::get<proto::client::Load>(packet).char_id
@@ -165,6 +247,13 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
       tick.tick_time = 200;
       tick.statuses.push_back(proto::ObjectStatus{kSlimeId, 11.5f, 5.5f, {}});
       if (!send(tick)) return;
+    }
+    if (flood_ && now >= next_crowd) {
+      next_crowd = now + 20ms;
+      const int first = flooded_looks_.load();
+      if (!send(crowd(first, crowd_first))) return;
+      crowd_first = first;
+      flooded_looks_ += kCrowdSize;
     }
     if (now >= next_ping) {
       next_ping = now + 500ms;

@@ -36,8 +36,10 @@ struct ReceivedPacket {
 class WorldServer {
  public:
   // Listens on 127.0.0.1 (port chosen by the system) and serves on a thread of its own until
-  // destroyed or until the lifetime is over.
-  static base::Result<std::unique_ptr<WorldServer>> start(std::chrono::milliseconds lifetime = std::chrono::seconds(60));
+  // destroyed or until the lifetime is over. With the game server's private key (PEM), a greeting
+  // whose email and password do not decrypt with it is refused with Failure "Bad login".
+  static base::Result<std::unique_ptr<WorldServer>> start(std::chrono::milliseconds lifetime = std::chrono::seconds(60),
+                                                          std::string game_private_key_pem = {});
   ~WorldServer();
   WorldServer(const WorldServer&) = delete;
   WorldServer& operator=(const WorldServer&) = delete;
@@ -51,8 +53,16 @@ class WorldServer {
   // Orders the connected client to change world.
   void send_reconnect(proto::server::Reconnect packet);
 
+  // A hostile server for tests: once the client has joined, it replaces a crowd of knights near
+  // the player every 20 ms, each with a size and dyes never sent before.
+  void flood_object_looks() { flood_ = true; }
+  // How many distinct looks (size and dye stats) the flood has sent.
+  int flooded_looks() const { return flooded_looks_.load(); }
+
   std::vector<ReceivedPacket> received() const;
   int connections() const { return connections_.load(); }
+  // The email of the last greeting that decrypted with the game server's key.
+  std::string greeted_email() const;
   // Waits until `ready` holds for the received packets, at most `timeout`.
   bool wait_for(const std::function<bool(const std::vector<ReceivedPacket>&)>& ready,
                 std::chrono::milliseconds timeout) const;
@@ -64,15 +74,19 @@ class WorldServer {
   void record(int number, proto::ClientPacket packet);
 
   std::unique_ptr<testpeer::TestWorldPeer> peer_;
+  std::string game_private_key_pem_;
   uint16_t port_ = 0;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> drop_{false};
   std::atomic<int> connections_{0};
+  std::atomic<bool> flood_{false};
+  std::atomic<int> flooded_looks_{0};
   mutable std::mutex mutex_;
   std::optional<proto::server::Failure> refusal_;
   std::optional<proto::server::Reconnect> reconnect_;
   std::vector<ReceivedPacket> received_;
+  std::string greeted_email_;
 };
 
 }  // namespace qlm::tools

@@ -1,0 +1,105 @@
+#include "frame/pause_menu.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/text.hpp"
+#include "render/renderer.hpp"
+#include "shell/account_requests.hpp"
+#include "shell/app.hpp"
+#include "shell/world_entry.hpp"
+
+namespace qlm::app {
+namespace {
+
+constexpr uint32_t kTitleColour = 0xF1ECFF;
+constexpr uint32_t kHintColour = 0x7A7096;
+
+void centred_text(UiCtx& ui, std::string_view text, const UiRect& panel, float top, float size, uint8_t font,
+                  uint32_t colour) {
+  const float px = std::round(size);
+  const float width = text_advance(ui.glyphs, ui.fonts, ui.renderer, text, pixel_size(px), font);
+  draw_shadowed_text(ui, text, panel.x + (panel.w - width) / 2, top, px, font, colour);
+}
+
+}  // namespace
+
+PauseMenuLayout pause_menu_layout(float width, float height) {
+  PauseMenuLayout layout;
+  const float p = std::clamp(std::min(height / 720.0f, width / 1000.0f), 0.5f, 3.0f);
+  layout.scale = p;
+  layout.panel = {(width - 320 * p) / 2, (height - 420 * p) / 2, 320 * p, 420 * p};
+  for (size_t k = 0; k < kPauseButtons.size(); ++k) {
+    layout.buttons[k] = {kPauseButtons[k].action, layout.panel.x + 30 * p,
+                         layout.panel.y + 80 * p + float(k) * 54 * p, 320 * p - 60 * p, 42 * p};
+  }
+  return layout;
+}
+
+bool run_pause_clicks(App& app) {
+  const std::vector<QueuedClick> clicks = std::exchange(app.clicks, {});
+  std::optional<PauseAction> chosen;
+  for (const QueuedClick& click : clicks) {
+    if (click.kind != QueuedClick::kPress) continue;
+    const float x = static_cast<float>(click.x), y = static_cast<float>(click.y);
+    const auto hit = std::find_if(app.pause_regions.begin(), app.pause_regions.end(),
+                                  [&](const PauseHitRegion& region) { return region.contains(x, y); });
+    if (hit != app.pause_regions.end()) {
+      chosen = hit->action;
+      break;
+    }
+  }
+  app.world_button_down = false;  // a button held while paused never starts shooting
+  if (!chosen) return false;
+  switch (*chosen) {
+    case PauseAction::PauseBack:
+      app.paused = false;
+      break;
+    case PauseAction::PauseNexus:
+      app.paused = false;
+      if (app.session) app.session->escape();
+      break;
+    case PauseAction::PauseOptions:
+      app.paused = false;
+      app.options.open = true;
+      app.options.capture.reset();
+      break;
+    case PauseAction::PauseChangelog:
+      app.paused = false;
+      app.changelog.open = true;
+      app.changelog.scroll = 0;
+      app.changelog.toast = false;
+      break;
+    case PauseAction::PauseReturnHome:
+      leave_game(app, std::nullopt);
+      return true;
+    case PauseAction::PauseLogOut:
+      leave_game(app, std::nullopt);
+      log_out(app);
+      return true;
+  }
+  return false;
+}
+
+void draw_pause_menu(App& app, UiCtx& ui, float width, float height) {
+  const PauseMenuLayout layout = pause_menu_layout(width, height);
+  const float p = layout.scale;
+  render::Renderer& renderer = ui.renderer;
+  renderer.push_sprite(renderer.white, {0, 0, 1, 1}, render::QuadTransform{{0, 0}, {width, 0, 0, height}},
+                       render::ColourTransform{{0, 0, 0, 0.5f}, {0, 0, 0}}, render::SpriteFilter::None);
+  draw_window_panel(renderer, layout.panel, p);
+  centred_text(ui, "Paused", layout.panel, layout.panel.y + 20 * p, 22 * p, 1, kTitleColour);
+  centred_text(ui, "Esc to close", layout.panel, layout.panel.y + 50 * p, 12 * p, 0, kHintColour);
+  const float px = static_cast<float>(app.pointer.x), py = static_cast<float>(app.pointer.y);
+  std::vector<PauseHitRegion> regions;
+  regions.reserve(kPauseButtons.size());
+  for (size_t k = 0; k < kPauseButtons.size(); ++k) {
+    const PauseHitRegion& button = layout.buttons[k];
+    draw_button(ui, {button.x, button.y, button.w, button.h}, kPauseButtons[k].label, kPauseButtons[k].style,
+                button.contains(px, py), p);
+    regions.push_back(button);
+  }
+  app.pause_regions = std::move(regions);
+}
+
+}  // namespace qlm::app

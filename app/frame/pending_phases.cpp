@@ -1,0 +1,44 @@
+// Phases of the frame whose windows and rules come with later parts of the interface. Each keeps
+// its place in the frame's order; until its part is built it does only what is noted here.
+
+#include "frame/phases.hpp"
+
+namespace qlm::app {
+
+bool slot_being_dragged(const App&) { return false; }
+
+void settle_npc_service_replies(App&, FrameValues&) {}
+
+void build_side_panel_model(App&, FrameValues&) {}
+void run_hotkeys(App&, FrameValues&) {}
+
+// Of the interactions, only the effect switches so far: the session's effects follow the settings.
+void run_interactions(App& app, FrameValues&) {
+  Effects& effects = app.session->effects;
+  effects.particles_off = !app.settings.particles;
+  effects.pets_effects_hidden = !app.settings.petEffects;
+  effects.pets_shots_shown = app.settings.petShots;
+  effects.pet_shot_look = app.settings.petShotLook;
+}
+
+void run_market_clicks(App&, FrameValues&) {}
+void run_npc_panel_input(App&, FrameValues&) {}
+void run_side_panel_clicks(App& app, FrameValues&) {
+  app.clicks.clear();
+  app.right_clicks.clear();
+}
+void send_chat_texts(App& app, FrameValues&) { app.chat_texts.clear(); }
+
+void save_camera_angle_and_effect_hook(App&, FrameValues&) {}
+void run_effects(App&, FrameValues&) {}
+void draw_quest_board(App&, FrameValues&, UiCtx&) {}
+void draw_side_panel(App&, FrameValues&, UiCtx&) {}
+void draw_chat_box(App&, FrameValues&, UiCtx&) {}
+void draw_counters_and_wave(App&, FrameValues&, UiCtx&) {}
+void send_view_radius_shots_and_ability(App&, FrameValues&) {}
+void draw_frame_rate_and_status(App&, FrameValues&, UiCtx&) {}
+void draw_game_windows(App&, FrameValues&, UiCtx&) {}
+void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}
+void draw_options_and_changelog(App&, FrameValues&, UiCtx&) {}
+
+}  // namespace qlm::app

@@ -1,0 +1,242 @@
+#include "frame/run_frame.hpp"
+
+#include "frame/frame_cap.hpp"
+#include "frame/pause_menu.hpp"
+#include "frame/phases.hpp"
+#include "shell/frame_end.hpp"
+#include "shell/nearby.hpp"
+#include "shell/pointer.hpp"
+#include "shell/prof.hpp"
+#include "shell/world_entry.hpp"
+#include "view/world_view.hpp"
+
+namespace qlm::app {
+namespace {
+
+// One step of the frame: its name goes to the trace, when there is one.
+struct Tracer {
+  FrameTrace* trace;
+  void operator()(std::string_view phase) const {
+    if (trace) trace->phases.push_back(phase);
+  }
+};
+
+void present_frame(App& app, uint32_t now_ms) {
+  FrameEndParts parts;
+  parts.renderer = &app.graphics->renderer;
+  if (app.session) parts.status = app.session->status;
+  if (app.window) parts.set_title = app.window->set_title;
+  finish_frame(app, parts, now_ms);
+}
+
+ViewSettings snapshot_view_settings(const Settings& settings) {
+  ViewSettings v;
+  v.shadows = settings.shadows;
+  v.hp_bars = settings.hpBars;
+  v.text_bubbles = settings.textBubbles;
+  v.ally_shots = settings.allyShots;
+  v.pet_shots = settings.petShots;
+  v.pet_shot_look = static_cast<uint8_t>(settings.petShotLook);
+  v.player_opacity = settings.playerOpacity;
+  v.pet_opacity = settings.petOpacity;
+  v.damage_numbers = settings.damageNumbers;
+  return v;
+}
+
+const world::WorldObject* player_object(const App& app) {
+  if (!app.session || !app.session->world) return nullptr;
+  return app.session->world->player();
+}
+
+// The world view and its preparation: the camera, the view radius, the aim, the drawing, the
+// post filter and the world marker. Nothing when the player's object is not in the world.
+void draw_world(App& app, FrameValues& frame) {
+  const world::WorldObject* player = player_object(app);
+  if (!player) return;
+  Game& game = *app.session;
+  const world::World& world = *game.world;
+  Graphics& graphics = *app.graphics;
+  const uint64_t conditions = player->conditions();
+
+  const ViewCamera camera =
+      frame_world_camera(frame.layout, app.settings.worldZoom, app.settings.cameraCentered, game.camera_angle,
+                         player->x + frame.shake_x, player->y + frame.shake_y);
+  frame.camera = camera;
+  frame.view_radius = frame_view_radius(frame.layout, camera, graphics.renderer.config.height);
+
+  AimInput aim;
+  aim.wants_to_shoot = (app.world_button_down && !slot_being_dragged(app)) || frame.move.fire_held;
+  aim.scripted_fire = frame.move.scripted_fire;
+  aim.aim_auto = app.aim.mode == AimHook::Mode::Auto;
+  aim.aim_angle = app.aim.angle;
+  if (aim.wants_to_shoot && aim.scripted_fire && aim.aim_auto)
+    aim.auto_aim = auto_aim_angle(world, graphics.definitions);
+  aim.ability_pressed = frame.ability_pressed;
+  aim.pointer_x = app.pointer.x;
+  aim.pointer_y = app.pointer.y;
+  aim.height = frame.layout.height;
+  aim.panel_x = frame.layout.panel_x;
+  aim.conditions = conditions;
+  aim.now_ms = frame.clock.now_ms;
+  frame.aim = frame_aim(aim, camera);
+
+  const ViewSettings& s = frame.view_settings;
+  const ViewParams view{.camera = camera,
+                        .sprites = graphics.sprites,
+                        .definitions = graphics.definitions,
+                        .world = world,
+                        .effects = game.effects,
+                        .floating_texts = game.floating_texts,
+                        .speech_balloons = game.speech,
+                        .now = static_cast<int32_t>(frame.clock.now_ms),
+                        .player_opacity = s.player_opacity,
+                        .pet_opacity = s.pet_opacity,
+                        .shots = {s.ally_shots, s.pet_shots, s.pet_shot_look},
+                        .shadows = s.shadows,
+                        .health_bars = s.hp_bars,
+                        .speech_balloons_on = s.text_bubbles,
+                        .damage_numbers = s.damage_numbers,
+                        .hallucinating = (conditions & condition_bit::kHallucinating) != 0};
+  prof_lap("pre-world");
+  draw_world_view(view, graphics);
+  const PostEffect post = post_effect_for(conditions, frame.clock.now_ms, camera.tile_size);
+  graphics.renderer.end_world(post.filter, post.radius);
+}
+
+// The crosshair replaces the system pointer over the world while nothing else wants the pointer.
+void update_pointer_and_crosshair(App& app, const FrameValues& frame) {
+  const bool hidden =
+      app.settings.crosshair && app.session && app.session->world &&
+      !over_side_panel(app.pointer.x, app.pointer.y, frame.layout.height, frame.layout.panel_x) &&
+      !app.paused && !app.options.open && !app.changelog.open && !app.market.open &&
+      !app.npc_panel.is_open() && !slot_being_dragged(app);
+  if (hidden) draw_crosshair(app.graphics->renderer, app.pointer.x, app.pointer.y, frame.layout.ui);
+  set_pointer_hidden(app.window, app.pointer_hidden, hidden, "game");
+}
+
+void run_menu_path(App& app, FrameValues& frame, const Tracer& trace) {
+  trace("menu");
+  set_pointer_hidden(app.window, app.pointer_hidden, false, "menu");
+  run_menu_keys_clicks_and_drawing(app, frame);
+  present_frame(app, frame.clock.now_ms);
+  trace("menu commands");
+  run_menu_commands(app, frame);
+}
+
+void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
+  frame.view_settings = snapshot_view_settings(app.settings);
+  if (app.paused) {
+    trace("pause clicks");
+    if (run_pause_clicks(app)) return;  // the game was dropped: nothing more this frame
+  }
+  if (app.session->world) {
+    trace("side panel model");
+    build_side_panel_model(app, frame);
+  }
+  trace("hotkeys");
+  run_hotkeys(app, frame);
+  trace("interactions");
+  run_interactions(app, frame);
+  if (!app.session) return;  // Return home from the options window
+  run_market_clicks(app, frame);
+  run_npc_panel_input(app, frame);
+  run_side_panel_clicks(app, frame);
+  trace("chat texts");
+  send_chat_texts(app, frame);
+  prof_lap("pre");
+
+  trace("poll");
+  app.session->update(static_cast<int32_t>(frame.clock.now_ms), app.graphics->definitions);
+  prof_lap("poll");
+  trace("world step");
+  run_world_step(app, frame);
+  prof_lap("update");
+  save_camera_angle_and_effect_hook(app, frame);
+  trace("effects");
+  run_effects(app, frame);
+  prof_lap("effects");
+
+  Graphics& graphics = *app.graphics;
+  graphics.renderer.begin_frame();
+  frame.camera.reset();
+  frame.aim = FrameAim{};
+  draw_world(app, frame);
+  UiCtx ui = graphics.ui();
+  if (frame.camera) {
+    trace("world view");
+    draw_quest_board(app, frame, ui);
+    prof_lap("quest");
+  }
+  if (app.session->world && frame.panel_model_built) {
+    trace("side panel");
+    prof_lap("pre-panel");
+    draw_side_panel(app, frame, ui);
+    prof_lap("panel");
+  }
+  const world::WorldObject* player = player_object(app);
+  frame.player_name = player ? player->name().value_or("") : std::string_view();
+  prof_lap("pre-chat");
+  trace("chat and status");
+  draw_chat_box(app, frame, ui);
+  draw_counters_and_wave(app, frame, ui);
+  send_view_radius_shots_and_ability(app, frame);
+  draw_frame_rate_and_status(app, frame, ui);
+  if (app.session) {
+    trace("windows");
+    draw_game_windows(app, frame, ui);
+    prof_lap("chat..windows");
+    draw_pointer_overlays(app, frame, ui);
+    prof_lap("overlay");
+  }
+  update_pointer_and_crosshair(app, frame);
+  if (app.paused) {
+    trace("pause menu");
+    draw_pause_menu(app, ui, frame.layout.width, frame.layout.height);
+  }
+  draw_options_and_changelog(app, frame, ui);
+  trace("present");
+  present_frame(app, frame.clock.now_ms);
+  if (frame.leave_after_frame) {
+    trace("leave");
+    leave_game(app, std::nullopt);
+  }
+}
+
+}  // namespace
+
+void run_frame(App& app, FrameTrace* trace_to) {
+  const Tracer trace{trace_to};
+  FrameValues frame;
+  frame.clock = step_frame_clock(app.last_frame_ms, frame_clock_ms(app.start, Clock::now()));
+  prof_begin_frame();
+  trace("clock");
+
+  settle_npc_service_replies(app, frame);
+  if (app.session && app.session->ended && !app.shot_path) {
+    trace("ended game");
+    leave_game(app, app.session->status);
+  }
+  trace("account replies");
+  settle_account_replies(app, frame);
+  trace("update monitor");
+  run_update_monitor(app, frame);
+  prof_lap("advance");
+  trace("sound");
+  run_sound_and_music(app, frame);
+  trace("movement");
+  frame.move = step_movement_input(app, frame.clock.now_ms);
+  frame.pressed_keys = std::exchange(app.pressed_keys, {});
+
+  if (!app.graphics) return;  // nothing is drawn before the graphics start-up has finished
+
+  render::Renderer& renderer = app.graphics->renderer;
+  renderer.set_vsync(wants_vsync(app.bench.has_value(), app.settings.unlockFps));
+  if (!app.bench) wait_for_frame_cap(app.cap_stamp, app.settings.maxFps);
+  frame.layout = frame_layout(renderer.config.width, renderer.config.height);
+
+  if (!app.session) return run_menu_path(app, frame, trace);
+  trace("game");
+  run_game_path(app, frame, trace);
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,15 @@
+#pragma once
+// One frame of the whole application, run by the event handler for every redraw request.
+
+#include "shell/app.hpp"
+
+namespace qlm::app {
+
+struct FrameTrace;
+
+// Reads the clock, settles what other threads delivered, runs sound and movement, then the menu
+// path (no game) or the game path, and presents the frame. With `trace`, the names of the phases
+// that ran are appended to it.
+void run_frame(App& app, FrameTrace* trace = nullptr);
+
+}  // namespace qlm::app

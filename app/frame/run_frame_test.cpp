@@ -1,0 +1,110 @@
+// The order of a frame's phases on each path, observed through the frame's trace, and what the
+// game path hands the renderer.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "frame/frame_fixture.hpp"
+#include "frame/frame_values.hpp"
+#include "frame/run_frame.hpp"
+#include "gfx/graphics.hpp"
+#include "render/gpu_null.hpp"
+
+namespace qlm::app {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// The graphics state over the project's own assets on the recording null device.
+std::unique_ptr<Graphics> null_graphics(render::gpu::NullDevice** device_out = nullptr) {
+  auto device = std::make_unique<render::gpu::NullDevice>();
+  if (device_out) *device_out = device.get();
+  auto renderer = render::Renderer::create(std::move(device), 1280, 720);
+  EXPECT_TRUE(renderer) << renderer.error().text;
+  auto started = start_graphics(std::move(renderer).value(), [] {
+    return base::Result<assets::AssetSource, assets::AssetError>(
+        assets::AssetSource(QLM_SOURCE_DIR "/assets/manifest.json", QLM_SOURCE_DIR "/assets"));
+  });
+  EXPECT_TRUE(started) << started.error().text;
+  return std::move(started).value();
+}
+
+struct RunFrame : testing::FrameFixture {
+  render::gpu::NullDevice* device = nullptr;
+
+  std::vector<std::string_view> frame() {
+    FrameTrace trace;
+    run_frame(app, &trace);
+    return trace.phases;
+  }
+};
+
+const std::vector<std::string_view> kCommon = {"clock", "account replies", "update monitor", "sound",
+                                               "movement"};
+
+std::vector<std::string_view> after_common(std::initializer_list<std::string_view> rest) {
+  std::vector<std::string_view> all = kCommon;
+  all.insert(all.end(), rest);
+  return all;
+}
+
+TEST_F(RunFrame, WithoutGraphicsTheFrameEndsAfterTheMovementInput) {
+  EXPECT_THAT(frame(), ElementsAreArray(kCommon));
+  enter_game();
+  app.session->ended = true;
+  app.session->status = "Disconnected: gone";
+  EXPECT_THAT(frame(),
+              ElementsAre("clock", "ended game", "account replies", "update monitor", "sound", "movement"));
+  EXPECT_FALSE(app.session);
+  EXPECT_EQ(app.menu.notice, "Disconnected: gone");
+  EXPECT_EQ(app.menu.screen, Screen::CharSelect);
+}
+
+TEST_F(RunFrame, TheMenuPathPresentsBeforeItsCommands) {
+  app.graphics = null_graphics(&device);
+  EXPECT_THAT(frame(), ElementsAreArray(after_common({"menu", "menu commands"})));
+  EXPECT_EQ(device->submissions.size(), 1u);
+}
+
+TEST_F(RunFrame, TheGamePathRunsEveryPhaseInOrder) {
+  app.graphics = null_graphics(&device);
+  enter_game();
+  const auto phases = frame();
+  EXPECT_THAT(phases, ElementsAreArray(after_common(
+                          {"game", "side panel model", "hotkeys", "interactions", "chat texts", "poll",
+                           "world step", "effects", "world view", "chat and status", "windows", "present"})));
+  const render::Renderer& renderer = app.graphics->renderer;
+  EXPECT_EQ(device->submissions.size(), 1u);
+  ASSERT_TRUE(renderer.world_marker);
+  EXPECT_GT(*renderer.world_marker, 0u) << "the ground and the player were drawn before the marker";
+  EXPECT_EQ(renderer.post_filter, render::PostFilter::None);
+}
+
+TEST_F(RunFrame, WithoutThePlayerInTheWorldNothingOfTheWorldIsDrawn) {
+  app.graphics = null_graphics(&device);
+  app.session.emplace(std::move(game));  // connecting: no world yet
+  EXPECT_THAT(frame(), ElementsAreArray(
+                           after_common({"game", "hotkeys", "interactions", "chat texts", "poll",
+                                         "world step", "effects", "chat and status", "windows", "present"})));
+  EXPECT_FALSE(app.graphics->renderer.world_marker);
+}
+
+TEST_F(RunFrame, ReturnHomeFromThePauseMenuEndsTheFrameUnpresented) {
+  app.graphics = null_graphics(&device);
+  enter_game();
+  app.paused = true;
+  EXPECT_THAT(frame(), ::testing::Contains("pause menu"));
+  ASSERT_EQ(app.pause_regions.size(), 6u) << "drawing the menu replaced its regions";
+  const PauseHitRegion home = app.pause_regions[4];
+  EXPECT_EQ(home.action, PauseAction::PauseReturnHome);
+  app.clicks.push_back({QueuedClick::kPress, home.x + 1, home.y + 1});
+  const size_t presented = device->submissions.size();
+  EXPECT_THAT(frame(), ElementsAreArray(after_common({"game", "pause clicks"})));
+  EXPECT_EQ(device->submissions.size(), presented);
+  EXPECT_FALSE(app.session);
+  EXPECT_THAT(frame(), ElementsAreArray(after_common({"menu", "menu commands"})));
+}
+
+}  // namespace
+}  // namespace qlm::app

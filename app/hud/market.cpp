@@ -1,0 +1,110 @@
+#include "hud/market.hpp"
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "data/definitions.hpp"
+
+namespace qlm::app {
+namespace {
+
+constexpr std::array<uint16_t, 11> kNeverTraded{0xA22,  0xA23,  0x5000, 0xAB0,  0xAEB, 0x223B,
+                                                0x225E, 0x225B, 0x224C, 0x223C, 0x223D};
+constexpr uint32_t kPotionSlot = 10;
+
+// The last whole character of UTF-8 text removed.
+void pop_character(std::string& text) {
+  size_t at = text.size();
+  while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
+  text.resize(at > 0 ? at - 1 : 0);
+}
+
+int32_t lowest_tradable_tier(int32_t slot_type) {
+  switch (slot_type) {
+    case 1: case 2: case 3: case 8: case 17: case 24: return 8;
+    case 6: case 7: case 14: return 9;
+    case 4: case 5: case 9: case 11: case 12: case 13: case 15: case 16: case 18: case 19: case 20: case 21:
+    case 22: case 23: case 25: return 4;
+    default: return INT32_MIN;
+  }
+}
+
+}  // namespace
+
+void MarketWindow::reset_and_open(const data::Definitions& definitions) {
+  *this = MarketWindow{};
+  open = true;
+  search(definitions);
+}
+
+void MarketWindow::handle_key(KeyIndex key, std::optional<std::string_view> text,
+                              const data::Definitions& definitions) {
+  if (key == key::Backspace) {
+    pop_character(price_focused ? price_text : search_text);
+    return;
+  }
+  if ((key == key::Enter || key == key::NumpadEnter) && !price_focused) {
+    search(definitions);
+    return;
+  }
+  if (key == key::Escape) {
+    open = false;
+    return;
+  }
+  if (!text) return;
+  const std::string valid = base::is_valid_utf8(*text) ? std::string(*text) : base::decode_utf8_lossy(*text);
+  for (size_t at = 0; at < valid.size();) {
+    const char32_t c = base::next_code_point(valid, at);
+    if (price_focused) {
+      if (c >= '0' && c <= '9' && price_text.size() < kPriceDigits) price_text += static_cast<char>(c);
+    } else if (c > 31 && !(c >= 127 && c <= 159) && base::code_point_count(search_text) < kSearchLimit) {
+      base::append_utf8(search_text, c);
+    }
+  }
+}
+
+void MarketWindow::search(const data::Definitions& definitions) {
+  const std::string query = base::to_lower_full(base::trim_white_space(search_text));
+  std::vector<std::pair<std::string_view, uint16_t>> kept;
+  for (const auto& [type, def] : definitions.objects) {
+    if (!def.element.has_child("Item") || is_market_excluded(definitions, type)) continue;
+    if (!query.empty() && base::to_lower_full(def.display_id).find(query) == std::string::npos) continue;
+    kept.emplace_back(def.display_id, type);
+  }
+  std::sort(kept.begin(), kept.end());  // string_view compares bytes, as unsigned characters
+  results.clear();
+  for (const auto& entry : kept) results.push_back(entry.second);
+  scroll_row = 0;
+}
+
+bool is_market_excluded(const data::Definitions& definitions, uint16_t type) {
+  if (std::find(kNeverTraded.begin(), kNeverTraded.end(), type) != kNeverTraded.end()) return true;
+  const data::ObjectDef* def = definitions.object(type);
+  if (!def) return true;
+  const data::Element& e = def->element;
+  if (e.children.empty()) return false;
+  if (e.has_child("Soulbound")) return true;
+  const int32_t slot_type = e.child_int("SlotType", 0);
+  if (slot_type == int32_t{kPotionSlot}) return !e.has_child("Potion");
+  if (!e.has_child("Tier")) return false;
+  return e.child_int("Tier", 0) < lowest_tradable_tier(slot_type);
+}
+
+void sort_market_offers(MarketSort sort, std::vector<MarketOffer>& offers) {
+  const auto by = [&](auto key) {
+    std::stable_sort(offers.begin(), offers.end(), [&](const MarketOffer& a, const MarketOffer& b) { return key(a, b); });
+  };
+  switch (sort) {
+    case MarketSort::LowestPrice: by([](const MarketOffer& a, const MarketOffer& b) { return a.price < b.price; }); break;
+    case MarketSort::HighestPrice: by([](const MarketOffer& a, const MarketOffer& b) { return a.price > b.price; }); break;
+    case MarketSort::JustAdded: by([](const MarketOffer& a, const MarketOffer& b) { return a.added > b.added; }); break;
+    case MarketSort::EndingSoon:
+      by([](const MarketOffer& a, const MarketOffer& b) { return a.end_time < b.end_time; });
+      break;
+  }
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,164 @@
+#include "hud/market.hpp"
+
+#include "hud/hud_fixture.hpp"
+
+namespace qlm::app {
+namespace {
+
+using testing::item_xml;
+
+TEST(MarketExclusion, FollowsTheRulesInOrder) {
+  struct Case {
+    int type;
+    const char* children;
+    bool excluded;
+  };
+  const Case cases[] = {
+      {0xA22, "<Tier>12</Tier>", true},  // never traded
+      {0x100, "<Soulbound/><Tier>12</Tier>", true},
+      {0x101, "<SlotType>10</SlotType>", true},
+      {0x102, "<SlotType>10</SlotType><Potion/><Tier>0</Tier>", false},
+      {0x103, "<SlotType>1</SlotType>", false},  // untiered
+      {0x104, "<SlotType>1</SlotType><Tier>7</Tier>", true},
+      {0x105, "<SlotType>24</SlotType><Tier>8</Tier>", false},
+      {0x106, "<SlotType>7</SlotType><Tier>8</Tier>", true},
+      {0x107, "<SlotType>14</SlotType><Tier>9</Tier>", false},
+      {0x108, "<SlotType>9</SlotType><Tier>3</Tier>", true},
+      {0x109, "<SlotType>25</SlotType><Tier>4</Tier>", false},
+      {0x10A, "<SlotType>26</SlotType><Tier>0</Tier>", false},
+      {0x10B, "<SlotType>x</SlotType><Tier>0</Tier>", false},  // slot type 0
+      {0x10C, "<SlotType>3.9</SlotType><Tier>7.9</Tier>", true},  // both truncated
+  };
+  for (const Case& c : cases) {
+    const auto defs = testing::objects_from(item_xml(c.type, c.children));
+    EXPECT_EQ(is_market_excluded(defs, uint16_t(c.type)), c.excluded) << c.children;
+  }
+  EXPECT_TRUE(is_market_excluded(testing::objects_from(""), 0x100));  // no definition
+  EXPECT_FALSE(is_market_excluded(testing::objects_from(R"(<Object type="5" id="Bare"/>)"), 5));  // no children
+}
+
+data::Definitions catalogue() {
+  return testing::objects_from(R"(
+    <Object type="0x30" id="ember ring"><Item/><SlotType>9</SlotType></Object>
+    <Object type="0x20" id="Ember Ring"><Item/><SlotType>9</SlotType></Object>
+    <Object type="0x21" id="Ember Ring"><Item/><SlotType>9</SlotType></Object>
+    <Object type="0x22" id="Ash Bow"><Item/><SlotType>3</SlotType></Object>
+    <Object type="0x23" id="Bound Blade"><Item/><Soulbound/></Object>
+    <Object type="0x24" id="Banner"><SlotType>9</SlotType></Object>
+    <Object type="0x25" id="x"><Item/><DisplayId>Quiver of EMBERS</DisplayId></Object>)");
+}
+
+TEST(MarketSearch, ListsTradableItemsByNameThenType) {
+  const auto defs = catalogue();
+  MarketWindow market;
+  market.message = "kept";
+  market.scroll_row = 4;
+  market.reset_and_open(defs);
+  EXPECT_TRUE(market.open);
+  EXPECT_EQ(market.message, std::nullopt);
+  EXPECT_EQ(market.results, (std::vector<uint16_t>{0x22, 0x20, 0x21, 0x25, 0x30}));  // capitals first
+
+  market.search_text = "  EMBER ";
+  market.scroll_row = 3;
+  market.selected_item = 0x22;
+  market.search(defs);
+  EXPECT_EQ(market.results, (std::vector<uint16_t>{0x20, 0x21, 0x25, 0x30}));
+  EXPECT_EQ(market.scroll_row, 0u);
+  EXPECT_EQ(market.selected_item, 0x22);
+  market.search_text = "   ";
+  market.search(defs);
+  EXPECT_EQ(market.results.size(), 5u);
+}
+
+TEST(MarketKeys, LimitTheBoxesAndSearchOnlyOnEnter) {
+  const auto defs = catalogue();
+  MarketWindow market;
+  market.reset_and_open(defs);
+  for (int k = 0; k < 40; ++k) market.handle_key(key::KeyA, "é", defs);
+  EXPECT_EQ(market.search_text.size(), 64u);  // 32 characters of two bytes
+  market.handle_key(key::Backspace, std::nullopt, defs);
+  EXPECT_EQ(market.search_text.size(), 62u);
+  market.search_text = "ash";
+  market.handle_key(key::KeyB, "\x07\xC2\x85", defs);  // control characters are dropped
+  EXPECT_EQ(market.search_text, "ash");
+  EXPECT_EQ(market.results.size(), 5u);  // typing does not search
+  market.handle_key(key::Enter, "\r", defs);
+  EXPECT_EQ(market.results, std::vector<uint16_t>{0x22});
+
+  market.price_focused = true;
+  market.handle_key(key::Backspace, std::nullopt, defs);  // empty: nothing
+  market.handle_key(key::Digit1, "12a345678", defs);
+  EXPECT_EQ(market.price_text, "1234567");
+  market.search_text = "ember";
+  market.handle_key(key::NumpadEnter, "\r", defs);
+  EXPECT_EQ(market.price_text, "1234567");
+  EXPECT_EQ(market.results, std::vector<uint16_t>{0x22});  // no search from the price box
+
+  market.handle_key(key::Escape, std::nullopt, defs);
+  EXPECT_FALSE(market.open);
+  EXPECT_EQ(market.price_text, "1234567");
+  EXPECT_EQ(market.results, std::vector<uint16_t>{0x22});
+  market.reset_and_open(defs);
+  EXPECT_TRUE(market.price_text.empty());
+  EXPECT_FALSE(market.price_focused);
+}
+
+TEST(MarketSort, IsStable) {
+  std::vector<MarketOffer> offers;
+  for (int32_t i = 0; i < 30; ++i) {
+    MarketOffer offer;
+    offer.offer_id = i;
+    offer.price = (i * 7) % 4;
+    offer.added = i % 3;
+    offer.end_time = 100 - i % 2;
+    offers.push_back(offer);
+  }
+  const auto ids = [&] {
+    std::vector<int32_t> out;
+    for (const MarketOffer& o : offers) out.push_back(o.offer_id);
+    return out;
+  };
+  const auto check = [&](MarketSort sort, auto key) {
+    sort_market_offers(sort, offers);
+    for (size_t k = 1; k < offers.size(); ++k) {
+      const auto a = key(offers[k - 1]), b = key(offers[k]);
+      EXPECT_LE(a, b);
+      if (a == b) {
+        EXPECT_LT(offers[k - 1].offer_id, offers[k].offer_id);  // received order kept
+      }
+    }
+  };
+  check(MarketSort::LowestPrice, [](const MarketOffer& o) { return o.price; });
+  std::sort(offers.begin(), offers.end(), [](auto& a, auto& b) { return a.offer_id < b.offer_id; });
+  check(MarketSort::HighestPrice, [](const MarketOffer& o) { return -o.price; });
+  std::sort(offers.begin(), offers.end(), [](auto& a, auto& b) { return a.offer_id < b.offer_id; });
+  check(MarketSort::JustAdded, [](const MarketOffer& o) { return -o.added; });
+  std::sort(offers.begin(), offers.end(), [](auto& a, auto& b) { return a.offer_id < b.offer_id; });
+  check(MarketSort::EndingSoon, [](const MarketOffer& o) { return o.end_time; });
+  EXPECT_EQ(ids().size(), 30u);
+}
+
+class InputBox : public ::testing::Test {
+ protected:
+  testing::NullUi null_ui;
+  UiCtx ui = null_ui.ui();
+  size_t sprites_for(std::string_view text, bool focused, uint32_t clock) {
+    null_ui.renderer->begin_frame();
+    draw_input_box(ui, UiRect{10, 10, 200, 36}, text, "Search", focused, 1, clock);
+    return null_ui.renderer->instances.size();
+  }
+};
+
+TEST_F(InputBox, BlinksTheCaretOfAFocusedBox) {
+  const size_t text_only = sprites_for("ab", false, 0);
+  EXPECT_EQ(sprites_for("ab", true, 0), text_only + 1);
+  EXPECT_EQ(sprites_for("ab", true, 499), text_only + 1);
+  EXPECT_EQ(sprites_for("ab", true, 500), text_only);
+  EXPECT_EQ(sprites_for("ab", true, 999), text_only);
+  EXPECT_EQ(sprites_for("ab", true, 1000), text_only + 1);
+  EXPECT_EQ(sprites_for("", true, 600), 0u);  // no placeholder while focused
+  EXPECT_GT(sprites_for("", false, 0), 0u);   // the placeholder
+}
+
+}  // namespace
+}  // namespace qlm::app

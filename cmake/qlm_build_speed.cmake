@@ -1,0 +1,52 @@
+# Settings that keep the build quick on small machines; they change no behaviour of the program.
+
+# The sanitizer build is the test build: -Og keeps it debuggable and compiles in about a third of
+# the time of -O2, and line tables are all the sanitizers' reports need.
+if(QLM_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-Og -g1)
+endif()
+
+# lld (or else gold) links the large test and sanitizer executables several times faster than
+# the default linker.
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld QLM_LINKER_LLD)
+  if(QLM_LINKER_LLD)
+    add_link_options(-fuse-ld=lld)
+  else()
+    check_linker_flag(CXX -fuse-ld=gold QLM_LINKER_GOLD)
+    if(QLM_LINKER_GOLD)
+      add_link_options(-fuse-ld=gold)
+    endif()
+  endif()
+endif()
+
+# Windows 10 is the oldest target (thread names need it); windows.h must not define min and max.
+if(WIN32)
+  add_compile_definitions(_WIN32_WINNT=0x0A00 NOMINMAX)
+endif()
+
+# The test framework's headers are compiled once, for every test executable of the build.
+if(QLM_TESTS)
+  add_library(qlm_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)
+  target_link_libraries(qlm_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(qlm_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endif()
+
+# Every qlm_* name a target links must be a target of this configuration; otherwise the linker
+# would take it for a system library and fail only at the end of the build.
+function(qlm_check_links dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      if(link MATCHES "^qlm_" AND NOT TARGET ${link})
+        message(FATAL_ERROR "${target} links ${link}, which this configuration does not build")
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    qlm_check_links(${subdir})
+  endforeach()
+endfunction()

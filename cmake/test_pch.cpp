@@ -1,0 +1,1 @@
+// The precompiled test framework headers are made with the flags of this empty source.

@@ -1,0 +1,46 @@
+#pragma once
+// Runs the real client as a child process for end-to-end tests: its standard streams go to files
+// of a temporary folder, its per-user folder is a fresh one there, and it is killed if the test
+// ends first.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testpeer/temp_folder.hpp"
+
+namespace qlm::testing {
+
+std::string read_file(const std::filesystem::path& path);
+size_t count_of(const std::string& text, const std::string& part);
+// Output of a shell command, trailing line feeds removed.
+std::string run_command(const std::string& command);
+
+class ClientRun {
+ public:
+  // Starts `program` with `args` in `folder` (the run's own temporary folder when empty), with
+  // `stdin_text` on its standard input, QLM_LOG=info and the dummy sound driver.
+  ClientRun(const std::filesystem::path& program, std::vector<std::string> args,
+            const std::string& stdin_text = "", const std::filesystem::path& folder = {});
+  ~ClientRun();
+  ClientRun(const ClientRun&) = delete;
+  ClientRun& operator=(const ClientRun&) = delete;
+
+  // The exit status (128 + the signal for a signal), or -1 when it still ran after `limit`.
+  int wait(std::chrono::seconds limit = std::chrono::seconds(90));
+
+  std::string out() const { return read_file(temp_ / "stdout"); }
+  std::string err() const { return read_file(temp_ / "stderr"); }
+  std::filesystem::path operator/(const std::string& name) const { return temp_ / name; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  testpeer::TempFolder temp_;
+  std::filesystem::path work_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace qlm::testing
