@@ -10,6 +10,15 @@
 namespace qlm::app::testing {
 
 TestReleaseService::TestReleaseService(testpeer::TestHttpServerOptions options) {
+  start_server(std::move(options));
+}
+
+TestReleaseService::TestReleaseService(const std::string& private_key_pem, testpeer::TestHttpServerOptions options)
+    : key_(private_key_pem) {
+  start_server(std::move(options));
+}
+
+void TestReleaseService::start_server(testpeer::TestHttpServerOptions options) {
   auto server = testpeer::TestHttpServer::start(
       [this](const testpeer::TestHttpRequest& r) { return handle(r); }, std::move(options));
   if (!server) throw std::runtime_error(server.error().text);

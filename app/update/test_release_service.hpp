@@ -24,6 +24,8 @@ struct ReleaseFile {
 class TestReleaseService {
  public:
   explicit TestReleaseService(testpeer::TestHttpServerOptions options = {});
+  // Signs with the Ed25519 key of a PEM file (a build's demo release key) instead of a fresh one.
+  explicit TestReleaseService(const std::string& private_key_pem, testpeer::TestHttpServerOptions options = {});
 
   // Publishes a release for `platform`: its manifest, signature and every file's blob.
   void publish(const std::string& version, const std::vector<ReleaseFile>& files,
@@ -48,6 +50,7 @@ class TestReleaseService {
 
  private:
   testpeer::TestHttpResponse handle(const testpeer::TestHttpRequest& request);
+  void start_server(testpeer::TestHttpServerOptions options);
 
   release::testing::TestReleaseKey key_;
   mutable std::mutex mutex_;

@@ -205,6 +205,9 @@ base::Status Updater::cycle() {
     update_log().debug("updates: another updater holds this install folder; this cycle is skipped");
     return {};
   }
+  // Displaced programs of earlier installations go only under the lock: the other process of a
+  // hand-over may be starting from the folder right now.
+  remove_old_files(task_.install_dir);
 
   HttpAgent agent(task_.tls, task_.stop);
   base::Result<Release> verified = fetch_release(agent);
@@ -285,13 +288,11 @@ void Updater::finish_installation(const Release& release) {
 }
 
 void updater_thread(UpdaterTask task) {
-  remove_old_files(task.install_dir);
   Updater updater(std::move(task));
   const base::StopSignal& stop = *updater.task().stop;
   while (!stop.requested()) {
     updater.run_cycle();
     if (stop.wait_for(kUpdateInterval)) break;
-    remove_old_files(updater.task().install_dir);
   }
 }
 

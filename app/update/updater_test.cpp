@@ -206,7 +206,10 @@ TEST_F(UpdaterCycle, ASecondUpdaterOnTheSameFolderSkipsItsCycle) {
   service.on_request([&](const std::string& target) {
     if (ran || target.find("/blobs/") == std::string::npos) return;
     ran = true;
+    // A displaced program of the other process stays while the first updater holds the folder.
+    write_file(install / "zarnhollow.old-5", "displaced");
     second.run_cycle();
+    EXPECT_TRUE(fs::exists(install / "zarnhollow.old-5"));
   });
   updater->run_cycle();
   ASSERT_TRUE(ran);
@@ -218,6 +221,7 @@ TEST_F(UpdaterCycle, ASecondUpdaterOnTheSameFolderSkipsItsCycle) {
   // Once the first is done, the lock is free again.
   service.on_request(nullptr);
   second.run_cycle();
+  EXPECT_FALSE(fs::exists(install / "zarnhollow.old-5"));
   EXPECT_EQ(service.requests_for("/api/client/linux/latest.json"), 2u);
   EXPECT_TRUE(copy_release(*second_shared));
 }

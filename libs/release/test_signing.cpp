@@ -1,22 +1,42 @@
 #include "release/test_signing.hpp"
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "release/hex.hpp"
 
 namespace qlm::release::testing {
 
+namespace {
+
+std::string public_key_hex_of(EVP_PKEY* key) {
+  unsigned char raw[32];
+  size_t length = sizeof raw;
+  if (EVP_PKEY_get_raw_public_key(key, raw, &length) != 1) throw std::runtime_error("not an Ed25519 key");
+  return hex_encode(std::string_view(reinterpret_cast<const char*>(raw), length));
+}
+
+}  // namespace
+
 TestReleaseKey::TestReleaseKey() {
   EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
   if (key == nullptr) throw std::runtime_error("Ed25519 key generation failed");
   key_ = key;
-  unsigned char raw[32];
-  size_t length = sizeof raw;
-  EVP_PKEY_get_raw_public_key(key, raw, &length);
-  public_hex_ = hex_encode(std::string_view(reinterpret_cast<const char*>(raw), length));
+  public_hex_ = public_key_hex_of(key);
+}
+
+TestReleaseKey::TestReleaseKey(const std::string& private_key_pem_path) {
+  std::FILE* file = std::fopen(private_key_pem_path.c_str(), "rb");
+  if (file == nullptr) throw std::runtime_error("cannot open " + private_key_pem_path);
+  EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
+  std::fclose(file);
+  if (key == nullptr) throw std::runtime_error("no private key in " + private_key_pem_path);
+  key_ = key;
+  public_hex_ = public_key_hex_of(key);
 }
 
 TestReleaseKey::~TestReleaseKey() { EVP_PKEY_free(static_cast<EVP_PKEY*>(key_)); }

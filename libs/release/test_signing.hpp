@@ -11,6 +11,8 @@ namespace qlm::release::testing {
 class TestReleaseKey {
  public:
   TestReleaseKey();  // a fresh random key pair
+  // The key pair of a PEM file holding an Ed25519 private key, such as the build's demo key.
+  explicit TestReleaseKey(const std::string& private_key_pem_path);
   ~TestReleaseKey();
   TestReleaseKey(const TestReleaseKey&) = delete;
   TestReleaseKey& operator=(const TestReleaseKey&) = delete;

@@ -7,6 +7,7 @@
 #include "support/client_run.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "update/hand_over.hpp"
+#include "update/test_release_service.hpp"
 #include "testpeer/test_world_peer.hpp"
 #include "window_close.hpp"
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -218,5 +220,71 @@ TEST(Client, ClosingTheWindowWhileTheNetworkWaitsEndsCleanlyTenTimesInARow) {
     EXPECT_THAT(run.err(), Not(HasSubstr("still running at exit"))) << "round " << round;
   }
 }
+
+#ifdef QLM_DEMO_RELEASE_PRIVATE_KEY_FILE
+// The geometry line of a window ("Position: …" and "Geometry: …"), as xdotool prints it.
+std::string window_placement_text(const std::string& id) {
+  return run_command("xdotool getwindowgeometry " + id + " | grep -E 'Position|Geometry' | sed 's/ (screen.*//'");
+}
+
+// The whole update path between two real clients: a release service publishes a signed release
+// in which one asset changed; the running client installs it, starts the installed program with
+// the record, and the new process shows its window where the old one was and takes over.
+TEST(Client, InstallsAReleaseAndHandsOverToIt) {
+  qlm::testpeer::TempFolder install;
+  fs::copy_file(kClient, install / "zarnhollow");
+  fs::copy(kClient.parent_path() / "assets", install / "assets", fs::copy_options::recursive);
+  std::vector<qlm::app::testing::ReleaseFile> files;
+  for (const auto& entry : fs::recursive_directory_iterator(install / "assets")) {
+    if (!entry.is_regular_file()) continue;
+    files.push_back({fs::relative(entry.path(), install.path()).generic_string(), read_file(entry.path()), {}});
+  }
+  files.push_back({"assets/marker.txt", "the release after this one", {}});
+
+  qlm::app::testing::TestReleaseService service(QLM_DEMO_RELEASE_PRIVATE_KEY_FILE);
+  service.publish("1.2.9", files);
+  // The changed asset is held back until the running window has been looked at.
+  std::promise<void> looked;
+  std::shared_future<void> looked_at = looked.get_future().share();
+  service.on_request([looked_at](const std::string& target) {
+    if (target.find("/blobs/") != std::string::npos) looked_at.wait_for(std::chrono::seconds(60));
+  });
+
+  ClientRun run(install / "zarnhollow", {"--account", service.account_base(), "--size", "400x300"});
+  const std::string old_id = run_command(kFindWindow);
+  ASSERT_FALSE(old_id.empty()) << run.err();
+  const std::string old_placement = window_placement_text(old_id);
+  looked.set_value();
+
+  ASSERT_EQ(run.wait(std::chrono::seconds(120)), 0) << run.err();
+  EXPECT_EQ(read_file(install / "assets" / "marker.txt"), "the release after this one");
+  // The new process writes its log into the same stream as the old one.
+  std::string log = run.err();
+  EXPECT_THAT(log, HasSubstr("updates: 1.2.9 is in place"));
+  EXPECT_THAT(log, HasSubstr("updates: the new version took over"));
+  EXPECT_THAT(log, HasSubstr("carrying on from version 1.2.8"));
+
+  const std::string new_id = run_command(kFindWindow);
+  ASSERT_FALSE(new_id.empty()) << log;
+  EXPECT_NE(new_id, old_id);
+  EXPECT_EQ(window_placement_text(new_id), old_placement);
+  EXPECT_THAT(old_placement, HasSubstr("Geometry: 400x300"));
+
+  // The new version finds nothing more to install and ends when its window is closed.
+  const std::string new_pid = run_command("xdotool getwindowpid " + new_id);
+  ASSERT_FALSE(new_pid.empty());
+  ASSERT_TRUE(ask_window_to_close(new_id));
+  for (int i = 0; i < 300 && fs::exists("/proc/" + new_pid) &&
+                  read_file("/proc/" + new_pid + "/stat").find(") Z ") == std::string::npos;
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  log = run.err();
+  EXPECT_EQ(count_of(log, "is in place"), 1u) << log;
+  EXPECT_EQ(count_of(log, "updates: started the new version"), 1u) << log;
+  EXPECT_EQ(service.requests_for(qlm::app::testing::TestReleaseService::blob_target("the release after this one")),
+            1u);
+}
+#endif
 
 }  // namespace
