@@ -313,7 +313,7 @@ void Effects::reset_for_map() {
   particles.clear();
   hits.clear();
   pulses.clear();
-  emitter_records.clear();
+  emitters.clear();
   shake.present = false;
 }
 
@@ -420,21 +420,6 @@ std::pair<double, double> Effects::shake_offset(int32_t now) {
   const double k = std::min(double(base::wrap_sub(now, shake.start)) * 0.5 / 10000, 0.5);
   const double r = random(), r1 = random();
   return {(2 * r - 1) * k, (2 * r1 - 1) * k};
-}
-
-std::vector<uint32_t> Effects::sprite_colors(uint16_t type, const PicturePixels& picture) {
-  if (const auto cached = palettes.find(type); cached != palettes.end()) return cached->second;
-  std::vector<uint32_t> colours;
-  if (picture) {
-    if (const std::optional<std::vector<uint8_t>> pixels = picture(type)) {
-      for (size_t i = 0; i + 3 < pixels->size(); i += 4) {
-        if ((*pixels)[i + 3] == 0) continue;
-        colours.push_back(uint32_t((*pixels)[i]) << 16 | uint32_t((*pixels)[i + 1]) << 8 | (*pixels)[i + 2]);
-      }
-    }
-  }
-  palettes.emplace(type, colours);
-  return colours;
 }
 
 }  // namespace qlm::app
