@@ -15,7 +15,8 @@ void run_effects(App& app, FrameValues& frame) {
   burst_hit_sparks(game.effects, graphics.sprites, defs);
   if (game.world) {
     if (const world::WorldObject* player = game.world->player()) {
-      run_emitters(game.effects, *game.world, defs, graphics.sprites, frame.clock.dt_ms, player->x, player->y);
+      run_emitters(game.effects, *game.world, defs, graphics.sprites, frame.clock.dt_ms, player->x,
+                   player->y);
     }
   }
   std::tie(frame.shake_x, frame.shake_y) = game.effects.shake_offset(now);

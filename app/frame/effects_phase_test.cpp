@@ -74,14 +74,16 @@ struct EffectsPhase : testing::FrameFixture {
   }
 
   void place(int32_t id, int32_t type, std::vector<proto::StatEntry> stats) {
-    link().push_packet(proto::server::Update{{}, {world::testing::new_object(id, type, 12, 12, std::move(stats))}, {}});
+    link().push_packet(
+        proto::server::Update{{}, {world::testing::new_object(id, type, 12, 12, std::move(stats))}, {}});
     app.session->update(0, defs);
   }
 
   // An object with the given effect element, `distance` units east of the player.
   void add_emitter(const std::string& effect, double distance = 3, std::vector<proto::StatEntry> stats = {},
                    int32_t id = kEmitterId) {
-    const std::string xml = "<Objects><Object type=\"0x0A00\" id=\"Emitter\">" + effect + "</Object></Objects>";
+    const std::string xml =
+        "<Objects><Object type=\"0x0A00\" id=\"Emitter\">" + effect + "</Object></Objects>";
     EXPECT_TRUE(data::load_object_defs(defs, xml).ok());
     link().push_packet(proto::server::Update{
         {}, {world::testing::new_object(id, 0x0A00, float(10.5 + distance), 10.5f, std::move(stats))}, {}});
@@ -199,7 +201,8 @@ TEST_F(EffectsPhase, StreamsEmitFiveOrSevenInAFullFrameAndDropALargerBacklog) {
 
 TEST_F(EffectsPhase, CustomParticlesMakeAtMostSixtyAFrameAndNeverCatchUp) {
   enter_game();
-  add_emitter(R"(<Effect rate="1000" size="4" riseAcc="2" bitmapFile="cells" bitmapIndex="1">CustomParticles</Effect>)");
+  add_emitter(
+      R"(<Effect rate="1000" size="4" riseAcc="2" bitmapFile="cells" bitmapIndex="1">CustomParticles</Effect>)");
   EXPECT_EQ(emit(200), 60u);
   EXPECT_EQ(emit(200), 60u);
   EXPECT_EQ(std::get<emitter::Custom>(effects().emitters.at(kEmitterId)).emitted, 400);

@@ -25,16 +25,10 @@ int32_t life_ms(double seconds) { return base::sat_i32(seconds * 1000); }
 // Loop counts from asset files: at least one, and never more than could ever be live.
 int32_t burst_count(int32_t amount) { return std::clamp(amount, 1, int32_t(kMaxParticles)); }
 
-EffectParticle particle(uint32_t kind, double x, double y, double z, double size, uint32_t colour, int32_t life) {
-  EffectParticle p;
-  p.kind = kind;
-  p.x = x;
-  p.y = y;
+EffectParticle particle(uint32_t kind, double x, double y, double z, double size, uint32_t colour,
+                        int32_t life) {
+  EffectParticle p = new_particle(kind, x, y, size, colour, life);
   p.z = z;
-  p.size = size;
-  p.colour = colour;
-  p.life = life;
-  p.remaining = life;
   return p;
 }
 
@@ -51,8 +45,8 @@ struct Emitter {
     if (name == "Vent") {
       const double theta = kPi * r(), d = 0.4 * r(), f = r();
       const double n = std::max(std::floor(2.5 - 1.5 * f), 1.0);
-      EffectParticle p = particle(0, ox + d * std::cos(theta), oy + d * std::sin(theta), 0, 75 + 50 * f, 0x26CAFF,
-                                  int32_t(1000 / n));
+      EffectParticle p = particle(0, ox + d * std::cos(theta), oy + d * std::sin(theta), 0, 75 + 50 * f,
+                                  0x26CAFF, int32_t(1000 / n));
       p.rise = n / 1000;
       effects.add(std::move(p));
     } else if (name == "Vortex") {
@@ -80,8 +74,8 @@ struct Emitter {
   void sky_beam_particle(double radius) {
     const double theta = 2 * kPi * r(), d = r() * radius, q = r();
     const double v = std::max(def.max_radius - d + def.speed, 0.1);
-    EffectParticle p = particle(0, ox + d * std::cos(theta), oy + d * std::sin(theta), def.z_offset, 80 + 40 * q,
-                                colour, std::max(life_ms(def.z_offset / v), 1));
+    EffectParticle p = particle(0, ox + d * std::cos(theta), oy + d * std::sin(theta), def.z_offset,
+                                80 + 40 * q, colour, std::max(life_ms(def.z_offset / v), 1));
     p.rise = -v / 1000;
     effects.add(std::move(p));
   }
@@ -124,7 +118,8 @@ struct Emitter {
       }
     }
     if (chosen) {
-      for (const data::AnimationFrame& frame : chosen->frames) add_frame(frame.texture, std::max(frame.time, 1));
+      for (const data::AnimationFrame& frame : chosen->frames)
+        add_frame(frame.texture, std::max(frame.time, 1));
     } else {
       add_frame(shape->texture, kForever);
     }
@@ -183,8 +178,8 @@ struct Emitter {
         const double alpha = 2 * kPi / count * i;
         const double size = 100 + 20 * r();
         const double z = 0.2 + 0.2 * r();
-        EffectParticle p = particle(9, ox + def.min_radius * std::cos(alpha), oy + def.min_radius * std::sin(alpha),
-                                    z, size, colour, life);
+        EffectParticle p = particle(9, ox + def.min_radius * std::cos(alpha),
+                                    oy + def.min_radius * std::sin(alpha), z, size, colour, life);
         p.a = ox;
         p.b = oy;
         p.c = alpha;

@@ -34,7 +34,8 @@ void splash_blood(Effects& effects, const data::ObjectDef* def, std::vector<uint
   }
 }
 
-void burst(Effects& effects, const HitEntry& hit, const std::vector<uint32_t>& palette, int count, double size) {
+void burst(Effects& effects, const HitEntry& hit, const std::vector<uint32_t>& palette, int count,
+           double size) {
   const bool spread_only = hit.kill || hit.shot_speed == 0;
   const double back = hit.shot_angle + std::numbers::pi;
   const double base_x = std::cos(back) * hit.shot_speed / 600, base_y = std::sin(back) * hit.shot_speed / 600;
@@ -43,17 +44,10 @@ void burst(Effects& effects, const HitEntry& hit, const std::vector<uint32_t>& p
     const size_t pick = std::min(size_t(len * effects.random()), palette.size() - 1);
     const int32_t life = int32_t(100 * effects.random()) + 200;
     const double jx = effects.random() - 0.5, jy = effects.random() - 0.5;
-    EffectParticle p;
-    p.kind = 0;
-    p.x = hit.x;
-    p.y = hit.y;
+    EffectParticle p = new_particle(0, hit.x, hit.y, size, palette[pick], life);
     p.z = 0.5;
     p.velocity_x = spread_only ? 0.008 * jx : 0.008 * (base_x + 0.4 * jx);
     p.velocity_y = spread_only ? 0.008 * jy : 0.008 * (base_y + 0.4 * jy);
-    p.size = size;
-    p.colour = palette[pick];
-    p.life = life;
-    p.remaining = life;
     p.alpha = hit.alpha;
     effects.add(std::move(p));
   }

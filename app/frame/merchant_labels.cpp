@@ -53,7 +53,8 @@ void show_merchant_labels(Game& game, const data::Definitions& defs, int32_t now
     turn.last_switch = now;
     const MerchantLabel& label = labels[turn.index];
     const auto object_id = static_cast<int32_t>(id);
-    std::erase_if(game.speech, [object_id](const SpeechBalloon& balloon) { return balloon.object == object_id; });
+    std::erase_if(game.speech,
+                  [object_id](const SpeechBalloon& balloon) { return balloon.object == object_id; });
     game.speech.push_back(
         SpeechBalloon{label.text, object_id, label.fill, label.rim, label.text_colour, now, kShownMs});
   }

@@ -16,8 +16,10 @@ namespace {
 
 TEST(ViewRadius, WholeUnitsRoundedUpWithinFifteenAndForty) {
   const std::pair<double, int32_t> cases[] = {
-      {9, 15},     {15.0, 15}, {15.01, 16}, {16, 16},
-      {39.5, 40},  {41, 40},   {1e300, 40}, {std::numeric_limits<double>::quiet_NaN(), 15},
+      {9, 15},      {15.0, 15},
+      {15.01, 16},  {16, 16},
+      {39.5, 40},   {41, 40},
+      {1e300, 40},  {std::numeric_limits<double>::quiet_NaN(), 15},
       {-1e300, 15}, {std::numeric_limits<double>::infinity(), 40},
   };
   for (const auto& [radius, reported] : cases) EXPECT_EQ(reported_view_radius(radius), reported) << radius;
@@ -27,7 +29,8 @@ struct ViewRadiusReport : testing::FrameFixture {
   std::vector<int32_t> reports() {
     std::vector<int32_t> radii;
     for (const auto& connection : network.connections) {
-      for (const auto& packet : connection->sent_of<proto::client::ViewRadius>()) radii.push_back(packet.radius);
+      for (const auto& packet : connection->sent_of<proto::client::ViewRadius>())
+        radii.push_back(packet.radius);
     }
     return radii;
   }

@@ -77,7 +77,8 @@ void report_tick_events(Game& game, const std::vector<world::WorldEvent>& events
   const world::World& world = *game.world;
   for (const world::WorldEvent& event : events) {
     if (const auto* hit = std::get_if<world::PlayerHitEvent>(&event)) {
-      if (const world::WorldObject* player = world.player()) queue_sound(game, monster_sound(defs, player->type, false));
+      if (const world::WorldObject* player = world.player())
+        queue_sound(game, monster_sound(defs, player->type, false));
       if (const auto id = player_id(game)) add_damage_text(game, *id, hit->damage, now);
       game.send(client::PlayerHit{hit->bullet_id, hit->owner_id});
     } else if (const auto* enemy = std::get_if<world::EnemyHitEvent>(&event)) {
@@ -96,7 +97,8 @@ void report_tick_events(Game& game, const std::vector<world::WorldEvent>& events
       game.send(client::SquareHit{square->time, square->bullet_id, square->owner_id});
     } else if (const auto* ground = std::get_if<world::GroundDamageEvent>(&event)) {
       if (const auto id = player_id(game)) add_damage_text(game, *id, ground->damage, now);
-      game.send(client::GroundDamage{ground->time, static_cast<float>(ground->x), static_cast<float>(ground->y)});
+      game.send(
+          client::GroundDamage{ground->time, static_cast<float>(ground->x), static_cast<float>(ground->y)});
     }
   }
 }
@@ -116,20 +118,24 @@ void show_gained_conditions(Game& game, int32_t now) {
         (is_good_condition(k) ? good : bad).push_back(table[size_t(k)].name);
       }
       const auto object_id = static_cast<int32_t>(id);
-      if (!bad.empty()) game.floating_texts.push_back(FloatingText{joined(bad), object_id, kDamageRed, now, 2000});
-      if (!good.empty()) game.floating_texts.push_back(FloatingText{joined(good), object_id, kGainGreen, now, 2000});
+      if (!bad.empty())
+        game.floating_texts.push_back(FloatingText{joined(bad), object_id, kDamageRed, now, 2000});
+      if (!good.empty())
+        game.floating_texts.push_back(FloatingText{joined(good), object_id, kGainGreen, now, 2000});
     }
   }
   std::map<uint32_t, uint64_t> now_known;
-  for (const auto& [id, object] : world.objects) now_known.emplace_hint(now_known.end(), id, object.conditions());
+  for (const auto& [id, object] : world.objects)
+    now_known.emplace_hint(now_known.end(), id, object.conditions());
   game.seen_conditions = std::move(now_known);
 }
 
 void expire_world_texts(Game& game, int32_t now) {
   std::erase_if(game.floating_texts,
                 [now](const FloatingText& text) { return base::wrap_sub(now, text.start) >= text.duration; });
-  std::erase_if(game.speech,
-                [now](const SpeechBalloon& balloon) { return base::wrap_sub(now, balloon.start) >= balloon.duration; });
+  std::erase_if(game.speech, [now](const SpeechBalloon& balloon) {
+    return base::wrap_sub(now, balloon.start) >= balloon.duration;
+  });
 }
 
 void take_impacts(Game& game) {
@@ -149,7 +155,8 @@ void take_impacts(Game& game) {
     hit.from_pet = impact.character != 0;
     if (hit.from_pet) {
       const bool own_pet = me && *me == impact.owner_id;
-      const std::optional<float> alpha = pet_spark_alpha(own_pet, effects.pets_shots_shown, effects.pet_shot_look);
+      const std::optional<float> alpha =
+          pet_spark_alpha(own_pet, effects.pets_shots_shown, effects.pet_shot_look);
       if (!alpha) continue;
       hit.alpha = *alpha;
     }
@@ -186,7 +193,9 @@ bool keep_camera_angle(Settings& settings, double angle, double rotation) {
   return true;
 }
 
-bool effect_burst_due(int32_t now, int32_t last_effect_ms) { return base::wrap_sub(now, last_effect_ms) >= 500; }
+bool effect_burst_due(int32_t now, int32_t last_effect_ms) {
+  return base::wrap_sub(now, last_effect_ms) >= 500;
+}
 
 void run_world_step(App& app, FrameValues& frame) {
   step_world(*app.session, frame.clock, frame.move, app.graphics->definitions);

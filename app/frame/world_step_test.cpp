@@ -33,7 +33,8 @@ struct WorldStep : testing::FrameFixture {
   Game& session() { return *app.session; }
   world::World& world() { return *app.session->world; }
   void add(int32_t id, int32_t type, std::vector<proto::StatEntry> stats = {}) {
-    link().push_packet(proto::server::Update{{}, {world::testing::new_object(id, type, 12.5f, 10.5f, std::move(stats))}, {}});
+    link().push_packet(proto::server::Update{
+        {}, {world::testing::new_object(id, type, 12.5f, 10.5f, std::move(stats))}, {}});
     session().update(0, defs);
   }
   std::vector<std::string> sounds() const {
@@ -53,7 +54,7 @@ TEST_F(WorldStep, TickEventsBecomePacketsSoundsTextsAndTheQuestTally) {
   session().sounds.clear();
   const std::vector<world::WorldEvent> events = {
       world::PlayerHitEvent{5, kSlimeId, 12},
-      world::EnemyHitEvent{1, 100, 6, kBatId, 30},   // the bat is not in the world
+      world::EnemyHitEvent{1, 100, 6, kBatId, 30},  // the bat is not in the world
       world::EnemyHitEvent{0, 100, 7, kSlimeId, 40},
       world::EnemyHitEvent{0, 100, 8, kChestId, 2147483647},
       world::EnemyHitEvent{0, 100, 9, kChestId, 2},  // the tally wraps
@@ -71,8 +72,10 @@ TEST_F(WorldStep, TickEventsBecomePacketsSoundsTextsAndTheQuestTally) {
   // Frame: length (4), id (1), then the fields in their order.
   EXPECT_EQ(bytes(0), (proto::Bytes{0, 0, 0, 13, 34, 0, 0, 0, 5, 0, 0, 0, kSlimeId}));
   EXPECT_EQ(bytes(1), (proto::Bytes{0, 0, 0, 18, 35, 0, 0, 0, 100, 0, 0, 0, 6, 0, 0, 0, kBatId, 1}));
-  EXPECT_EQ(bytes(7), (proto::Bytes{0, 0, 0, 21, 38, 0, 0, 0, 100, 0, 0, 0, 12, 0, 0, 0, kSlimeId, 0, 0, 0, 30}));
-  EXPECT_EQ(bytes(8), (proto::Bytes{0, 0, 0, 17, 39, 0, 0, 0, 100, 0, 0, 0, 13, 0, 0, 0, testing::kPlayerId}));
+  EXPECT_EQ(bytes(7),
+            (proto::Bytes{0, 0, 0, 21, 38, 0, 0, 0, 100, 0, 0, 0, 12, 0, 0, 0, kSlimeId, 0, 0, 0, 30}));
+  EXPECT_EQ(bytes(8),
+            (proto::Bytes{0, 0, 0, 17, 39, 0, 0, 0, 100, 0, 0, 0, 13, 0, 0, 0, testing::kPlayerId}));
   const auto* ground = std::get_if<client::GroundDamage>(&sent[9]);
   ASSERT_TRUE(ground);
   EXPECT_EQ(ground->time, 100);
@@ -89,13 +92,14 @@ TEST_F(WorldStep, TickEventsBecomePacketsSoundsTextsAndTheQuestTally) {
     EXPECT_EQ(t.duration, 1000);
     texts.emplace_back(t.text, t.object);
   }
-  EXPECT_THAT(texts, ElementsAre(std::pair<std::string, int32_t>{"-12", testing::kPlayerId},
-                                 std::pair<std::string, int32_t>{"-30", kBatId},
-                                 std::pair<std::string, int32_t>{"-40", kSlimeId},
-                                 std::pair<std::string, int32_t>{"-2147483647", kChestId},
-                                 std::pair<std::string, int32_t>{"-2", kChestId},
-                                 std::pair<std::string, int32_t>{"-5", 23}, std::pair<std::string, int32_t>{"-5", 24},
-                                 std::pair<std::string, int32_t>{"-9", testing::kPlayerId}));
+  EXPECT_THAT(
+      texts, ElementsAre(std::pair<std::string, int32_t>{"-12", testing::kPlayerId},
+                         std::pair<std::string, int32_t>{"-30", kBatId},
+                         std::pair<std::string, int32_t>{"-40", kSlimeId},
+                         std::pair<std::string, int32_t>{"-2147483647", kChestId},
+                         std::pair<std::string, int32_t>{"-2", kChestId},
+                         std::pair<std::string, int32_t>{"-5", 23}, std::pair<std::string, int32_t>{"-5", 24},
+                         std::pair<std::string, int32_t>{"-9", testing::kPlayerId}));
   EXPECT_THAT(session().quest_chest_damage,
               ElementsAre(std::pair<const uint32_t, int32_t>{kChestId, -2147483647},
                           std::pair<const uint32_t, int32_t>{23, 5}))
@@ -106,7 +110,8 @@ TEST_F(WorldStep, BeforeThePlayerIsKnownTheHitsGoOutWithoutTexts) {
   enter_game();
   world().player_id.reset();
   link().sent.clear();
-  report_tick_events(session(), {world::PlayerHitEvent{1, 2, 3}, world::GroundDamageEvent{0, 4, 1, 1}}, 0, defs);
+  report_tick_events(session(), {world::PlayerHitEvent{1, 2, 3}, world::GroundDamageEvent{0, 4, 1, 1}}, 0,
+                     defs);
   EXPECT_EQ(link().sent.size(), 2u);
   EXPECT_TRUE(session().floating_texts.empty());
 }
@@ -155,16 +160,19 @@ TEST_F(WorldStep, GainedConditionsShowRedThenGreenButNotInAnObjectsFirstFrame) {
   using Text = std::pair<std::string, uint32_t>;
   EXPECT_THAT(texts(), ElementsAre(Text{"Weak, Slowed", kDamageRed}));
 
-  set({ConditionEffect::Speedy, ConditionEffect::Slowed, ConditionEffect::Inspired, ConditionEffect::DexDebuff});
+  set({ConditionEffect::Speedy, ConditionEffect::Slowed, ConditionEffect::Inspired,
+       ConditionEffect::DexDebuff});
   show_gained_conditions(session(), 30);
   EXPECT_THAT(texts(), ElementsAre(Text{"Dex Debuff", kDamageRed}, Text{"Speedy, Inspired", kGainGreen}))
       << "Slowed was held already";
   set({});
   show_gained_conditions(session(), 40);
-  set({ConditionEffect::Speedy, ConditionEffect::Slowed, ConditionEffect::Inspired, ConditionEffect::DexDebuff});
+  set({ConditionEffect::Speedy, ConditionEffect::Slowed, ConditionEffect::Inspired,
+       ConditionEffect::DexDebuff});
   show_gained_conditions(session(), 50);
   const auto shown = session().floating_texts;
-  EXPECT_THAT(texts(), ElementsAre(Text{"Slowed, Dex Debuff", kDamageRed}, Text{"Speedy, Inspired", kGainGreen}));
+  EXPECT_THAT(texts(),
+              ElementsAre(Text{"Slowed, Dex Debuff", kDamageRed}, Text{"Speedy, Inspired", kGainGreen}));
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].duration, 2000);
   EXPECT_EQ(shown[0].start, 50);
@@ -209,7 +217,8 @@ TEST_F(WorldStep, TheAngleIsSavedOncePerStop) {
 TEST_F(WorldStep, TheEffectBurstComesEvery500Ms) {
   EXPECT_FALSE(effect_burst_due(499, 0));
   EXPECT_TRUE(effect_burst_due(500, 0));
-  EXPECT_TRUE(effect_burst_due(base::wrap_add(2147483500, 500), 2147483500)) << "across the wrap of the clock";
+  EXPECT_TRUE(effect_burst_due(base::wrap_add(2147483500, 500), 2147483500))
+      << "across the wrap of the clock";
   EXPECT_FALSE(effect_burst_due(base::wrap_add(2147483500, 499), 2147483500));
 }
 
@@ -237,10 +246,14 @@ TEST_F(WorldStep, ImpactsBecomeHitEntriesAsThePetSettingsAllow) {
   };
   constexpr int32_t me = testing::kPlayerId, other = 99;
   const Case cases[] = {
-      {false, other, PetShotLook::Hidden, false, 1.0f}, {true, me, PetShotLook::Normal, false, 1.0f},
-      {true, me, PetShotLook::Subtle, false, 0.55f},    {true, me, PetShotLook::Hidden, true, std::nullopt},
-      {true, other, PetShotLook::Normal, false, std::nullopt}, {true, other, PetShotLook::Normal, true, 1.0f},
-      {true, other, PetShotLook::Subtle, true, 0.35f},  {true, other, PetShotLook::Hidden, true, std::nullopt},
+      {false, other, PetShotLook::Hidden, false, 1.0f},
+      {true, me, PetShotLook::Normal, false, 1.0f},
+      {true, me, PetShotLook::Subtle, false, 0.55f},
+      {true, me, PetShotLook::Hidden, true, std::nullopt},
+      {true, other, PetShotLook::Normal, false, std::nullopt},
+      {true, other, PetShotLook::Normal, true, 1.0f},
+      {true, other, PetShotLook::Subtle, true, 0.35f},
+      {true, other, PetShotLook::Hidden, true, std::nullopt},
   };
   for (const Case& c : cases) {
     effects.hits.clear();

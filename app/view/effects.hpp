@@ -60,6 +60,9 @@ struct EffectParticle {
   bool step(int32_t dt, std::vector<TrailRecord>& trails, const world::World& world);
 };
 
+// A particle of `kind` at (x, y) with its whole life ahead of it; the other fields as default.
+EffectParticle new_particle(uint32_t kind, double x, double y, double size, uint32_t colour, int32_t life);
+
 struct HitEntry {
   std::string text;  // a projectile's ObjectId; empty for hits queued from damage packets
   std::optional<uint32_t> object;
@@ -152,7 +155,8 @@ struct Effects {
   std::pair<double, double> shake_offset(int32_t now);
   // Colours of the opaque pixels of a type's picture in the sprite store, cached per type (empty
   // lists too). Lives with the world view, which links the sprite store.
-  const std::vector<uint32_t>& sprite_colors(uint16_t type, const Sprites& sprites, const data::Definitions& defs);
+  const std::vector<uint32_t>& sprite_colors(uint16_t type, const Sprites& sprites,
+                                             const data::Definitions& defs);
 
  private:
   void add_trail(const TrailRecord& trail);

@@ -170,7 +170,6 @@ TEST_F(EffectsTest, HitsAndPulses) {
   EXPECT_NE(effects.pulse_colour(1), nullptr);
   effects.expire_pulses(1751);
   EXPECT_EQ(effects.pulse_colour(1), nullptr);
-
 }
 
 TEST_F(EffectsTest, ShowAtPlayer) {

@@ -51,7 +51,8 @@ struct WorldClient : ::testing::Test {
     auto started = tools::WorldServer::start(120s, testing::read_file(QLM_DEMO_GAME_PRIVATE_KEY_FILE));
     ASSERT_TRUE(started) << started.error().text;
     world = std::move(*started);
-    auto service = account_service::AccountService::start({.world_port = world->port(), .lifetime = 120s, .sound_folder = {}});
+    auto service = account_service::AccountService::start(
+        {.world_port = world->port(), .lifetime = 120s, .sound_folder = {}});
     ASSERT_TRUE(service) << service.error().text;
     accounts = std::move(*service);
     std::ofstream(folder / "credentials.txt") << "email:tester@zarnhollow.test\npassword:lantern\n";

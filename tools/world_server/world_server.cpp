@@ -55,9 +55,15 @@ server::Update first_update() {
   for (int x = 0; x < kMapSide; ++x) {
     update.new_objects.push_back(object(kFirstWallId + x, kStoneWall, float(x) + 0.5f, 0.5f));
   }
-  update.new_objects.push_back(
-      object(kPlayerId, kKnight, 8.5f, 8.5f,
-             {{31, std::string("Tester")}, {1, 100}, {0, 100}, {4, 100}, {3, 100}, {22, 50}, {8, kOakWand}, {28, 75}}));
+  update.new_objects.push_back(object(kPlayerId, kKnight, 8.5f, 8.5f,
+                                      {{31, std::string("Tester")},
+                                       {1, 100},
+                                       {0, 100},
+                                       {4, 100},
+                                       {3, 100},
+                                       {22, 50},
+                                       {8, kOakWand},
+                                       {28, 75}}));
   update.new_objects.push_back(object(kSlimeId, kGreenSlime, 11.5f, 5.5f, {{1, 60}, {0, 60}}));
   update.new_objects.push_back(
       object(kPortalId, kNexusPortal, 4.5f, 12.5f, {{31, std::string("Nexus Portal")}}));
