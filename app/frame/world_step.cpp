@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -104,30 +105,33 @@ void report_tick_events(Game& game, const std::vector<world::WorldEvent>& events
 }
 
 void show_gained_conditions(Game& game, int32_t now) {
-  const world::World& world = *game.world;
   const auto& table = world::condition_table();
-  if (!game.seen_conditions.empty()) {
-    for (const auto& [id, object] : world.objects) {
-      const auto known = game.seen_conditions.find(id);
-      if (known == game.seen_conditions.end()) continue;
-      const uint64_t gained = object.conditions() & ~known->second;
-      if (gained == 0) continue;
-      std::vector<std::string_view> bad, good;
-      for (int k = 2; k < world::kConditionEffectCount; ++k) {
-        if (!world::has_condition(gained, static_cast<world::ConditionEffect>(k))) continue;
-        (is_good_condition(k) ? good : bad).push_back(table[size_t(k)].name);
-      }
-      const auto object_id = static_cast<int32_t>(id);
-      if (!bad.empty())
-        game.floating_texts.push_back(FloatingText{joined(bad), object_id, kDamageRed, now, 2000});
-      if (!good.empty())
-        game.floating_texts.push_back(FloatingText{joined(good), object_id, kGainGreen, now, 2000});
+  std::map<uint32_t, uint64_t>& known = game.seen_conditions;
+  const bool compare = !known.empty();
+  // Both maps run in id order: one walk updates the known set in place, forgetting the objects
+  // that left and learning the new ones without a text.
+  auto entry = known.begin();
+  for (const auto& [id, object] : game.world->objects) {
+    while (entry != known.end() && entry->first < id) entry = known.erase(entry);
+    const uint64_t conditions = object.conditions();
+    if (entry == known.end() || entry->first != id) {
+      known.emplace_hint(entry, id, conditions);
+      continue;
     }
+    const uint64_t gained = conditions & ~entry->second;
+    entry->second = conditions;
+    ++entry;
+    if (!compare || gained == 0) continue;
+    std::vector<std::string_view> bad, good;
+    for (int k = 2; k < world::kConditionEffectCount; ++k) {
+      if (!world::has_condition(gained, static_cast<world::ConditionEffect>(k))) continue;
+      (is_good_condition(k) ? good : bad).push_back(table[size_t(k)].name);
+    }
+    const auto object_id = static_cast<int32_t>(id);
+    if (!bad.empty()) game.floating_texts.push_back(FloatingText{joined(bad), object_id, kDamageRed, now, 2000});
+    if (!good.empty()) game.floating_texts.push_back(FloatingText{joined(good), object_id, kGainGreen, now, 2000});
   }
-  std::map<uint32_t, uint64_t> now_known;
-  for (const auto& [id, object] : world.objects)
-    now_known.emplace_hint(now_known.end(), id, object.conditions());
-  game.seen_conditions = std::move(now_known);
+  known.erase(entry, known.end());
 }
 
 void expire_world_texts(Game& game, int32_t now) {

@@ -177,9 +177,15 @@ TEST_F(WorldStep, GainedConditionsShowRedThenGreenButNotInAnObjectsFirstFrame) {
   EXPECT_EQ(shown[0].duration, 2000);
   EXPECT_EQ(shown[0].start, 50);
 
+  add(kBatId, 0x0601, {{29, int32_t(world::condition_bit(ConditionEffect::Weak))}});
+  show_gained_conditions(session(), 55);
+  EXPECT_TRUE(texts().empty()) << "an object's first frame shows nothing";
+  EXPECT_EQ(session().seen_conditions.at(kBatId), world::condition_bit(ConditionEffect::Weak));
+
   world().remove_object(kSlimeId);
   show_gained_conditions(session(), 60);
   EXPECT_FALSE(session().seen_conditions.contains(kSlimeId)) << "objects that left are forgotten";
+  EXPECT_EQ(session().seen_conditions.size(), 2u) << "the player and the bat";
 }
 
 TEST_F(WorldStep, TheCameraTurnsThreeRadiansASecondAfterAnyReset) {
