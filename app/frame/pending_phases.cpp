@@ -29,13 +29,10 @@ void run_side_panel_clicks(App& app, FrameValues&) {
 }
 void send_chat_texts(App& app, FrameValues&) { app.chat_texts.clear(); }
 
-void save_camera_angle_and_effect_hook(App&, FrameValues&) {}
-void run_effects(App&, FrameValues&) {}
 void draw_quest_board(App&, FrameValues&, UiCtx&) {}
 void draw_side_panel(App&, FrameValues&, UiCtx&) {}
 void draw_chat_box(App&, FrameValues&, UiCtx&) {}
 void draw_counters_and_wave(App&, FrameValues&, UiCtx&) {}
-void send_view_radius_shots_and_ability(App&, FrameValues&) {}
 void draw_frame_rate_and_status(App&, FrameValues&, UiCtx&) {}
 void draw_game_windows(App&, FrameValues&, UiCtx&) {}
 void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}

@@ -152,7 +152,7 @@ struct Game {
   std::set<std::string> locked_accounts;
   std::set<std::string> ignored_accounts;
   std::vector<uint32_t> colours;
-  std::map<uint32_t, EmitterRecord> emitter_state;
+  std::map<uint32_t, LabelCycle> label_cycles;  // merchants' labels, by object id
   std::map<std::string, uint32_t, std::less<>> sent_counts;
   std::vector<ChatLine> chat;
   std::optional<proto::server::Reconnect> parked_reconnect;

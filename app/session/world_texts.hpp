@@ -25,4 +25,10 @@ struct SpeechBalloon {
   int32_t duration = 0;
 };
 
+// Which of a merchant's labels it showed last, and when.
+struct LabelCycle {
+  int32_t last_switch = 0;
+  uint64_t index = 0;
+};
+
 }  // namespace qlm::app

@@ -115,7 +115,7 @@ struct App : FrameEndState {
   std::optional<std::string> type_text;
   std::optional<std::string> npc_name;
   std::optional<uint8_t> effect_kind;
-  int32_t last_effect_ms = kLongAgoMs;
+  int32_t last_effect_ms = 0;
 
   // Menus, options and settings.
   Settings settings;

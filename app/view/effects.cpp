@@ -17,7 +17,9 @@ int32_t bounded_count(double value) { return std::clamp(base::sat_i32(value), 0,
 
 double distance(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0); }
 
-EffectParticle plain(uint32_t kind, double x, double y, double size, uint32_t colour, int32_t life) {
+}  // namespace
+
+EffectParticle new_particle(uint32_t kind, double x, double y, double size, uint32_t colour, int32_t life) {
   EffectParticle p;
   p.kind = kind;
   p.x = x;
@@ -28,8 +30,6 @@ EffectParticle plain(uint32_t kind, double x, double y, double size, uint32_t co
   p.remaining = life;
   return p;
 }
-
-}  // namespace
 
 double Effects::random() {
   uint64_t s = random_state == 0 ? 0x9E3779B97F4A7C15ull : random_state;
@@ -68,7 +68,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
       const size_t before = particles.size();
       for (int k = 0; k < 10; ++k) {
         const double r = random(), r1 = random(), r2 = random(), r3 = random();
-        EffectParticle p = plain(4, 0, 0, (base::sat_i32(5 * r) + 3) * 20, colour, 1000);
+        EffectParticle p = new_particle(4, 0, 0, (base::sat_i32(5 * r) + 3) * 20, colour, 1000);
         p.target = target_id;
         p.a = k * 2 * kPi / 10;
         p.b = 0.3 + 0.4 * r1;
@@ -84,8 +84,9 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
     case 2:
       for (int k = 0; k < 20; ++k) {
         const double r = random(), r1 = random(), r2 = random();
-        EffectParticle p = plain(0, p1x + 0.7 * r1 * std::cos(2 * kPi * r), p1y + 0.7 * r1 * std::sin(2 * kPi * r),
-                                 50, 0x0000FF, base::sat_i32(1000 * r2) + 500);
+        EffectParticle p =
+            new_particle(0, p1x + 0.7 * r1 * std::cos(2 * kPi * r), p1y + 0.7 * r1 * std::sin(2 * kPi * r),
+                         50, 0x0000FF, base::sat_i32(1000 * r2) + 500);
         p.rise = 0.0008;
         add(std::move(p));
       }
@@ -94,7 +95,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
       for (int k = 0; k < 5; ++k) {
         const double r = random(), r1 = random(), r2 = random();
         const int32_t life = base::sat_i32(3000 * r1) + 1500;
-        EffectParticle p = plain(5, p1x, p1y, (base::sat_i32(5 * r) + 3) * 20, colour, life);
+        EffectParticle p = new_particle(5, p1x, p1y, (base::sat_i32(5 * r) + 3) * 20, colour, life);
         p.a = p1x;
         p.b = p1y;
         p.velocity_x = (p2x - p1x) / life;
@@ -110,7 +111,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
     case 4: {
       const double sx = target ? tx : p2x, sy = target ? ty : p2y;
       const double duration = effect.duration == 0 ? 1500 : double(effect.duration) * 1000;
-      EffectParticle p = plain(3, sx, sy, 0, colour, base::sat_i32(duration));
+      EffectParticle p = new_particle(3, sx, sy, 0, colour, base::sat_i32(duration));
       p.velocity_x = (p1x - sx) / duration;
       p.velocity_y = (p1y - sy) / duration;
       add(std::move(p));
@@ -120,7 +121,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
       const int32_t n = bounded_count(2 * p1x + 4);
       for (int32_t k = 0; k < n; ++k) {
         const double a = 2 * kPi * k / n;
-        EffectParticle p = plain(2, tx, ty, 10, colour, 200);
+        EffectParticle p = new_particle(2, tx, ty, 10, colour, 200);
         p.velocity_x = std::cos(a) * p1x / 200;
         p.velocity_y = std::sin(a) * p1x / 200;
         add(std::move(p));
@@ -130,7 +131,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
     case 6:
       for (int k = 0; k < 10; ++k) {
         const double r = random(), r1 = random();
-        EffectParticle p = plain(1, tx, ty, 100, colour, 400);
+        EffectParticle p = new_particle(1, tx, ty, 100, colour, 400);
         p.velocity_x = (8 * r - 4) / 1000;
         p.velocity_y = (8 * r1 - 4) / 1000;
         p.z = 0.75;
@@ -150,7 +151,8 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
       }
       for (int k = 0; k < 30; ++k) {
         const double r = random(), r1 = random();
-        EffectParticle p = plain(1, tx + k / 30.0 * (p1x - tx), ty + k / 30.0 * (p1y - ty), 100, colour, 700);
+        EffectParticle p =
+            new_particle(1, tx + k / 30.0 * (p1x - tx), ty + k / 30.0 * (p1y - ty), 100, colour, 700);
         p.velocity_x = (2 * r - 1) / 1000;
         p.velocity_y = (2 * r1 - 1) / 1000;
         p.z = 0.5;
@@ -164,7 +166,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
         const double r = random();
         const int32_t life = std::max(base::sat_i32(200 * r) + 100, 1);
         const double a = 2 * kPi * k / 24;
-        EffectParticle p = plain(2, p1x, p1y, 100, colour, life);
+        EffectParticle p = new_particle(2, p1x, p1y, 100, colour, life);
         p.velocity_x = std::cos(a) * reach / life;
         p.velocity_y = std::sin(a) * reach / life;
         add(std::move(p));
@@ -174,7 +176,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
     case 9:
       for (int k = 0; k < 5; ++k) {
         const double r = random(), r1 = random();
-        EffectParticle p = plain(6, p1x, p1y, (base::sat_i32(5 * r) + 3) * 20, colour, 10000);
+        EffectParticle p = new_particle(6, p1x, p1y, (base::sat_i32(5 * r) + 3) * 20, colour, 10000);
         p.target = target_id;
         p.a = distance(tx, ty, p1x, p1y);
         p.b = 5 * r1;
@@ -186,7 +188,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
       for (int k = 0; k < 12; ++k) {
         const double a = 2 * kPi * k / 12;
         EffectParticle p =
-            plain(2, tx + 0.9 * p1x * std::cos(a), ty + 0.9 * p1x * std::sin(a), 0, colour, 200);
+            new_particle(2, tx + 0.9 * p1x * std::cos(a), ty + 0.9 * p1x * std::sin(a), 0, colour, 200);
         p.velocity_x = std::cos(a) * 0.1 * p1x / 200;
         p.velocity_y = std::sin(a) * 0.1 * p1x / 200;
         add(std::move(p));
@@ -198,9 +200,9 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
       for (int32_t k = 0; k < n; ++k) {
         const double r = random(), r1 = random();
         const double spread = d / 200 * std::min(k, n - k);
-        EffectParticle p = plain(1, tx + double(k) / n * (p1x - tx) + (2 * r - 1) * spread,
-                                 ty + double(k) / n * (p1y - ty) + (2 * r1 - 1) * spread, p2x, colour,
-                                 base::sat_i32(1000 - 900.0 * k / n));
+        EffectParticle p = new_particle(1, tx + double(k) / n * (p1x - tx) + (2 * r - 1) * spread,
+                                        ty + double(k) / n * (p1y - ty) + (2 * r1 - 1) * spread, p2x, colour,
+                                        base::sat_i32(1000 - 900.0 * k / n));
         p.z = 0.5;
         add(std::move(p));
       }
@@ -211,7 +213,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
       for (int k = 0; k < 24; ++k) {
         const double a = 2 * kPi * k / 24;
         const double sx = p1x + reach * std::cos(a), sy = p1y + reach * std::sin(a);
-        EffectParticle p = plain(2, sx, sy, 300, colour, 200);
+        EffectParticle p = new_particle(2, sx, sy, 300, colour, 200);
         p.velocity_x = (p1x - sx) / 200;
         p.velocity_y = (p1y - sy) / 200;
         add(std::move(p));
@@ -222,7 +224,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
       const double beta = std::atan2(p1y - ty, p1x - tx) - kPi / 6;
       for (int k = 0; k < 7; ++k) {
         const double a = beta + k * kPi / 21;
-        EffectParticle p = plain(2, tx, ty, 200, colour, 100);
+        EffectParticle p = new_particle(2, tx, ty, 200, colour, 100);
         p.velocity_x = std::cos(a) * p2x / 100;
         p.velocity_y = std::sin(a) * p2x / 100;
         add(std::move(p));
@@ -237,7 +239,7 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
       return;
     case 16: {
       const int32_t duration = effect.duration >= 1 ? effect.duration : 1000;
-      EffectParticle p = plain(3, p2x, p2y, 0, 0xFFFFFF, duration);
+      EffectParticle p = new_particle(3, p2x, p2y, 0, 0xFFFFFF, duration);
       p.velocity_x = (p1x - p2x) / duration;
       p.velocity_y = (p1y - p2y) / duration;
       add(std::move(p));
@@ -271,7 +273,7 @@ void Effects::show_at_player(uint8_t type, const world::World& world, int32_t no
   const double x = player->x, y = player->y;
   if (type == 0) {
     for (int k = 0; k < 8; ++k) {
-      EffectParticle p = plain(2, x + 2, y, 200, 0xFF0000, 200);
+      EffectParticle p = new_particle(2, x + 2, y, 200, 0xFF0000, 200);
       p.velocity_x = std::cos(k * kPi / 4) / 100;
       p.velocity_y = std::sin(k * kPi / 4) / 100;
       add(std::move(p));
@@ -313,7 +315,7 @@ void Effects::reset_for_map() {
   particles.clear();
   hits.clear();
   pulses.clear();
-  emitter_records.clear();
+  emitters.clear();
   shake.present = false;
 }
 
@@ -393,7 +395,7 @@ bool EffectParticle::step(int32_t dt, std::vector<TrailRecord>& trails, const wo
 void Effects::add_trail(const TrailRecord& trail) {
   // The draws are made whether or not the particle fits, as for every other particle.
   const double r = random(), r1 = random();
-  EffectParticle p = plain(1, trail.x, trail.y, trail.size, trail.colour, trail.life);
+  EffectParticle p = new_particle(1, trail.x, trail.y, trail.size, trail.colour, trail.life);
   p.z = trail.z;
   p.velocity_x = (2 * r - 1) / 1000;
   p.velocity_y = (2 * r1 - 1) / 1000;
@@ -420,21 +422,6 @@ std::pair<double, double> Effects::shake_offset(int32_t now) {
   const double k = std::min(double(base::wrap_sub(now, shake.start)) * 0.5 / 10000, 0.5);
   const double r = random(), r1 = random();
   return {(2 * r - 1) * k, (2 * r1 - 1) * k};
-}
-
-std::vector<uint32_t> Effects::sprite_colors(uint16_t type, const PicturePixels& picture) {
-  if (const auto cached = palettes.find(type); cached != palettes.end()) return cached->second;
-  std::vector<uint32_t> colours;
-  if (picture) {
-    if (const std::optional<std::vector<uint8_t>> pixels = picture(type)) {
-      for (size_t i = 0; i + 3 < pixels->size(); i += 4) {
-        if ((*pixels)[i + 3] == 0) continue;
-        colours.push_back(uint32_t((*pixels)[i]) << 16 | uint32_t((*pixels)[i + 1]) << 8 | (*pixels)[i + 2]);
-      }
-    }
-  }
-  palettes.emplace(type, colours);
-  return colours;
 }
 
 }  // namespace qlm::app

@@ -5,12 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "menu/pet_shot_look.hpp"
@@ -60,9 +60,14 @@ struct EffectParticle {
   bool step(int32_t dt, std::vector<TrailRecord>& trails, const world::World& world);
 };
 
+// A particle of `kind` at (x, y) with its whole life ahead of it; the other fields as default.
+EffectParticle new_particle(uint32_t kind, double x, double y, double size, uint32_t colour, int32_t life);
+
 struct HitEntry {
   std::string text;  // a projectile's ObjectId; empty for hits queued from damage packets
   std::optional<uint32_t> object;
+  bool from_pet = false;
+  int32_t owner = 0;  // the shooter's object id
   double x = 0, y = 0;
   double shot_angle = 0;
   int32_t shot_speed = 0;
@@ -79,14 +84,24 @@ struct Pulse {
   int32_t count = 0;
 };
 
-// The frame driver's emitter timing for one object; only kept here.
-struct EmitterRecord {
-  int32_t next_time = 0;
-  uint32_t emitted = 0;
+// What an object's effect emitter remembers between frames; the frame driver runs it.
+namespace emitter {
+struct Custom {
+  double elapsed = 0;  // seconds
+  int64_t emitted = 0;
 };
+struct Timer {
+  double countdown = 0;  // seconds
+};
+struct Stream {
+  double countdown = 0, interval = 0;  // seconds
+  double radius = 0;
+};
+struct Spent {};  // a one-shot burst that has been shown
+}  // namespace emitter
+using EmitterState = std::variant<emitter::Custom, emitter::Timer, emitter::Stream, emitter::Spent>;
 
-// RGBA pixels (straight alpha, row order) of an object type's picture, or none.
-using PicturePixels = std::function<std::optional<std::vector<uint8_t>>(uint16_t type)>;
+struct Sprites;
 
 struct Effects {
   struct Burst {
@@ -111,7 +126,7 @@ struct Effects {
   Shake shake;
   std::map<uint16_t, std::vector<uint32_t>> palettes;
   std::map<uint32_t, Pulse> pulses;
-  std::map<uint32_t, EmitterRecord> emitter_records;
+  std::map<uint32_t, EmitterState> emitters;  // by object id
   uint64_t random_state = 0;
   Guard burst_guard;
   PetShotLook pet_shot_look = PetShotLook::Normal;
@@ -138,8 +153,10 @@ struct Effects {
   void expire_pulses(int32_t now);
   // The view centre's offset while the earthquake runs; (0, 0) without one.
   std::pair<double, double> shake_offset(int32_t now);
-  // Colours of the opaque pixels of a type's picture, cached per type (empty lists too).
-  std::vector<uint32_t> sprite_colors(uint16_t type, const PicturePixels& picture);
+  // Colours of the opaque pixels of a type's picture in the sprite store, cached per type (empty
+  // lists too). Lives with the world view, which links the sprite store.
+  const std::vector<uint32_t>& sprite_colors(uint16_t type, const Sprites& sprites,
+                                             const data::Definitions& defs);
 
  private:
   void add_trail(const TrailRecord& trail);

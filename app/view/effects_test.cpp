@@ -157,7 +157,7 @@ TEST_F(EffectsTest, HiddenPetEffectsRemoveTheMatchingBurst) {
   EXPECT_EQ(effects.particles.size(), 10u);
 }
 
-TEST_F(EffectsTest, HitsAndPulsesAndPalettes) {
+TEST_F(EffectsTest, HitsAndPulses) {
   effects.queue_hit(world, 99, false);
   EXPECT_TRUE(effects.hits.empty());
   effects.queue_hit(world, 2, true);
@@ -170,15 +170,6 @@ TEST_F(EffectsTest, HitsAndPulsesAndPalettes) {
   EXPECT_NE(effects.pulse_colour(1), nullptr);
   effects.expire_pulses(1751);
   EXPECT_EQ(effects.pulse_colour(1), nullptr);
-
-  int calls = 0;
-  const PicturePixels picture = [&](uint16_t) -> std::optional<std::vector<uint8_t>> {
-    ++calls;
-    return std::vector<uint8_t>{1, 2, 3, 255, 9, 9, 9, 0, 4, 5, 6, 1};
-  };
-  EXPECT_THAT(effects.sprite_colors(7, picture), ::testing::ElementsAre(0x010203u, 0x040506u));
-  EXPECT_EQ(effects.sprite_colors(7, picture).size(), 2u);
-  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(EffectsTest, ShowAtPlayer) {

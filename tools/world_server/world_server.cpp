@@ -25,6 +25,7 @@ constexpr int32_t kKnight = 0x0300;
 constexpr int32_t kStoneWall = 0x0100;
 constexpr int32_t kGreenSlime = 0x0600;
 constexpr int32_t kNexusPortal = 0x0701;
+constexpr int32_t kOakWand = 0x1010;  // the player's weapon: it reaches the slime
 constexpr int32_t kGrass = 0x00;
 constexpr int kMapSide = 16;
 
@@ -46,7 +47,7 @@ server::MapInfo map_info() {
   return map;
 }
 
-// Grass everywhere, a wall along the top edge, the player, a slime and a portal.
+// Grass everywhere, a wall along the top edge, the player with a wand, a slime and a portal.
 server::Update first_update() {
   server::Update update;
   for (int16_t y = 0; y < kMapSide; ++y)
@@ -54,9 +55,15 @@ server::Update first_update() {
   for (int x = 0; x < kMapSide; ++x) {
     update.new_objects.push_back(object(kFirstWallId + x, kStoneWall, float(x) + 0.5f, 0.5f));
   }
-  update.new_objects.push_back(
-      object(kPlayerId, kKnight, 8.5f, 8.5f,
-             {{31, std::string("Tester")}, {1, 100}, {0, 100}, {4, 100}, {3, 100}, {22, 50}}));
+  update.new_objects.push_back(object(kPlayerId, kKnight, 8.5f, 8.5f,
+                                      {{31, std::string("Tester")},
+                                       {1, 100},
+                                       {0, 100},
+                                       {4, 100},
+                                       {3, 100},
+                                       {22, 50},
+                                       {8, kOakWand},
+                                       {28, 75}}));
   update.new_objects.push_back(object(kSlimeId, kGreenSlime, 11.5f, 5.5f, {{1, 60}, {0, 60}}));
   update.new_objects.push_back(
       object(kPortalId, kNexusPortal, 4.5f, 12.5f, {{31, std::string("Nexus Portal")}}));
@@ -259,7 +266,7 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
       next_ping = now + 500ms;
       if (!send(server::Ping{++ping_serial, ping_serial * 10})) return;
     }
-    if (now >= next_shot) {
+    if (now >= next_shot && !enemy_fire_held_) {
       next_shot = now + 1000ms;
       if (!send(server::EnemyShoot{bullet_id, kSlimeId, 0, 11.5f, 5.5f, 2.3f, 12, std::nullopt})) return;
       ++bullet_id;

@@ -1,7 +1,8 @@
 #pragma once
 // A small world server on 127.0.0.1 for tests and the local demo. It speaks the game protocol,
 // greets every connection with a little map built from the sample assets (ground, walls, a
-// slime that shoots, a portal), keeps the client busy with ticks and pings, and records every
+// slime that shoots and can be shot, a portal), keeps the client busy with ticks and pings, and
+// records every
 // packet the client sends. Tests can tell it to drop the connection, to refuse the next greeting
 // with a Failure, or to order a change of world with Reconnect.
 
@@ -53,6 +54,9 @@ class WorldServer {
   // Orders the connected client to change world.
   void send_reconnect(proto::server::Reconnect packet);
 
+  // The slime stops shooting, so that everything flying in the frame is the player's.
+  void hold_enemy_fire() { enemy_fire_held_ = true; }
+
   // A hostile server for tests: once the client has joined, it replaces a crowd of knights near
   // the player every 20 ms, each with a size and dyes never sent before.
   void flood_object_looks() { flood_ = true; }
@@ -81,6 +85,7 @@ class WorldServer {
   std::atomic<bool> drop_{false};
   std::atomic<int> connections_{0};
   std::atomic<bool> flood_{false};
+  std::atomic<bool> enemy_fire_held_{false};
   std::atomic<int> flooded_looks_{0};
   mutable std::mutex mutex_;
   std::optional<proto::server::Failure> refusal_;
