@@ -1,6 +1,5 @@
 #include "net/name_lookup.hpp"
 
-#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
