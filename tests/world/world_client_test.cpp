@@ -110,14 +110,16 @@ size_t gets_of(const std::vector<testpeer::TestHttpRequest>& requests, const std
 
 TEST_F(WorldClient, AClickOnAMenuButtonFetchesTheClickSoundOnceAndPlaysIt) {
   const fs::path audio = folder / "menu.raw";
-  // "Sign in" on the main menu, then "Back" on the sign-in screen. The first click's sound is
-  // skipped when its download and the frames meanwhile take over 600 ms (they can under the
-  // sanitizers); the second comes when the file is in memory and plays at once.
-  testing::ClientRun run(QLM_CLIENT,
-                         {"--account", accounts->base_url(), "--no-update", "--size", "1280x720",
-                          "--mouse-script", "down@300:557,356;up@400:557,356;down@2500:70,34;up@2600:70,34",
-                          "--shot", (folder / "menu.png").string(), "--shot-after", "9"},
-                         "", {}, disk_audio_environment(audio));
+  // "Sign in" on the main menu, "Back" on the sign-in screen, "Sign in" again. The first click's
+  // sound is skipped when its download and the frames meanwhile take over 600 ms (they can under
+  // the sanitizers); the later ones come when the file is in memory and play at once.
+  testing::ClientRun run(
+      QLM_CLIENT,
+      {"--account", accounts->base_url(), "--no-update", "--size", "1280x720", "--mouse-script",
+       "down@300:557,356;up@400:557,356;down@2500:70,34;up@2600:70,34;"
+       "down@4700:557,356;up@4800:557,356",
+       "--shot", (folder / "menu.png").string(), "--shot-after", "11"},
+      "", {}, disk_audio_environment(audio));
   ASSERT_EQ(run.wait(), 0) << run.err();
   const std::string log = run.err();
   EXPECT_THAT(log, ::testing::Not(HasSubstr("no sound:"))) << log;
