@@ -1,6 +1,7 @@
 #include "audio/audio.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "audio/sound_path.hpp"
@@ -21,13 +22,29 @@ SoundLibrary no_sound_library() {
 }
 
 SoundFetch http_sound_fetch() {
-  net::HttpAgentSettings settings;
-  settings.max_get_reply_bytes = kMaxSoundFileBytes;
-  // Built on the first download, so that a run that never plays a sound never sets one up.
-  auto agent = std::make_shared<std::shared_ptr<net::HttpAgent>>();
-  return [agent, settings](std::string url) {
-    if (!*agent) *agent = std::make_shared<net::HttpAgent>(net::tls_client_config(), settings);
-    return net::get_async(*agent, std::move(url));
+  // The agent is built on the first download's own thread: setting up TLS takes long enough to
+  // hold up a frame, and the first click's sound would then be too late to play.
+  struct LazyAgent {
+    std::mutex mutex;
+    std::shared_ptr<net::HttpAgent> agent;
+  };
+  auto lazy = std::make_shared<LazyAgent>();
+  return [lazy](std::string url) {
+    auto slot = std::make_shared<net::BytesReplySlot>();
+    slot->start([lazy, url = std::move(url)](base::StopSignal& stop) {
+      std::shared_ptr<net::HttpAgent> agent;
+      {
+        std::lock_guard lock(lazy->mutex);
+        if (!lazy->agent) {
+          net::HttpAgentSettings settings;
+          settings.max_get_reply_bytes = kMaxSoundFileBytes;
+          lazy->agent = std::make_shared<net::HttpAgent>(net::tls_client_config(), settings);
+        }
+        agent = lazy->agent;
+      }
+      return agent->get(url, &stop);
+    });
+    return slot;
   };
 }
 

@@ -1,13 +1,13 @@
 #include "net/socket.hpp"
 
+#include "net/name_lookup.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -16,7 +16,6 @@
 #include <ws2tcpip.h>
 #else
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -96,9 +95,9 @@ int finish_connect(SocketHandle socket, Clock::time_point deadline) {
 
 // One address: a connected, blocking socket or the error code. `connected` tells an error after
 // the connection was made (setting it up failed), which the next address would not mend.
-base::Result<SocketHandle> connect_address(const addrinfo& address, std::chrono::milliseconds timeout,
+base::Result<SocketHandle> connect_address(const ResolvedAddress& address, std::chrono::milliseconds timeout,
                                            SocketSlot* slot, bool& connected) {
-  const SocketHandle socket = open_stream_socket(address.ai_family);
+  const SocketHandle socket = open_stream_socket(address.family);
   if (socket == invalid_socket) return base::Error{last_socket_error_text()};
   if (slot && !slot->watch_connect(socket)) {
     close_socket(socket);
@@ -110,7 +109,8 @@ base::Result<SocketHandle> connect_address(const addrinfo& address, std::chrono:
     close_socket(socket);
     return nb.take_error();
   }
-  if (::connect(socket, address.ai_addr, static_cast<socklen_t>(address.ai_addrlen)) != 0) {
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(address.bytes.data()),
+                static_cast<socklen_t>(address.size)) != 0) {
     code = last_error();
     // A close before the connect began found nothing to shut down: look once more before waiting.
     const bool waitable = connect_in_progress(code) && !(slot && slot->closed());
@@ -133,96 +133,6 @@ base::Result<SocketHandle> connect_address(const addrinfo& address, std::chrono:
   close_socket(socket);
   return base::Error{cancelled ? std::string("closed") : error_text(code)};
 }
-
-// The resolver's answer for host and port, or its error text.
-struct Resolved {
-  addrinfo* list = nullptr;
-  int code = 0;  // a getaddrinfo result
-};
-
-Resolved resolve_now(const std::string& host, const std::string& service, const addrinfo& hints) {
-  Resolved out;
-  out.code = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &out.list);
-  return out;
-}
-
-#if defined(__GLIBC__)
-// A name look-up cannot be interrupted, so it runs as the C library's asynchronous request and
-// the caller waits for it in short slices, looking at the slot in between: a close leaves the
-// wait at once. A request given up on while the resolver still works on it stays here until it
-// has finished, since the library writes into it until then.
-constexpr int resolve_slice_ms = 50;
-
-struct LookUp {
-  std::string host;
-  std::string service;
-  addrinfo hints{};
-  gaicb request{};
-};
-
-struct AbandonedLookUps {
-  std::mutex mutex;
-  std::vector<std::unique_ptr<LookUp>> waiting;
-
-  void add(std::unique_ptr<LookUp> look_up) {
-    std::lock_guard lock(mutex);
-    sweep();
-    waiting.push_back(std::move(look_up));
-  }
-
-  // Frees the ones that have finished since.
-  void sweep() {
-    std::erase_if(waiting, [](const std::unique_ptr<LookUp>& look_up) {
-      if (gai_error(&look_up->request) == EAI_INPROGRESS) return false;
-      if (look_up->request.ar_result) ::freeaddrinfo(look_up->request.ar_result);
-      return true;
-    });
-  }
-};
-
-AbandonedLookUps& abandoned_look_ups() {
-  static AbandonedLookUps look_ups;
-  return look_ups;
-}
-
-Resolved resolve(const std::string& host, const std::string& service, const addrinfo& hints,
-                 SocketSlot* slot) {
-  if (!slot) return resolve_now(host, service, hints);
-  addrinfo numeric = hints;
-  numeric.ai_flags |= AI_NUMERICHOST;
-  if (Resolved address = resolve_now(host, service, numeric); address.code != EAI_NONAME)
-    return address;  // no look-up
-  auto look_up = std::make_unique<LookUp>(LookUp{host, service, hints, {}});
-  look_up->request.ar_name = look_up->host.c_str();
-  look_up->request.ar_service = look_up->service.c_str();
-  look_up->request.ar_request = &look_up->hints;
-  gaicb* requests[] = {&look_up->request};
-  if (const int started = getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr); started != 0)
-    return {nullptr, started};
-  const timespec slice{0, resolve_slice_ms * 1'000'000L};
-  while (gai_error(&look_up->request) == EAI_INPROGRESS) {
-    if (slot->closed()) {
-      if (gai_cancel(&look_up->request) == EAI_NOTCANCELED) {
-        abandoned_look_ups().add(std::move(look_up));
-        return {nullptr, EAI_CANCELED};
-      }
-      break;
-    }
-    const gaicb* waiting[] = {&look_up->request};
-    gai_suspend(waiting, 1, &slice);
-  }
-  Resolved out{look_up->request.ar_result, gai_error(&look_up->request)};
-  if (out.code == EAI_CANCELED && out.list) {
-    ::freeaddrinfo(out.list);
-    out.list = nullptr;
-  }
-  return out;
-}
-#else
-Resolved resolve(const std::string& host, const std::string& service, const addrinfo& hints, SocketSlot*) {
-  return resolve_now(host, service, hints);
-}
-#endif
 
 }  // namespace
 
@@ -270,28 +180,14 @@ base::Status set_no_delay(SocketHandle socket) {
 
 base::Result<SocketHandle> tcp_connect(std::string_view host, std::uint16_t port,
                                        std::chrono::milliseconds timeout, SocketSlot* slot) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  const Resolved resolved = resolve(std::string(host), std::to_string(port), hints, slot);
-  const int rc = resolved.code;
-  if (rc != 0) {
-    if (slot && slot->closed()) return base::Error{"closed"};
-#ifndef _WIN32
-    if (rc == EAI_SYSTEM) return base::Error{last_socket_error_text()};
-#endif
-    return base::Error{gai_strerror(rc)};
-  }
-  addrinfo* found = resolved.list;
+  auto addresses = look_up_name(std::string(host), port, slot);
+  if (!addresses) return addresses.take_error();
   base::Result<SocketHandle> outcome = base::Error{"no addresses"};
-  for (const addrinfo* address = found; address; address = address->ai_next) {
-    if (address->ai_family != AF_INET && address->ai_family != AF_INET6) continue;
+  for (const ResolvedAddress& address : *addresses) {
     bool connected = false;
-    outcome = connect_address(*address, timeout, slot, connected);
+    outcome = connect_address(address, timeout, slot, connected);
     if (outcome || connected || (slot && slot->closed())) break;
   }
-  ::freeaddrinfo(found);
   return outcome;
 }
 

@@ -45,7 +45,7 @@ std::string run_command(const std::string& command) {
 }
 
 ClientRun::ClientRun(const fs::path& program, std::vector<std::string> args, const std::string& stdin_text,
-                     const fs::path& folder)
+                     const fs::path& folder, const std::vector<std::string>& environment)
     : work_(folder.empty() ? temp_.path() : folder) {
   std::ofstream(temp_ / "stdin", std::ios::binary) << stdin_text;
   std::vector<std::string> env_text;
@@ -62,6 +62,11 @@ ClientRun::ClientRun(const fs::path& program, std::vector<std::string> args, con
   // leak check, so their stacks cannot be matched by the suppressions: the real program's runs
   // check every sanitizer report but leaks, which the in-process tests check.
   env_text.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=0");
+  for (const std::string& entry : environment) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env_text, [&](const std::string& e) { return e.starts_with(name); });
+    env_text.push_back(entry);
+  }
   std::vector<char*> env;
   for (std::string& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);

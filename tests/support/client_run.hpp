@@ -22,9 +22,11 @@ std::string run_command(const std::string& command);
 class ClientRun {
  public:
   // Starts `program` with `args` in `folder` (the run's own temporary folder when empty), with
-  // `stdin_text` on its standard input, QLM_LOG=info and the dummy sound driver.
+  // `stdin_text` on its standard input, QLM_LOG=info and the dummy sound driver; `environment`
+  // entries ("NAME=value") are added, replacing those of the same name.
   ClientRun(const std::filesystem::path& program, std::vector<std::string> args,
-            const std::string& stdin_text = "", const std::filesystem::path& folder = {});
+            const std::string& stdin_text = "", const std::filesystem::path& folder = {},
+            const std::vector<std::string>& environment = {});
   ~ClientRun();
   ClientRun(const ClientRun&) = delete;
   ClientRun& operator=(const ClientRun&) = delete;

@@ -1,9 +1,11 @@
 // The real client against the local world server and account service over loopback sockets:
-// it signs in, enters the world, draws it every frame and walks by a --hold script.
+// it signs in, enters the world, draws it every frame and walks by a --hold script; its sounds
+// come from the account service and are heard through SDL's disk audio driver.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +54,7 @@ struct WorldClient : ::testing::Test {
     ASSERT_TRUE(started) << started.error().text;
     world = std::move(*started);
     auto service = account_service::AccountService::start(
-        {.world_port = world->port(), .lifetime = 120s, .sound_folder = {}});
+        {.world_port = world->port(), .lifetime = 120s, .sound_folder = QLM_SOUNDS_DIR});
     ASSERT_TRUE(service) << service.error().text;
     accounts = std::move(*service);
     std::ofstream(folder / "credentials.txt") << "email:tester@zarnhollow.test\npassword:lantern\n";
@@ -82,6 +84,76 @@ std::vector<std::pair<float, float>> reported_positions(const std::vector<tools:
     }
   }
   return positions;
+}
+
+// The environment that sends the client's sound to a file, with its sound log lines.
+std::vector<std::string> disk_audio_environment(const fs::path& file) {
+  return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + file.string(),
+          "QLM_LOG=info,quillmoor::audio=debug"};
+}
+
+// What the output writes: 44.1 kHz, 16-bit stereo.
+constexpr size_t kAudioBytesPerSecond = 44'100 * 2 * 2;
+
+// Whether the written audio holds a sample that is not silent in [from, to) seconds.
+bool sounds_between(const std::string& audio, double from, double to) {
+  const auto begin = std::min(audio.size(), static_cast<size_t>(from * kAudioBytesPerSecond));
+  const auto end = std::min(audio.size(), static_cast<size_t>(to * kAudioBytesPerSecond));
+  return std::any_of(audio.begin() + static_cast<ptrdiff_t>(begin),
+                     audio.begin() + static_cast<ptrdiff_t>(end), [](char byte) { return byte != 0; });
+}
+
+size_t gets_of(const std::vector<testpeer::TestHttpRequest>& requests, const std::string& path) {
+  return static_cast<size_t>(std::count_if(
+      requests.begin(), requests.end(),
+      [&](const testpeer::TestHttpRequest& r) { return r.method == "GET" && r.target == path; }));
+}
+
+TEST_F(WorldClient, AClickOnAMenuButtonFetchesTheClickSoundOnceAndPlaysIt) {
+  const fs::path audio = folder / "menu.raw";
+  // "Sign in" on the main menu, "Back" on the sign-in screen, "Sign in" again. The first click's
+  // sound is skipped when its download and the frames meanwhile take over 600 ms (they can under
+  // the sanitizers); the later ones come when the file is in memory and play at once.
+  testing::ClientRun run(
+      QLM_CLIENT,
+      {"--account", accounts->base_url(), "--no-update", "--size", "1280x720", "--mouse-script",
+       "down@300:557,356;up@400:557,356;down@2500:70,34;up@2600:70,34;"
+       "down@4700:557,356;up@4800:557,356",
+       "--shot", (folder / "menu.png").string(), "--shot-after", "11"},
+      "", {}, disk_audio_environment(audio));
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  const std::string log = run.err();
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("no sound:"))) << log;
+  EXPECT_EQ(gets_of(accounts->requests(), "/sfx/button_click.mp3"), 1u) << "downloaded once and kept";
+  EXPECT_GE(testing::count_of(log, "sound: sfx/button_click"), 1u) << log;
+  const std::string written = testing::read_file(audio);
+  ASSERT_FALSE(written.empty()) << "the output was opened on the disk driver";
+  EXPECT_TRUE(sounds_between(written, 0, 1e9)) << "the click was heard";
+}
+
+TEST_F(WorldClient, TheMusicOfTheMapLoopsPastItsLength) {
+  const fs::path audio = folder / "music.raw";
+  std::vector<std::string> args = client_args(folder / "world.png", "640x400");
+  args.back() = "30";  // --shot-after: the track (8 s) comes round twice after the world opens
+  for (const char* option : {"--hold", "-:30000"}) args.push_back(option);
+  testing::ClientRun run(QLM_CLIENT, args, "", {}, disk_audio_environment(audio));
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  const std::string log = run.err();
+  EXPECT_EQ(gets_of(accounts->requests(), "/music/nexus.mp3"), 1u);
+  EXPECT_EQ(testing::count_of(log, "music: nexus"), 1u) << "started once, never restarted: " << log;
+
+  const std::string written = testing::read_file(audio);
+  const auto first = std::find_if(written.begin(), written.end(), [](char byte) { return byte != 0; });
+  ASSERT_NE(first, written.end()) << "the music was heard";
+  const double start = static_cast<double>(first - written.begin()) / kAudioBytesPerSecond;
+  const double loop_s = 8;
+  ASSERT_GE(static_cast<double>(written.size()) / kAudioBytesPerSecond, start + 2 * loop_s + 1)
+      << "the run outlasted two rounds of the track";
+  for (const double round : {1.0, 2.0}) {
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(sounds_between(written, start + round * loop_s + 0.5, start + round * loop_s + 1.5))
+        << "the track goes on from its beginning after its end";
+  }
 }
 
 TEST_F(WorldClient, EntersTheWorldDrawsItAndWalksByScript) {
