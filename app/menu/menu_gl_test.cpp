@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -124,6 +125,138 @@ TEST_P(MenuGl, SignInScreen) {
   // The remember-me switch is on: an orange track.
   const MenuHitRegion& remember = region(menu, MenuAction::ToggleRememberMe);
   EXPECT_GT(at(shot, remember.x + 3, remember.y + remember.h / 2).r, 200);
+}
+
+// A signed-in account with three characters, three world servers, fame lists and a grave.
+MenuState signed_in_menu() {
+  MenuState menu = signed_out_menu();
+  net::CharListReply list;
+  list.account_id = 7;
+  list.account_name = "Tester";
+  list.max_num_chars = 4;
+  list.credits = 1250;
+  list.fame = 340;
+  list.next_char_slot_price = 600;
+  list.chars = {
+      {11, 0x0300, 12, false, 9000, 180, {0x1000, 0x1050, 0x1041, 0x1060}, 0, 0, 0},
+      {12, 0x0310, 5, false, 800, 40, {0x1020, 0x1031, -1, -1}, 0, 0, 0x1402},
+      {13, 0x030E, 20, false, 40000, 900, {0x1011, 0x1030, 0x1040, -1}, 0, 0, 0},
+  };
+  list.class_stats = {{0x0300, {14, 260}}, {0x0310, {6, 40}}, {0x030E, {20, 2100}}};
+  list.owned_skins = {0x1402};
+  list.news = {{"fame", "Knight, level 9", "Slain by the Hollow Wraith", "fame:4", 1765843200},
+               {"fame", "Ranger, level 3", "Lost in the Mire", "fame:5", 1765000000}};
+  list.servers = {{"Lanternfall", "127.0.0.1", 2050, false, 0.25f, ""},
+                  {"Emberdeep", "127.0.0.1", 2051, false, 0.7f, "(412)"},
+                  {"Proving Grounds", "127.0.0.1", 2052, true, 1.0f, ""}};
+  menu.char_list = list;
+  menu.chosen_server = 1;
+  menu.screen = Screen::CharSelect;
+  const char* names[] = {"Aldric", "Brenna", "Corvin", "Dessa", "Eamon", "Fionn", "Greer", "Hollis",
+                         "Isolde", "Jarrah", "Kestrel", "Lorne"};
+  std::vector<net::FameListEntry> fame;
+  for (int32_t k = 0; k < 12; ++k) {
+    const uint16_t type = k % 3 == 0 ? 0x0300 : k % 3 == 1 ? 0x0310 : 0x030E;
+    fame.push_back({{k + 1, 100 + k, names[k], type, 0, 0, 0}, {0x1000, 0x1050, -1, 0x1060}, 5000 - 350 * k});
+  }
+  menu.fame_list = fame;
+  menu.recent_deaths = std::vector<net::RecentDeath>{
+      {{3, 40, "Marrow", 0x0310, 0, 0, 0}, 14, 620, "Hollow Wraith", "Lanternfall", 30},
+      {{4, 41, "Nerys", 0x030E, 0, 0, 0}, 20, 2400, "", "", 7200},
+      {{5, 42, "Osric", 0x0300, 0, 0, 0}, 8, 150, "a very long-named creature of the deep marshes", "Emberdeep", 200000},
+  };
+  return menu;
+}
+
+std::string sized(const char* name, int w, int h) {
+  return std::string(name) + "_" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+}
+
+TEST_P(MenuGl, CharacterSelectWithThreeCharacters) {
+  const auto [w, h] = GetParam();
+  MenuState menu = signed_in_menu();
+  const auto shot = shoot(menu, w, h, sized("menu_char_select", w, h));
+  ASSERT_FALSE(shot.pixels.empty());
+  size_t cards = 0;
+  for (const MenuHitRegion& r : menu.hit_regions) {
+    if (r.action != MenuAction::PickChar) continue;
+    ++cards;
+    EXPECT_GE(r.x, 0);
+    EXPECT_LE(r.x + r.w, static_cast<float>(w));
+  }
+  EXPECT_EQ(cards, 3u);
+  // The new-character card is there, and the server pill (the last Servers region) below the grid.
+  const MenuHitRegion& extra = region(menu, MenuAction::OpenChooseClass);
+  float pill_y = 0;
+  for (const MenuHitRegion& r : menu.hit_regions)
+    if (r.action == MenuAction::OpenServers) pill_y = r.y;
+  EXPECT_LT(extra.y + extra.h, pill_y);
+}
+
+TEST_P(MenuGl, LegendsOfTheWeek) {
+  const auto [w, h] = GetParam();
+  MenuState menu = signed_in_menu();
+  menu.screen = Screen::Legends;
+  const auto shot = shoot(menu, w, h, sized("menu_legends", w, h));
+  ASSERT_FALSE(shot.pixels.empty());
+  // The current tab is orange.
+  for (const MenuHitRegion& r : menu.hit_regions) {
+    if (r.action == MenuAction::PickLegendsSpan && r.arg_u64 == 0) {
+      EXPECT_GT(at(shot, r.x + 8, r.y + r.h / 2).r, 200);
+    }
+  }
+}
+
+TEST_P(MenuGl, RecentDeaths) {
+  const auto [w, h] = GetParam();
+  MenuState menu = signed_in_menu();
+  menu.screen = Screen::Legends;
+  menu.legends_span = 3;
+  const auto shot = shoot(menu, w, h, sized("menu_recent_deaths", w, h));
+  ASSERT_FALSE(shot.pixels.empty());
+  size_t rows = 0;
+  for (const MenuHitRegion& r : menu.hit_regions) rows += r.action == MenuAction::OpenLegendsMemorial;
+  EXPECT_EQ(rows, 3u);
+}
+
+TEST_P(MenuGl, ServerList) {
+  const auto [w, h] = GetParam();
+  MenuState menu = signed_in_menu();
+  menu.screen = Screen::Servers;
+  const auto shot = shoot(menu, w, h, sized("menu_servers", w, h));
+  ASSERT_FALSE(shot.pixels.empty());
+  // The chosen server's row has an orange border at its left edge.
+  for (const MenuHitRegion& r : menu.hit_regions) {
+    if (r.action == MenuAction::ChooseServer && r.arg_u64 == 1) {
+      EXPECT_GT(at(shot, r.x, r.y + r.h / 2).r, 180);
+    }
+  }
+}
+
+TEST_P(MenuGl, OtherSignedInScreens) {
+  const auto [w, h] = GetParam();
+  for (const Screen screen : {Screen::ChooseClass, Screen::ClassPage, Screen::Graveyard, Screen::Account,
+                              Screen::Memorial}) {
+    MenuState menu = signed_in_menu();
+    menu.screen = screen;
+    menu.class_type = 0x0310;
+    menu.set_field(0, "tester@zarnhollow.test");
+    net::CharFameReply memorial;
+    memorial.killed_by = "Hollow Wraith";
+    memorial.object_type = 0x0300;
+    memorial.level = 9;
+    memorial.base_fame = 180;
+    memorial.total_fame = 245;
+    memorial.bonuses = {{"Fought beside friends", 25}, {"Well equipped", 40}};
+    memorial.stats = {{"Shots", 250}, {"ShotsThatDamage", 100}, {"MonsterKills", 140}, {"MinutesActive", 75}};
+    menu.memorial = memorial;
+    menu.memorial_from_graveyard = true;
+    const auto shot = shoot(menu, w, h, sized(("menu_screen" + std::to_string(static_cast<int>(screen))).c_str(), w, h));
+    EXPECT_FALSE(shot.pixels.empty());
+    EXPECT_EQ(menu.screen, screen);
+    EXPECT_TRUE(std::any_of(menu.hit_regions.begin(), menu.hit_regions.end(),
+                            [](const MenuHitRegion& r) { return r.action == MenuAction::Back; }));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MenuGl, ::testing::Values(std::pair{800, 600}, std::pair{1920, 1080}));
