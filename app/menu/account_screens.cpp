@@ -28,7 +28,8 @@ int64_t statistic(const std::vector<net::FameStat>& stats, std::string_view name
 }
 
 bool has_statistic(const std::vector<net::FameStat>& stats, std::string_view name) {
-  return std::any_of(stats.begin(), stats.end(), [&](const net::FameStat& stat) { return stat.name == name; });
+  return std::any_of(stats.begin(), stats.end(),
+                     [&](const net::FameStat& stat) { return stat.name == name; });
 }
 
 }  // namespace
@@ -54,7 +55,8 @@ ServerLoad server_load(float usage) {
 void draw_stat_row(const StatRowFrame& row, UiCtx& ui, std::string_view label, std::string_view value,
                    uint32_t value_colour, float& y) {
   draw_shadowed_text(ui, label, row.panel.x + row.inset, y, row.size, 0, kSecondaryText);
-  draw_right_aligned_text(ui, value, row.panel.x + row.panel.w - row.inset, y, std::round(row.size), 1, value_colour);
+  draw_right_aligned_text(ui, value, row.panel.x + row.panel.w - row.inset, y, std::round(row.size), 1,
+                          value_colour);
   y += 1.45f * row.size;
 }
 
@@ -89,13 +91,14 @@ void draw_memorial(MenuState& menu, MenuFrame& frame) {
   const float room = std::floor((pb - 230 * s - y) / (1.45f * z));
   const size_t most = room >= 1 ? static_cast<size_t>(std::min(room, 12.0f)) : 0;
   for (size_t k = 0; k < std::min(most, record.bonuses.size()); ++k) {
-    draw_stat_row(rows, ui, record.bonuses[k].description, fmt::format("+{}", record.bonuses[k].amount), kInformation,
-                  y);
+    draw_stat_row(rows, ui, record.bonuses[k].description, fmt::format("+{}", record.bonuses[k].amount),
+                  kInformation, y);
   }
   ui.renderer.fill_rect(lx, y + 2 * s, iw, std::max(s, 1.0f), kRule, 1);
   y += 10 * s;
   draw_shadowed_text(ui, "Total fame", lx, y, px(20), 1, kMainText);
-  draw_right_aligned_text(ui, std::to_string(record.total_fame), panel_x + 520 * s - 28 * s, y, px(20), 1, kAccent);
+  draw_right_aligned_text(ui, std::to_string(record.total_fame), panel_x + 520 * s - 28 * s, y, px(20), 1,
+                          kAccent);
   y += 1.8f * px(20);
 
   const auto& stats = record.stats;
@@ -127,13 +130,15 @@ void draw_account(MenuState& menu, MenuFrame& frame) {
   draw_window_panel(ui.renderer, {panel_x, py, 380 * s, 420 * s}, s);
   const float lx = panel_x + 28 * s, iw = 380 * s - 56 * s;
   draw_shadowed_text(ui, "Account", lx, py + 24 * s, std::round(24 * s), 1, kMainText);
-  draw_shadowed_text(ui, menu.fields[MenuState::kEmail].text, lx, py + 58 * s, std::round(14 * s), 0, kSecondaryText);
+  draw_shadowed_text(ui, menu.fields[MenuState::kEmail].text, lx, py + 58 * s, std::round(14 * s), 0,
+                     kSecondaryText);
   float y = py + 90 * s;
-  y = draw_text_field(menu, ui, MenuState::kPassword, "Current password", "Your password", lx, y, iw, s, frame.now);
-  y = draw_text_field(menu, ui, MenuState::kNewPassword, "New password", "At least 6 characters", lx, y, iw, s,
+  y = draw_text_field(menu, ui, MenuState::kPassword, "Current password", "Your password", lx, y, iw, s,
                       frame.now);
-  y = draw_text_field(menu, ui, MenuState::kConfirmNewPassword, "Confirm new password", "Type it again", lx, y, iw, s,
-                      frame.now);
+  y = draw_text_field(menu, ui, MenuState::kNewPassword, "New password", "At least 6 characters", lx, y, iw,
+                      s, frame.now);
+  y = draw_text_field(menu, ui, MenuState::kConfirmNewPassword, "Confirm new password", "Type it again", lx,
+                      y, iw, s, frame.now);
   const float bw = (iw - 10 * s) / 2;
   menu_button(menu, frame, {lx, y + 4 * s, bw, 42 * s}, "Back", 1, region_for(MenuAction::Back, {}));
   menu_button(menu, frame, {lx + bw + 10 * s, y + 4 * s, bw, 42 * s}, "Change password", 0,
@@ -156,8 +161,8 @@ void draw_servers(MenuState& menu, MenuFrame& frame) {
   draw_window_panel(r, {panel_x, py, pw, ph}, s);
   if (n == 0) {
     constexpr std::string_view message = "The account server lists no world servers.";
-    draw_shadowed_text(ui, message, panel_x + (pw - menu_text_width(ui, message, px(16), 1)) / 2, py + ph / 2, px(16),
-                       1, kSecondaryText);
+    draw_shadowed_text(ui, message, panel_x + (pw - menu_text_width(ui, message, px(16), 1)) / 2, py + ph / 2,
+                       px(16), 1, kSecondaryText);
   }
   const float fit = std::floor((ph - 16 * s) / (58 * s));
   const size_t per_page = fit >= 1 ? static_cast<size_t>(std::min(fit, 1e6f)) : 1;
@@ -171,10 +176,10 @@ void draw_servers(MenuState& menu, MenuFrame& frame) {
     const std::string name = server.admin_only ? fmt::format("{} (admin)", server.name) : server.name;
     draw_shadowed_text(ui, name, row.x + 18 * s, row.y + (52 * s - 1.22f * px(18)) / 2, px(18), 1, kMainText);
     const ServerLoad load = server_load(server.usage);
-    const std::string text =
-        server.usage_text.empty() ? std::string(load.word) : fmt::format("{} {}", load.word, server.usage_text);
-    draw_right_aligned_text(ui, text, row.x + row.w - 18 * s, row.y + (52 * s - 1.22f * px(16)) / 2, px(16), 1,
-                            load.colour);
+    const std::string text = server.usage_text.empty() ? std::string(load.word)
+                                                       : fmt::format("{} {}", load.word, server.usage_text);
+    draw_right_aligned_text(ui, text, row.x + row.w - 18 * s, row.y + (52 * s - 1.22f * px(16)) / 2, px(16),
+                            1, load.colour);
     MenuHitRegion region = region_for(MenuAction::ChooseServer, row);
     region.arg_u64 = k;
     menu.hit_regions.push_back(region);

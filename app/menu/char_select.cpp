@@ -83,14 +83,16 @@ RankBlock draw_top_bar(const View& sc, uint64_t playable) {
     int32_t value;
     uint32_t colour;
   };
-  const std::array<Value, 2> values{Value{"Fame", sc.list.fame, kAccent}, Value{"Gold", sc.list.credits, kGold}};
+  const std::array<Value, 2> values{Value{"Fame", sc.list.fame, kAccent},
+                                    Value{"Gold", sc.list.credits, kGold}};
   float widest = 0;
   for (size_t i = 0; i < values.size(); ++i) {
     const std::string v = std::to_string(values[i].value);
     const float vw = sc.width(v, 16, 1), lw = sc.width(values[i].label, 14, 0);
     const float y = 10 * s + 25 * s * static_cast<float>(i);
     sc.text(v, W - 24 * s - vw, y, 16, 1, values[i].colour);
-    sc.text(values[i].label, W - 24 * s - vw - 6 * s - lw, y + 0.6f * (sc.px(16) - sc.px(14)), 14, 0, kSecondaryText);
+    sc.text(values[i].label, W - 24 * s - vw - 6 * s - lw, y + 0.6f * (sc.px(16) - sc.px(14)), 14, 0,
+            kSecondaryText);
     widest = std::max(widest, vw + 6 * s + lw);
   }
 
@@ -98,16 +100,17 @@ RankBlock draw_top_bar(const View& sc, uint64_t playable) {
     const char* label;
     MenuAction action;
   };
-  const std::array<Button, 6> buttons{
-      Button{"Main menu", MenuAction::OpenMainMenu},
-      sc.menu.guest ? Button{"Register", MenuAction::OpenRegister} : Button{"Account", MenuAction::OpenAccount},
-      Button{"Servers", MenuAction::OpenServers},
-      Button{"Legends", MenuAction::OpenLegends},
-      Button{"Graveyard", MenuAction::OpenGraveyard},
-      Button{"Changelog", MenuAction::ShowChangelog}};
+  const std::array<Button, 6> buttons{Button{"Main menu", MenuAction::OpenMainMenu},
+                                      sc.menu.guest ? Button{"Register", MenuAction::OpenRegister}
+                                                    : Button{"Account", MenuAction::OpenAccount},
+                                      Button{"Servers", MenuAction::OpenServers},
+                                      Button{"Legends", MenuAction::OpenLegends},
+                                      Button{"Graveyard", MenuAction::OpenGraveyard},
+                                      Button{"Changelog", MenuAction::ShowChangelog}};
   for (size_t j = 0; j < buttons.size(); ++j) {
     const auto fj = static_cast<float>(j);
-    const UiRect rect{W - 24 * s - widest - 22 * s - 104 * s * (fj + 1) - 8 * s * fj, 16 * s, 104 * s, 36 * s};
+    const UiRect rect{W - 24 * s - widest - 22 * s - 104 * s * (fj + 1) - 8 * s * fj, 16 * s, 104 * s,
+                      36 * s};
     menu_button(sc.menu, sc.frame, rect, buttons[j].label, 1, region_for(buttons[j].action, {}));
   }
   return {rank, {24 * s, 38 * s, label_w + 6 * s + number_w + 20 * s, 1.6f * sc.px(14)}};
@@ -119,8 +122,9 @@ void draw_cross(render::Renderer& r, float cx, float cy, float s) {
   for (const float angle : {std::numbers::pi_v<float> / 4, -std::numbers::pi_v<float> / 4}) {
     const float dx = std::cos(angle), dy = std::sin(angle);
     const float nx = -dy, ny = dx;
-    const render::QuadTransform quad{{cx - dx * length / 2 - nx * thick / 2, cy - dy * length / 2 - ny * thick / 2},
-                                     {dx * length, dy * length, nx * thick, ny * thick}};
+    const render::QuadTransform quad{
+        {cx - dx * length / 2 - nx * thick / 2, cy - dy * length / 2 - ny * thick / 2},
+        {dx * length, dy * length, nx * thick, ny * thick}};
     r.push_sprite(r.white, {0, 0, 1, 1}, quad, render::ColourTransform{}, render::SpriteFilter::None);
   }
 }
@@ -133,18 +137,21 @@ void draw_character_card(const View& sc, const net::CharEntry& c, float x, float
   if (hovered) y -= 2 * s;
   const UiRect card{x, y, 380 * s, 88 * s};
   draw_soft_shadow(r, card, 10 * s, hovered ? 16 * s : 9 * s, hovered ? 0.12833333f : 0.09333333f);
-  draw_rimmed_card(r, card, 10 * s, hovered ? kAccent : kCardRim, 1, sc.bb, {0x1F1733, 0.95f, 0x161025, 0.97f});
+  draw_rimmed_card(r, card, 10 * s, hovered ? kAccent : kCardRim, 1, sc.bb,
+                   {0x1F1733, 0.95f, 0x161025, 0.97f});
   sc.push(MenuAction::PickChar, card, static_cast<uint32_t>(c.id));
   draw_rounded_rect(r, {x + 10 * s, y + 10 * s, 68 * s, 68 * s}, 8 * s, kNight, 0.9f, 0x150F24, 0.9f);
 
   const data::ObjectDef* class_def = ui.definitions.object(c.object_type);
   const data::ObjectDef* skin_def =
-      c.texture != 0 ? ui.definitions.object(static_cast<uint16_t>(static_cast<uint32_t>(c.texture))) : nullptr;
+      c.texture != 0 ? ui.definitions.object(static_cast<uint16_t>(static_cast<uint32_t>(c.texture)))
+                     : nullptr;
   if (const data::ObjectDef* look = skin_def ? skin_def : class_def) {
-    draw_portrait(ui, *look, static_cast<uint32_t>(c.tex1), static_cast<uint32_t>(c.tex2), x + 44 * s, y + 44 * s,
-                  0.85f * s);
+    draw_portrait(ui, *look, static_cast<uint32_t>(c.tex1), static_cast<uint32_t>(c.tex2), x + 44 * s,
+                  y + 44 * s, 0.85f * s);
   }
-  sc.text(class_def ? class_def->display_id : std::string("Unknown"), x + 90 * s, y + 9 * s, 18, 1, kMainText);
+  sc.text(class_def ? class_def->display_id : std::string("Unknown"), x + 90 * s, y + 9 * s, 18, 1,
+          kMainText);
 
   float sx = x + 90 * s;
   const auto stat = [&](std::string_view t, uint8_t font, uint32_t colour, float gap_after) {
@@ -158,8 +165,8 @@ void draw_character_card(const View& sc, const net::CharEntry& c, float x, float
 
   for (size_t k = 0; k < std::min<size_t>(c.equipment.size(), 4); ++k) {
     const float slot_x = x + 380 * s - 12 * s - 34 * s * static_cast<float>(4 - k) + 4 * s;
-    draw_equipment_slot(ui, {slot_x, y + 26 * s, 30 * s, 30 * s}, c.equipment[k], 5 * s, sc.bb, 0.64f * s, 0x1A1329,
-                        s);
+    draw_equipment_slot(ui, {slot_x, y + 26 * s, 30 * s, 30 * s}, c.equipment[k], 5 * s, sc.bb, 0.64f * s,
+                        0x1A1329, s);
   }
 
   const auto best = sc.list.class_stats.find(c.object_type);
@@ -185,7 +192,8 @@ void draw_extra_card(const View& sc, float x, float y) {
   const float cx = x + 190 * s, cy = y + 44 * s;
   const net::CharListReply& list = sc.list;
   if (static_cast<int64_t>(list.chars.size()) >= list.max_num_chars) {
-    sc.centred("Buy another character slot", cx, cy - 1.25f * sc.px(17), 17, 1, hovered ? kAccentHover : kMainText);
+    sc.centred("Buy another character slot", cx, cy - 1.25f * sc.px(17), 17, 1,
+               hovered ? kAccentHover : kMainText);
     const bool fame = list.next_char_slot_currency == 1;
     const int32_t balance = fame ? list.fame : list.credits;
     sc.centred(fmt::format("{} {}", list.next_char_slot_price, fame ? "fame" : "gold"), cx, cy + 4 * s, 15, 1,
@@ -232,12 +240,13 @@ void draw_rank_tooltip(const View& sc, int64_t rank, uint64_t n) {
   const auto limit = [](float wanted, uint32_t surface, float size) {
     return std::max(std::min(wanted, static_cast<float>(surface) - size - 4), 0.0f);
   };
-  const float x = limit(24 * s, r.config.width, pw), y = limit(38 * s + 1.6f * sc.px(14) + 6 * s, r.config.height, ph);
+  const float x = limit(24 * s, r.config.width, pw),
+              y = limit(38 * s + 1.6f * sc.px(14) + 6 * s, r.config.height, ph);
   const UiRect panel{x, y, pw, ph};
   draw_soft_shadow(r, panel, 8 * s, 12 * s, 0.11666667f);
   draw_rounded_rect(r, panel, 8 * s, kCardRim, 0.9f, 0x332947, 0.9f);
-  draw_rounded_rect(r, {x + sc.bb, y + sc.bb, pw - 2 * sc.bb, ph - 2 * sc.bb}, std::max(8 * s - sc.bb, 0.0f), 0x1F1733,
-                    0.97f, 0x161025, 0.98f);
+  draw_rounded_rect(r, {x + sc.bb, y + sc.bb, pw - 2 * sc.bb, ph - 2 * sc.bb}, std::max(8 * s - sc.bb, 0.0f),
+                    0x1F1733, 0.97f, 0x161025, 0.98f);
   const std::string title = fmt::format("You have earned {}", rank);
   const float tx = x + 10 * s, ty = y + 8 * s;
   sc.text(title, tx, ty, 13, 1, kGrey);
@@ -246,7 +255,8 @@ void draw_rank_tooltip(const View& sc, int64_t rank, uint64_t n) {
   r.fill_rect(tx, ty + 42 * s, 210 * s, sc.bb, kRule, 1);
   for (uint64_t k = 0; k < 6; ++k) {
     const float ry = ty + 50 * s + 20 * s * static_cast<float>(k);
-    const std::string row = k < 5 ? fmt::format(": {} - {}", k * n, (k + 1) * n - 1) : fmt::format(": {}", 5 * n);
+    const std::string row =
+        k < 5 ? fmt::format(": {} - {}", k * n, (k + 1) * n - 1) : fmt::format(": {}", 5 * n);
     draw_star(r, x + 17 * s, ry + 0.62f * sc.px(13), 6.5f * s, k < 5 ? kRankColours[k] : 0xFFFFFF);
     sc.text(row, x + 25 * s, ry, 13, 1, kGrey);
     draw_star(r, x + 25 * s + sc.width(row, 13, 1) + 9 * s, ry + 0.62f * sc.px(13), 6.5f * s, kGrey);
@@ -289,7 +299,8 @@ void draw_char_select(MenuState& menu, MenuFrame& frame) {
   menu.char_scroll = std::min(menu.char_scroll, grid.rows - grid.visible);
   sc.centred("Choose your character", W / 2, grid.top - 40 * s, 22, 1, kMainText);
   for (size_t i = 0; i <= characters; ++i) {
-    const auto row = static_cast<uint32_t>(i / grid.columns), column = static_cast<uint32_t>(i % grid.columns);
+    const auto row = static_cast<uint32_t>(i / grid.columns),
+               column = static_cast<uint32_t>(i % grid.columns);
     if (row < menu.char_scroll || row >= menu.char_scroll + grid.visible) continue;
     const float x = grid.x + 390 * s * static_cast<float>(column);
     const float y = grid.top + 98 * s * static_cast<float>(row - menu.char_scroll);
@@ -303,7 +314,8 @@ void draw_char_select(MenuState& menu, MenuFrame& frame) {
   if (grid.rows > grid.visible) {
     const float track = 98 * s * static_cast<float>(grid.visible) - 10 * s;
     const float tx = grid.x + grid.width + 10 * s;
-    draw_rounded_rect(frame.ui.renderer, {tx, grid.top, 5 * s, track}, 2.5f * s, 0x08060F, 0.9f, 0x08060F, 0.9f);
+    draw_rounded_rect(frame.ui.renderer, {tx, grid.top, 5 * s, track}, 2.5f * s, 0x08060F, 0.9f, 0x08060F,
+                      0.9f);
     const float thumb = static_cast<float>(grid.visible) * track / static_cast<float>(grid.rows);
     const float ty = grid.top + (track - thumb) * static_cast<float>(menu.char_scroll) /
                                     static_cast<float>(grid.rows - grid.visible);
@@ -313,8 +325,9 @@ void draw_char_select(MenuState& menu, MenuFrame& frame) {
   const float g = grid.top + 98 * s * static_cast<float>(grid.visible);
   draw_server_pill(sc, g);
   draw_notice_box(menu, frame.ui, W / 2, g + 60 * s, 0.8f * W, s);
-  sc.centred(grid.rows > grid.visible ? "Click a character to play; scroll for more" : "Click a character to play",
-             W / 2, H - 2.2f * sc.px(13), 13, 0, kHint);
+  sc.centred(
+      grid.rows > grid.visible ? "Click a character to play; scroll for more" : "Click a character to play",
+      W / 2, H - 2.2f * sc.px(13), 13, 0, kHint);
   if (sc.hovered(rank.area)) draw_rank_tooltip(sc, rank.rank, playable);
 }
 

@@ -161,8 +161,8 @@ void draw_choose_class(MenuState& menu, MenuFrame& frame) {
     menu.hit_regions.push_back(region);
     const size_t m = class_skins(ui.definitions, def.type, list).size();
     if (m > 0) {
-      draw_centred_text(ui, fmt::format("{} skin{}", m, m == 1 ? "" : "s"), x + 64 * a, y + 118 * a + 1.3f * name_px,
-                        std::max(std::round(11 * a), 8.0f), 0, kHint);
+      draw_centred_text(ui, fmt::format("{} skin{}", m, m == 1 ? "" : "s"), x + 64 * a,
+                        y + 118 * a + 1.3f * name_px, std::max(std::round(11 * a), 8.0f), 0, kHint);
     }
   }
   menu_button(menu, frame, {(W - 140 * s) / 2, H - 58 * s, 140 * s, 40 * s}, "Back", 1,
@@ -189,19 +189,20 @@ void draw_class_page(MenuState& menu, MenuFrame& frame) {
   const data::ObjectDef& shown = skin_def ? *skin_def : *class_def;
   draw_rounded_rect(r, {L, 154 * s, 256 * s, 256 * s}, 10 * s, kNight, 0.9f, 0x1A1430, 0.9f);
   draw_portrait(ui, shown, 0, 0, L + 128 * s, 282 * s, 3 * s);
-  draw_centred_text(ui, menu.skin_type != 0 ? shown.display_id : std::string("Classic"), L + 128 * s, 420 * s, px(16),
-                    1, kAccent);
+  draw_centred_text(ui, menu.skin_type != 0 ? shown.display_id : std::string("Classic"), L + 128 * s, 420 * s,
+                    px(16), 1, kAccent);
 
   const net::ClassStat stat = class_stat(list, class_def->type);
   const uint32_t k = class_stars(stat.best_fame);
   draw_stars(r, L + 6.5f * s, 13 * s, 460 * s, 6.5f * s, k);
-  draw_shadowed_text(ui, fmt::format("{} of {} Class Quests", k, 5), L + 75 * s, 452 * s, px(13), 1, kMainText);
-  draw_shadowed_text(ui, fmt::format("Best level {}, best fame {}", stat.best_level, stat.best_fame), L, 474 * s,
-                     px(13), 0, kBestLevel);
+  draw_shadowed_text(ui, fmt::format("{} of {} Class Quests", k, 5), L + 75 * s, 452 * s, px(13), 1,
+                     kMainText);
+  draw_shadowed_text(ui, fmt::format("Best level {}, best fame {}", stat.best_level, stat.best_fame), L,
+                     474 * s, px(13), 0, kBestLevel);
   float y = 492 * s;
   if (const auto goal = next_fame_goal(stat.best_fame)) {
-    draw_shadowed_text(ui, fmt::format("Next goal: earn {} fame with a {}", *goal, class_def->display_id), L, y, px(13),
-                       0, kNextGoal);
+    draw_shadowed_text(ui, fmt::format("Next goal: earn {} fame with a {}", *goal, class_def->display_id), L,
+                       y, px(13), 0, kNextGoal);
     y += 18 * s;
   }
   if (const auto description = class_def->element.child_text_unescaped("Description")) {
@@ -217,8 +218,8 @@ void draw_class_page(MenuState& menu, MenuFrame& frame) {
 
   const float x0 = panel_x + 300 * s + 24 * s;
   draw_shadowed_text(ui, "Skins", x0, 94 * s, px(20), 1, kMainText);
-  draw_shadowed_text(ui, fmt::format("{} gold", list.credits), x0 + menu_text_width(ui, "Skins", px(20), 1) + 16 * s,
-                     99 * s, px(14), 1, 0xFFE27A);
+  draw_shadowed_text(ui, fmt::format("{} gold", list.credits),
+                     x0 + menu_text_width(ui, "Skins", px(20), 1) + 16 * s, 99 * s, px(14), 1, 0xFFE27A);
 
   const auto whole = [](float v) { return v >= 1 ? static_cast<uint64_t>(std::min(v, 1e6f)) : uint64_t{1}; };
   const uint64_t columns = whole(std::floor((W - x0 - 24 * s + 10 * s) / (114 * s)));
@@ -227,8 +228,8 @@ void draw_class_page(MenuState& menu, MenuFrame& frame) {
   const float name_px = std::max(std::round(12 * s), 8.0f), label_px = std::max(std::round(11 * s), 8.0f);
   for (size_t c = 0; c < cells.size() && c < rows * columns; ++c) {
     const SkinCell& cell = cells[c];
-    const UiRect rect{x0 + 114 * s * static_cast<float>(c % columns), 130 * s + 138 * s * static_cast<float>(c / columns),
-                      104 * s, 128 * s};
+    const UiRect rect{x0 + 114 * s * static_cast<float>(c % columns),
+                      130 * s + 138 * s * static_cast<float>(c / columns), 104 * s, 128 * s};
     const bool hovered = frame.pointer_in(rect) && cell.pickable();
     uint32_t rim = kRule;
     if (cell.skin_type == menu.skin_type) {

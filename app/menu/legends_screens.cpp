@@ -37,7 +37,8 @@ struct LegendsRow {
 std::vector<LegendsRow> legends_rows(const MenuState& menu) {
   std::vector<LegendsRow> rows;
   if (menu.legends_span == 3) {
-    for (const net::RecentDeath& d : *menu.recent_deaths) rows.push_back({&d.character, nullptr, &d, d.total_fame});
+    for (const net::RecentDeath& d : *menu.recent_deaths)
+      rows.push_back({&d.character, nullptr, &d, d.total_fame});
   } else {
     for (const net::FameListEntry& e : *menu.fame_list)
       rows.push_back({&e.character, &e.equipment, nullptr, e.total_fame});
@@ -59,13 +60,16 @@ void draw_back(MenuState& menu, MenuFrame& frame) {
 void draw_spinner(MenuState& menu, render::Renderer& r, float cx, float cy, float s) {
   const auto now = std::chrono::steady_clock::now();
   if (!menu.legends_spinner_start) menu.legends_spinner_start = now;
-  const auto t = std::chrono::duration_cast<std::chrono::milliseconds>(now - *menu.legends_spinner_start).count();
+  const auto t =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - *menu.legends_spinner_start).count();
   const int64_t p = t / 90 % 10;
   for (int64_t k = 0; k < 10; ++k) {
-    const float angle = static_cast<float>(k) / 10 * 2 * std::numbers::pi_v<float> - std::numbers::pi_v<float> / 2;
+    const float angle =
+        static_cast<float>(k) / 10 * 2 * std::numbers::pi_v<float> - std::numbers::pi_v<float> / 2;
     const float x = cx + 16 * s * std::cos(angle), y = cy + 16 * s * std::sin(angle);
     const float alpha = 1 - 0.85f * static_cast<float>(((p - k) % 10 + 10) % 10) / 10;
-    draw_rounded_rect(r, {x - 2.5f * s, y - 2.5f * s, 5 * s, 5 * s}, 2.5f * s, kAccent, alpha, kAccent, alpha);
+    draw_rounded_rect(r, {x - 2.5f * s, y - 2.5f * s, 5 * s, 5 * s}, 2.5f * s, kAccent, alpha, kAccent,
+                      alpha);
   }
 }
 
@@ -84,8 +88,8 @@ RowLook row_look(const data::Definitions& defs, const net::FameRowCharacter& c) 
   return out;
 }
 
-void draw_legends_row(MenuState& menu, MenuFrame& frame, const LegendsRow& row, uint64_t i, UiRect rect, float rc,
-                      bool wide) {
+void draw_legends_row(MenuState& menu, MenuFrame& frame, const LegendsRow& row, uint64_t i, UiRect rect,
+                      float rc, bool wide) {
   UiCtx& ui = frame.ui;
   render::Renderer& r = ui.renderer;
   const float s = frame.s, rx = rect.x, ry = rect.y, rw = rect.w, right = rx + rw;
@@ -98,13 +102,14 @@ void draw_legends_row(MenuState& menu, MenuFrame& frame, const LegendsRow& row, 
   }
   if (!row.death) {
     const uint32_t colour = i == 0 ? 0xFFD24A : i == 1 ? 0xD8DDE6 : i == 2 ? 0xE0975A : kHint;
-    draw_shadowed_text(ui, std::to_string(i + 1), rx + 12 * s, ry + (46 * s - 1.22f * px(18)) / 2, px(18), 1, colour);
+    draw_shadowed_text(ui, std::to_string(i + 1), rx + 12 * s, ry + (46 * s - 1.22f * px(18)) / 2, px(18), 1,
+                       colour);
   }
   const net::FameRowCharacter& c = *row.character;
   const RowLook look = row_look(ui.definitions, c);
   if (look.look) {
-    draw_portrait(ui, *look.look, static_cast<uint32_t>(c.tex1), static_cast<uint32_t>(c.tex2), rx + 30 * s + rc,
-                  ry + 23 * s, 0.8f * s);
+    draw_portrait(ui, *look.look, static_cast<uint32_t>(c.tex1), static_cast<uint32_t>(c.tex2),
+                  rx + 30 * s + rc, ry + 23 * s, 0.8f * s);
   }
   const std::string class_name = look.class_def ? look.class_def->display_id : std::string();
   const float name_x = rx + 60 * s + rc;
@@ -126,12 +131,12 @@ void draw_legends_row(MenuState& menu, MenuFrame& frame, const LegendsRow& row, 
   const float name_w = menu_text_width(ui, c.name, px(16), 1);
   draw_shadowed_text(ui, fmt::format("Lv {}", d.level), name_x + name_w + 8 * s,
                      ry + 4 * s + (px(16) - px(13)) * 0.9f, px(13), 0, kHint);
-  std::string description =
-      fmt::format("{} \u00B7 killed by {}", class_name, d.killer.empty() ? std::string("something") : d.killer);
+  std::string description = fmt::format("{} \u00B7 killed by {}", class_name,
+                                        d.killer.empty() ? std::string("something") : d.killer);
   if (!d.world.empty()) description += fmt::format(" in {}", d.world);
   const auto width = [&](std::string_view t) { return menu_text_width(ui, t, px(12), 0); };
-  draw_shadowed_text(ui, shorten_to_fit(description, rw - 180 * s - rc, width), name_x, ry + 25 * s, px(12), 0,
-                     kSecondaryText);
+  draw_shadowed_text(ui, shorten_to_fit(description, rw - 180 * s - rc, width), name_x, ry + 25 * s, px(12),
+                     0, kSecondaryText);
   draw_right_aligned_text(ui, fame, right - 14 * s, ry + 4 * s, px(18), 1, kAccent);
   draw_right_aligned_text(ui, death_age_text(d.ago), right - 14 * s, ry + 26 * s, px(12), 0, kHint);
   MenuHitRegion region = region_for(MenuAction::OpenLegendsMemorial, rect);
@@ -144,7 +149,8 @@ void draw_legends_row(MenuState& menu, MenuFrame& frame, const LegendsRow& row, 
 
 LegendsFooter legends_footer(uint64_t scroll, uint64_t shown, uint64_t n) {
   if (scroll + shown == n) return {fmt::format("{} to {} of {}", scroll + 1, n, n), kHint};
-  return {fmt::format("{} to {} of {} \u00B7 scroll for {} more", scroll + 1, scroll + shown, n, n - scroll - shown),
+  return {fmt::format("{} to {} of {} \u00B7 scroll for {} more", scroll + 1, scroll + shown, n,
+                      n - scroll - shown),
           kSecondaryText};
 }
 
@@ -165,7 +171,8 @@ std::string graveyard_day_text(int64_t now, int64_t date) {
   return fmt::format("{} days ago", days);
 }
 
-std::string shorten_to_fit(std::string_view text, float limit, const std::function<float(std::string_view)>& width) {
+std::string shorten_to_fit(std::string_view text, float limit,
+                           const std::function<float(std::string_view)>& width) {
   if (width(text) <= limit) return std::string(text);
   std::string cut(text);
   while (base::code_point_count(cut) >= 5 && width(cut + "\u2026") > limit) {
@@ -191,8 +198,8 @@ void draw_legends(MenuState& menu, MenuFrame& frame) {
     const uint32_t face = current ? kAccent : frame.pointer_in(tab) ? 0x2E2448 : 0x221A36;
     draw_rounded_rect(ui.renderer, tab, 15 * s, face, 0.95f, face, 0.95f);
     const float label_w = menu_text_width(ui, kSpanLabels[k], px(14), 1);
-    draw_shadowed_text(ui, kSpanLabels[k], tab.x + (tw - label_w) / 2, 70 * s + (30 * s - 1.22f * px(14)) / 2, px(14),
-                       1, current ? 0x1F0A02 : kSecondaryText);
+    draw_shadowed_text(ui, kSpanLabels[k], tab.x + (tw - label_w) / 2, 70 * s + (30 * s - 1.22f * px(14)) / 2,
+                       px(14), 1, current ? 0x1F0A02 : kSecondaryText);
     MenuHitRegion region = region_for(MenuAction::PickLegendsSpan, tab);
     region.arg_u64 = k;
     menu.hit_regions.push_back(region);
@@ -211,8 +218,8 @@ void draw_legends(MenuState& menu, MenuFrame& frame) {
   const std::vector<LegendsRow> rows = legends_rows(menu);
   if (rows.empty()) {
     const char* message = deaths ? "No one has died yet." : "No legends yet. Be the first!";
-    draw_shadowed_text(ui, message, panel_x + (pw - menu_text_width(ui, message, px(16), 1)) / 2, py + ph / 2, px(16),
-                       1, kSecondaryText);
+    draw_shadowed_text(ui, message, panel_x + (pw - menu_text_width(ui, message, px(16), 1)) / 2, py + ph / 2,
+                       px(16), 1, kSecondaryText);
     draw_back(menu, frame);
     return;
   }
@@ -237,7 +244,8 @@ void draw_legends(MenuState& menu, MenuFrame& frame) {
     const float fs = std::max(px(12), 9.0f);
     const float lb = lt + 50 * s * static_cast<float>(shown), pb = py + ph;
     const float top = pb - lb - 4 * s >= 1.3f * fs ? lb + (pb - lb - 4 * s - 1.22f * fs) / 2 : pb + 3 * s;
-    draw_shadowed_text(ui, footer.text, (w - menu_text_width(ui, footer.text, fs, 0)) / 2, top, fs, 0, footer.colour);
+    draw_shadowed_text(ui, footer.text, (w - menu_text_width(ui, footer.text, fs, 0)) / 2, top, fs, 0,
+                       footer.colour);
 
     const float tx = panel_x + pw - 18 * s, th = 50 * s * static_cast<float>(shown) - 4 * s;
     draw_rounded_rect(ui.renderer, {tx, lt, 6 * s, th}, 3 * s, 0x08060F, 0.9f, 0x08060F, 0.9f);
@@ -273,16 +281,15 @@ void draw_graveyard(MenuState& menu, MenuFrame& frame) {
   }
   if (graves.empty()) {
     constexpr std::string_view message = "No one has fallen yet.";
-    draw_shadowed_text(ui, message, panel_x + (pw - menu_text_width(ui, message, px(16), 1)) / 2, 80 * s + ph / 2,
-                       px(16), 1, kSecondaryText);
+    draw_shadowed_text(ui, message, panel_x + (pw - menu_text_width(ui, message, px(16), 1)) / 2,
+                       80 * s + ph / 2, px(16), 1, kSecondaryText);
     draw_back(menu, frame);
     return;
   }
-  const int64_t now =
-      std::max<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count(),
-                        0);
+  const int64_t now = std::max<int64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count(),
+      0);
   const float fit = std::floor((ph - 16 * s) / (58 * s));
   const size_t per_page = fit >= 1 ? static_cast<size_t>(std::min(fit, 1e6f)) : 1;
   for (size_t k = 0; k < std::min(per_page, graves.size()); ++k) {

@@ -26,7 +26,8 @@ std::string graveyard_day_text(int64_t now, int64_t date);
 
 // The text cut to fit `limit` with "…" added; unchanged when it fits. Never shorter than four
 // characters and the ellipsis.
-std::string shorten_to_fit(std::string_view text, float limit, const std::function<float(std::string_view)>& width);
+std::string shorten_to_fit(std::string_view text, float limit,
+                           const std::function<float(std::string_view)>& width);
 
 void draw_legends(MenuState& menu, MenuFrame& frame);
 void draw_graveyard(MenuState& menu, MenuFrame& frame);

@@ -24,8 +24,8 @@ struct Gradient {
 };
 
 // A rim in `rim` (darkened toward the bottom) at `rim_alpha`, and the face inset by `inset`.
-void draw_rimmed_card(render::Renderer& renderer, UiRect rect, float radius, uint32_t rim, float rim_alpha, float inset,
-                      Gradient face);
+void draw_rimmed_card(render::Renderer& renderer, UiRect rect, float radius, uint32_t rim, float rim_alpha,
+                      float inset, Gradient face);
 
 // An equipment slot: an empty one (item below 1) as a dark double frame whose inner face ends in
 // `empty_bottom`, else the item's coloured slot with its icon scaled by `icon_scale`.

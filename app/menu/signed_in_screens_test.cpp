@@ -59,7 +59,7 @@ net::CharListReply account(size_t characters, int32_t max_chars) {
 }
 
 TEST(ClassQuests, StarsGoalsAndRankColours) {
-  const std::pair<int32_t, uint32_t> stars[] = {{-5, 0}, {19, 0}, {20, 1}, {149, 1}, {150, 2}, {399, 2},
+  const std::pair<int32_t, uint32_t> stars[] = {{-5, 0},  {19, 0},  {20, 1},  {149, 1},  {150, 2}, {399, 2},
                                                 {400, 3}, {799, 3}, {800, 4}, {1999, 4}, {2000, 5}};
   for (const auto& [fame, count] : stars) EXPECT_EQ(class_stars(fame), count) << fame;
   EXPECT_EQ(next_fame_goal(-1), 20);
@@ -108,9 +108,9 @@ TEST(CharSelect, GridColumnsAndTheScrollWrittenBack) {
   };
   // Ten characters and the extra card; the scroll asks for row 5.
   const Case cases[] = {
-      {800, 600, 2, 6, 5, 1, 8},      // rows 1..5: characters 3..10 and the extra card
-      {1920, 1080, 3, 4, 4, 0, 10},   // everything fits
-      {300, 150, 1, 11, 1, 5, 1},     // narrower than a card, lower than a row
+      {800, 600, 2, 6, 5, 1, 8},     // rows 1..5: characters 3..10 and the extra card
+      {1920, 1080, 3, 4, 4, 0, 10},  // everything fits
+      {300, 150, 1, 11, 1, 5, 1},    // narrower than a card, lower than a row
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.w);
@@ -341,9 +341,9 @@ TEST(Legends, SpinnerEmptyListsAndDeathRows) {
 }
 
 TEST(Legends, AgeAndDayTexts) {
-  const std::pair<int64_t, const char*> ages[] = {{-5, "just now"},    {59, "just now"},        {60, "1 min ago"},
-                                                  {3599, "59 min ago"}, {3600, "1 h ago"},     {86400, "yesterday"},
-                                                  {172800, "2 days ago"}};
+  const std::pair<int64_t, const char*> ages[] = {
+      {-5, "just now"},  {59, "just now"},     {60, "1 min ago"},     {3599, "59 min ago"},
+      {3600, "1 h ago"}, {86400, "yesterday"}, {172800, "2 days ago"}};
   for (const auto& [age, text] : ages) EXPECT_EQ(death_age_text(age), text) << age;
   EXPECT_EQ(graveyard_day_text(1000, 5000), "today");
   EXPECT_EQ(graveyard_day_text(86400 * 3, 86400), "2 days ago");
