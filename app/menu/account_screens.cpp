@@ -171,7 +171,7 @@ void draw_servers(MenuState& menu, MenuFrame& frame) {
     const net::ServerEntry& server = servers[k];
     const UiRect row{panel_x + 8 * s, py + 8 * s + 58 * s * static_cast<float>(k), pw - 16 * s, 52 * s};
     const bool hovered = frame.pointer_in(row);
-    const uint32_t border = k == highlighted ? kAccent : hovered ? 0x44365F : kRule;
+    const uint32_t border = k == highlighted ? kAccent : hovered ? kCardRim : kRule;
     draw_rimmed_card(r, row, 8 * s, border, 1, b, {0x2A2042, hovered ? 0.95f : 0.8f, 0x1A1429, 0.9f});
     const std::string name = server.admin_only ? fmt::format("{} (admin)", server.name) : server.name;
     draw_shadowed_text(ui, name, row.x + 18 * s, row.y + (52 * s - 1.22f * px(18)) / 2, px(18), 1, kMainText);

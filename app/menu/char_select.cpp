@@ -23,10 +23,7 @@ namespace {
 using namespace menu_colour;
 
 constexpr uint32_t kGrey = 0xB3B3B3;
-constexpr uint32_t kGold = 0xFFE27A;
-constexpr uint32_t kCardRim = 0x44365F;
 constexpr Gradient kPanelFace{0x1F1733, 0.92f, 0x161025, 0.92f};
-constexpr std::array<uint32_t, 5> kRankColours{0x8A98DE, 0x314DDB, 0xC1272D, 0xF7931E, 0xFFFF00};
 
 // A whole-number count from a float: negative and NaN give 0.
 uint32_t count_of(float value) { return value >= 1 ? static_cast<uint32_t>(std::min(value, 4e9f)) : 0; }
@@ -257,7 +254,7 @@ void draw_rank_tooltip(const View& sc, int64_t rank, uint64_t n) {
     const float ry = ty + 50 * s + 20 * s * static_cast<float>(k);
     const std::string row =
         k < 5 ? fmt::format(": {} - {}", k * n, (k + 1) * n - 1) : fmt::format(": {}", 5 * n);
-    draw_star(r, x + 17 * s, ry + 0.62f * sc.px(13), 6.5f * s, k < 5 ? kRankColours[k] : 0xFFFFFF);
+    draw_star(r, x + 17 * s, ry + 0.62f * sc.px(13), 6.5f * s, k < 5 ? kStarRankColours[k] : 0xFFFFFF);
     sc.text(row, x + 25 * s, ry, 13, 1, kGrey);
     draw_star(r, x + 25 * s + sc.width(row, 13, 1) + 9 * s, ry + 0.62f * sc.px(13), 6.5f * s, kGrey);
   }

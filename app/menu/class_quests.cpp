@@ -7,7 +7,6 @@ namespace qlm::app {
 namespace {
 
 constexpr std::array<int32_t, 5> kFameMarks{20, 150, 400, 800, 2000};
-constexpr std::array<uint32_t, 5> kRankColours{0x8A98DE, 0x314DDB, 0xC1272D, 0xF7931E, 0xFFFF00};
 
 }  // namespace
 
@@ -27,7 +26,7 @@ std::optional<int32_t> next_fame_goal(int32_t fame) {
 uint32_t star_rank_colour(int64_t rank, uint64_t playable) {
   if (rank > 99) return 0x00FF50;
   const int64_t step = rank / static_cast<int64_t>(std::max<uint64_t>(playable, 1));
-  return kRankColours[static_cast<size_t>(std::clamp<int64_t>(step, 0, 4))];
+  return kStarRankColours[static_cast<size_t>(std::clamp<int64_t>(step, 0, 4))];
 }
 
 }  // namespace qlm::app

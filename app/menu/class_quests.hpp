@@ -3,10 +3,14 @@
 // 2000, and an account's star rank (the sum over its classes) takes a colour by how many classes
 // there are to play.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 namespace qlm::app {
+
+// The colours of the star ranks from the lowest, as the rank tooltip lists them too.
+inline constexpr std::array<uint32_t, 5> kStarRankColours{0x8A98DE, 0x314DDB, 0xC1272D, 0xF7931E, 0xFFFF00};
 
 // 0..5 stars for a class's best fame; negative fame earns none.
 uint32_t class_stars(int32_t best_fame);

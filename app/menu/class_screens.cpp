@@ -150,7 +150,7 @@ void draw_choose_class(MenuState& menu, MenuFrame& frame) {
     if (hovered) y -= 3 * a;
     const UiRect tile{x, y, 128 * a, 156 * a};
     draw_soft_shadow(r, tile, 10 * a, hovered ? 14 * a : 8 * a, 0.105f);
-    draw_rimmed_card(r, tile, 10 * a, hovered ? kAccent : 0x44365F, 1, std::max(a, 1.0f), kCardFace);
+    draw_rimmed_card(r, tile, 10 * a, hovered ? kAccent : kCardRim, 1, std::max(a, 1.0f), kCardFace);
     draw_rounded_rect(r, {x + 14 * a, y + 12 * a, 100 * a, 100 * a}, 8 * a, kNight, 0.85f, 0x150F24, 0.85f);
     draw_portrait(ui, def, 0, 0, x + 64 * a, y + 62 * a, 1.15f * a);
     const uint32_t stars = class_stars(class_stat(list, def.type).best_fame);
@@ -219,7 +219,7 @@ void draw_class_page(MenuState& menu, MenuFrame& frame) {
   const float x0 = panel_x + 300 * s + 24 * s;
   draw_shadowed_text(ui, "Skins", x0, 94 * s, px(20), 1, kMainText);
   draw_shadowed_text(ui, fmt::format("{} gold", list.credits),
-                     x0 + menu_text_width(ui, "Skins", px(20), 1) + 16 * s, 99 * s, px(14), 1, 0xFFE27A);
+                     x0 + menu_text_width(ui, "Skins", px(20), 1) + 16 * s, 99 * s, px(14), 1, kGold);
 
   const auto whole = [](float v) { return v >= 1 ? static_cast<uint64_t>(std::min(v, 1e6f)) : uint64_t{1}; };
   const uint64_t columns = whole(std::floor((W - x0 - 24 * s + 10 * s) / (114 * s)));
