@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gfx/startup_window.hpp"
 #include "menu/menu_state.hpp"
@@ -31,40 +32,51 @@ const MenuHitRegion& region(const MenuState& menu, MenuAction action) {
   throw std::runtime_error("no such region");
 }
 
-// One frame of the menu at a size, saved under `name`; the menu's regions stay for the checks.
-render::RgbaImage shoot(MenuState& menu, int width, int height, const std::string& name) {
+// A menu to draw and the file its frame is saved as.
+struct Shot {
+  MenuState* menu;
+  std::string name;
+};
+
+// One frame of each menu at a size in one window, saved under its name; the menus' regions stay
+// for the checks.
+std::vector<render::RgbaImage> shoot_each(const std::vector<Shot>& shots, int width, int height) {
   SDL_Window* window = SDL_CreateWindow("menu test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                         render::gpu::gl_window_flags());
   EXPECT_NE(window, nullptr) << SDL_GetError();
-  if (!window) return {};
-  render::RgbaImage shot;
+  std::vector<render::RgbaImage> images(shots.size());
+  if (!window) return images;
   {
     StartupResult started = start_renderer_and_assets(window);
     EXPECT_TRUE(started) << started.error().text;
-    if (started) {
+    for (size_t k = 0; started && k < shots.size(); ++k) {
       Graphics& g = **started;
       // Two frames 16 ms apart, the second one animated and with the caret shown.
       for (uint32_t now : {1044u, 1060u}) {
         g.renderer.begin_frame();
         g.renderer.end_world(render::PostFilter::None, 0);
         UiCtx ui = g.ui();
-        menu.draw(ui, static_cast<float>(width), static_cast<float>(height), -1, -1, now);
+        shots[k].menu->draw(ui, static_cast<float>(width), static_cast<float>(height), -1, -1, now);
         if (now == 1060) {
           EXPECT_TRUE(g.renderer.request_capture());
         }
         EXPECT_EQ(g.renderer.render(0x000000), render::gpu::SurfaceStatus::Success);
       }
       if (auto capture = g.renderer.take_capture()) {
-        shot = std::move(*capture);
-        const std::string file = std::string(QLM_BINARY_DIR) + "/" + name;
-        EXPECT_TRUE(save_screenshot(file, shot));
+        images[k] = std::move(*capture);
+        const std::string file = std::string(QLM_BINARY_DIR) + "/" + shots[k].name;
+        EXPECT_TRUE(save_screenshot(file, images[k]));
         std::printf("frame saved to %s\n", file.c_str());
       }
+      EXPECT_EQ(images[k].width, static_cast<uint32_t>(width)) << shots[k].name;
     }
   }
   SDL_DestroyWindow(window);
-  EXPECT_EQ(shot.width, static_cast<uint32_t>(width));
-  return shot;
+  return images;
+}
+
+render::RgbaImage shoot(MenuState& menu, int width, int height, const std::string& name) {
+  return std::move(shoot_each({{&menu, name}}, width, height).front());
 }
 
 MenuState signed_out_menu() {
@@ -172,72 +184,23 @@ std::string sized(const char* name, int w, int h) {
   return std::string(name) + "_" + std::to_string(w) + "x" + std::to_string(h) + ".png";
 }
 
-TEST_P(MenuGl, CharacterSelectWithThreeCharacters) {
+// The signed-in screens in one window: the character select with three characters, the legends
+// of the week, the recent deaths, the server list, and the class, graveyard, account and
+// memorial screens.
+TEST_P(MenuGl, SignedInScreens) {
   const auto [w, h] = GetParam();
-  MenuState menu = signed_in_menu();
-  const auto shot = shoot(menu, w, h, sized("menu_char_select", w, h));
-  ASSERT_FALSE(shot.pixels.empty());
-  size_t cards = 0;
-  for (const MenuHitRegion& r : menu.hit_regions) {
-    if (r.action != MenuAction::PickChar) continue;
-    ++cards;
-    EXPECT_GE(r.x, 0);
-    EXPECT_LE(r.x + r.w, static_cast<float>(w));
-  }
-  EXPECT_EQ(cards, 3u);
-  // The new-character card is there, and the server pill (the last Servers region) below the grid.
-  const MenuHitRegion& extra = region(menu, MenuAction::OpenChooseClass);
-  float pill_y = 0;
-  for (const MenuHitRegion& r : menu.hit_regions)
-    if (r.action == MenuAction::OpenServers) pill_y = r.y;
-  EXPECT_LT(extra.y + extra.h, pill_y);
-}
-
-TEST_P(MenuGl, LegendsOfTheWeek) {
-  const auto [w, h] = GetParam();
-  MenuState menu = signed_in_menu();
-  menu.screen = Screen::Legends;
-  const auto shot = shoot(menu, w, h, sized("menu_legends", w, h));
-  ASSERT_FALSE(shot.pixels.empty());
-  // The current tab is orange.
-  for (const MenuHitRegion& r : menu.hit_regions) {
-    if (r.action == MenuAction::PickLegendsSpan && r.arg_u64 == 0) {
-      EXPECT_GT(at(shot, r.x + 8, r.y + r.h / 2).r, 200);
-    }
-  }
-}
-
-TEST_P(MenuGl, RecentDeaths) {
-  const auto [w, h] = GetParam();
-  MenuState menu = signed_in_menu();
-  menu.screen = Screen::Legends;
-  menu.legends_span = 3;
-  const auto shot = shoot(menu, w, h, sized("menu_recent_deaths", w, h));
-  ASSERT_FALSE(shot.pixels.empty());
-  size_t rows = 0;
-  for (const MenuHitRegion& r : menu.hit_regions) rows += r.action == MenuAction::OpenLegendsMemorial;
-  EXPECT_EQ(rows, 3u);
-}
-
-TEST_P(MenuGl, ServerList) {
-  const auto [w, h] = GetParam();
-  MenuState menu = signed_in_menu();
-  menu.screen = Screen::Servers;
-  const auto shot = shoot(menu, w, h, sized("menu_servers", w, h));
-  ASSERT_FALSE(shot.pixels.empty());
-  // The chosen server's row has an orange border at its left edge.
-  for (const MenuHitRegion& r : menu.hit_regions) {
-    if (r.action == MenuAction::ChooseServer && r.arg_u64 == 1) {
-      EXPECT_GT(at(shot, r.x, r.y + r.h / 2).r, 180);
-    }
-  }
-}
-
-TEST_P(MenuGl, OtherSignedInScreens) {
-  const auto [w, h] = GetParam();
-  for (const Screen screen : {Screen::ChooseClass, Screen::ClassPage, Screen::Graveyard, Screen::Account,
-                              Screen::Memorial}) {
-    MenuState menu = signed_in_menu();
+  MenuState char_select = signed_in_menu();
+  MenuState legends = signed_in_menu();
+  legends.screen = Screen::Legends;
+  MenuState deaths = signed_in_menu();
+  deaths.screen = Screen::Legends;
+  deaths.legends_span = 3;
+  MenuState servers = signed_in_menu();
+  servers.screen = Screen::Servers;
+  std::vector<MenuState> others;
+  for (const Screen screen :
+       {Screen::ChooseClass, Screen::ClassPage, Screen::Graveyard, Screen::Account, Screen::Memorial}) {
+    MenuState& menu = others.emplace_back(signed_in_menu());
     menu.screen = screen;
     menu.class_type = 0x0310;
     menu.set_field(0, "tester@zarnhollow.test");
@@ -251,11 +214,53 @@ TEST_P(MenuGl, OtherSignedInScreens) {
     memorial.stats = {{"Shots", 250}, {"ShotsThatDamage", 100}, {"MonsterKills", 140}, {"MinutesActive", 75}};
     menu.memorial = memorial;
     menu.memorial_from_graveyard = true;
-    const auto shot = shoot(menu, w, h, sized(("menu_screen" + std::to_string(static_cast<int>(screen))).c_str(), w, h));
-    EXPECT_FALSE(shot.pixels.empty());
-    EXPECT_EQ(menu.screen, screen);
+  }
+  std::vector<Shot> shots{{&char_select, sized("menu_char_select", w, h)},
+                          {&legends, sized("menu_legends", w, h)},
+                          {&deaths, sized("menu_recent_deaths", w, h)},
+                          {&servers, sized("menu_servers", w, h)}};
+  for (MenuState& menu : others)
+    shots.push_back({&menu, sized(("menu_screen" + std::to_string(static_cast<int>(menu.screen))).c_str(), w, h)});
+  const auto images = shoot_each(shots, w, h);
+  for (const auto& image : images) ASSERT_FALSE(image.pixels.empty());
+
+  // Three character cards inside the window, the new-character card, and the server pill (the
+  // last Servers region) below the grid.
+  size_t cards = 0;
+  for (const MenuHitRegion& r : char_select.hit_regions) {
+    if (r.action != MenuAction::PickChar) continue;
+    ++cards;
+    EXPECT_GE(r.x, 0);
+    EXPECT_LE(r.x + r.w, static_cast<float>(w));
+  }
+  EXPECT_EQ(cards, 3u);
+  const MenuHitRegion& extra = region(char_select, MenuAction::OpenChooseClass);
+  float pill_y = 0;
+  for (const MenuHitRegion& r : char_select.hit_regions)
+    if (r.action == MenuAction::OpenServers) pill_y = r.y;
+  EXPECT_LT(extra.y + extra.h, pill_y);
+
+  // The current legends tab is orange; three recent deaths open memorials.
+  for (const MenuHitRegion& r : legends.hit_regions) {
+    if (r.action == MenuAction::PickLegendsSpan && r.arg_u64 == 0) {
+      EXPECT_GT(at(images[1], r.x + 8, r.y + r.h / 2).r, 200);
+    }
+  }
+  size_t death_rows = 0;
+  for (const MenuHitRegion& r : deaths.hit_regions) death_rows += r.action == MenuAction::OpenLegendsMemorial;
+  EXPECT_EQ(death_rows, 3u);
+
+  // The chosen server's row has an orange border at its left edge.
+  for (const MenuHitRegion& r : servers.hit_regions) {
+    if (r.action == MenuAction::ChooseServer && r.arg_u64 == 1) {
+      EXPECT_GT(at(images[3], r.x, r.y + r.h / 2).r, 180);
+    }
+  }
+
+  for (const MenuState& menu : others) {
     EXPECT_TRUE(std::any_of(menu.hit_regions.begin(), menu.hit_regions.end(),
-                            [](const MenuHitRegion& r) { return r.action == MenuAction::Back; }));
+                            [](const MenuHitRegion& r) { return r.action == MenuAction::Back; }))
+        << static_cast<int>(menu.screen);
   }
 }
 
