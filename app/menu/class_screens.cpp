@@ -40,12 +40,6 @@ void draw_stars(render::Renderer& r, float first_x, float step, float y, float r
     draw_star(r, first_x + step * static_cast<float>(i - 1), y, radius, lit >= i ? kLitStar : kUnlitStar);
 }
 
-// Drops the last character (UTF-8 aware).
-void drop_last_character(std::string& text) {
-  size_t at = text.size();
-  while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
-  text.resize(at > 0 ? at - 1 : 0);
-}
 
 }  // namespace
 

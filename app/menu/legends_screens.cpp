@@ -176,9 +176,7 @@ std::string shorten_to_fit(std::string_view text, float limit,
   if (width(text) <= limit) return std::string(text);
   std::string cut(text);
   while (base::code_point_count(cut) >= 5 && width(cut + "\u2026") > limit) {
-    size_t at = cut.size();
-    while (at > 0 && (static_cast<unsigned char>(cut[at - 1]) & 0xC0) == 0x80) --at;
-    cut.resize(at > 0 ? at - 1 : 0);
+    drop_last_character(cut);
   }
   return cut + "\u2026";
 }

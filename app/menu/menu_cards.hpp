@@ -5,6 +5,7 @@
 #include "gfx/ui.hpp"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qlm::app {
@@ -31,6 +32,9 @@ void draw_rimmed_card(render::Renderer& renderer, UiRect rect, float radius, uin
 // `empty_bottom`, else the item's coloured slot with its icon scaled by `icon_scale`.
 void draw_equipment_slot(UiCtx& ui, UiRect rect, int32_t item, float radius, float inset, float icon_scale,
                          uint32_t empty_bottom, float s);
+
+// Drops the text's last character (a whole UTF-8 sequence).
+void drop_last_character(std::string& text);
 
 // A text whose line ends at `right`.
 void draw_right_aligned_text(UiCtx& ui, std::string_view text, float right, float y, float size, uint8_t font,
