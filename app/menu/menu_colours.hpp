@@ -13,6 +13,8 @@ inline constexpr uint32_t kAccentHover = 0xFFA36B;
 inline constexpr uint32_t kError = 0xFF3D5A;
 inline constexpr uint32_t kInformation = 0x5BE3A0;
 inline constexpr uint32_t kRule = 0x2C2244;
+inline constexpr uint32_t kGold = 0xFFE27A;     // gold amounts
+inline constexpr uint32_t kCardRim = 0x44365F;  // rims of cards and tooltips
 inline constexpr uint32_t kNight = 0x0C0915;  // the darkest background
 
 }  // namespace qlm::app::menu_colour

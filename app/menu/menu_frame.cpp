@@ -1,9 +1,13 @@
 #include "menu/menu_frame.hpp"
 
 #include "gfx/text.hpp"
+#include "menu/account_screens.hpp"
+#include "menu/char_select.hpp"
+#include "menu/class_screens.hpp"
 #include "menu/confirm_dialog.hpp"
 #include "menu/entry_screens.hpp"
 #include "menu/game_title.hpp"
+#include "menu/legends_screens.hpp"
 #include "menu/logo.hpp"
 #include "menu/menu_colours.hpp"
 #include "render/renderer.hpp"
@@ -31,16 +35,22 @@ void draw_screen(MenuState& menu, MenuFrame& frame) {
       return draw_register(menu, frame);
     case Screen::Busy:
       return draw_busy(menu, frame);
-    // The signed-in player's screens draw themselves here once they exist.
     case Screen::CharSelect:
+      return draw_char_select(menu, frame);
     case Screen::ChooseClass:
+      return draw_choose_class(menu, frame);
     case Screen::ClassPage:
+      return draw_class_page(menu, frame);
     case Screen::Legends:
+      return draw_legends(menu, frame);
     case Screen::Graveyard:
+      return draw_graveyard(menu, frame);
     case Screen::Account:
+      return draw_account(menu, frame);
     case Screen::Memorial:
+      return draw_memorial(menu, frame);
     case Screen::Servers:
-      return;
+      return draw_servers(menu, frame);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "net/fame_replies.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -175,6 +176,8 @@ struct MenuState {
   float legends_grab = 0;
   std::optional<std::vector<net::FameListEntry>> fame_list;
   std::optional<std::vector<net::RecentDeath>> recent_deaths;
+  // When the legends list's spinner was first drawn; it keeps its own time.
+  std::optional<std::chrono::steady_clock::time_point> legends_spinner_start;
   std::optional<net::CharFameReply> memorial;
   bool memorial_from_graveyard = false;
   bool memorial_from_legends = false;

@@ -5,6 +5,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <system_error>
@@ -73,38 +74,78 @@ TestHttpResponse success() { return xml("<Success/>"); }
 
 std::string join(const std::vector<int32_t>& values) { return fmt::format("{}", fmt::join(values, ",")); }
 
+int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The living characters are the ones to play; the fallen ones are in the news as graveyard links.
 std::string chars_reply(const AccountStore& store, const Account& account) {
-  std::string out = fmt::format("<Chars nextCharId=\"{}\" maxNumChars=\"{}\">", store.next_char_id, account.max_chars);
+  std::string out =
+      fmt::format("<Chars nextCharId=\"{}\" maxNumChars=\"{}\">", store.next_char_id, account.max_chars);
   for (const Character& c : account.chars) {
+    if (c.dead) continue;
     out += fmt::format(
-        "<Char id=\"{}\"><ObjectType>{}</ObjectType><Level>{}</Level><Exp>{}</Exp><CurrentFame>{}</CurrentFame>"
-        "<Equipment>{}</Equipment><Dead>{}</Dead><Tex1>0</Tex1><Tex2>0</Tex2><Texture>0</Texture></Char>",
-        c.id, c.object_type, c.level, c.exp, c.fame, join(c.equipment), c.dead ? "true" : "false");
+        "<Char "
+        "id=\"{}\"><ObjectType>{}</ObjectType><Level>{}</Level><Exp>{}</Exp><CurrentFame>{}</CurrentFame>"
+        "<Equipment>{}</Equipment><Dead>false</Dead><Tex1>0</Tex1><Tex2>0</Tex2><Texture>{}</Texture></Char>",
+        c.id, c.object_type, c.level, c.exp, c.fame, join(c.equipment), c.texture);
+  }
+  std::string class_stats;
+  for (const auto& [type, record] : account.class_records) {
+    class_stats += fmt::format(
+        "<ClassStats objectType=\"{}\"><BestLevel>{}</BestLevel><BestFame>{}</BestFame></ClassStats>", type,
+        record.best_level, record.best_fame);
   }
   out += fmt::format(
       "<Account><AccountId>{}</AccountId><Name>{}</Name><Credits>{}</Credits>"
       "<NextCharSlotPrice>100</NextCharSlotPrice><NextCharSlotCurrency>0</NextCharSlotCurrency>"
-      "<Stats><Fame>{}</Fame><ClassStats objectType=\"768\"><BestLevel>5</BestLevel><BestFame>40</BestFame>"
-      "</ClassStats></Stats></Account>",
-      account.id, xml_escape(account.name), account.credits, account.fame);
+      "<Stats><Fame>{}</Fame>{}</Stats></Account>",
+      account.id, xml_escape(account.name), account.credits, account.fame, class_stats);
   std::vector<int32_t> skins(account.owned_skins.begin(), account.owned_skins.end());
   out += fmt::format("<OwnedSkins>{}</OwnedSkins>", join(skins));
-  out += "<News><Item><Icon>info</Icon><Title>Welcome to Zarnhollow</Title><TagLine>A local test service</TagLine>"
-         "<Link>https://zarnhollow.test/news</Link><Date>1765843200</Date></Item></News><Servers>";
+  out +=
+      "<News><Item><Icon>info</Icon><Title>Welcome to Zarnhollow</Title><TagLine>A local test "
+      "service</TagLine>"
+      "<Link>https://zarnhollow.test/news</Link><Date>1765843200</Date></Item>";
+  const int64_t now = unix_now();
+  for (const Character& c : account.chars) {
+    if (!c.dead) continue;
+    out += fmt::format(
+        "<Item><Icon>fame</Icon><Title>{}</Title><TagLine>{} fame, killed by {}</TagLine>"
+        "<Link>fame:{}</Link><Date>{}</Date></Item>",
+        xml_escape(c.grave_title), c.fame, xml_escape(c.killed_by), c.id, now - c.died_ago);
+  }
+  out += "</News><Servers>";
   for (const WorldServer& s : store.servers) {
-    out += fmt::format("<Server><Name>{}</Name><DNS>{}</DNS><Port>{}</Port><Usage>0.25</Usage><AdminOnly>false"
-                       "</AdminOnly></Server>",
-                       xml_escape(s.name), xml_escape(s.host), s.port);
+    out += fmt::format(
+        "<Server><Name>{}</Name><DNS>{}</DNS><Port>{}</Port><Usage>{}</Usage><UsageText>{}</UsageText>"
+        "<AdminOnly>{}</AdminOnly></Server>",
+        xml_escape(s.name), xml_escape(s.host), s.port, s.usage, xml_escape(s.usage_text),
+        s.admin_only ? "true" : "false");
   }
   return out + "</Servers></Chars>";
 }
 
 std::string fame_row(const Account& account, const Character& c, bool with_equipment) {
-  std::string out = fmt::format("<Name>{}</Name><ObjectType>{}</ObjectType><Tex1>0</Tex1><Tex2>0</Tex2>"
-                                "<Texture>0</Texture><TotalFame>{}</TotalFame>",
-                                xml_escape(account.name), c.object_type, c.fame);
+  std::string out = fmt::format(
+      "<Name>{}</Name><ObjectType>{}</ObjectType><Tex1>0</Tex1><Tex2>0</Tex2>"
+      "<Texture>{}</Texture><TotalFame>{}</TotalFame>",
+      xml_escape(account.name), c.object_type, c.texture, c.fame);
   if (with_equipment) out += fmt::format("<Equipment>{}</Equipment>", join(c.equipment));
   return out;
+}
+
+// Every fallen character with its account, in the order `before` puts them.
+using FallenRow = std::pair<const Account*, const Character*>;
+std::vector<FallenRow> fallen_rows(const AccountStore& store,
+                                   bool (*before)(const FallenRow&, const FallenRow&)) {
+  std::vector<FallenRow> rows;
+  for (const auto& [email, account] : store.accounts)
+    for (const Character& c : account.chars)
+      if (c.dead) rows.emplace_back(&account, &c);
+  std::stable_sort(rows.begin(), rows.end(), before);
+  return rows;
 }
 
 using Handler = std::function<TestHttpResponse(AccountStore&, const Form&)>;
@@ -138,6 +179,8 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          return xml(fmt::format("<Fame><Char id=\"{}\"><ObjectType>{}</ObjectType><Level>{}</Level></Char>"
                                 "<BaseFame>{}</BaseFame><TotalFame>{}</TotalFame><Shots>120</Shots>"
                                 "<ShotsThatDamage>80</ShotsThatDamage><MonsterKills>14</MonsterKills>"
+                                "<GodKills>1</GodKills><QuestsCompleted>3</QuestsCompleted>"
+                                "<TilesUncovered>5210</TilesUncovered><MinutesActive>42</MinutesActive>"
                                 "<Bonus id=\"Ally\" desc=\"Fought beside friends\">5</Bonus>"
                                 "<KilledBy>{}</KilledBy></Fame>",
                                 c->id, c->object_type, c->level, c->fame, c->fame + 5, xml_escape(c->killed_by)));
@@ -186,23 +229,29 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
       {"/account/grabPotions", for_account([](AccountStore&, Account& account, const Form&) {
          return xml(fmt::format("<Potions>{},50</Potions>", join(account.potions)));
        })},
-      {"/fame/list", [](AccountStore& store, const Form& form) {
+      {"/fame/list",
+       [](AccountStore& store, const Form& form) {
          std::string out = fmt::format("<FameList timespan=\"{}\">", xml_escape(field(form, "timespan")));
-         for (const auto& [email, account] : store.accounts)
-           for (const Character& c : account.chars)
-             if (c.dead)
-               out += fmt::format("<FameListElem accountId=\"{}\" charId=\"{}\">{}</FameListElem>", account.id, c.id,
-                                  fame_row(account, c, true));
+         const auto most_fame = [](const FallenRow& a, const FallenRow& b) {
+           return a.second->fame > b.second->fame;
+         };
+         for (const auto& [account, c] : fallen_rows(store, most_fame))
+           out += fmt::format("<FameListElem accountId=\"{}\" charId=\"{}\">{}</FameListElem>", account->id,
+                              c->id, fame_row(*account, *c, true));
          return xml(out + "</FameList>");
        }},
-      {"/fame/recent", [](AccountStore& store, const Form&) {
+      {"/fame/recent",
+       [](AccountStore& store, const Form&) {
          std::string out = "<RecentDeaths>";
-         for (const auto& [email, account] : store.accounts)
-           for (const Character& c : account.chars)
-             if (c.dead)
-               out += fmt::format("<Death accountId=\"{}\" charId=\"{}\">{}<Level>{}</Level><Killer>{}</Killer>"
-                                  "<World>Local</World><Ago>3600</Ago></Death>",
-                                  account.id, c.id, fame_row(account, c, false), c.level, xml_escape(c.killed_by));
+         const auto latest = [](const FallenRow& a, const FallenRow& b) {
+           return a.second->died_ago < b.second->died_ago;
+         };
+         for (const auto& [account, c] : fallen_rows(store, latest))
+           out += fmt::format(
+               "<Death accountId=\"{}\" charId=\"{}\">{}<Level>{}</Level><Killer>{}</Killer>"
+               "<World>{}</World><Ago>{}</Ago></Death>",
+               account->id, c->id, fame_row(*account, *c, false), c->level, xml_escape(c->killed_by),
+               xml_escape(c->died_in), c->died_ago);
          return xml(out + "</RecentDeaths>");
        }},
       // The board travels as the whole reply text.
@@ -217,7 +266,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          std::string out = fmt::format("<Guild name=\"{}\">", xml_escape(store.guild.name));
          int32_t rank = 40;
          for (const auto& [email, account] : store.accounts) {
-           if (account.guest) continue;
+           if (account.guest || !account.in_guild) continue;
            out += fmt::format("<Member><Name>{}</Name><Rank>{}</Rank><Fame>{}</Fame><LastSeen>1765843200</LastSeen>"
                               "</Member>",
                               xml_escape(account.name), rank, account.fame);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace qlm::account_service {
@@ -46,12 +47,23 @@ TEST_F(AccountServiceTest, CharacterListNamesTheLocalWorldServer) {
   ASSERT_TRUE(list.ok()) << list.error().text;
   EXPECT_EQ(list->account_name, "Tester");
   EXPECT_GE(list->account_id, 1);
-  ASSERT_EQ(list->chars.size(), 2u);
-  EXPECT_FALSE(list->chars[0].dead);
-  EXPECT_TRUE(list->chars[1].dead);
-  ASSERT_EQ(list->servers.size(), 1u);
-  EXPECT_EQ(list->servers[0].dns, "127.0.0.1");
-  EXPECT_EQ(list->servers[0].port, 4321);
+  // Only the living characters; the fallen ones are graveyard links in the news.
+  ASSERT_EQ(list->chars.size(), 3u);
+  EXPECT_EQ(list->chars[0].id, 1);
+  EXPECT_EQ(list->chars[2].texture, 0x1402);
+  for (const net::CharEntry& c : list->chars) EXPECT_FALSE(c.dead);
+  std::vector<int32_t> graves;
+  for (const net::NewsItem& item : list->news)
+    if (const auto id = net::parse_fame_link(item)) graves.push_back(*id);
+  EXPECT_EQ(graves, (std::vector<int32_t>{2, 5}));
+  EXPECT_EQ(list->class_stats.at(0x030E).best_fame, 2100);
+  ASSERT_EQ(list->servers.size(), 3u);
+  for (const net::ServerEntry& server : list->servers) {
+    EXPECT_EQ(server.dns, "127.0.0.1");
+    EXPECT_EQ(server.port, 4321);
+  }
+  EXPECT_FLOAT_EQ(list->servers[1].usage, 0.72f);
+  EXPECT_TRUE(list->servers[2].admin_only);
   // Also below "/api".
   EXPECT_TRUE(net::parse_chars(post("/api/char/list", tester())).ok());
 }
@@ -63,15 +75,15 @@ TEST_F(AccountServiceTest, WrongCredentialsGiveAnErrorReply) {
 }
 
 TEST_F(AccountServiceTest, AccountChangesShowInTheNextList) {
-  EXPECT_TRUE(net::parse_success_reply(post("/char/delete", tester({{"charId", "2"}}))).ok());
-  EXPECT_FALSE(net::parse_success_reply(post("/char/delete", tester({{"charId", "2"}}))).ok());
+  EXPECT_TRUE(net::parse_success_reply(post("/char/delete", tester({{"charId", "3"}}))).ok());
+  EXPECT_FALSE(net::parse_success_reply(post("/char/delete", tester({{"charId", "3"}}))).ok());
   EXPECT_TRUE(net::parse_success_reply(post("/account/purchaseSkin", tester({{"skinType", "900"}}))).ok());
   EXPECT_TRUE(net::parse_success_reply(post("/account/purchaseCharSlot", tester())).ok());
   auto list = net::parse_chars(post("/char/list", tester()));
   ASSERT_TRUE(list.ok());
-  EXPECT_EQ(list->chars.size(), 1u);
-  EXPECT_EQ(list->owned_skins, (std::vector<uint16_t>{900}));
-  EXPECT_EQ(list->max_num_chars, 3);
+  EXPECT_EQ(list->chars.size(), 2u);
+  EXPECT_EQ(list->owned_skins, (std::vector<uint16_t>{0x1402, 900}));
+  EXPECT_EQ(list->max_num_chars, 5);
   EXPECT_EQ(list->credits, 800);
 
   EXPECT_TRUE(net::parse_success_reply(post("/account/changePassword", tester({{"newPassword", "new"}}))).ok());
@@ -96,12 +108,19 @@ TEST_F(AccountServiceTest, GuestsRegisterAndSignIn) {
 TEST_F(AccountServiceTest, FameAndGuildRepliesRead) {
   auto fame = net::parse_fame_list(post("/fame/list", {{"timespan", "week"}}));
   ASSERT_TRUE(fame.ok());
-  ASSERT_EQ(fame->size(), 1u);
+  // Every fallen character, the most famous first.
+  ASSERT_EQ(fame->size(), 12u);
+  for (size_t k = 1; k < fame->size(); ++k) EXPECT_GE((*fame)[k - 1].total_fame, (*fame)[k].total_fame);
   auto recent = net::parse_recent_deaths(post("/fame/recent", {{"count", "20"}}));
   ASSERT_TRUE(recent.ok());
-  ASSERT_EQ(recent->size(), 1u);
+  ASSERT_EQ(recent->size(), 12u);
+  for (size_t k = 1; k < recent->size(); ++k) EXPECT_LE((*recent)[k - 1].ago, (*recent)[k].ago);
+  const auto ranger = std::find_if(recent->begin(), recent->end(),
+                                   [](const net::RecentDeath& d) { return d.character.char_id == 2; });
+  ASSERT_NE(ranger, recent->end());
+  EXPECT_EQ(ranger->world, "Lanternfall");
   auto memorial = net::parse_char_fame(
-      post("/char/fame", {{"accountId", std::to_string((*fame)[0].character.account_id)}, {"charId", std::to_string((*fame)[0].character.char_id)}}));
+      post("/char/fame", {{"accountId", std::to_string(ranger->character.account_id)}, {"charId", "2"}}));
   ASSERT_TRUE(memorial.ok());
   EXPECT_EQ(memorial->killed_by, "Hollow Wraith");
 

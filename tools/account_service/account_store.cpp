@@ -1,15 +1,90 @@
 #include "account_service/account_store.hpp"
 
+#include <iterator>
+
 namespace qlm::account_service {
+
+namespace {
+
+constexpr uint16_t kKnight = 0x0300, kWizard = 0x030E, kRanger = 0x0310, kLightbearer = 0x0320;
+constexpr int64_t kHour = 3600, kDay = 86400;
+
+Character living(int32_t id, uint16_t type, int32_t level, int32_t fame, std::vector<int32_t> equipment) {
+  Character c;
+  c.id = id;
+  c.object_type = type;
+  c.level = level;
+  c.exp = level * level * 100;
+  c.fame = fame;
+  c.equipment = std::move(equipment);
+  return c;
+}
+
+Character fallen(int32_t id, uint16_t type, int32_t level, int32_t fame, std::vector<int32_t> equipment,
+                 std::string killed_by, std::string title, std::string world, int64_t ago) {
+  Character c = living(id, type, level, fame, std::move(equipment));
+  c.dead = true;
+  c.killed_by = std::move(killed_by);
+  c.grave_title = std::move(title);
+  c.died_in = std::move(world);
+  c.died_ago = ago;
+  return c;
+}
+
+}  // namespace
 
 AccountStore AccountStore::sample(uint16_t world_port) {
   AccountStore store;
   Account& tester = store.add_account("tester@zarnhollow.test", "lantern", "Tester");
   tester.fame = 120;
-  tester.chars.push_back({store.next_char_id++, 0x0300, 5, 400, 40, false, {2560, 2816, -1, -1}, ""});
-  tester.chars.push_back({store.next_char_id++, 0x0310, 12, 3000, 80, true, {-1, -1, -1, -1}, "Hollow Wraith"});
+  tester.max_chars = 4;
+  tester.owned_skins = {0x1402};
+  tester.class_records = {
+      {kKnight, {12, 260}}, {kRanger, {14, 460}}, {kWizard, {20, 2100}}, {kLightbearer, {3, 10}}};
+  tester.chars.push_back(living(store.next_char_id++, kKnight, 5, 40, {0x1000, 0x1050, 0x1041, 0x1060}));
+  tester.chars.push_back(fallen(store.next_char_id++, kRanger, 12, 80, {0x1020, -1, 0x1042, -1},
+                                "Hollow Wraith", "Ranger, level 12", "Lanternfall", 2 * kDay + 5 * kHour));
+  tester.chars.push_back(living(store.next_char_id++, kWizard, 20, 900, {0x1011, 0x1030, 0x1040, -1}));
+  Character shade = living(store.next_char_id++, kRanger, 8, 120, {0x1020, 0x1031, -1, -1});
+  shade.texture = 0x1402;
+  tester.chars.push_back(shade);
+  tester.chars.push_back(fallen(store.next_char_id++, kLightbearer, 3, 10, {0x1032, -1, -1, -1},
+                                "Marsh Lurker", "Lightbearer, level 3", "Emberdeep", 3 * kHour));
   store.add_account("second@zarnhollow.test", "ember", "Second");
-  store.servers.push_back({"Local", "127.0.0.1", world_port});
+
+  // Other players whose fallen characters make up the legends.
+  struct Legend {
+    const char* name;
+    uint16_t type;
+    int32_t level, fame;
+    const char* killer;
+    int64_t ago;
+  };
+  const Legend legends[] = {
+      {"Aldric", kKnight, 20, 5120, "Lord of the Hollow", 40 * 60},
+      {"Brenna", kRanger, 20, 4380, "Ember Drake", 5 * kHour},
+      {"Corvin", kWizard, 20, 3910, "", 9 * kHour},
+      {"Dessa", kLightbearer, 19, 2750, "Bog Witch", kDay + kHour},
+      {"Eamon", kKnight, 17, 1980, "Hollow Wraith", 3 * kDay},
+      {"Fionn", kWizard, 15, 1240, "Stone Sentinel", 4 * kDay},
+      {"Greer", kRanger, 14, 880, "Marsh Lurker", 6 * kDay},
+      {"Hollis", kKnight, 11, 560, "Ember Drake", 9 * kDay},
+      {"Isolde", kWizard, 9, 310, "Bog Witch", 12 * kDay},
+      {"Jarrah", kRanger, 7, 150, "Marsh Lurker", 20 * kDay},
+  };
+  for (size_t k = 0; k < std::size(legends); ++k) {
+    const Legend& l = legends[k];
+    Account& account = store.add_account(std::string(l.name) + "@zarnhollow.test",
+                                         "hall-of-fame-" + std::to_string(k), l.name);
+    account.in_guild = false;
+    account.chars.push_back(fallen(store.next_char_id++, l.type, l.level, l.fame,
+                                   {0x1000 + static_cast<int32_t>(k % 3) * 0x10, 0x1050, -1, 0x1061},
+                                   l.killer, "", k % 2 == 0 ? "Lanternfall" : "Emberdeep", l.ago));
+  }
+
+  store.servers.push_back({"Lanternfall", "127.0.0.1", world_port, 0.25f, "", false});
+  store.servers.push_back({"Emberdeep", "127.0.0.1", world_port, 0.72f, "(72%)", false});
+  store.servers.push_back({"Proving Grounds", "127.0.0.1", world_port, 1.0f, "", true});
   return store;
 }
 

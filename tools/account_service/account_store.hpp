@@ -19,6 +19,15 @@ struct Character {
   bool dead = false;
   std::vector<int32_t> equipment;
   std::string killed_by;  // for a dead character
+  int32_t texture = 0;    // a skin's object type, 0 for the class's own look
+  std::string grave_title;  // for a dead character: the graveyard's line
+  std::string died_in;      // for a dead character: the world it fell in
+  int64_t died_ago = 0;     // for a dead character: seconds before the reply
+};
+
+struct ClassRecord {
+  int32_t best_level = 0;
+  int32_t best_fame = 0;
 };
 
 struct Account {
@@ -27,11 +36,13 @@ struct Account {
   std::string password;
   std::string name;
   bool guest = false;
+  bool in_guild = true;  // listed among the guild's members
   int32_t credits = 1000;
   int32_t fame = 0;
   int32_t max_chars = 2;
   std::vector<Character> chars;
   std::vector<uint16_t> owned_skins;
+  std::map<uint16_t, ClassRecord> class_records;  // by class object type
   std::vector<int32_t> potions{0, 0, 0, 0, 0, 0, 0, 0};
 };
 
@@ -39,6 +50,9 @@ struct WorldServer {
   std::string name;
   std::string host;
   uint16_t port = 2050;
+  float usage = 0.25f;
+  std::string usage_text;
+  bool admin_only = false;
 };
 
 struct Guild {
@@ -54,8 +68,9 @@ struct AccountStore {
   int32_t next_char_id = 1;
   uint32_t next_guest = 1;
 
-  // Two accounts ("tester@zarnhollow.test" with two characters, one dead, and
-  // "second@zarnhollow.test" with none) and one world server on 127.0.0.1 at `world_port`.
+  // "tester@zarnhollow.test" (three living characters, two fallen ones, class records and a
+  // skin), "second@zarnhollow.test" with none, three accounts whose fallen characters fill the
+  // fame lists, and three world servers, all on 127.0.0.1 at `world_port`, at different loads.
   static AccountStore sample(uint16_t world_port);
 
   Account& add_account(std::string email, std::string password, std::string name);

@@ -1,0 +1,60 @@
+#include "menu/menu_cards.hpp"
+
+#include "gfx/redraw.hpp"
+#include "gfx/text.hpp"
+#include "hud/item_colors.hpp"
+#include "menu/menu_widgets.hpp"
+#include "render/renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qlm::app {
+
+uint32_t darkened(uint32_t colour) {
+  uint32_t out = 0;
+  for (const uint32_t shift : {16u, 8u, 0u}) {
+    const auto channel = static_cast<float>((colour >> shift) & 0xFF);
+    out |= static_cast<uint32_t>(std::lround(channel * 0.75f)) << shift;
+  }
+  return out;
+}
+
+void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float depth, float alpha) {
+  for (int k = 6; k >= 1; --k) {
+    const float e = static_cast<float>(k) * depth / 6;
+    draw_rounded_rect(renderer, {rect.x - e, rect.y - e + 0.35f * depth, rect.w + 2 * e, rect.h + 2 * e},
+                      radius + e, 0x000000, alpha, 0x000000, alpha);
+  }
+}
+
+void draw_rimmed_card(render::Renderer& renderer, UiRect rect, float radius, uint32_t rim, float rim_alpha,
+                      float inset, Gradient face) {
+  draw_rounded_rect(renderer, rect, radius, rim, rim_alpha, darkened(rim), rim_alpha);
+  draw_rounded_rect(renderer, {rect.x + inset, rect.y + inset, rect.w - 2 * inset, rect.h - 2 * inset},
+                    std::max(radius - inset, 0.0f), face.top, face.top_alpha, face.bottom, face.bottom_alpha);
+}
+
+void draw_equipment_slot(UiCtx& ui, UiRect rect, int32_t item, float radius, float inset, float icon_scale,
+                         uint32_t empty_bottom, float s) {
+  if (item < 1) {
+    draw_rimmed_card(ui.renderer, rect, radius, 0x2C2244, 1, inset, {0x2A2042, 1, empty_bottom, 1});
+    return;
+  }
+  const auto type = static_cast<uint16_t>(item);
+  draw_slot(ui.renderer, rect, item_name_color(ui.definitions, type), false, s);
+  draw_item_icon(ui, type, 80, rect.x + rect.w / 2, rect.y + rect.h / 2, icon_scale);
+}
+
+void drop_last_character(std::string& text) {
+  size_t at = text.size();
+  while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
+  text.resize(at > 0 ? at - 1 : 0);
+}
+
+void draw_right_aligned_text(UiCtx& ui, std::string_view text, float right, float y, float size, uint8_t font,
+                             uint32_t colour) {
+  draw_shadowed_text(ui, text, right - menu_text_width(ui, text, size, font), y, size, font, colour);
+}
+
+}  // namespace qlm::app
