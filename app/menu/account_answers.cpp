@@ -11,11 +11,6 @@ namespace {
 // The class a new character gets when a sign-in that plays at once finds no living one.
 constexpr uint16_t kAutoPlayClass = 782;
 
-void show_error(MenuState& menu, std::string text) {
-  menu.notice = std::move(text);
-  menu.notice_is_error = true;
-}
-
 void show_information(MenuState& menu, std::string text) {
   menu.notice = std::move(text);
   menu.notice_is_error = false;
@@ -38,19 +33,21 @@ void install_char_list(App& app, net::CharListReply list, bool auto_play) {
   MenuState& menu = app.menu;
   if (list.account_id < 1 && !menu.char_list) {
     back_to_sign_in(app);
-    show_error(menu, "No account uses that email.");
+    show_error_notice(menu, "No account uses that email.");
     return;
   }
   if (app.credentials && !app.signin_flags.unsaved_credentials && !app.signin_flags.guest_account)
     save_login(menu.remember_me ? app.credentials : std::nullopt);
-  const auto preferred = std::find_if(list.servers.begin(), list.servers.end(), [&](const net::ServerEntry& server) {
-    return server.name == app.settings.preferredServer;
-  });
-  if (preferred != list.servers.end()) menu.chosen_server = static_cast<size_t>(preferred - list.servers.begin());
+  const auto preferred = std::find_if(
+      list.servers.begin(), list.servers.end(),
+      [&](const net::ServerEntry& server) { return server.name == app.settings.preferredServer; });
+  if (preferred != list.servers.end())
+    menu.chosen_server = static_cast<size_t>(preferred - list.servers.begin());
   menu.chosen_server = std::min(menu.chosen_server, std::max<size_t>(list.servers.size(), 1) - 1);
   const auto living =
       std::find_if(list.chars.begin(), list.chars.end(), [](const net::CharEntry& c) { return !c.dead; });
-  const std::optional<int32_t> living_id = living == list.chars.end() ? std::nullopt : std::optional(living->id);
+  const std::optional<int32_t> living_id =
+      living == list.chars.end() ? std::nullopt : std::optional(living->id);
   menu.char_list = std::move(list);
   menu.guest = app.signin_flags.guest_account;
   if (app.session) return;
@@ -65,7 +62,8 @@ void install_char_list(App& app, net::CharListReply list, bool auto_play) {
 
 void settle_char_list(App& app, AccountAnswer answer, bool auto_play) {
   auto outcome = handle_char_list_reply(std::move(answer));
-  if (auto* list = std::get_if<net::CharListReply>(&outcome)) return install_char_list(app, std::move(*list), auto_play);
+  if (auto* list = std::get_if<net::CharListReply>(&outcome))
+    return install_char_list(app, std::move(*list), auto_play);
   AccountFailure& failure = std::get<AccountFailure>(outcome);
   if (!app.menu.char_list) {
     if (app.signin_flags.guest_account) {
@@ -76,12 +74,12 @@ void settle_char_list(App& app, AccountAnswer answer, bool auto_play) {
     }
     back_to_sign_in(app);
   }
-  show_error(app.menu, std::move(failure.message));
+  show_error_notice(app.menu, std::move(failure.message));
 }
 
 void settle_register(App& app, AccountAnswer answer) {
   if (auto failure = check_success_reply(std::move(answer))) {
-    show_error(app.menu, std::move(failure->message));
+    show_error_notice(app.menu, std::move(failure->message));
     go_to(app.menu, Screen::Register);
     app.menu.focused_field = 2;
     return;
@@ -92,13 +90,15 @@ void settle_register(App& app, AccountAnswer answer) {
 
 // Delete, slot and skin purchases: a message, or the confirmation and a fresh character list.
 void settle_purchase(App& app, AccountAnswer answer, std::optional<std::string> confirmation) {
-  if (auto failure = check_success_reply(std::move(answer))) return show_error(app.menu, std::move(failure->message));
+  if (auto failure = check_success_reply(std::move(answer)))
+    return show_error_notice(app.menu, std::move(failure->message));
   if (confirmation) show_information(app.menu, std::move(*confirmation));
   refresh_char_list(app);
 }
 
 void settle_change_password(App& app, AccountAnswer answer, std::string new_password) {
-  if (auto failure = check_success_reply(std::move(answer))) return show_error(app.menu, std::move(failure->message));
+  if (auto failure = check_success_reply(std::move(answer)))
+    return show_error_notice(app.menu, std::move(failure->message));
   if (app.credentials) {
     app.credentials->second = new_password;
     // The saved sign-in follows only when it is this account's and may be kept at all.
@@ -120,19 +120,20 @@ void settle_rows(App& app, AccountAnswer answer, std::optional<Rows>& rows, Pars
     rows = std::move(*read);
   } else {
     rows.emplace();
-    show_error(app.menu, read.error().text);
+    show_error_notice(app.menu, read.error().text);
   }
 }
 
 void settle_char_fame(App& app, AccountAnswer answer, uint32_t now_ms) {
   AccountAnswer body = transport_error_message(std::move(answer));
-  auto memorial = body ? parse_char_fame_reply(std::move(*body)) : base::Result<net::CharFameReply>(body.take_error());
+  auto memorial =
+      body ? parse_char_fame_reply(std::move(*body)) : base::Result<net::CharFameReply>(body.take_error());
   if (memorial) {
     app.menu.memorial = std::move(*memorial);
     go_to(app.menu, Screen::Memorial);
     if (app.audio) app.audio->play_sfx("death_screen", 1.0f, 0, now_ms);
   } else {
-    show_error(app.menu, "You died. (" + memorial.error().text + ")");
+    show_error_notice(app.menu, "You died. (" + memorial.error().text + ")");
     go_to(app.menu, Screen::CharSelect);
   }
   refresh_char_list(app);
@@ -144,7 +145,7 @@ void settle_guest(App& app, AccountAnswer answer) {
     save_guest(*guest);
     return request_char_list(app, std::move(guest->first), std::move(guest->second), true);
   }
-  show_error(app.menu, std::move(std::get<AccountFailure>(outcome).message));
+  show_error_notice(app.menu, std::move(std::get<AccountFailure>(outcome).message));
   go_to(app.menu, Screen::MainMenu);
 }
 
@@ -159,22 +160,30 @@ void settle_account_reply(App& app) {
   app.menu.signing_in = false;
   using Kind = AccountRequest::Kind;
   switch (request.kind) {
-    case Kind::CharList: return settle_char_list(app, std::move(*answer), request.auto_play);
-    case Kind::Register: return settle_register(app, std::move(*answer));
-    case Kind::DeleteChar: return settle_purchase(app, std::move(*answer), std::nullopt);
-    case Kind::BuyCharSlot: return settle_purchase(app, std::move(*answer), "You have a new character slot.");
+    case Kind::CharList:
+      return settle_char_list(app, std::move(*answer), request.auto_play);
+    case Kind::Register:
+      return settle_register(app, std::move(*answer));
+    case Kind::DeleteChar:
+      return settle_purchase(app, std::move(*answer), std::nullopt);
+    case Kind::BuyCharSlot:
+      return settle_purchase(app, std::move(*answer), "You have a new character slot.");
     case Kind::BuySkin:
-      if (auto failure = check_success_reply(std::move(*answer))) return show_error(app.menu, std::move(failure->message));
+      if (auto failure = check_success_reply(std::move(*answer)))
+        return show_error_notice(app.menu, std::move(failure->message));
       app.menu.skin_type = request.skin_type;
       show_information(app.menu, "Skin bought.");
       return refresh_char_list(app);
     case Kind::ChangePassword:
       return settle_change_password(app, std::move(*answer), std::move(request.new_password));
-    case Kind::FameList: return settle_rows(app, std::move(*answer), app.menu.fame_list, parse_fame_list_reply);
+    case Kind::FameList:
+      return settle_rows(app, std::move(*answer), app.menu.fame_list, parse_fame_list_reply);
     case Kind::RecentDeaths:
       return settle_rows(app, std::move(*answer), app.menu.recent_deaths, parse_recent_fame_reply);
-    case Kind::CharFame: return settle_char_fame(app, std::move(*answer), static_cast<uint32_t>(app.now_ms()));
-    case Kind::Guest: return settle_guest(app, std::move(*answer));
+    case Kind::CharFame:
+      return settle_char_fame(app, std::move(*answer), static_cast<uint32_t>(app.now_ms()));
+    case Kind::Guest:
+      return settle_guest(app, std::move(*answer));
   }
 }
 

@@ -23,13 +23,6 @@ std::shared_ptr<net::ReplySlot> post_with_credentials(const std::string& base, s
   return post(base, path, {{"guid", credentials.first}, {"password", credentials.second}});
 }
 
-void show_busy(MenuState& menu, std::string text) {
-  menu.busy_text = std::move(text);
-  menu.notice.reset();
-  menu.screen = Screen::Busy;
-  menu.pending_confirm.reset();
-}
-
 bool has_control_character(std::string_view text) {
   for (const unsigned char c : text)
     if (c < 0x20 || c == 0x7F) return true;
@@ -38,9 +31,22 @@ bool has_control_character(std::string_view text) {
 
 }  // namespace
 
+void show_error_notice(MenuState& menu, std::string text) {
+  menu.notice = std::move(text);
+  menu.notice_is_error = true;
+}
+
+void show_busy_screen(MenuState& menu, std::string text) {
+  menu.busy_text = std::move(text);
+  menu.notice.reset();
+  menu.screen = Screen::Busy;
+  menu.pending_confirm.reset();
+}
+
 void start_account_request(App& app, AccountRequest request) { app.account_request = std::move(request); }
 
-std::shared_ptr<net::ReplySlot> request_char_list_form(const std::string& base, const Credentials& credentials) {
+std::shared_ptr<net::ReplySlot> request_char_list_form(const std::string& base,
+                                                       const Credentials& credentials) {
   return post_with_credentials(base, "/char/list", credentials);
 }
 
@@ -63,24 +69,30 @@ std::shared_ptr<net::ReplySlot> request_change_password(const std::string& base,
               {{"guid", email}, {"password", current_password}, {"newPassword", new_password}});
 }
 
-std::shared_ptr<net::ReplySlot> request_char_fame(const std::string& base, int32_t account_id, int32_t char_id) {
-  return post(base, "/char/fame", {{"accountId", std::to_string(account_id)}, {"charId", std::to_string(char_id)}});
+std::shared_ptr<net::ReplySlot> request_char_fame(const std::string& base, int32_t account_id,
+                                                  int32_t char_id) {
+  return post(base, "/char/fame",
+              {{"accountId", std::to_string(account_id)}, {"charId", std::to_string(char_id)}});
 }
 
 std::shared_ptr<net::ReplySlot> request_delete_char(const std::string& base, const Credentials& credentials,
                                                     int32_t char_id) {
-  return post(base, "/char/delete",
-              {{"guid", credentials.first}, {"password", credentials.second}, {"charId", std::to_string(char_id)}});
+  return post(
+      base, "/char/delete",
+      {{"guid", credentials.first}, {"password", credentials.second}, {"charId", std::to_string(char_id)}});
 }
 
-std::shared_ptr<net::ReplySlot> request_buy_char_slot(const std::string& base, const Credentials& credentials) {
+std::shared_ptr<net::ReplySlot> request_buy_char_slot(const std::string& base,
+                                                      const Credentials& credentials) {
   return post_with_credentials(base, "/account/purchaseCharSlot", credentials);
 }
 
 std::shared_ptr<net::ReplySlot> request_buy_skin(const std::string& base, const Credentials& credentials,
                                                  uint16_t skin_type) {
   return post(base, "/account/purchaseSkin",
-              {{"guid", credentials.first}, {"password", credentials.second}, {"skinType", std::to_string(skin_type)}});
+              {{"guid", credentials.first},
+               {"password", credentials.second},
+               {"skinType", std::to_string(skin_type)}});
 }
 
 std::shared_ptr<net::ReplySlot> request_fame_list(const std::string& base, const std::string& span_key) {
@@ -99,11 +111,13 @@ std::shared_ptr<net::ReplySlot> request_guild_board(const std::string& base, con
   return post_with_credentials(base, "/guild/getBoard", credentials);
 }
 
-std::shared_ptr<net::ReplySlot> request_guild_members(const std::string& base, const Credentials& credentials) {
+std::shared_ptr<net::ReplySlot> request_guild_members(const std::string& base,
+                                                      const Credentials& credentials) {
   return post_with_credentials(base, "/guild/listMembers", credentials);
 }
 
-std::shared_ptr<net::ReplySlot> request_grab_potions(const std::string& base, const Credentials& credentials) {
+std::shared_ptr<net::ReplySlot> request_grab_potions(const std::string& base,
+                                                     const Credentials& credentials) {
   return post_with_credentials(base, "/account/grabPotions", credentials);
 }
 
@@ -123,9 +137,12 @@ void log_in(App& app, bool auto_play) {
   const std::string email(base::trim_white_space(typed_email));
   const std::string password = menu.fields[1].text;
   const char* missing = nullptr;
-  if (email.empty() && password.empty()) missing = "Enter your email and password.";
-  else if (email.empty()) missing = "Enter your email.";
-  else if (password.empty()) missing = "Enter your password.";
+  if (email.empty() && password.empty())
+    missing = "Enter your email and password.";
+  else if (email.empty())
+    missing = "Enter your email.";
+  else if (password.empty())
+    missing = "Enter your password.";
   if (missing) {
     menu.notice = missing;
     menu.notice_is_error = true;
@@ -138,21 +155,21 @@ void log_in(App& app, bool auto_play) {
   if (!post_char_list(app, credentials, auto_play)) return;
   app.credentials = std::move(credentials);
   app.signin_flags.guest_account = false;
-  show_busy(menu, "Signing in…");
+  show_busy_screen(menu, "Signing in…");
 }
 
 void refresh_char_list(App& app) {
   if (app.credentials) post_char_list(app, *app.credentials, false);
 }
 
-void request_char_list(App& app, std::string guid, std::string password, bool show_busy_screen) {
+void request_char_list(App& app, std::string guid, std::string password, bool with_busy_screen) {
   Credentials credentials{std::move(guid), std::move(password)};
   if (!post_char_list(app, credentials, false)) return;
   app.credentials = std::move(credentials);
   app.signin_flags.guest_account = true;
   app.menu.notice.reset();
-  if (show_busy_screen) {
-    show_busy(app.menu, "Entering as a guest…");
+  if (with_busy_screen) {
+    show_busy_screen(app.menu, "Entering as a guest…");
   } else {
     app.menu.signing_in = true;
   }
@@ -185,8 +202,10 @@ AccountAnswer transport_error_message(AccountAnswer answer) {
   base::log("quillmoor::login").warn("account server: {}", base::escape_for_log(failure));
   for (const std::string_view marker : {std::string_view("status code "), std::string_view("HTTP ")}) {
     if (const size_t at = failure.find(marker); at != std::string::npos) {
-      const std::string_view code = base::trim_white_space(std::string_view(failure).substr(at + marker.size()));
-      return base::Error{fmt::format("The server couldn't do that right now (error {}). Try again in a minute.", code)};
+      const std::string_view code =
+          base::trim_white_space(std::string_view(failure).substr(at + marker.size()));
+      return base::Error{
+          fmt::format("The server couldn't do that right now (error {}). Try again in a minute.", code)};
     }
   }
   return base::Error{"Can't reach the server. Check your internet connection and try again."};
@@ -222,7 +241,8 @@ std::optional<AccountFailure> check_success_reply(AccountAnswer answer) {
   if (!body) return AccountFailure{body.error().text, false};
   const base::Status status = net::parse_success_reply(*body);
   if (status) return std::nullopt;
-  return AccountFailure{account_error_message(status.error().text), net::parse_error_reply(*body).has_value()};
+  return AccountFailure{account_error_message(status.error().text),
+                        net::parse_error_reply(*body).has_value()};
 }
 
 std::variant<net::CharListReply, AccountFailure> handle_char_list_reply(AccountAnswer answer) {
@@ -243,8 +263,9 @@ std::variant<Credentials, AccountFailure> handle_guest_reply(AccountAnswer answe
   if (!document) return no_guest;
   // The first element of each name anywhere in the answer, its text with entities decoded.
   const auto text_of = [&](const char* tag) -> std::string {
-    const pugi::xml_node element = (*document)->find_node(
-        [tag](pugi::xml_node node) { return node.type() == pugi::node_element && net::local_name(node) == tag; });
+    const pugi::xml_node element = (*document)->find_node([tag](pugi::xml_node node) {
+      return node.type() == pugi::node_element && net::local_name(node) == tag;
+    });
     if (!element) return {};
     return std::string(base::trim_white_space(net::element_text(element).value_or("")));
   };
@@ -262,7 +283,9 @@ base::Result<std::vector<net::RecentDeath>> parse_recent_fame_reply(std::string 
   return net::parse_recent_deaths(body);
 }
 
-base::Result<net::CharFameReply> parse_char_fame_reply(std::string body) { return net::parse_char_fame(body); }
+base::Result<net::CharFameReply> parse_char_fame_reply(std::string body) {
+  return net::parse_char_fame(body);
+}
 
 base::Result<net::GuildMemberList> parse_guild_members_reply(std::string reply) {
   return net::parse_guild_members(reply);

@@ -27,28 +27,36 @@ struct AccountFailure {
   bool refused = false;
 };
 
+// The notice as an error; the busy screen with its text (the notice cleared).
+void show_error_notice(MenuState& menu, std::string text);
+void show_busy_screen(MenuState& menu, std::string text);
+
 // Makes a just-posted request the pending one; a request that was pending is dropped unseen.
 void start_account_request(App& app, AccountRequest request);
 
 // The requests. Each posts below `base` with its fields in the service's order.
-std::shared_ptr<net::ReplySlot> request_char_list_form(const std::string& base, const Credentials& credentials);
+std::shared_ptr<net::ReplySlot> request_char_list_form(const std::string& base,
+                                                       const Credentials& credentials);
 std::shared_ptr<net::ReplySlot> request_register(const std::string& base, const std::string& email,
                                                  const std::string& password, const std::string& name,
                                                  const std::optional<Credentials>& guest);
 std::shared_ptr<net::ReplySlot> request_change_password(const std::string& base, const std::string& email,
                                                         const std::string& current_password,
                                                         const std::string& new_password);
-std::shared_ptr<net::ReplySlot> request_char_fame(const std::string& base, int32_t account_id, int32_t char_id);
+std::shared_ptr<net::ReplySlot> request_char_fame(const std::string& base, int32_t account_id,
+                                                  int32_t char_id);
 std::shared_ptr<net::ReplySlot> request_delete_char(const std::string& base, const Credentials& credentials,
                                                     int32_t char_id);
-std::shared_ptr<net::ReplySlot> request_buy_char_slot(const std::string& base, const Credentials& credentials);
+std::shared_ptr<net::ReplySlot> request_buy_char_slot(const std::string& base,
+                                                      const Credentials& credentials);
 std::shared_ptr<net::ReplySlot> request_buy_skin(const std::string& base, const Credentials& credentials,
                                                  uint16_t skin_type);
 std::shared_ptr<net::ReplySlot> request_fame_list(const std::string& base, const std::string& span_key);
 std::shared_ptr<net::ReplySlot> request_recent_deaths(const std::string& base);
 std::shared_ptr<net::ReplySlot> request_guest_account(const std::string& base);
 std::shared_ptr<net::ReplySlot> request_guild_board(const std::string& base, const Credentials& credentials);
-std::shared_ptr<net::ReplySlot> request_guild_members(const std::string& base, const Credentials& credentials);
+std::shared_ptr<net::ReplySlot> request_guild_members(const std::string& base,
+                                                      const Credentials& credentials);
 std::shared_ptr<net::ReplySlot> request_grab_potions(const std::string& base, const Credentials& credentials);
 
 // Posts "/char/list" with the pair and makes it the pending request (kind CharList). False, and

@@ -61,7 +61,8 @@ TEST(AccountMessages, TransportFailuresAreKeptApartFromBodiesAndLoggedOnce) {
   std::ostringstream log;
   base::init_logging({"info", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)});
   const std::pair<const char*, const char*> cases[] = {
-      {"http://x/char/list: status code 503", "The server couldn't do that right now (error 503). Try again in a minute."},
+      {"http://x/char/list: status code 503",
+       "The server couldn't do that right now (error 503). Try again in a minute."},
       {"bad reply HTTP  502 \n", "The server couldn't do that right now (error 502). Try again in a minute."},
       {"Couldn't connect to server", "Can't reach the server. Check your internet connection and try again."},
   };
@@ -106,7 +107,8 @@ TEST(MenuForms, RegisterChecksInOrder) {
       {"Tester", "a@b.c", "secret", "Secret", "The passwords don't match."},
       {"Tester", " a@b.c ", "ééééé", "ééééé", "Passwords need at least 6 characters."},
   };
-  for (const Case& c : cases) EXPECT_EQ(register_form_message(c.name, c.email, c.password, c.confirm), c.message) << c.email;
+  for (const Case& c : cases)
+    EXPECT_EQ(register_form_message(c.name, c.email, c.password, c.confirm), c.message) << c.email;
   EXPECT_EQ(register_form_message("Tester", "a@b.c", "éééééé", "éééééé"), std::nullopt);
   EXPECT_EQ(register_form_message(" Abcdefghij ", "a@b.c", " 12345", " 12345"), std::nullopt);
 }
@@ -128,14 +130,16 @@ TEST(MenuForms, PasswordChangeChecksInOrder) {
 
 TEST(GuestReply, ReadAsXmlWithItsValuesChecked) {
   const auto read = [](std::string body) { return handle_guest_reply(AccountAnswer(std::move(body))); };
-  const auto guest = read("<Guest><GUID> g&amp;1 </GUID><Password>p&lt;w</Password><GUID>second</GUID></Guest>");
+  const auto guest =
+      read("<Guest><GUID> g&amp;1 </GUID><Password>p&lt;w</Password><GUID>second</GUID></Guest>");
   ASSERT_TRUE(std::holds_alternative<Credentials>(guest));
   EXPECT_EQ(std::get<Credentials>(guest), (Credentials{"g&1", "p<w"}));
 
   const std::string none = "The server didn't make a guest account. Try again, or register.";
-  for (const char* body : {"<Guest><GUID>g</GUID><Password></Password></Guest>", "<Guest><GUID>g</GUID></Guest>",
-                           "<Guest><GUID>g&#10;x</GUID><Password>p</Password></Guest>",
-                           "<Guest><GUID>g</GUID><Password>p&#1;</Password></Guest>", "not xml"}) {
+  for (const char* body :
+       {"<Guest><GUID>g</GUID><Password></Password></Guest>", "<Guest><GUID>g</GUID></Guest>",
+        "<Guest><GUID>g&#10;x</GUID><Password>p</Password></Guest>",
+        "<Guest><GUID>g</GUID><Password>p&#1;</Password></Guest>", "not xml"}) {
     const auto failed = read(body);
     ASSERT_TRUE(std::holds_alternative<AccountFailure>(failed)) << body;
     EXPECT_EQ(std::get<AccountFailure>(failed).message, none);
@@ -177,6 +181,12 @@ class FlowTest : public ::testing::Test {
 
   void run(std::vector<MenuCommand> commands) { run_menu_commands(app, std::move(commands)); }
   void type(size_t field, std::string text) { app.menu.set_field(field, std::move(text)); }
+  void fill_register(const std::string& name, const std::string& email, const std::string& password) {
+    type(2, name);
+    type(0, email);
+    type(1, password);
+    type(3, password);
+  }
 
   std::ostringstream log;
   testpeer::TempFolder folder;
@@ -334,10 +344,7 @@ TEST_F(PosterTest, RegisteringAsAGuestSendsTheGuestPair) {
   EXPECT_TRUE(app.menu.guest);
   EXPECT_EQ(app.menu.screen, Screen::CharSelect);
 
-  type(2, "Newbie");
-  type(0, "new@b.c");
-  type(1, "secret1");
-  type(3, "secret1");
+  fill_register("Newbie", "new@b.c", "secret1");
   run({command(MenuCommand::Kind::Register)});
   EXPECT_EQ(app.menu.busy_text, "Saving your progress…");
   settle();  // the registration; the sign-in it starts stays pending
@@ -348,17 +355,15 @@ TEST_F(PosterTest, RegisteringAsAGuestSendsTheGuestPair) {
   EXPECT_EQ(requests[0], (std::pair<std::string, std::string>{"/account/guest", ""}));
   EXPECT_EQ(requests[1].second, "guid=guest-1&password=gpw");
   EXPECT_EQ(requests[2].first, "/account/register");
-  EXPECT_EQ(requests[2].second, "guid=guest-1&password=gpw&newGuid=new%40b.c&newPassword=secret1&name=Newbie");
+  EXPECT_EQ(requests[2].second,
+            "guid=guest-1&password=gpw&newGuid=new%40b.c&newPassword=secret1&name=Newbie");
   EXPECT_EQ(requests[3].second, "guid=new%40b.c&password=secret1");
   EXPECT_EQ(app.credentials, (Credentials{"new@b.c", "secret1"}));
   EXPECT_FALSE(app.menu.guest);
 }
 
 TEST_F(PosterTest, RegisteringANewAccountSendsNoPassword) {
-  type(2, "Newbie");
-  type(0, "new@b.c");
-  type(1, "secret1");
-  type(3, "secret1");
+  fill_register("Newbie", "new@b.c", "secret1");
   run({command(MenuCommand::Kind::Register)});
   EXPECT_EQ(app.menu.busy_text, "Creating your account…");
   script("/account/register", "<Error>Duplicated name</Error>");
@@ -366,7 +371,8 @@ TEST_F(PosterTest, RegisteringANewAccountSendsNoPassword) {
   EXPECT_EQ(app.menu.notice, "That name is taken. Choose another.");
   EXPECT_EQ(app.menu.screen, Screen::Register);
   EXPECT_EQ(app.menu.focused_field, 2u);
-  EXPECT_EQ(posted_after_wait(1)[0].second, "guid=new%40b.c&password=&newGuid=new%40b.c&newPassword=secret1&name=Newbie");
+  EXPECT_EQ(posted_after_wait(1)[0].second,
+            "guid=new%40b.c&password=&newGuid=new%40b.c&newPassword=secret1&name=Newbie");
 }
 
 TEST_F(PosterTest, ASavedGuestIsUsedAndKeptThroughAServerFault) {
@@ -408,7 +414,8 @@ TEST_F(PosterTest, WindowsAndQuit) {
   app.options.capture = OptionsWindow::Capture{};
   app.changelog.scroll = 5;
   app.changelog.toast = true;
-  run({command(MenuCommand::Kind::OpenOptions), command(MenuCommand::Kind::OpenChangelog), command(MenuCommand::Kind::Quit)});
+  run({command(MenuCommand::Kind::OpenOptions), command(MenuCommand::Kind::OpenChangelog),
+       command(MenuCommand::Kind::Quit)});
   EXPECT_TRUE(app.options.open);
   EXPECT_FALSE(app.options.capture);
   EXPECT_TRUE(app.changelog.open);
@@ -469,7 +476,8 @@ TEST_F(ServiceTest, APasswordChangeRewritesOnlyTheMatchingSavedSignIn) {
   save_login(Credentials{"second@zarnhollow.test", "ember"});
   change("lantern2", "lantern3");
   EXPECT_EQ(app.menu.notice, "Password changed.");
-  EXPECT_EQ(read_saved_login(), (Credentials{"second@zarnhollow.test", "ember"})) << "another account's sign-in";
+  EXPECT_EQ(read_saved_login(), (Credentials{"second@zarnhollow.test", "ember"}))
+      << "another account's sign-in";
 
   save_login(std::nullopt);
   change("lantern3", "lantern4");
@@ -487,10 +495,7 @@ TEST_F(ServiceTest, GuestPlayRegistrationAndPurchases) {
   EXPECT_TRUE(app.menu.guest);
   ASSERT_TRUE(read_saved_guest());
 
-  type(2, "Newbie");
-  type(0, "newbie@zarnhollow.test");
-  type(1, "secret1");
-  type(3, "secret1");
+  fill_register("Newbie", "newbie@zarnhollow.test", "secret1");
   run({command(MenuCommand::Kind::Register)});
   settle_all();
   EXPECT_EQ(app.menu.screen, Screen::CharSelect);

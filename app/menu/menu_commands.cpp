@@ -26,23 +26,12 @@ bool is_valid_email(std::string_view email) {
   size_t parts = 0;
   for (size_t start = 0;; ++parts) {
     const size_t dot = domain.find('.', start);
-    if (domain.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start).empty()) return false;
+    if (domain.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start).empty())
+      return false;
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
   return parts + 1 >= 2;
-}
-
-void show_error(MenuState& menu, std::string text) {
-  menu.notice = std::move(text);
-  menu.notice_is_error = true;
-}
-
-void show_busy(MenuState& menu, std::string text) {
-  menu.busy_text = std::move(text);
-  menu.notice.reset();
-  menu.screen = Screen::Busy;
-  menu.pending_confirm.reset();
 }
 
 void start(App& app, AccountRequest::Kind kind, std::shared_ptr<net::ReplySlot> reply) {
@@ -56,7 +45,7 @@ void register_account(App& app) {
   MenuState& menu = app.menu;
   if (auto message = register_form_message(menu.fields[2].text, menu.fields[0].text, menu.fields[1].text,
                                            menu.fields[3].text))
-    return show_error(menu, std::move(*message));
+    return show_error_notice(menu, std::move(*message));
   if (!app.service) return;
   std::optional<Credentials> guest;
   if (app.credentials && app.signin_flags.guest_account) guest = app.credentials;
@@ -64,19 +53,19 @@ void register_account(App& app) {
   const std::string name(base::trim_white_space(menu.fields[2].text));
   start(app, AccountRequest::Kind::Register,
         request_register(app.service->account_base, email, menu.fields[1].text, name, guest));
-  show_busy(menu, guest ? "Saving your progress…" : "Creating your account…");
+  show_busy_screen(menu, guest ? "Saving your progress…" : "Creating your account…");
 }
 
 void change_password(App& app) {
   MenuState& menu = app.menu;
   if (auto message = password_change_message(menu.fields[1].text, menu.fields[4].text, menu.fields[5].text))
-    return show_error(menu, std::move(*message));
+    return show_error_notice(menu, std::move(*message));
   if (!app.service || !app.credentials) return;
   AccountRequest request;
   request.kind = AccountRequest::Kind::ChangePassword;
   request.new_password = menu.fields[4].text;
-  request.reply = request_change_password(app.service->account_base, app.credentials->first, menu.fields[1].text,
-                                          menu.fields[4].text);
+  request.reply = request_change_password(app.service->account_base, app.credentials->first,
+                                          menu.fields[1].text, menu.fields[4].text);
   start_account_request(app, std::move(request));
   menu.notice.reset();
 }
@@ -106,7 +95,7 @@ void play_as_guest(App& app) {
     return request_char_list(app, std::move(saved->first), std::move(saved->second), true);
   if (!app.service) return;
   start(app, AccountRequest::Kind::Guest, request_guest_account(app.service->account_base));
-  show_busy(app.menu, "Making you a guest account…");
+  show_busy_screen(app.menu, "Making you a guest account…");
 }
 
 // The server's name goes into a line of the settings file: control characters never do.
@@ -130,8 +119,10 @@ void run_command(App& app, const MenuCommand& command) {
   using Kind = MenuCommand::Kind;
   const bool with_account = app.service && app.credentials;
   switch (command.kind) {
-    case Kind::LogIn: return log_in(app, false);
-    case Kind::Register: return register_account(app);
+    case Kind::LogIn:
+      return log_in(app, false);
+    case Kind::Register:
+      return register_account(app);
     case Kind::PlayChar:
       return enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{command.char_id}});
     case Kind::CreateChar:
@@ -142,24 +133,29 @@ void run_command(App& app, const MenuCommand& command) {
         start(app, AccountRequest::Kind::DeleteChar,
               request_delete_char(app.service->account_base, *app.credentials, command.char_id));
       return;
-    case Kind::LogOut: return log_out(app);
+    case Kind::LogOut:
+      return log_out(app);
     case Kind::BuyCharSlot:
       if (with_account)
-        start(app, AccountRequest::Kind::BuyCharSlot, request_buy_char_slot(app.service->account_base, *app.credentials));
+        start(app, AccountRequest::Kind::BuyCharSlot,
+              request_buy_char_slot(app.service->account_base, *app.credentials));
       return;
     case Kind::BuySkin:
       if (with_account) {
         AccountRequest request;
-  request.kind = AccountRequest::Kind::BuySkin;
+        request.kind = AccountRequest::Kind::BuySkin;
         request.skin_type = command.skin_type;
         request.reply = request_buy_skin(app.service->account_base, *app.credentials, command.skin_type);
         start_account_request(app, std::move(request));
       }
       return;
-    case Kind::ChangePassword: return change_password(app);
-    case Kind::ShowLegends: return show_legends(app, command.span_key);
+    case Kind::ChangePassword:
+      return change_password(app);
+    case Kind::ShowLegends:
+      return show_legends(app, command.span_key);
     case Kind::OwnMemorial:
-      if (app.menu.char_list && app.service) open_memorial(app, app.menu.char_list->account_id, command.char_id, true);
+      if (app.menu.char_list && app.service)
+        open_memorial(app, app.menu.char_list->account_id, command.char_id, true);
       return;
     case Kind::LegendsMemorial:
       if (app.service) open_memorial(app, command.account_id, command.char_id, false);
@@ -173,8 +169,11 @@ void run_command(App& app, const MenuCommand& command) {
       app.options.open = true;
       app.options.capture.reset();
       return;
-    case Kind::PlayAsGuest: return play_as_guest(app);
-    case Kind::Quit: app.quit = true; return;
+    case Kind::PlayAsGuest:
+      return play_as_guest(app);
+    case Kind::Quit:
+      app.quit = true;
+      return;
   }
 }
 
@@ -199,7 +198,8 @@ std::optional<std::string> password_change_message(std::string_view current, std
                                                    std::string_view confirm) {
   if (new_password.empty() || current.empty()) return "Fill in every field.";
   if (confirm != new_password) return "The new passwords don't match.";
-  if (base::code_point_count(new_password) < kMinPasswordLength) return "Passwords need at least 6 characters.";
+  if (base::code_point_count(new_password) < kMinPasswordLength)
+    return "Passwords need at least 6 characters.";
   return std::nullopt;
 }
 
