@@ -36,5 +36,11 @@ world_port=$(first_line "$work/world.out" | sed 's/.*://')
 peers+=($!)
 account_url=$(first_line "$work/account.out")
 
-printf 'email:tester@zarnhollow.test\npassword:lantern\n' > "$work/credentials.txt"
-"$build/app/shell/zarnhollow" --account "$account_url" --credentials "$work/credentials.txt" "$@"
+# With --menus the client starts on the main menu, to sign in, register or play as a guest by hand.
+if [ "${1:-}" = "--menus" ]; then
+  shift
+  "$build/app/shell/zarnhollow" --account "$account_url" "$@"
+else
+  printf 'email:tester@zarnhollow.test\npassword:lantern\n' > "$work/credentials.txt"
+  "$build/app/shell/zarnhollow" --account "$account_url" --credentials "$work/credentials.txt" "$@"
+fi

@@ -1,10 +1,8 @@
-// The menu path: the queued keys and clicks reach the menu, the menu is drawn, and after the frame
-// is presented the commands it raised are carried out.
+// The menu path: the queued keys and clicks reach the menu and the menu is drawn; the commands
+// they raised run after the frame is presented (menu/menu_commands).
 
 #include "frame/phases.hpp"
 #include "menu/menu_input.hpp"
-#include "shell/account_requests.hpp"
-#include "shell/world_entry.hpp"
 
 namespace qlm::app {
 
@@ -28,24 +26,6 @@ void run_menu_keys_clicks_and_drawing(App& app, FrameValues& frame) {
   graphics.renderer.begin_frame();
   UiCtx ui = graphics.ui();
   menu.draw(ui, frame.layout.width, frame.layout.height, app.pointer.x, app.pointer.y, frame.clock.now_ms);
-}
-
-void run_menu_commands(App& app, FrameValues& frame) {
-  for (const MenuCommand& command : std::exchange(frame.menu_commands, {})) {
-    switch (command.kind) {
-      case MenuCommand::Kind::LogIn: log_in(app, false); break;
-      case MenuCommand::Kind::PlayChar:
-        enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{command.char_id}});
-        break;
-      case MenuCommand::Kind::CreateChar:
-        enter_world_server(
-            app, world::CharacterChoice{world::CharacterChoice::Create{command.class_type, command.skin_type}});
-        break;
-      case MenuCommand::Kind::LogOut: log_out(app); break;
-      case MenuCommand::Kind::Quit: app.quit = true; break;
-      default: break;  // the account flows and the windows that come with the other screens
-    }
-  }
 }
 
 }  // namespace qlm::app

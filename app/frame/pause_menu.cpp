@@ -5,7 +5,7 @@
 
 #include "gfx/text.hpp"
 #include "render/renderer.hpp"
-#include "shell/account_requests.hpp"
+#include "menu/account_flows.hpp"
 #include "shell/app.hpp"
 #include "shell/world_entry.hpp"
 

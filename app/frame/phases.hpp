@@ -11,13 +11,11 @@ bool slot_being_dragged(const App& app);
 
 // Before the paths part, on every frame.
 void settle_npc_service_replies(App& app, FrameValues& frame);
-void settle_account_replies(App& app, FrameValues& frame);
 void run_update_monitor(App& app, FrameValues& frame);
 void run_sound_and_music(App& app, FrameValues& frame);
 
 // The menu path.
 void run_menu_keys_clicks_and_drawing(App& app, FrameValues& frame);
-void run_menu_commands(App& app, FrameValues& frame);
 
 // The game path before the session poll.
 void build_side_panel_model(App& app, FrameValues& frame);

@@ -3,6 +3,8 @@
 #include "frame/frame_cap.hpp"
 #include "frame/pause_menu.hpp"
 #include "frame/phases.hpp"
+#include "menu/account_flows.hpp"
+#include "menu/menu_commands.hpp"
 #include "shell/frame_end.hpp"
 #include "shell/nearby.hpp"
 #include "shell/pointer.hpp"
@@ -120,7 +122,7 @@ void run_menu_path(App& app, FrameValues& frame, const Tracer& trace) {
   run_menu_keys_clicks_and_drawing(app, frame);
   present_frame(app, frame.clock.now_ms);
   trace("menu commands");
-  run_menu_commands(app, frame);
+  run_menu_commands(app, std::exchange(frame.menu_commands, {}));
 }
 
 void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
@@ -217,7 +219,7 @@ void run_frame(App& app, FrameTrace* trace_to) {
     leave_game(app, app.session->status);
   }
   trace("account replies");
-  settle_account_replies(app, frame);
+  settle_account_reply(app);
   trace("update monitor");
   run_update_monitor(app, frame);
   prof_lap("advance");

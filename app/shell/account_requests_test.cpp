@@ -1,6 +1,6 @@
 // The session start-up, the character-list requests and the world entry against a loopback
 // account service.
-#include "shell/account_requests.hpp"
+#include "menu/account_flows.hpp"
 
 #include "base/log.hpp"
 #include "net/credential_encryption.hpp"

@@ -18,7 +18,7 @@
 #include "shell/hooks.hpp"
 #include "shell/in_game.hpp"
 #include "menu/menu_state.hpp"
-#include "shell/account_request.hpp"
+#include "menu/account_request.hpp"
 #include "update/resume.hpp"
 #include "session/game.hpp"
 #include "session/game_link.hpp"

@@ -5,7 +5,7 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "net/account_address.hpp"
-#include "shell/account_requests.hpp"
+#include "menu/account_flows.hpp"
 #include "shell/session_options.hpp"
 #include "shell/world_entry.hpp"
 #include "update/updater.hpp"
@@ -100,7 +100,7 @@ void quiet_saved_sign_in(App& app, const Credentials& saved) {
   const std::string email(base::trim_white_space(app.menu.fields[0].text));
   const std::string password = app.menu.fields[1].text;
   if (email.empty() || password.empty()) return;
-  if (!post_char_list(app, email, password, false)) return;
+  if (!post_char_list(app, Credentials{email, password}, false)) return;
   app.credentials = Credentials{email, password};
   app.signin_flags.guest_account = false;
   app.menu.signing_in = true;

@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "net/credential_encryption.hpp"
-#include "shell/account_requests.hpp"
+#include "menu/account_flows.hpp"
 
 #include <fmt/format.h>
 
@@ -104,7 +104,7 @@ void leave_game(App& app, std::optional<std::string> message) {
 
   if (!menu.char_list) return refresh_char_list(app);
   if (finished.died && app.service) {
-    request_char_fame(app, menu.char_list->account_id, finished.character_id);
+    start_char_fame(app, menu.char_list->account_id, finished.character_id);
     menu.busy_text = "Counting your fame…";
     menu.notice.reset();
     menu.screen = Screen::Busy;

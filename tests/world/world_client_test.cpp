@@ -278,5 +278,49 @@ TEST_F(WorldClient, ASmallWindowShowsTheWorldToo) {
   EXPECT_GT(grass_share(*image, 450), 0.25);
 }
 
+// The sign-in typed as a player does: the pointer script clicks "Sign in" on the main menu (at
+// 1000×720 the menu has scale 1), the keyboard types the email, Tab, the password and Enter, and
+// the character list of the local account service shows.
+TEST_F(WorldClient, SignsInThroughTheSignInScreen) {
+  const fs::path shot = fs::path(QLM_BINARY_DIR) / "signed_in.png";
+  testing::ClientRun run(QLM_CLIENT, {"--account", accounts->base_url(), "--no-update", "--size", "1000x720",
+                                      "--mouse-script", "move@200:417,356;down@300:417,356;up@350:417,356",
+                                      "--shot", shot.string(), "--shot-after", "12"});
+  const std::string id = testing::run_command(
+      "for i in $(seq 30); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n "
+      "1); "
+      "[ -n \"$id\" ] && { echo \"$id\"; break; }; sleep 1; done");
+  ASSERT_FALSE(id.empty()) << run.err();
+  testing::run_command("sleep 3; xdotool windowfocus --sync " + id +
+                       " && xdotool type --delay 40 'tester@zarnhollow.test' && xdotool key Tab &&"
+                       " xdotool type --delay 40 lantern && xdotool key Return");
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  const std::string log = run.err();
+  EXPECT_THAT(log, HasSubstr("saved " + shot.string()));
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("lantern"))) << "no log line carries the password";
+
+  bool listed = false;
+  for (const testpeer::TestHttpRequest& request : accounts->requests())
+    listed = listed || (request.target == "/char/list" &&
+                        request.body == "guid=tester%40zarnhollow.test&password=lantern");
+  EXPECT_TRUE(listed) << "the typed sign-in reached the account service";
+  // Remember-me is on: the accepted sign-in is saved, its password protected.
+  const std::string saved = testing::read_file(run / "appdata" / "Quillmoor-pc" / "login.txt");
+  EXPECT_THAT(saved, ::testing::StartsWith("tester@zarnhollow.test\n"));
+  EXPECT_THAT(saved, ::testing::Not(HasSubstr("lantern")));
+  // Past the main menu and the sign-in form: neither's orange main button is on screen (the
+  // character screen draws its own content once it is built).
+  const auto image = read_png(shot);
+  ASSERT_TRUE(image);
+  size_t accent = 0;
+  for (uint32_t y = 200; y < 600 && y < image->height; y += 2) {
+    for (uint32_t x = 300; x < 700 && x < image->width; x += 2) {
+      const uint8_t* p = &image->pixels[(size_t{y} * image->width + x) * 4];
+      accent += p[0] > 220 && p[1] > 100 && p[1] < 150 && p[2] < 100;
+    }
+  }
+  EXPECT_EQ(accent, 0u);
+}
+
 }  // namespace
 }  // namespace qlm

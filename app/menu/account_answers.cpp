@@ -1,0 +1,190 @@
+// The answer of the menus' pending account-service request, settled by the request's kind.
+
+#include "menu/account_flows.hpp"
+#include "shell/world_entry.hpp"
+
+#include <algorithm>
+
+namespace qlm::app {
+namespace {
+
+// The class a new character gets when a sign-in that plays at once finds no living one.
+constexpr uint16_t kAutoPlayClass = 782;
+
+void show_information(MenuState& menu, std::string text) {
+  menu.notice = std::move(text);
+  menu.notice_is_error = false;
+}
+
+void go_to(MenuState& menu, Screen screen) {
+  menu.screen = screen;
+  menu.pending_confirm.reset();
+}
+
+void back_to_sign_in(App& app) {
+  app.credentials.reset();
+  MenuState& menu = app.menu;
+  if (menu.screen == Screen::MainMenu) return;
+  go_to(menu, Screen::SignIn);
+  menu.focused_field = menu.fields[0].text.empty() ? 0 : 1;
+}
+
+void install_char_list(App& app, net::CharListReply list, bool auto_play) {
+  MenuState& menu = app.menu;
+  if (list.account_id < 1 && !menu.char_list) {
+    back_to_sign_in(app);
+    show_error_notice(menu, "No account uses that email.");
+    return;
+  }
+  if (app.credentials && !app.signin_flags.unsaved_credentials && !app.signin_flags.guest_account)
+    save_login(menu.remember_me ? app.credentials : std::nullopt);
+  const auto preferred = std::find_if(
+      list.servers.begin(), list.servers.end(),
+      [&](const net::ServerEntry& server) { return server.name == app.settings.preferredServer; });
+  if (preferred != list.servers.end())
+    menu.chosen_server = static_cast<size_t>(preferred - list.servers.begin());
+  menu.chosen_server = std::min(menu.chosen_server, std::max<size_t>(list.servers.size(), 1) - 1);
+  const auto living =
+      std::find_if(list.chars.begin(), list.chars.end(), [](const net::CharEntry& c) { return !c.dead; });
+  const std::optional<int32_t> living_id =
+      living == list.chars.end() ? std::nullopt : std::optional(living->id);
+  menu.char_list = std::move(list);
+  menu.guest = app.signin_flags.guest_account;
+  if (app.session) return;
+  if (menu.screen == Screen::SignIn || menu.screen == Screen::Busy) go_to(menu, Screen::CharSelect);
+  if (!auto_play) return;
+  if (living_id) {
+    enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{*living_id}});
+  } else {
+    enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Create{kAutoPlayClass, 0}});
+  }
+}
+
+void settle_char_list(App& app, AccountAnswer answer, bool auto_play) {
+  auto outcome = handle_char_list_reply(std::move(answer));
+  if (auto* list = std::get_if<net::CharListReply>(&outcome))
+    return install_char_list(app, std::move(*list), auto_play);
+  AccountFailure& failure = std::get<AccountFailure>(outcome);
+  if (!app.menu.char_list) {
+    if (app.signin_flags.guest_account) {
+      app.signin_flags.guest_account = false;
+      // Only the service's own refusal of these credentials ends the saved guest; an outage or
+      // an unreadable answer keeps it for the next try.
+      if (failure.refused) save_guest(std::nullopt);
+    }
+    back_to_sign_in(app);
+  }
+  show_error_notice(app.menu, std::move(failure.message));
+}
+
+void settle_register(App& app, AccountAnswer answer) {
+  if (auto failure = check_success_reply(std::move(answer))) {
+    show_error_notice(app.menu, std::move(failure->message));
+    go_to(app.menu, Screen::Register);
+    app.menu.focused_field = 2;
+    return;
+  }
+  if (app.signin_flags.guest_account) save_guest(std::nullopt);
+  log_in(app, false);
+}
+
+// Delete, slot and skin purchases: a message, or the confirmation and a fresh character list.
+void settle_purchase(App& app, AccountAnswer answer, std::optional<std::string> confirmation) {
+  if (auto failure = check_success_reply(std::move(answer)))
+    return show_error_notice(app.menu, std::move(failure->message));
+  if (confirmation) show_information(app.menu, std::move(*confirmation));
+  refresh_char_list(app);
+}
+
+void settle_change_password(App& app, AccountAnswer answer, std::string new_password) {
+  if (auto failure = check_success_reply(std::move(answer)))
+    return show_error_notice(app.menu, std::move(failure->message));
+  if (app.credentials) {
+    app.credentials->second = new_password;
+    // The saved sign-in follows only when it is this account's and may be kept at all.
+    const std::optional<Credentials> saved = read_saved_login();
+    if (saved && saved->first == app.credentials->first && !app.signin_flags.unsaved_credentials &&
+        !app.signin_flags.guest_account)
+      save_login(app.credentials);
+  }
+  app.menu.set_field(1, std::move(new_password));
+  show_information(app.menu, "Password changed.");
+  go_to(app.menu, Screen::CharSelect);
+}
+
+template <class Rows, class Parse>
+void settle_rows(App& app, AccountAnswer answer, std::optional<Rows>& rows, Parse parse) {
+  AccountAnswer body = transport_error_message(std::move(answer));
+  auto read = body ? parse(std::move(*body)) : decltype(parse(std::string()))(body.take_error());
+  if (read) {
+    rows = std::move(*read);
+  } else {
+    rows.emplace();
+    show_error_notice(app.menu, read.error().text);
+  }
+}
+
+void settle_char_fame(App& app, AccountAnswer answer, uint32_t now_ms) {
+  AccountAnswer body = transport_error_message(std::move(answer));
+  auto memorial =
+      body ? parse_char_fame_reply(std::move(*body)) : base::Result<net::CharFameReply>(body.take_error());
+  if (memorial) {
+    app.menu.memorial = std::move(*memorial);
+    go_to(app.menu, Screen::Memorial);
+    if (app.audio) app.audio->play_sfx("death_screen", 1.0f, 0, now_ms);
+  } else {
+    show_error_notice(app.menu, "You died. (" + memorial.error().text + ")");
+    go_to(app.menu, Screen::CharSelect);
+  }
+  refresh_char_list(app);
+}
+
+void settle_guest(App& app, AccountAnswer answer) {
+  auto outcome = handle_guest_reply(std::move(answer));
+  if (auto* guest = std::get_if<Credentials>(&outcome)) {
+    save_guest(*guest);
+    return request_char_list(app, std::move(guest->first), std::move(guest->second), true);
+  }
+  show_error_notice(app.menu, std::move(std::get<AccountFailure>(outcome).message));
+  go_to(app.menu, Screen::MainMenu);
+}
+
+}  // namespace
+
+void settle_account_reply(App& app) {
+  if (!app.account_request) return;
+  std::optional<AccountAnswer> answer = app.account_request->reply->take();
+  if (!answer) return;
+  AccountRequest request = std::move(*app.account_request);
+  app.account_request.reset();
+  app.menu.signing_in = false;
+  using Kind = AccountRequest::Kind;
+  switch (request.kind) {
+    case Kind::CharList:
+      return settle_char_list(app, std::move(*answer), request.auto_play);
+    case Kind::Register:
+      return settle_register(app, std::move(*answer));
+    case Kind::DeleteChar:
+      return settle_purchase(app, std::move(*answer), std::nullopt);
+    case Kind::BuyCharSlot:
+      return settle_purchase(app, std::move(*answer), "You have a new character slot.");
+    case Kind::BuySkin:
+      if (auto failure = check_success_reply(std::move(*answer)))
+        return show_error_notice(app.menu, std::move(failure->message));
+      app.menu.skin_type = request.skin_type;
+      show_information(app.menu, "Skin bought.");
+      return refresh_char_list(app);
+    case Kind::ChangePassword:
+      return settle_change_password(app, std::move(*answer), std::move(request.new_password));
+    case Kind::FameList:
+      return settle_rows(app, std::move(*answer), app.menu.fame_list, parse_fame_list_reply);
+    case Kind::RecentDeaths:
+      return settle_rows(app, std::move(*answer), app.menu.recent_deaths, parse_recent_fame_reply);
+    case Kind::CharFame:
+      return settle_char_fame(app, std::move(*answer), static_cast<uint32_t>(app.now_ms()));
+    case Kind::Guest:
+      return settle_guest(app, std::move(*answer));
+  }
+}
+
+}  // namespace qlm::app

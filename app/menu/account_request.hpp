@@ -1,0 +1,33 @@
+#pragma once
+// The menus' one pending account-service request: what was asked, and the slot its worker fills.
+// Replacing it drops the older slot, whose answer is then never looked at.
+
+#include "net/reply_slot.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qlm::app {
+
+struct AccountRequest {
+  enum class Kind : uint8_t {
+    CharList = 0,
+    Register = 1,
+    DeleteChar = 2,
+    BuyCharSlot = 3,
+    BuySkin = 4,
+    ChangePassword = 5,
+    FameList = 6,
+    RecentDeaths = 7,
+    CharFame = 8,
+    Guest = 9,
+  };
+  Kind kind = Kind::CharList;
+  bool auto_play = false;    // CharList: enter the world with the first living character
+  uint16_t skin_type = 0;    // BuySkin: the skin bought
+  std::string new_password;  // ChangePassword: kept for the saved sign-in; never logged
+  std::shared_ptr<net::ReplySlot> reply;
+};
+
+}  // namespace qlm::app

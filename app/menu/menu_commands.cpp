@@ -1,0 +1,211 @@
+#include "menu/menu_commands.hpp"
+
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "menu/account_flows.hpp"
+#include "shell/world_entry.hpp"
+
+namespace qlm::app {
+namespace {
+
+constexpr size_t kMinPasswordLength = 6;
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool has_white_space(std::string_view text) {
+  for (size_t at = 0; at < text.size();)
+    if (base::is_white_space(base::next_code_point(text, at))) return true;
+  return false;
+}
+
+bool is_valid_email(std::string_view email) {
+  const size_t at = email.find('@');
+  if (at == std::string_view::npos || at == 0) return false;
+  const std::string_view domain = email.substr(at + 1);
+  if (domain.find('@') != std::string_view::npos || has_white_space(email)) return false;
+  size_t parts = 0;
+  for (size_t start = 0;; ++parts) {
+    const size_t dot = domain.find('.', start);
+    if (domain.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start).empty())
+      return false;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return parts + 1 >= 2;
+}
+
+void start(App& app, AccountRequest::Kind kind, std::shared_ptr<net::ReplySlot> reply) {
+  AccountRequest request;
+  request.kind = kind;
+  request.reply = std::move(reply);
+  start_account_request(app, std::move(request));
+}
+
+void register_account(App& app) {
+  MenuState& menu = app.menu;
+  if (auto message = register_form_message(menu.fields[2].text, menu.fields[0].text, menu.fields[1].text,
+                                           menu.fields[3].text))
+    return show_error_notice(menu, std::move(*message));
+  if (!app.service) return;
+  std::optional<Credentials> guest;
+  if (app.credentials && app.signin_flags.guest_account) guest = app.credentials;
+  const std::string email(base::trim_white_space(menu.fields[0].text));
+  const std::string name(base::trim_white_space(menu.fields[2].text));
+  start(app, AccountRequest::Kind::Register,
+        request_register(app.service->account_base, email, menu.fields[1].text, name, guest));
+  show_busy_screen(menu, guest ? "Saving your progress…" : "Creating your account…");
+}
+
+void change_password(App& app) {
+  MenuState& menu = app.menu;
+  if (auto message = password_change_message(menu.fields[1].text, menu.fields[4].text, menu.fields[5].text))
+    return show_error_notice(menu, std::move(*message));
+  if (!app.service || !app.credentials) return;
+  AccountRequest request;
+  request.kind = AccountRequest::Kind::ChangePassword;
+  request.new_password = menu.fields[4].text;
+  request.reply = request_change_password(app.service->account_base, app.credentials->first,
+                                          menu.fields[1].text, menu.fields[4].text);
+  start_account_request(app, std::move(request));
+  menu.notice.reset();
+}
+
+void show_legends(App& app, const std::string& span_key) {
+  if (!app.service) return;
+  app.menu.fame_list.reset();
+  app.menu.recent_deaths.reset();
+  if (span_key == "recent") {
+    start(app, AccountRequest::Kind::RecentDeaths, request_recent_deaths(app.service->account_base));
+  } else {
+    start(app, AccountRequest::Kind::FameList, request_fame_list(app.service->account_base, span_key));
+  }
+}
+
+void open_memorial(App& app, int32_t account_id, int32_t char_id, bool from_graveyard) {
+  start_char_fame(app, account_id, char_id);
+  app.menu.memorial_from_graveyard = from_graveyard;
+  app.menu.memorial_from_legends = !from_graveyard;
+  app.menu.busy_text = "Reading the gravestone…";
+  app.menu.screen = Screen::Busy;
+  app.menu.pending_confirm.reset();
+}
+
+void play_as_guest(App& app) {
+  if (std::optional<Credentials> saved = read_saved_guest())
+    return request_char_list(app, std::move(saved->first), std::move(saved->second), true);
+  if (!app.service) return;
+  start(app, AccountRequest::Kind::Guest, request_guest_account(app.service->account_base));
+  show_busy_screen(app.menu, "Making you a guest account…");
+}
+
+// The server's name goes into a line of the settings file: control characters never do.
+std::string settings_safe(std::string_view name) {
+  std::string safe;
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) safe += c;
+  return safe;
+}
+
+void store_chosen_server(App& app) {
+  const MenuState& menu = app.menu;
+  if (!menu.char_list || menu.chosen_server >= menu.char_list->servers.size()) return;
+  std::string name = settings_safe(menu.char_list->servers[menu.chosen_server].name);
+  if (name == app.settings.preferredServer) return;
+  app.settings.preferredServer = std::move(name);
+  save_settings(app.settings);
+}
+
+void run_command(App& app, const MenuCommand& command) {
+  using Kind = MenuCommand::Kind;
+  const bool with_account = app.service && app.credentials;
+  switch (command.kind) {
+    case Kind::LogIn:
+      return log_in(app, false);
+    case Kind::Register:
+      return register_account(app);
+    case Kind::PlayChar:
+      return enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{command.char_id}});
+    case Kind::CreateChar:
+      return enter_world_server(
+          app, world::CharacterChoice{world::CharacterChoice::Create{command.class_type, command.skin_type}});
+    case Kind::DeleteChar:
+      if (with_account)
+        start(app, AccountRequest::Kind::DeleteChar,
+              request_delete_char(app.service->account_base, *app.credentials, command.char_id));
+      return;
+    case Kind::LogOut:
+      return log_out(app);
+    case Kind::BuyCharSlot:
+      if (with_account)
+        start(app, AccountRequest::Kind::BuyCharSlot,
+              request_buy_char_slot(app.service->account_base, *app.credentials));
+      return;
+    case Kind::BuySkin:
+      if (with_account) {
+        AccountRequest request;
+        request.kind = AccountRequest::Kind::BuySkin;
+        request.skin_type = command.skin_type;
+        request.reply = request_buy_skin(app.service->account_base, *app.credentials, command.skin_type);
+        start_account_request(app, std::move(request));
+      }
+      return;
+    case Kind::ChangePassword:
+      return change_password(app);
+    case Kind::ShowLegends:
+      return show_legends(app, command.span_key);
+    case Kind::OwnMemorial:
+      if (app.menu.char_list && app.service)
+        open_memorial(app, app.menu.char_list->account_id, command.char_id, true);
+      return;
+    case Kind::LegendsMemorial:
+      if (app.service) open_memorial(app, command.account_id, command.char_id, false);
+      return;
+    case Kind::OpenChangelog:
+      app.changelog.open = true;
+      app.changelog.scroll = 0;
+      app.changelog.toast = false;
+      return;
+    case Kind::OpenOptions:
+      app.options.open = true;
+      app.options.capture.reset();
+      return;
+    case Kind::PlayAsGuest:
+      return play_as_guest(app);
+    case Kind::Quit:
+      app.quit = true;
+      return;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> register_form_message(std::string_view typed_name, std::string_view typed_email,
+                                                 std::string_view password, std::string_view confirm) {
+  const std::string_view name = base::trim_white_space(typed_name);
+  if (name.empty()) return "Choose a name.";
+  bool letters_only = name.size() <= 10;
+  for (const char c : name) letters_only = letters_only && is_ascii_letter(c);
+  if (!letters_only) return "Names are up to 10 letters, A to Z, with no spaces.";
+  const std::string_view email = base::trim_white_space(typed_email);
+  if (email.empty()) return "Enter your email.";
+  if (!is_valid_email(email)) return "That isn't a valid email address.";
+  if (base::code_point_count(password) < kMinPasswordLength) return "Passwords need at least 6 characters.";
+  if (confirm != password) return "The passwords don't match.";
+  return std::nullopt;
+}
+
+std::optional<std::string> password_change_message(std::string_view current, std::string_view new_password,
+                                                   std::string_view confirm) {
+  if (new_password.empty() || current.empty()) return "Fill in every field.";
+  if (confirm != new_password) return "The new passwords don't match.";
+  if (base::code_point_count(new_password) < kMinPasswordLength)
+    return "Passwords need at least 6 characters.";
+  return std::nullopt;
+}
+
+void run_menu_commands(App& app, std::vector<MenuCommand> commands) {
+  for (const MenuCommand& command : commands) run_command(app, command);
+  store_chosen_server(app);
+}
+
+}  // namespace qlm::app
