@@ -1,6 +1,7 @@
 // The menu path: the queued keys and clicks reach the menu, the menu is drawn, and after the frame
 // is presented the commands it raised are carried out.
 
+#include "frame/options_and_changelog.hpp"
 #include "frame/phases.hpp"
 #include "menu/menu_input.hpp"
 #include "shell/account_requests.hpp"
@@ -16,18 +17,22 @@ void run_menu_keys_clicks_and_drawing(App& app, FrameValues& frame) {
     apply_menu_key(menu, key.key, text, key.ctrl, key.shift, app.clipboard, frame.menu_commands);
   }
   for (const QueuedClick& click : std::exchange(app.clicks, {})) {
+    if (offer_click_to_options(app, click)) continue;
     if (click.kind == QueuedClick::kPress) {
       apply_menu_press(menu, click.x, click.y, frame.menu_commands);
     } else {
       end_legends_drag(menu, click.y);
     }
   }
+  app.options.drag_slider(app.pointer.x, app.settings);
   follow_legends_drag(menu, app.pointer.y);
+  app.options.return_home = false;  // only the game path acts on it
 
   Graphics& graphics = *app.graphics;
   graphics.renderer.begin_frame();
   UiCtx ui = graphics.ui();
   menu.draw(ui, frame.layout.width, frame.layout.height, app.pointer.x, app.pointer.y, frame.clock.now_ms);
+  draw_options_and_changelog(app, frame, ui);
 }
 
 void run_menu_commands(App& app, FrameValues& frame) {
@@ -43,6 +48,8 @@ void run_menu_commands(App& app, FrameValues& frame) {
         break;
       case MenuCommand::Kind::LogOut: log_out(app); break;
       case MenuCommand::Kind::Quit: app.quit = true; break;
+      case MenuCommand::Kind::OpenOptions: app.options.open_window(); break;
+      case MenuCommand::Kind::OpenChangelog: app.changelog.open_window(); break;
       default: break;  // the account flows and the windows that come with the other screens
     }
   }

@@ -39,6 +39,5 @@ void send_view_radius_shots_and_ability(App&, FrameValues&) {}
 void draw_frame_rate_and_status(App&, FrameValues&, UiCtx&) {}
 void draw_game_windows(App&, FrameValues&, UiCtx&) {}
 void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}
-void draw_options_and_changelog(App&, FrameValues&, UiCtx&) {}
 
 }  // namespace qlm::app

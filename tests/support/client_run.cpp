@@ -45,7 +45,7 @@ std::string run_command(const std::string& command) {
 }
 
 ClientRun::ClientRun(const fs::path& program, std::vector<std::string> args, const std::string& stdin_text,
-                     const fs::path& folder)
+                     const fs::path& folder, const fs::path& appdata)
     : work_(folder.empty() ? temp_.path() : folder) {
   std::ofstream(temp_ / "stdin", std::ios::binary) << stdin_text;
   std::vector<std::string> env_text;
@@ -55,7 +55,7 @@ ClientRun::ClientRun(const fs::path& program, std::vector<std::string> args, con
         !entry.starts_with("ASAN_OPTIONS="))
       env_text.push_back(entry);
   }
-  env_text.push_back("APPDATA=" + (temp_ / "appdata").string());
+  env_text.push_back("APPDATA=" + (appdata.empty() ? temp_ / "appdata" : appdata).string());
   env_text.push_back("QLM_LOG=info");
   env_text.push_back("SDL_AUDIODRIVER=dummy");
   // The GL driver's shader compiler leaves allocations behind in a module it unloads before the

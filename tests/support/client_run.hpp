@@ -22,9 +22,11 @@ std::string run_command(const std::string& command);
 class ClientRun {
  public:
   // Starts `program` with `args` in `folder` (the run's own temporary folder when empty), with
-  // `stdin_text` on its standard input, QLM_LOG=info and the dummy sound driver.
+  // `stdin_text` on its standard input, QLM_LOG=info and the dummy sound driver. Its per-user
+  // folder is `appdata`, or a fresh one of its own when that is empty.
   ClientRun(const std::filesystem::path& program, std::vector<std::string> args,
-            const std::string& stdin_text = "", const std::filesystem::path& folder = {});
+            const std::string& stdin_text = "", const std::filesystem::path& folder = {},
+            const std::filesystem::path& appdata = {});
   ~ClientRun();
   ClientRun(const ClientRun&) = delete;
   ClientRun& operator=(const ClientRun&) = delete;
