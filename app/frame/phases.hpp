@@ -13,6 +13,8 @@ bool slot_being_dragged(const App& app);
 void settle_npc_service_replies(App& app, FrameValues& frame);
 void settle_account_replies(App& app, FrameValues& frame);
 void run_update_monitor(App& app, FrameValues& frame);
+// After the clicks that may open it: what the open changelog window lists.
+void gather_changelog(App& app, FrameValues& frame);
 void run_sound_and_music(App& app, FrameValues& frame);
 
 // The menu path.

@@ -230,6 +230,7 @@ void run_frame(App& app, FrameTrace* trace_to) {
   frame.pressed_keys = std::exchange(app.pressed_keys, {});
   // After the scripted pointer has queued its clicks: the changelog window takes them first.
   route_changelog_clicks(app);
+  gather_changelog(app, frame);
 
   if (!app.graphics) return;  // nothing is drawn before the graphics start-up has finished
 

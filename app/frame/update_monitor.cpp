@@ -2,7 +2,7 @@
 // thread. A Ready version is announced and handed over to (at once on a calm menu screen, at the
 // next portal in a game), a running hand-over is watched, and the menus' version label follows the
 // updater's state. Once a run the installed version is announced by a toast; while the changelog
-// window is open its entries are gathered.
+// window is open its entries are gathered for the drawing.
 
 #include "frame/phases.hpp"
 #include "frame/update_monitor.hpp"
@@ -61,11 +61,12 @@ void decide_version_toast(App& app, uint32_t now_ms) {
   app.changelog.toast_expiry_ms = static_cast<int32_t>(now_ms + 10000);
 }
 
-void gather_changelog(App& app, const std::optional<UpdateState>& state, FrameValues& frame) {
+void gather_changelog(App& app, FrameValues& frame) {
   if (!app.changelog.open) return;
   std::optional<release::Release> release;
   if (app.updater) {
-    if (const auto* ready = std::get_if<UpdateState::Ready>(&state->kind)) frame.ready_version = ready->version;
+    const UpdateState state = poll_update_state(*app.updater->shared);
+    if (const auto* ready = std::get_if<UpdateState::Ready>(&state.kind)) frame.ready_version = ready->version;
     release = copy_release(*app.updater->shared);
   }
   if (release && !release->changelog.empty()) {
@@ -89,7 +90,6 @@ void run_update_monitor(App& app, FrameValues& frame) {
   }
   decide_version_toast(app, frame.clock.now_ms);
   app.menu.version_label = version_label_text(state);
-  gather_changelog(app, state, frame);
 }
 
 }  // namespace qlm::app

@@ -154,11 +154,11 @@ TEST_F(UpdateMonitor, InAGameTheToastWaitsForThePlayersObject) {
 }
 
 TEST_F(UpdateMonitor, TheOpenChangelogListsTheReleaseOrTheBuiltInText) {
-  run_update_monitor(app, frame);
+  gather_changelog(app, frame);
   EXPECT_TRUE(frame.changelog_entries.empty()) << "nothing while closed";
 
   app.changelog.open_window();
-  run_update_monitor(app, frame);
+  gather_changelog(app, frame);
   EXPECT_EQ(frame.changelog_entries, release::parse_changelog_markdown(release::builtin_changelog_text()));
   EXPECT_FALSE(frame.ready_version);
 
@@ -167,7 +167,7 @@ TEST_F(UpdateMonitor, TheOpenChangelogListsTheReleaseOrTheBuiltInText) {
   app.updater->shared->release = release;
   publish({UpdateState::Ready{"1.3.0"}});
   frame = FrameValues{};
-  run_update_monitor(app, frame);
+  gather_changelog(app, frame);
   EXPECT_EQ(frame.changelog_entries, release.changelog);
   EXPECT_EQ(frame.ready_version, "1.3.0");
 }

@@ -61,9 +61,10 @@ std::string click_at(uint32_t x, uint32_t y) {
   return "down@300:" + at + ";up@350:" + at + ";move@400:990,360";
 }
 
-// One run at 1000 × 720 (menu scale 1) that saves a shot after `seconds`, then its picture.
+// One run at 1000 × 720 (menu scale 1) that saves a shot `seconds` after it started (late enough
+// for the scripted clicks under load), then its picture.
 Shot run_and_shoot(const fs::path& appdata, const fs::path& shot, const std::string& mouse_script = "",
-                   const std::string& seconds = "4") {
+                   const std::string& seconds = "6") {
   std::vector<std::string> args{"--size", "1000x720", "--shot", shot.string(), "--shot-after", seconds};
   if (!mouse_script.empty()) {
     args.push_back("--mouse-script");
