@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "frame/movement.hpp"
 #include "keys/key_index.hpp"
 #include "menu/menu_state.hpp"
+#include "release/changelog.hpp"
 #include "view/camera.hpp"
 
 namespace qlm::app {
@@ -40,6 +42,9 @@ struct FrameValues {
   std::string_view player_name;
   bool leave_after_frame = false;
   std::vector<MenuCommand> menu_commands;  // raised by the menu path's keys and clicks
+  // While the changelog window is open: what it lists, and the version ready to take over.
+  std::vector<release::Entry> changelog_entries;
+  std::optional<std::string> ready_version;
 };
 
 // The names of the phases a frame ran, in order; tests read it.

@@ -61,14 +61,11 @@ bool run_pause_clicks(App& app) {
       break;
     case PauseAction::PauseOptions:
       app.paused = false;
-      app.options.open = true;
-      app.options.capture.reset();
+      app.options.open_window();
       break;
     case PauseAction::PauseChangelog:
       app.paused = false;
-      app.changelog.open = true;
-      app.changelog.scroll = 0;
-      app.changelog.toast = false;
+      app.changelog.open_window();
       break;
     case PauseAction::PauseReturnHome:
       leave_game(app, std::nullopt);

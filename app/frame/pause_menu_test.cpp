@@ -62,21 +62,21 @@ TEST_F(PauseClicks, TheFirstPressOnAButtonDecides) {
 }
 
 TEST_F(PauseClicks, OptionsAndChangelogOpenTheirWindows) {
-  app.options.capture = OptionsWindow::Capture{};
+  app.options.capture_action = action::moveUp;
   press(600, 350);
   run_pause_clicks(app);
   EXPECT_TRUE(app.options.open);
-  EXPECT_FALSE(app.options.capture);
+  EXPECT_FALSE(app.options.capturing());
   EXPECT_FALSE(app.paused);
 
   app.paused = true;
   app.changelog.scroll = 4;
-  app.changelog.toast = true;
+  app.changelog.toast_text = "Updated to version 1.2.8";
   press(600, 400);
   run_pause_clicks(app);
   EXPECT_TRUE(app.changelog.open);
   EXPECT_EQ(app.changelog.scroll, 0u);
-  EXPECT_FALSE(app.changelog.toast);
+  EXPECT_FALSE(app.changelog.toast_text);
 }
 
 TEST_F(PauseClicks, ReturnHomeDropsTheGame) {

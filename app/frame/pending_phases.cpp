@@ -36,6 +36,5 @@ void draw_counters_and_wave(App&, FrameValues&, UiCtx&) {}
 void draw_frame_rate_and_status(App&, FrameValues&, UiCtx&) {}
 void draw_game_windows(App&, FrameValues&, UiCtx&) {}
 void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}
-void draw_options_and_changelog(App&, FrameValues&, UiCtx&) {}
 
 }  // namespace qlm::app

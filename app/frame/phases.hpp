@@ -12,6 +12,8 @@ bool slot_being_dragged(const App& app);
 // Before the paths part, on every frame.
 void settle_npc_service_replies(App& app, FrameValues& frame);
 void run_update_monitor(App& app, FrameValues& frame);
+// After the clicks that may open it: what the open changelog window lists.
+void gather_changelog(App& app, FrameValues& frame);
 void run_sound_and_music(App& app, FrameValues& frame);
 
 // The menu path.

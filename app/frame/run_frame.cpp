@@ -1,6 +1,7 @@
 #include "frame/run_frame.hpp"
 
 #include "frame/frame_cap.hpp"
+#include "frame/options_and_changelog.hpp"
 #include "frame/pause_menu.hpp"
 #include "frame/phases.hpp"
 #include "menu/account_flows.hpp"
@@ -137,6 +138,7 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
   }
   trace("hotkeys");
   run_hotkeys(app, frame);
+  if (run_options_window_in_game(app)) return;  // Return home: nothing more this frame
   trace("interactions");
   run_interactions(app, frame);
   if (!app.session) return;  // Return home from the options window
@@ -228,6 +230,9 @@ void run_frame(App& app, FrameTrace* trace_to) {
   trace("movement");
   frame.move = step_movement_input(app, frame.clock.now_ms);
   frame.pressed_keys = std::exchange(app.pressed_keys, {});
+  // After the scripted pointer has queued its clicks: the changelog window takes them first.
+  route_changelog_clicks(app);
+  gather_changelog(app, frame);
 
   if (!app.graphics) return;  // nothing is drawn before the graphics start-up has finished
 

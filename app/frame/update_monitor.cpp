@@ -1,10 +1,12 @@
 // The update monitor: what the updater thread published, acted on once a frame on the main
 // thread. A Ready version is announced and handed over to (at once on a calm menu screen, at the
 // next portal in a game), a running hand-over is watched, and the menus' version label follows the
-// updater's state.
+// updater's state. Once a run the installed version is announced by a toast; while the changelog
+// window is open its entries are gathered for the drawing.
 
 #include "frame/phases.hpp"
 #include "frame/update_monitor.hpp"
+#include "release/changelog.hpp"
 #include "release/version.hpp"
 #include "update/hand_over_game.hpp"
 
@@ -42,7 +44,39 @@ std::string version_label_text(const std::optional<UpdateState>& state) {
   return fmt::format("{}  \u00b7  Changelog", base);
 }
 
-void run_update_monitor(App& app, FrameValues&) {
+void decide_version_toast(App& app, uint32_t now_ms) {
+  if (app.version_toast_done) return;
+  const bool moment = app.session ? app.session->world && app.session->world->player()
+                                  : app.menu.screen == Screen::MainMenu || app.menu.screen == Screen::CharSelect;
+  if (!moment) return;
+  app.version_toast_done = true;
+  const std::string_view installed = release::client_version();
+  std::string& seen = app.settings.seenVersion;
+  if (seen == installed) return;
+  std::string text = seen.empty() ? fmt::format("You're playing version {}", installed)
+                                 : fmt::format("Updated to version {}", installed);
+  seen = installed;
+  save_settings(app.settings);
+  app.changelog.toast_text = std::move(text);
+  app.changelog.toast_expiry_ms = static_cast<int32_t>(now_ms + 10000);
+}
+
+void gather_changelog(App& app, FrameValues& frame) {
+  if (!app.changelog.open) return;
+  std::optional<release::Release> release;
+  if (app.updater) {
+    const UpdateState state = poll_update_state(*app.updater->shared);
+    if (const auto* ready = std::get_if<UpdateState::Ready>(&state.kind)) frame.ready_version = ready->version;
+    release = copy_release(*app.updater->shared);
+  }
+  if (release && !release->changelog.empty()) {
+    frame.changelog_entries = std::move(release->changelog);
+  } else {
+    frame.changelog_entries = release::parse_changelog_markdown(release::builtin_changelog_text());
+  }
+}
+
+void run_update_monitor(App& app, FrameValues& frame) {
   std::optional<UpdateState> state;
   if (app.updater) {
     state = poll_update_state(*app.updater->shared);
@@ -54,6 +88,7 @@ void run_update_monitor(App& app, FrameValues&) {
     source.args = app.args;
     poll_hand_over(hand_over, source, *state, menu_is_calm(app), app.announced_version, HandOverClock::now());
   }
+  decide_version_toast(app, frame.clock.now_ms);
   app.menu.version_label = version_label_text(state);
 }
 

@@ -1,6 +1,7 @@
 #include "frame/update_monitor.hpp"
 
 #include "frame/frame_fixture.hpp"
+#include "frame/options_and_changelog.hpp"
 #include "frame/phases.hpp"
 #include "frame/frame_values.hpp"
 #include "release/version.hpp"
@@ -8,6 +9,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace qlm::app {
 namespace {
@@ -98,6 +102,112 @@ TEST_F(UpdateMonitor, AHandOverThatCannotStartIsNotTriedAgainThisRun) {
   publish({UpdateState::Ready{"1.3.1"}});
   run_update_monitor(app, frame);
   EXPECT_FALSE(app.session->hand_over_at_portal) << "no hand-over after a failed one";
+}
+
+TEST_F(UpdateMonitor, TheVersionToastComesOncePerRunOnACalmScreen) {
+  app.updater.reset();
+  app.menu.screen = Screen::SignIn;
+  frame.clock.now_ms = 500;
+  run_update_monitor(app, frame);
+  EXPECT_FALSE(app.changelog.toast_text) << "not on the sign-in screen";
+
+  app.menu.screen = Screen::MainMenu;
+  run_update_monitor(app, frame);
+  EXPECT_EQ(app.changelog.toast_text, "You're playing version " + std::string(release::client_version()));
+  EXPECT_EQ(app.changelog.toast_expiry_ms, 10500);
+  EXPECT_EQ(load_settings().seenVersion, release::client_version()) << "saved at once";
+
+  app.changelog.toast_text.reset();
+  app.settings.seenVersion.clear();
+  run_update_monitor(app, frame);
+  EXPECT_FALSE(app.changelog.toast_text) << "decided once per run";
+
+  // The next run reads the saved version and shows nothing; an older one reads as an update.
+  App next;
+  next.settings = load_settings();
+  next.menu.screen = Screen::CharSelect;
+  run_update_monitor(next, frame);
+  EXPECT_TRUE(next.version_toast_done);
+  EXPECT_FALSE(next.changelog.toast_text);
+  App updated;
+  updated.settings.seenVersion = "1.2.7";
+  updated.menu.screen = Screen::MainMenu;
+  run_update_monitor(updated, frame);
+  EXPECT_EQ(updated.changelog.toast_text, "Updated to version " + std::string(release::client_version()));
+}
+
+TEST_F(UpdateMonitor, InAGameTheToastWaitsForThePlayersObject) {
+  app.updater.reset();
+  app.menu.screen = Screen::MainMenu;
+  app.session.emplace(std::move(game));
+  run_update_monitor(app, frame);
+  EXPECT_FALSE(app.version_toast_done);
+  link().events.push_back(net::event::Connected{});
+  link().push_packet(map_info());
+  proto::server::Update update;
+  update.new_objects.push_back(testing::new_object(testing::kPlayerId, testing::kPlayerType, 10.5f, 10.5f, {}));
+  link().push_packet(update);
+  link().push_packet(proto::server::Joined{testing::kPlayerId, testing::kCharId});
+  app.session->update(0, defs);
+  run_update_monitor(app, frame);
+  EXPECT_TRUE(app.changelog.toast_text);
+}
+
+TEST_F(UpdateMonitor, TheOpenChangelogListsTheReleaseOrTheBuiltInText) {
+  gather_changelog(app, frame);
+  EXPECT_TRUE(frame.changelog_entries.empty()) << "nothing while closed";
+
+  app.changelog.open_window();
+  gather_changelog(app, frame);
+  EXPECT_EQ(frame.changelog_entries, release::parse_changelog_markdown(release::builtin_changelog_text()));
+  EXPECT_FALSE(frame.ready_version);
+
+  release::Release release;
+  release.changelog = {{"1.3.0", "2031-04-02", {"Everything is new."}}};
+  app.updater->shared->release = release;
+  publish({UpdateState::Ready{"1.3.0"}});
+  frame = FrameValues{};
+  gather_changelog(app, frame);
+  EXPECT_EQ(frame.changelog_entries, release.changelog);
+  EXPECT_EQ(frame.ready_version, "1.3.0");
+}
+
+TEST_F(UpdateMonitor, TheChangelogTakesItsClicksFirst) {
+  app.updater.reset();
+  app.changelog.toast_text = "You're playing version 1.2.8";
+  app.changelog.toast_rect = UiRect{16, 16, 200, 50};
+  app.clicks = {{QueuedClick::kPress, 500, 500}, {QueuedClick::kPress, 20, 20}, {QueuedClick::kRelease, 20, 20}};
+  route_changelog_clicks(app);
+  EXPECT_TRUE(app.changelog.open);
+  EXPECT_FALSE(app.changelog.toast_text);
+  EXPECT_EQ(app.clicks, (std::vector<QueuedClick>{{QueuedClick::kPress, 500, 500}, {QueuedClick::kRelease, 20, 20}}));
+
+  // Open: every click is its own, wherever it falls.
+  app.world_button_down = true;
+  app.changelog.panel_rect = {100, 100, 600, 500};
+  app.clicks = {{QueuedClick::kPress, 300, 300}, {QueuedClick::kRelease, 300, 300}};
+  route_changelog_clicks(app);
+  EXPECT_TRUE(app.clicks.empty());
+  EXPECT_TRUE(app.changelog.open);
+  EXPECT_FALSE(app.world_button_down);
+}
+
+TEST_F(UpdateMonitor, ASliderPressAndItsReleaseSaveTheSettings) {
+  app.options.open_window();
+  app.options.panel = UiRect{0, 0, 800, 600};
+  const UiRect track{200, 100, 296, 8};
+  app.options.hit_regions = {{OptionsHitKind::Slider, static_cast<uint8_t>(SliderKind::worldZoom), 0, track,
+                              {192, 91, 312, 26}}};
+  EXPECT_TRUE(offer_click_to_options(app, {QueuedClick::kPress, 200 + 148, 100}));
+  std::ifstream file(appdata.folder / "Quillmoor-pc" / "settings.txt");
+  const std::string saved((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_NE(saved.find("\nworldZoom=1.0999999\n"), std::string::npos) << saved;
+
+  app.pointer.x = 200 + 296;
+  app.options.drag_slider(app.pointer.x, app.settings);
+  EXPECT_FALSE(offer_click_to_options(app, {QueuedClick::kRelease, 0, 0})) << "the release goes on to the menu";
+  EXPECT_EQ(load_settings().worldZoom, 1.3f);
+  EXPECT_EQ(app.options.drag, SliderKind::none);
 }
 
 }  // namespace

@@ -411,16 +411,16 @@ TEST_F(PosterTest, TheChosenServerIsStoredOnceAndOnOneLine) {
 }
 
 TEST_F(PosterTest, WindowsAndQuit) {
-  app.options.capture = OptionsWindow::Capture{};
+  app.options.capture_action = action::moveUp;
   app.changelog.scroll = 5;
-  app.changelog.toast = true;
+  app.changelog.toast_text = "Updated to version 1.2.8";
   run({command(MenuCommand::Kind::OpenOptions), command(MenuCommand::Kind::OpenChangelog),
        command(MenuCommand::Kind::Quit)});
   EXPECT_TRUE(app.options.open);
-  EXPECT_FALSE(app.options.capture);
+  EXPECT_FALSE(app.options.capturing());
   EXPECT_TRUE(app.changelog.open);
   EXPECT_EQ(app.changelog.scroll, 0u);
-  EXPECT_FALSE(app.changelog.toast);
+  EXPECT_FALSE(app.changelog.toast_text);
   EXPECT_TRUE(app.quit);
 }
 

@@ -161,13 +161,10 @@ void run_command(App& app, const MenuCommand& command) {
       if (app.service) open_memorial(app, command.account_id, command.char_id, false);
       return;
     case Kind::OpenChangelog:
-      app.changelog.open = true;
-      app.changelog.scroll = 0;
-      app.changelog.toast = false;
+      app.changelog.open_window();
       return;
     case Kind::OpenOptions:
-      app.options.open = true;
-      app.options.capture.reset();
+      app.options.open_window();
       return;
     case Kind::PlayAsGuest:
       return play_as_guest(app);

@@ -53,10 +53,12 @@ VisibleRun visible_run(const std::vector<float>& advances, size_t caret, float r
 
 }  // namespace
 
-bool MenuFrame::pointer_in(UiRect rect) const {
-  const auto px = static_cast<float>(pointer_x), py = static_cast<float>(pointer_y);
+bool point_in(UiRect rect, double x, double y) {
+  const auto px = static_cast<float>(x), py = static_cast<float>(y);
   return rect.x <= px && px < rect.x + rect.w && rect.y <= py && py < rect.y + rect.h;
 }
+
+bool MenuFrame::pointer_in(UiRect rect) const { return point_in(rect, pointer_x, pointer_y); }
 
 float menu_text_width(UiCtx& ui, std::string_view text, float size, uint8_t font) {
   return text_advance(ui.glyphs, ui.fonts, ui.renderer, text, pixel_size(size), font);

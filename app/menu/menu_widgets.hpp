@@ -29,6 +29,9 @@ struct MenuFrame {
   bool pointer_in(UiRect rect) const;
 };
 
+// Whether (x, y), compared as 32-bit floats, lies in the rectangle: left and top edges inside.
+bool point_in(UiRect rect, double x, double y);
+
 // The width of a text at the whole pixel size of `size`, in font 0 (regular) or 1 (bold).
 float menu_text_width(UiCtx& ui, std::string_view text, float size, uint8_t font);
 

@@ -17,13 +17,14 @@
 #include "gfx/graphics.hpp"
 #include "shell/hooks.hpp"
 #include "shell/in_game.hpp"
+#include "menu/changelog_window.hpp"
 #include "menu/menu_state.hpp"
 #include "menu/account_request.hpp"
+#include "menu/options_window.hpp"
 #include "update/resume.hpp"
 #include "session/game.hpp"
 #include "session/game_link.hpp"
 #include "shell/window.hpp"
-#include "shell/windows.hpp"
 #include "update/hand_over.hpp"
 #include "update/update_state.hpp"
 
@@ -125,7 +126,7 @@ struct App : FrameEndState {
   std::optional<AccountRequest> account_request;
   std::optional<TextEdit> chat_input;
   std::optional<uint32_t> chat_scroll;
-  bool version_noted = false;
+  bool version_toast_done = false;  // the version toast was decided in this run
   Clipboard clipboard = no_clipboard();
 
   // Game session and in-game interface. New sessions open their connections through

@@ -170,10 +170,7 @@ void handle_wheel(App& app, const WheelEvent& event) {
   const float d = event.unit == WheelEvent::Unit::Lines ? static_cast<float>(event.delta)
                                                         : static_cast<float>(event.delta / kWheelPixelsPerLine);
   if (app.changelog.open) {
-    const int64_t steps = base::sat_i32(base::round_half_away(d));
-    app.changelog.scroll =
-        static_cast<uint32_t>(std::clamp<int64_t>(int64_t{app.changelog.scroll} - 3 * steps, 0,
-                                                  app.changelog.max_scroll));
+    app.changelog.wheel(base::sat_i32(base::round_half_away(d)));
     return;
   }
   if (!app.session) {

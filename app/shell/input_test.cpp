@@ -215,7 +215,7 @@ TEST_F(InputTest, OptionsWindowKeysInTheMenuAreNotQueued) {
   const auto folder = std::filesystem::path(::testing::TempDir()) / "input_test_appdata";
   setenv("APPDATA", folder.c_str(), 1);
   app.options.open = true;
-  app.options.capture = OptionsWindow::Capture{action::moveUp, 0};
+  app.options.capture_action = action::moveUp;
   keys({press(key::KeyI)});
   EXPECT_EQ(app.settings.keys[0], key::KeyI);
   EXPECT_TRUE(std::filesystem::exists(folder / "Quillmoor-pc" / "settings.txt"));

@@ -1,0 +1,61 @@
+// The options window and the changelog window in the frame: they take the pointer before the menu
+// or the game, and they are drawn over everything else, the toast between the two.
+
+#include "frame/options_and_changelog.hpp"
+
+#include "frame/phases.hpp"
+#include "menu/sky.hpp"
+#include "shell/world_entry.hpp"
+
+#include <algorithm>
+
+namespace qlm::app {
+
+bool offer_click_to_options(App& app, const QueuedClick& click) {
+  OptionsWindow& options = app.options;
+  if (click.kind != QueuedClick::kPress) {
+    if (options.release()) save_settings(app.settings);
+    return false;  // a release also ends the menu's own drags
+  }
+  if (!options.open) return false;
+  if (options.click(click.x, click.y, app.settings)) save_settings(app.settings);
+  return true;
+}
+
+void route_changelog_clicks(App& app) {
+  ChangelogWindow& changelog = app.changelog;
+  if (changelog.open) {
+    for (const QueuedClick& click : std::exchange(app.clicks, {})) {
+      if (click.kind == QueuedClick::kPress) changelog.click(click.x, click.y);
+    }
+    app.world_button_down = false;
+    return;
+  }
+  std::erase_if(app.clicks, [&](const QueuedClick& click) {
+    return click.kind == QueuedClick::kPress && changelog.click(click.x, click.y);
+  });
+}
+
+bool run_options_window_in_game(App& app) {
+  if (app.options.open) {
+    for (const QueuedClick& click : std::exchange(app.clicks, {})) offer_click_to_options(app, click);
+    app.options.drag_slider(app.pointer.x, app.settings);
+  }
+  if (!std::exchange(app.options.return_home, false)) return false;
+  leave_game(app, std::nullopt);
+  return true;
+}
+
+void draw_options_and_changelog(App& app, FrameValues& frame, UiCtx& ui) {
+  const FrameLayout& layout = frame.layout;
+  const bool in_game = app.session.has_value();
+  app.options.in_game = in_game;
+  app.options.draw(ui, layout.width, layout.height, layout.ui, app.settings, app.pointer.x, app.pointer.y);
+  const float toast_scale = in_game ? layout.ui : menu_scale(layout.width, layout.height);
+  const float corner = (in_game ? 12 : 16) * toast_scale;
+  app.changelog.draw_toast(ui, corner, corner, toast_scale, app.pointer.x, app.pointer.y, frame.clock.now_ms);
+  app.changelog.draw(ui, layout.width, layout.height, frame.changelog_entries, frame.ready_version, app.pointer.x,
+                     app.pointer.y);
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,44 @@
+#pragma once
+// The "What's new" window, which lists the changelog's entries with a badge for the installed
+// version and for newer ones, and the toast that announces the version once per run and opens the
+// window. While open, the window takes every key press, wheel step and left press.
+
+#include "gfx/ui.hpp"
+#include "keys/key_index.hpp"
+#include "release/changelog.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qlm::app {
+
+struct ChangelogWindow {
+  std::optional<std::string> toast_text;
+  int32_t toast_expiry_ms = 0;  // frame-clock time at which the toast goes
+  uint64_t scroll = 0;          // first row shown
+  uint64_t max_scroll = 0;      // recomputed at every draw
+  UiRect close_rect;
+  UiRect panel_rect;
+  std::optional<UiRect> toast_rect;
+  bool open = false;
+
+  // The toast's link, the menu's version label and the pause menu all open it this way.
+  void open_window();
+  void handle_key(KeyIndex key);
+  // A wheel movement of `lines` (rounded) while open.
+  void wheel(int32_t lines);
+  // True when the press was taken (always while open).
+  bool click(double x, double y);
+  void draw_toast(UiCtx& ui, float x, float y, float scale, double pointer_x, double pointer_y, uint32_t now_ms);
+  void draw(UiCtx& ui, float width, float height, std::span<const release::Entry> entries,
+            const std::optional<std::string>& ready_version, double pointer_x, double pointer_y);
+};
+
+// The badge of an entry's heading: "Installed", "Starts at your next portal", "Coming soon" or none.
+std::optional<std::string_view> changelog_badge(std::string_view version,
+                                                const std::optional<std::string>& ready_version);
+
+}  // namespace qlm::app
