@@ -56,10 +56,23 @@ struct Placement {
   }
 };
 
+// The objects of the depth-sorted list lie all over memory: asking early for the one some items
+// ahead hides most of the wait for it.
+void fetch_ahead(std::span<const DrawItem> items, size_t k) {
+  constexpr size_t kAhead = 6;
+  if (k + kAhead >= items.size()) return;
+  if (const world::WorldObject* o = items[k + kAhead].object) {
+    __builtin_prefetch(o);
+    __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+  }
+}
+
 void draw_shadows(const ObjectScene& scene, std::span<const DrawItem> items, render::SpriteRect shadow) {
   const ViewParams& view = scene.view;
   const auto s = static_cast<float>(view.camera.tile_size / 50);
-  for (const DrawItem& item : items) {
+  for (size_t k = 0; k < items.size(); ++k) {
+    fetch_ahead(items, k);
+    const DrawItem& item = items[k];
     if (item.kind != DrawKind::Sprite || item.def->draw_under || item.def->shadow_size <= 0) continue;
     const float opacity = object_opacity(view, *item.object, *item.def);
     if (opacity <= 0) continue;
@@ -130,7 +143,7 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
   if (!mesh) return;
   const double theta = mesh->quarter_turns * 90 * kDegrees;
   const Placement place{view.camera, object.x, object.y, std::cos(theta), std::sin(theta)};
-  std::vector<render::Point> screen;
+  std::vector<render::Point> screen, uv;
   for (const ConnectedFace& face : mesh->faces) {
     const render::Point s0 = place.screen(face.defining[0]), s1 = place.screen(face.defining[1]),
                         s2 = place.screen(face.defining[2]);
@@ -156,7 +169,7 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
 
     screen.clear();
     for (const Vec3& c : face.corners) screen.push_back(place.screen(c));
-    std::vector<render::Point> uv(face.corners.size());
+    uv.assign(face.corners.size(), render::Point{});
     if (face.uv_mode == UvMode::Planar) {
       const float e1x = s1.x - s0.x, e1y = s1.y - s0.y, e2x = s2.x - s0.x, e2y = s2.y - s0.y;
       const float det = e1x * e2y - e1y * e2x;
@@ -213,13 +226,23 @@ void draw_model(const ObjectScene& scene, const world::WorldObject& object, cons
   }
 }
 
-void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot) {
+// The look of the last projectile kind drawn: shots come in volleys of one kind, and finding the
+// look means hashing its name.
+struct ShotLook {
+  const data::ProjectileDef* projectile = nullptr;
+  const data::ObjectDef* look = nullptr;
+};
+
+void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, ShotLook& last) {
   const ViewParams& view = scene.view;
   const data::Definitions& defs = view.definitions;
   const data::ProjectileDef* pd = world::projectile_def(shot, defs);
   if (!pd) return;
-  const std::optional<uint16_t> type = defs.object_type(pd->object_id);
-  const data::ObjectDef* look = type ? defs.object(*type) : nullptr;
+  if (pd != last.projectile) {
+    const std::optional<uint16_t> type = defs.object_type(pd->object_id);
+    last = {pd, type ? defs.object(*type) : nullptr};
+  }
+  const data::ObjectDef* look = last.look;
   if (!look) return;
   const auto region = texture_region(view.sprites, look->texture, shot.bullet_id);
   if (!region) return;
@@ -300,7 +323,10 @@ std::vector<AnchoredObject> draw_object_passes(const ObjectScene& scene, std::sp
   }
   if (!shadow) shadow = pack(scene.renderer, shadow_image());
   if (shadow && scene.view.shadows) draw_shadows(scene, items, *shadow);
-  for (const DrawItem& item : items) {
+  ShotLook last_shot;
+  for (size_t k = 0; k < items.size(); ++k) {
+    fetch_ahead(items, k);
+    const DrawItem& item = items[k];
     switch (item.kind) {
       case DrawKind::Sprite:
         if (!item.def->draw_under) draw_sprite(item);
@@ -310,7 +336,7 @@ std::vector<AnchoredObject> draw_object_passes(const ObjectScene& scene, std::sp
       case DrawKind::Model:
         if (item.model) draw_model(scene, *item.object, *item.def, *item.model);
         break;
-      case DrawKind::Shot: draw_shot(scene, *item.shot); break;
+      case DrawKind::Shot: draw_shot(scene, *item.shot, last_shot); break;
     }
   }
   return anchors;
