@@ -56,23 +56,10 @@ struct Placement {
   }
 };
 
-// The objects of the depth-sorted list lie all over memory: asking early for the one some items
-// ahead hides most of the wait for it.
-void fetch_ahead(std::span<const DrawItem> items, size_t k) {
-  constexpr size_t kAhead = 6;
-  if (k + kAhead >= items.size()) return;
-  if (const world::WorldObject* o = items[k + kAhead].object) {
-    __builtin_prefetch(o);
-    __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
-  }
-}
-
 void draw_shadows(const ObjectScene& scene, std::span<const DrawItem> items, render::SpriteRect shadow) {
   const ViewParams& view = scene.view;
   const auto s = static_cast<float>(view.camera.tile_size / 50);
-  for (size_t k = 0; k < items.size(); ++k) {
-    fetch_ahead(items, k);
-    const DrawItem& item = items[k];
+  for (const DrawItem& item : items) {
     if (item.kind != DrawKind::Sprite || item.def->draw_under || item.def->shadow_size <= 0) continue;
     const float opacity = object_opacity(view, *item.object, *item.def);
     if (opacity <= 0) continue;
@@ -324,9 +311,7 @@ std::vector<AnchoredObject> draw_object_passes(const ObjectScene& scene, std::sp
   if (!shadow) shadow = pack(scene.renderer, shadow_image());
   if (shadow && scene.view.shadows) draw_shadows(scene, items, *shadow);
   ShotLook last_shot;
-  for (size_t k = 0; k < items.size(); ++k) {
-    fetch_ahead(items, k);
-    const DrawItem& item = items[k];
+  for (const DrawItem& item : items) {
     switch (item.kind) {
       case DrawKind::Sprite:
         if (!item.def->draw_under) draw_sprite(item);
