@@ -51,6 +51,7 @@ function(qlm_bench)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
   target_compile_definitions(${ARG_NAME} PRIVATE QLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 

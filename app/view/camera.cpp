@@ -7,12 +7,6 @@
 
 namespace qlm::app {
 
-ScreenPoint world_to_screen(const ViewCamera& c, double x, double y, double z) {
-  const double dx = x - c.centre_x, dy = y - c.centre_y;
-  return {(c.cos * dx + c.sin * dy) * c.tile_size + c.screen_x,
-          (c.cos * dy - c.sin * dx - z) * c.tile_size + c.screen_y};
-}
-
 ScreenPoint world_origin_on_screen(const ViewCamera& c) {
   return {c.screen_x - c.tile_size * (c.cos * c.centre_x + c.sin * c.centre_y),
           c.screen_y - c.tile_size * (c.cos * c.centre_y - c.sin * c.centre_x)};

@@ -20,8 +20,12 @@ struct ScreenPoint {
 };
 
 // A world point at height z: one step east moves (C·T, −S·T), one step south (S·T, C·T), one unit
-// of height lifts it by T.
-ScreenPoint world_to_screen(const ViewCamera& camera, double x, double y, double z = 0);
+// of height lifts it by T. Inline: every drawn object and particle goes through it.
+inline ScreenPoint world_to_screen(const ViewCamera& c, double x, double y, double z = 0) {
+  const double dx = x - c.centre_x, dy = y - c.centre_y;
+  return {(c.cos * dx + c.sin * dy) * c.tile_size + c.screen_x,
+          (c.cos * dy - c.sin * dx - z) * c.tile_size + c.screen_y};
+}
 // The screen point of the world origin.
 ScreenPoint world_origin_on_screen(const ViewCamera& camera);
 // The camera moved so that the world origin falls on whole pixels (round half away from zero).

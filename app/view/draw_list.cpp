@@ -45,6 +45,7 @@ bool shot_passes(const world::LiveProjectile& shot, const world::World& world, c
 std::vector<DrawItem> build_draw_list(const ViewCamera& camera, double radius, const world::World& world,
                                       const data::Definitions& defs, const ShotFilter& filter) {
   std::vector<DrawItem> items;
+  items.reserve(world.objects.size() + world.projectiles.size());
   for (const auto& [id, object] : world.objects) {
     if (!within(camera, radius, object.x, object.y)) continue;
     const data::ObjectDef* def = defs.object(object.type);

@@ -13,6 +13,7 @@
 
 #include "assets/image.hpp"
 #include "render/frame_lists.hpp"
+#include "view/camera.hpp"
 #include "view/connected_mesh.hpp"
 
 namespace qlm::app {
@@ -89,6 +90,39 @@ struct StoredGroundTile {
   bool has_overlay = false;
 };
 
+// One step of a recorded ground pass: a run of records that do not move with time (plain bases
+// and overlays, all of one page group), or an animated square, whose records change every frame.
+struct GroundPassStep {
+  bool animated = false;
+  uint16_t group = 0;               // still: the page group of the run
+  uint32_t first = 0, count = 0;    // still: the run's records in GroundPassMemo::still
+  render::SpriteRect base;          // animated: the square's base cell,
+  GroundTileKind kind = GroundTileKind::Wave;
+  uint16_t motion = 0;              // its animation
+  double corner_x = 0, corner_y = 0;  // and its corner on screen
+};
+
+// The last ground pass, kept so that the next one drawn for the same camera, surface and squares
+// copies the still records instead of working them out again; `now` only moves the animated ones.
+struct GroundPassMemo {
+  bool valid = false;
+  ViewCamera camera;
+  uint32_t width = 0, height = 0;
+  double radius = 0;
+  uint64_t serial = 0;  // of the World,
+  size_t applied = 0;   // and how many of its changed squares the tiles had taken in
+  std::vector<render::Instance> still;
+  std::vector<GroundPassStep> steps;
+  // Scratch of the pass, kept for its storage: the scroll of each animation this frame, and the
+  // overlays, which go on top of every base.
+  std::vector<std::array<float, 2>> scrolls;
+  struct QueuedOverlay {
+    render::SpriteRect rect;
+    double corner_x = 0, corner_y = 0;
+  };
+  std::vector<QueuedOverlay> overlays;
+};
+
 struct GroundTileCache {
   // The current map's squares, in square-index order (column + row × width).
   std::vector<StoredGroundTile> tiles;
@@ -106,6 +140,7 @@ struct GroundTileCache {
   // The connected-object meshes of the current map; emptied with the tiles whenever the map
   // changes.
   ConnectedMeshCache meshes;
+  GroundPassMemo last_pass;
 };
 
 }  // namespace qlm::app

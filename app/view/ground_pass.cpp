@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "base/numbers.hpp"
@@ -27,11 +28,6 @@ bool narrow_columns(double c0, double step, double lo, double hi, int32_t& first
   last = std::min(last, base::sat_i32(std::ceil(std::max(t1, t2))));
   return true;
 }
-
-struct QueuedOverlay {
-  render::SpriteRect rect;
-  Vec corner;
-};
 
 const render::ColourTransform kIdentity{};
 
@@ -60,32 +56,125 @@ ScrollSegments scroll_segments(float offset) {
   return s;
 }
 
-void draw_ground_pass(const ViewCamera& camera, uint32_t width, uint32_t height, double radius, int32_t now,
-                      const world::World& world, const GroundMap& grounds, const Sprites& sprites,
-                      GroundTileCache& cache, render::Renderer& renderer) {
-  const double T = camera.tile_size;
-  const Vec east{camera.cos * T, -camera.sin * T}, south{camera.sin * T, camera.cos * T};
-  const ScreenPoint o = world_origin_on_screen(camera);
-  const Vec origin{o.x, o.y};
-  const double left = -T, right = double(width) + T, top = -T, bottom = double(height) + T;
-  const SquareRange range = candidate_squares(camera, radius, world.width, world.height);
+namespace {
 
-  sync_ground_tile_cache(cache, world);
-  // A square drawn whole is the same quad everywhere, only moved: grown by 0.3 pixel on every
-  // side so that neighbouring quads leave no seams.
-  const double east_len = length(east), south_len = length(south);
-  const auto grown_quad = [&](Vec q, double w, double h) {
+// The screen steps of one column and one row, and the quads of squares and parts of squares.
+struct GroundGeometry {
+  Vec east, south;
+  double east_len, south_len;
+
+  explicit GroundGeometry(const ViewCamera& camera)
+      : east{camera.cos * camera.tile_size, -camera.sin * camera.tile_size},
+        south{camera.sin * camera.tile_size, camera.cos * camera.tile_size},
+        east_len(length(east)),
+        south_len(length(south)) {}
+
+  // The quad of the part (w × h squares) at q, grown by 0.3 pixel on every side so that
+  // neighbouring quads leave no seams.
+  render::QuadTransform grown_quad(Vec q, double w, double h) const {
     const Vec e1 = w * east, e2 = h * south;
     const double l1 = std::max(w * east_len, 0.001), l2 = std::max(h * south_len, 0.001);
     const Vec grown = q - (0.3 / l1) * e1 - (0.3 / l2) * e2;
     const Vec a1 = (1.0 + 0.6 / l1) * e1, a2 = (1.0 + 0.6 / l2) * e2;
     return render::QuadTransform{{float(grown.x), float(grown.y)}, {float(a1.x), float(a1.y), float(a2.x), float(a2.y)}};
-  };
-  const render::QuadTransform whole = grown_quad({0, 0}, 1, 1);
-  // The scroll of each animation, worked out once a frame.
-  std::vector<std::array<float, 2>> scrolls(cache.motions.size() * 2, {-1.0f, -1.0f});
+  }
+};
 
-  std::vector<QueuedOverlay> overlays;
+// The base of an animated square, scrolled: one sprite per pair of segments. The scroll of each
+// animation is worked out once a frame, kept in `scrolls` (negative until then).
+void draw_animated_square(const GroundGeometry& geometry, Vec corner, render::SpriteRect base, GroundTileKind kind,
+                          uint16_t motion, int32_t now, const GroundTileCache& cache,
+                          std::vector<std::array<float, 2>>& scrolls, render::Renderer& renderer) {
+  if (scrolls.size() < cache.motions.size() * 2) scrolls.resize(cache.motions.size() * 2, {-1.0f, -1.0f});
+  std::array<float, 2>& scroll = scrolls[size_t{motion} * 2 + (kind == GroundTileKind::Flow)];
+  if (scroll[0] < 0) {
+    const auto [dx, dy] = cache.motions[motion];
+    scroll = ground_scroll(kind, dx, dy, now);
+  }
+  const ScrollSegments xs = scroll_segments(scroll[0]), ys = scroll_segments(scroll[1]);
+  for (int a = 0; a < xs.count; ++a) {
+    const ScrollSegment& sx = xs.segment[a];
+    for (int b = 0; b < ys.count; ++b) {
+      const ScrollSegment& sy = ys.segment[b];
+      const Vec q = corner + double(sx.start) * geometry.east + double(sy.start) * geometry.south;
+      renderer.push_sprite(base,
+                           {sx.texture_start, sy.texture_start, sx.texture_start + (sx.end - sx.start),
+                            sy.texture_start + (sy.end - sy.start)},
+                           geometry.grown_quad(q, double(sx.end - sx.start), double(sy.end - sy.start)), kIdentity,
+                           render::SpriteFilter::None);
+    }
+  }
+}
+
+bool same_camera(const ViewCamera& a, const ViewCamera& b) {
+  return a.centre_x == b.centre_x && a.centre_y == b.centre_y && a.angle == b.angle && a.tile_size == b.tile_size &&
+         a.screen_x == b.screen_x && a.screen_y == b.screen_y && a.sin == b.sin && a.cos == b.cos;
+}
+
+// Whether the memo was drawn for this very camera, surface and state of the squares.
+bool memo_holds(const GroundPassMemo& memo, const ViewCamera& camera, uint32_t width, uint32_t height, double radius,
+                const GroundTileCache& cache) {
+  return memo.valid && same_camera(memo.camera, camera) && memo.width == width && memo.height == height &&
+         memo.radius == radius && memo.serial == cache.serial && memo.applied == cache.applied;
+}
+
+// Keeps the record just pushed for a square that does not move with time.
+void remember_still(GroundPassMemo& memo, const render::Renderer& renderer, uint16_t group) {
+  const auto index = static_cast<uint32_t>(memo.still.size());
+  memo.still.push_back(renderer.instances.back());
+  if (!memo.steps.empty() && !memo.steps.back().animated && memo.steps.back().group == group) {
+    ++memo.steps.back().count;
+    return;
+  }
+  GroundPassStep step;
+  step.group = group;
+  step.first = index;
+  step.count = 1;
+  memo.steps.push_back(step);
+}
+
+void replay(const GroundPassMemo& memo, const GroundGeometry& geometry, int32_t now, const GroundTileCache& cache,
+            std::vector<std::array<float, 2>>& scrolls, render::Renderer& renderer) {
+  const std::span<const render::Instance> still(memo.still);
+  for (const GroundPassStep& step : memo.steps) {
+    if (step.animated) {
+      draw_animated_square(geometry, {step.corner_x, step.corner_y}, step.base, step.kind, step.motion, now, cache,
+                           scrolls, renderer);
+    } else {
+      renderer.push_sprites(still.subspan(step.first, step.count), step.group);
+    }
+  }
+}
+
+}  // namespace
+
+void draw_ground_pass(const ViewCamera& camera, uint32_t width, uint32_t height, double radius, int32_t now,
+                      const world::World& world, const GroundMap& grounds, const Sprites& sprites,
+                      GroundTileCache& cache, render::Renderer& renderer) {
+  sync_ground_tile_cache(cache, world);
+  const GroundGeometry geometry(camera);
+  GroundPassMemo& memo = cache.last_pass;
+  std::vector<std::array<float, 2>>& scrolls = memo.scrolls;
+  scrolls.assign(cache.motions.size() * 2, {-1.0f, -1.0f});
+  if (memo_holds(memo, camera, width, height, radius, cache)) {
+    replay(memo, geometry, now, cache, scrolls, renderer);
+    return;
+  }
+
+  memo.valid = false;
+  memo.still.clear();
+  memo.steps.clear();
+  const Vec east = geometry.east, south = geometry.south;
+  const ScreenPoint o = world_origin_on_screen(camera);
+  const Vec origin{o.x, o.y};
+  const double T = camera.tile_size;
+  const double left = -T, right = double(width) + T, top = -T, bottom = double(height) + T;
+  const SquareRange range = candidate_squares(camera, radius, world.width, world.height);
+  // A square drawn whole is the same quad everywhere, only moved.
+  const render::QuadTransform whole = geometry.grown_quad({0, 0}, 1, 1);
+
+  std::vector<GroundPassMemo::QueuedOverlay>& overlays = memo.overlays;
+  overlays.clear();
   for (int32_t j = range.row_first; j <= range.row_last; ++j) {
     const Vec row_start = origin + (double(j) + 0.5) * south + 0.5 * east;  // centre of column 0
     int32_t first = range.col_first, last = range.col_last;
@@ -101,36 +190,35 @@ void draw_ground_pass(const ViewCamera& camera, uint32_t width, uint32_t height,
         render::QuadTransform quad = whole;
         quad.origin = {float(corner.x + double(whole.origin[0])), float(corner.y + double(whole.origin[1]))};
         renderer.push_sprite(tile.base, {0, 0, 1, 1}, quad, kIdentity, render::SpriteFilter::None);
+        remember_still(memo, renderer, static_cast<uint16_t>(tile.base.page >> 3));
       } else if (tile.kind != GroundTileKind::Composed) {
-        if (scrolls.size() < cache.motions.size() * 2) scrolls.resize(cache.motions.size() * 2, {-1.0f, -1.0f});
-        std::array<float, 2>& scroll = scrolls[size_t{tile.motion} * 2 + (tile.kind == GroundTileKind::Flow)];
-        if (scroll[0] < 0) {
-          const auto [dx, dy] = cache.motions[tile.motion];
-          scroll = ground_scroll(tile.kind, dx, dy, now);
-        }
-        const ScrollSegments xs = scroll_segments(scroll[0]), ys = scroll_segments(scroll[1]);
-        for (int a = 0; a < xs.count; ++a) {
-          const ScrollSegment& sx = xs.segment[a];
-          for (int b = 0; b < ys.count; ++b) {
-            const ScrollSegment& sy = ys.segment[b];
-            const Vec q = corner + double(sx.start) * east + double(sy.start) * south;
-            renderer.push_sprite(tile.base,
-                                 {sx.texture_start, sy.texture_start, sx.texture_start + (sx.end - sx.start),
-                                  sy.texture_start + (sy.end - sy.start)},
-                                 grown_quad(q, double(sx.end - sx.start), double(sy.end - sy.start)), kIdentity,
-                                 render::SpriteFilter::None);
-          }
-        }
+        draw_animated_square(geometry, corner, tile.base, tile.kind, tile.motion, now, cache, scrolls, renderer);
+        GroundPassStep step;
+        step.animated = true;
+        step.base = tile.base;
+        step.kind = tile.kind;
+        step.motion = tile.motion;
+        step.corner_x = corner.x;
+        step.corner_y = corner.y;
+        memo.steps.push_back(step);
       }
-      if (tile.has_overlay) overlays.push_back({tile.overlay, corner});
+      if (tile.has_overlay) overlays.push_back({tile.overlay, corner.x, corner.y});
     }
   }
   const std::array<float, 4> axes{float(east.x), float(east.y), float(south.x), float(south.y)};
-  for (const QueuedOverlay& overlay : overlays) {
+  for (const GroundPassMemo::QueuedOverlay& overlay : overlays) {
     renderer.push_sprite(overlay.rect, {0, 0, 1, 1},
-                         render::QuadTransform{{float(overlay.corner.x), float(overlay.corner.y)}, axes}, kIdentity,
+                         render::QuadTransform{{float(overlay.corner_x), float(overlay.corner_y)}, axes}, kIdentity,
                          render::SpriteFilter::None);
+    remember_still(memo, renderer, static_cast<uint16_t>(overlay.rect.page >> 3));
   }
+  memo.camera = camera;
+  memo.width = width;
+  memo.height = height;
+  memo.radius = radius;
+  memo.serial = cache.serial;
+  memo.applied = cache.applied;
+  memo.valid = true;
 }
 
 }  // namespace qlm::app

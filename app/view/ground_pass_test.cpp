@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <numbers>
 
 #include "render/null_renderer_fixture.hpp"
@@ -114,6 +116,47 @@ TEST_F(PassFixture, EmptyMapsAndUnknownSquaresDrawNothing) {
   one.set_tile(0, 0, 1);
   EXPECT_EQ(draw(one, flat(0.5, 0.5)), 1u);
   EXPECT_EQ(draw(one, ViewCamera{NAN, NAN, 0, 50, 400, 300, 0, 1}), 0u);
+}
+
+// A pass drawn for the camera and squares of the last one copies its still records: it must give
+// what the whole pass gives, at every time and after a square changes.
+TEST_F(PassFixture, ARepeatedPassDrawsWhatAFreshOneDraws) {
+  world::World world = make_world(6, 4);
+  world::testing::fill(world, 1);
+  world.set_tile(1, 1, 2);
+  world.set_tile(4, 2, 3);
+  world.set_tile(5, 3, 2);
+  const ViewCamera camera = flat(3, 2);
+  const auto drawn = [&] {
+    return std::pair{renderer->instances, renderer->batches};
+  };
+  const auto fresh = [&](int32_t now) {  // the whole pass, on the same tiles and atlas
+    cache.last_pass.valid = false;
+    draw(world, camera, now);
+    return drawn();
+  };
+  const auto same = [](const auto& a, const auto& b) {
+    return a.first.size() == b.first.size() &&
+           std::memcmp(a.first.data(), b.first.data(), a.first.size() * sizeof(render::Instance)) == 0 &&
+           a.second == b.second;
+  };
+  draw(world, camera, 0);
+  // 4000 ms puts the flow back at offset 0: one segment instead of two.
+  for (int32_t now : {16, 1000, 4000, 4016}) {
+    draw(world, camera, now);
+    const auto repeated = drawn();
+    EXPECT_TRUE(same(repeated, fresh(now))) << now;
+  }
+  world.set_tile(2, 2, 3);
+  draw(world, camera, 32);
+  const auto after_change = drawn();
+  EXPECT_TRUE(same(after_change, fresh(32)));
+  // Something drawn before the pass: its batch takes the still records in, as single pushes would.
+  renderer->begin_frame();
+  renderer->fill_rect(0, 0, 1, 1, 0xFFFFFF, 1);
+  draw_ground_pass(camera, 800, 600, visible_radius(camera, 800, 600), 48, world, grounds, sprites, cache, *renderer);
+  EXPECT_EQ(renderer->batches.size(), 1u);
+  EXPECT_EQ(renderer->instances.size(), after_change.first.size() + 1);
 }
 
 }  // namespace

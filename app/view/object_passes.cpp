@@ -130,7 +130,7 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
   if (!mesh) return;
   const double theta = mesh->quarter_turns * 90 * kDegrees;
   const Placement place{view.camera, object.x, object.y, std::cos(theta), std::sin(theta)};
-  std::vector<render::Point> screen;
+  std::vector<render::Point> screen, uv;
   for (const ConnectedFace& face : mesh->faces) {
     const render::Point s0 = place.screen(face.defining[0]), s1 = place.screen(face.defining[1]),
                         s2 = place.screen(face.defining[2]);
@@ -156,7 +156,7 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
 
     screen.clear();
     for (const Vec3& c : face.corners) screen.push_back(place.screen(c));
-    std::vector<render::Point> uv(face.corners.size());
+    uv.assign(face.corners.size(), render::Point{});
     if (face.uv_mode == UvMode::Planar) {
       const float e1x = s1.x - s0.x, e1y = s1.y - s0.y, e2x = s2.x - s0.x, e2y = s2.y - s0.y;
       const float det = e1x * e2y - e1y * e2x;
@@ -213,13 +213,23 @@ void draw_model(const ObjectScene& scene, const world::WorldObject& object, cons
   }
 }
 
-void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot) {
+// The look of the last projectile kind drawn: shots come in volleys of one kind, and finding the
+// look means hashing its name.
+struct ShotLook {
+  const data::ProjectileDef* projectile = nullptr;
+  const data::ObjectDef* look = nullptr;
+};
+
+void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, ShotLook& last) {
   const ViewParams& view = scene.view;
   const data::Definitions& defs = view.definitions;
   const data::ProjectileDef* pd = world::projectile_def(shot, defs);
   if (!pd) return;
-  const std::optional<uint16_t> type = defs.object_type(pd->object_id);
-  const data::ObjectDef* look = type ? defs.object(*type) : nullptr;
+  if (pd != last.projectile) {
+    const std::optional<uint16_t> type = defs.object_type(pd->object_id);
+    last = {pd, type ? defs.object(*type) : nullptr};
+  }
+  const data::ObjectDef* look = last.look;
   if (!look) return;
   const auto region = texture_region(view.sprites, look->texture, shot.bullet_id);
   if (!region) return;
@@ -300,6 +310,7 @@ std::vector<AnchoredObject> draw_object_passes(const ObjectScene& scene, std::sp
   }
   if (!shadow) shadow = pack(scene.renderer, shadow_image());
   if (shadow && scene.view.shadows) draw_shadows(scene, items, *shadow);
+  ShotLook last_shot;
   for (const DrawItem& item : items) {
     switch (item.kind) {
       case DrawKind::Sprite:
@@ -310,7 +321,7 @@ std::vector<AnchoredObject> draw_object_passes(const ObjectScene& scene, std::sp
       case DrawKind::Model:
         if (item.model) draw_model(scene, *item.object, *item.def, *item.model);
         break;
-      case DrawKind::Shot: draw_shot(scene, *item.shot); break;
+      case DrawKind::Shot: draw_shot(scene, *item.shot, last_shot); break;
     }
   }
   return anchors;

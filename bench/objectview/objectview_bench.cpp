@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ratio_reporter.hpp"
 #include "render/gpu_null.hpp"
 #include "view/world_objects_scene.hpp"
 
@@ -51,4 +52,9 @@ BENCHMARK(BM_WorldFrame)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchma
 }  // namespace
 }  // namespace qlm::app
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qlm::bench::run_with_ratios(
+      argc, argv,
+      {{"BM_WorldFrame/1000", "", "one world frame at 2000 objects, 1000 shots, 6000 particles", "", 0.6},
+       {"BM_WorldFrame/2000", "BM_WorldFrame/1000", "one world frame at twice the load", "the full load", 2.05}});
+}

@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <map>
 #include <random>
+#include <string>
 
-#include <unistd.h>
+#include "ratio_reporter.hpp"
 
 using namespace qlm::render;
 
@@ -91,34 +91,11 @@ void BM_MemcpyInstanceBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyInstanceBytes)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then the cost of a frame as a multiple of the memcpy.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto push = times_.find("BM_PushBatchUpload"), copy = times_.find("BM_MemcpyInstanceBytes");
-    if (push != times_.end() && copy != times_.end() && copy->second > 0) {
-      GetOutputStream() << "push + batch + upload of " << kSprites << " sprites = " << push->second / copy->second
-                        << " x memcpy of their instance bytes (goal: within 5)\n";
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  return qlm::bench::run_with_ratios(
+      argc, argv,
+      {{"BM_PushBatchUpload", "BM_MemcpyInstanceBytes",
+        "push + batch + upload of " + std::to_string(kSprites) + " sprites", "memcpy of their instance bytes", 3}});
 }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "gfx/graphics.hpp"
+#include "ratio_reporter.hpp"
 #include "render/gpu_null.hpp"
 #include "view/ground_pass.hpp"
 #include "view/ground_tiles.hpp"
@@ -122,4 +123,8 @@ BENCHMARK(BM_CacheRebuildAfterOnePercent)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace qlm::app
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qlm::bench::run_with_ratios(argc, argv,
+                                     {{"BM_GroundPassWarm", "BM_PushSameSpriteCount",
+                                       "warm ground pass", "plain pushes of as many sprites", 2}});
+}

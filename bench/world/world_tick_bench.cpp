@@ -10,6 +10,7 @@
 #include <random>
 
 #include "data/definitions.hpp"
+#include "ratio_reporter.hpp"
 #include "world/world.hpp"
 
 namespace qlm::world {
@@ -108,4 +109,8 @@ BENCHMARK(BM_WorldTickSameMap)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicroseco
 }  // namespace
 }  // namespace qlm::world
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qlm::bench::run_with_ratios(argc, argv,
+                                     {{"BM_WorldTick/2000", "BM_WorldTick/1000",
+                                       "one tick at 2000 objects and shots", "at 1000", 2.1}});
+}

@@ -15,13 +15,27 @@ void Renderer::begin_frame() {
   vertices.clear();
   batches.clear();
   world_marker.reset();
+  open_batch_ = kNoOpenBatch;
   post_filter = PostFilter::None;
 }
 
 void Renderer::end_world(PostFilter filter, float radius) {
   world_marker = static_cast<uint32_t>(batches.size());
+  open_batch_ = kNoOpenBatch;  // world and interface never share a draw
   post_filter = filter;
   post_radius = radius;
+}
+
+void Renderer::open_batch(uint32_t key, BatchKind kind, uint32_t first, uint32_t count, uint16_t group) {
+  batches.push_back(Batch{first, first + count, group, kind});
+  open_batch_ = key;
+}
+
+void Renderer::push_sprites(std::span<const Instance> records, uint16_t group) {
+  if (records.empty()) return;
+  const auto first = static_cast<uint32_t>(instances.size());
+  instances.insert(instances.end(), records.begin(), records.end());
+  merge_or_open_batch(BatchKind::Sprites, first, static_cast<uint32_t>(records.size()), group);
 }
 
 void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>& points, const std::array<Point, 3>& uvs,

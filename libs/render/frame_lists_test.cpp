@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <vector>
+
 using namespace qlm::render;
 using namespace qlm::render::testing;
 using ::testing::ElementsAre;
@@ -55,6 +58,23 @@ TEST_F(FrameLists, TheWorldMarkerStartsTheInterfaceInABatchOfItsOwn) {
   EXPECT_EQ(r->post_filter, PostFilter::None);
   r->end_world(PostFilter::Grey, 0);
   EXPECT_EQ(r->world_marker, 0u);
+}
+
+TEST_F(FrameLists, RecordsPushedAgainMergeAsTheirSinglePushesWould) {
+  push_plain(*r, rect_on_page(9));
+  push_plain(*r, rect_on_page(10));
+  const std::vector<Instance> kept(r->instances.begin(), r->instances.end());
+  r->begin_frame();
+  push_plain(*r, rect_on_page(8));
+  r->push_sprites(kept, 1);  // joins the open batch of group 1
+  r->push_sprites({}, 0);    // nothing, and no empty batch
+  r->end_world(PostFilter::None, 0);
+  r->push_sprites(kept, 1);  // the interface starts its own batch
+  push_plain(*r, rect_on_page(0));
+  EXPECT_THAT(r->batches, ElementsAre(Batch{0, 3, 1, BatchKind::Sprites}, Batch{3, 5, 1, BatchKind::Sprites},
+                                      Batch{5, 6, 0, BatchKind::Sprites}));
+  ASSERT_EQ(r->instances.size(), 6u);
+  EXPECT_EQ(std::memcmp(&r->instances[3], kept.data(), 2 * sizeof(Instance)), 0);
 }
 
 TEST_F(FrameLists, SpriteRecordCarriesCornersFilterAndSlot) {

@@ -56,8 +56,11 @@ struct Renderer {
   void begin_frame();
   void end_world(PostFilter filter, float radius);
   // `sub`: fractions of the rectangle at the quad's (0, 0) and (1, 1) corners; {0, 0, 1, 1} is whole.
-  void push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
-                   const ColourTransform& colour, SpriteFilter filter);
+  [[gnu::always_inline]] void push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
+                                          const ColourTransform& colour, SpriteFilter filter);
+  // Records made by earlier push_sprite calls, all of page group `group`, appended as those calls
+  // would append them again.
+  void push_sprites(std::span<const Instance> records, uint16_t group);
   void push_triangle(SpriteRect rect, const std::array<Point, 3>& points, const std::array<Point, 3>& uvs,
                      const std::array<std::array<float, 4>, 3>& colours, bool repeat);
   void fill_rect(float x, float y, float width, float height, uint32_t colour, float alpha);
@@ -130,28 +133,34 @@ struct Renderer {
     bool exact_inverse;
   };
   PageUnits page_units_;
+  // The batch key (group << 1 | kind) that the next primitive may join, or kNoOpenBatch. The last
+  // batch of a kind always ends at the end of its list, since only the pushes append to the lists,
+  // so an equal key is the whole merge rule; begin_frame and end_world close it.
+  static constexpr uint32_t kNoOpenBatch = ~0u;
+  uint32_t open_batch_ = kNoOpenBatch;
 
   void merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group);
+  void open_batch(uint32_t key, BatchKind kind, uint32_t first, uint32_t count, uint16_t group);
   void upload_lists();
   void rebuild_page_groups();
   void prepare_scene();
   RgbaImage read_back(gpu::Buffer buffer, uint32_t row_bytes);
 };
 
-// Every drawn sprite goes through these two, so they are inline: callers' constant arguments fold.
+// Every drawn sprite goes through these two, so they are inline, always: callers' constant arguments
+// fold, and the transforms they build field by field are not stored only to be read back whole
+// (which stalls the read).
 
 // The primitives [first, first + count) join the last batch when it is of the same kind and group
 // and ends where they start, unless the world marker sits right here: world and interface never
 // share a draw.
 inline void Renderer::merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group) {
-  if (!batches.empty() && world_marker != batches.size()) {
-    Batch& last = batches.back();
-    if (last.kind == kind && last.group == group && last.end == first) {
-      last.end = first + count;
-      return;
-    }
+  const uint32_t key = uint32_t{group} << 1 | static_cast<uint32_t>(kind);
+  if (key == open_batch_) [[likely]] {
+    batches.back().end = first + count;
+    return;
   }
-  batches.push_back(Batch{first, first + count, group, kind});
+  open_batch(key, kind, first, count, group);
 }
 
 inline void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,

@@ -1,0 +1,78 @@
+#pragma once
+// The frame-path benchmarks print, after the usual table, the figures their goals are set in: the
+// CPU time of one run as a multiple of another's, or a CPU time in milliseconds, each with its goal
+// (CPU time, so that a loaded machine taking the core away does not count).
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace qlm::bench {
+
+struct RatioLine {
+  std::string numerator;    // a run's name as the table shows it
+  std::string denominator;  // empty: the numerator's own time in milliseconds
+  std::string text;         // printed before the figure
+  std::string against;      // what the figure is a multiple of (ratio lines)
+  double goal = 0;          // the most the figure may be
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RatioReporter(std::vector<RatioLine> lines)
+      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), lines_(std::move(lines)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (!run.error_occurred) seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime() * unit_seconds(run.time_unit);
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const RatioLine& line : lines_) {
+      const auto top = seconds_.find(line.numerator);
+      if (top == seconds_.end()) continue;
+      if (line.denominator.empty()) {
+        GetOutputStream() << line.text << " = " << top->second * 1e3 << " ms (goal: at most " << line.goal << ")\n";
+        continue;
+      }
+      const auto bottom = seconds_.find(line.denominator);
+      if (bottom == seconds_.end() || bottom->second <= 0) continue;
+      GetOutputStream() << line.text << " = " << top->second / bottom->second << " x " << line.against
+                        << " (goal: at most " << line.goal << ")\n";
+    }
+  }
+
+ private:
+  static double unit_seconds(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond: return 1e-9;
+      case benchmark::kMicrosecond: return 1e-6;
+      case benchmark::kMillisecond: return 1e-3;
+      case benchmark::kSecond: return 1;
+    }
+    return 1;
+  }
+
+  std::vector<RatioLine> lines_;
+  std::map<std::string, double> seconds_;
+};
+
+// The main of a benchmark with ratio lines.
+inline int run_with_ratios(int argc, char** argv, std::vector<RatioLine> lines) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter(std::move(lines));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace qlm::bench
