@@ -136,7 +136,7 @@ TEST_F(StartupTest, CredentialsFileErrorsNameTheFileAndTheKey) {
 
 TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   const std::string file = write_file("creds.txt", "email:  a@b.c \r\npassword: p&w d\r\n");
-  start({"--account", server->base_url() + "/api//", "--credentials", file, "--stay"});
+  start({"--account", server->base_url() + "/api//", "--credentials", file, "--stay", "--no-update"});
   ASSERT_TRUE(app.account_request);
   EXPECT_FALSE(app.account_request->auto_play);
   EXPECT_EQ(app.menu.screen, Screen::Busy);
@@ -150,7 +150,7 @@ TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   EXPECT_EQ(app.menu.server_label, "Account server: " + server->base_url() + "/api");
   ASSERT_TRUE(app.audio);
   EXPECT_EQ(app.audio->sound_base, server->base_url() + "/api");
-  EXPECT_FALSE(app.updater);  // no release key in a test build, or no published build
+  EXPECT_FALSE(app.updater);
 
   const auto requests = requests_after_wait(1);
   ASSERT_EQ(requests.size(), 1u);
@@ -158,7 +158,7 @@ TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   EXPECT_EQ(requests[0].target, "/api/char/list");
   EXPECT_EQ(requests[0].body, "guid=a%40b.c&password=p%26w+d");
   EXPECT_THAT(log.str(), HasSubstr("account server " + server->base_url() + "/api, game ws://127.0.0.1:"));
-  EXPECT_THAT(log.str(), HasSubstr("updates: off ("));
+  EXPECT_THAT(log.str(), HasSubstr("updates: off (--no-update)"));
 }
 
 TEST_F(StartupTest, CredentialsFileWithoutStayAutoPlays) {

@@ -47,7 +47,9 @@ class StartupE2eTest : public testing::Test {
 
   // Runs the client with the arguments until it ends by itself (it takes a screenshot and stops).
   ClientRun run_client(std::vector<std::string> rest) {
-    std::vector<std::string> args{QLM_CLIENT_PATH, "--shot", (folder / "shot.png").string(), "--shot-after", "2"};
+    // The test build carries a release key, and the updater would ask the account service too.
+    std::vector<std::string> args{QLM_CLIENT_PATH, "--no-update", "--shot", (folder / "shot.png").string(),
+                                  "--shot-after", "2"};
     args.insert(args.end(), rest.begin(), rest.end());
     std::vector<std::string> env{"APPDATA=" + folder.path().string(), "QLM_LOG=info", "QLM_LOG_STYLE=never",
                                  "SDL_AUDIODRIVER=dummy",

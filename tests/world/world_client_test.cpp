@@ -308,8 +308,8 @@ TEST_F(WorldClient, SignsInThroughTheSignInScreen) {
   const std::string saved = testing::read_file(run / "appdata" / "Quillmoor-pc" / "login.txt");
   EXPECT_THAT(saved, ::testing::StartsWith("tester@zarnhollow.test\n"));
   EXPECT_THAT(saved, ::testing::Not(HasSubstr("lantern")));
-  // Past the main menu and the sign-in form: neither's orange main button is on screen (the
-  // character screen draws its own content once it is built).
+  // Past the main menu and the sign-in form: neither's solid orange main button is on screen (the
+  // character cards have only orange rims and fame numbers).
   const auto image = read_png(shot);
   ASSERT_TRUE(image);
   size_t accent = 0;
@@ -319,7 +319,7 @@ TEST_F(WorldClient, SignsInThroughTheSignInScreen) {
       accent += p[0] > 220 && p[1] > 100 && p[1] < 150 && p[2] < 100;
     }
   }
-  EXPECT_EQ(accent, 0u);
+  EXPECT_LT(accent, 400u) << "a Play or Sign in button covers about 4000 of these samples";
 }
 
 }  // namespace
