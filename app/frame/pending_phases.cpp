@@ -10,7 +10,6 @@ bool slot_being_dragged(const App&) { return false; }
 void settle_npc_service_replies(App&, FrameValues&) {}
 void run_update_monitor(App&, FrameValues&) {}
 
-void build_side_panel_model(App&, FrameValues&) {}
 void run_hotkeys(App&, FrameValues&) {}
 
 // Of the interactions, only the effect switches so far: the session's effects follow the settings.
@@ -32,12 +31,8 @@ void send_chat_texts(App& app, FrameValues&) { app.chat_texts.clear(); }
 
 void save_camera_angle_and_effect_hook(App&, FrameValues&) {}
 void run_effects(App&, FrameValues&) {}
-void draw_quest_board(App&, FrameValues&, UiCtx&) {}
-void draw_side_panel(App&, FrameValues&, UiCtx&) {}
 void draw_chat_box(App&, FrameValues&, UiCtx&) {}
-void draw_counters_and_wave(App&, FrameValues&, UiCtx&) {}
 void send_view_radius_shots_and_ability(App&, FrameValues&) {}
-void draw_frame_rate_and_status(App&, FrameValues&, UiCtx&) {}
 void draw_game_windows(App&, FrameValues&, UiCtx&) {}
 void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}
 void draw_options_and_changelog(App&, FrameValues&, UiCtx&) {}
