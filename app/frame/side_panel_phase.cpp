@@ -22,9 +22,12 @@ std::optional<HudInvite> invite_card(const std::optional<PendingInvite>& invite)
   return std::visit(
       [](const auto& p) -> HudInvite {
         using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, invite::Trade>) return {HudInviteKind::Trade, p.partner, {}};
-        else if constexpr (std::is_same_v<T, invite::Party>) return {HudInviteKind::Party, p.inviter, {}};
-        else return {HudInviteKind::Guild, p.inviter, p.guild};
+        if constexpr (std::is_same_v<T, invite::Trade>)
+          return {HudInviteKind::Trade, p.partner, {}};
+        else if constexpr (std::is_same_v<T, invite::Party>)
+          return {HudInviteKind::Party, p.inviter, {}};
+        else
+          return {HudInviteKind::Guild, p.inviter, p.guild};
       },
       *invite);
 }

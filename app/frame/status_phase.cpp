@@ -48,7 +48,8 @@ void draw_counters_and_wave(App& app, FrameValues& frame, UiCtx& ui) {
   const float s = frame.layout.ui;
   const world::WorldObject* player = game.world ? game.world->player() : nullptr;
   frame.counters_height = player ? draw_stat_counters(ui, s, frame.layout.panel_x, *player) : 0;
-  if (const std::optional<int32_t> seconds = game.wave.shown_seconds(static_cast<int32_t>(frame.clock.now_ms))) {
+  if (const std::optional<int32_t> seconds =
+          game.wave.shown_seconds(static_cast<int32_t>(frame.clock.now_ms))) {
     draw_wave_panel(ui, s, game.wave.wave, *seconds);
   } else if (game.show_star_rank && player) {
     if (const std::optional<int32_t> stars = player->stat_int(30)) draw_star_rank(ui, s, *stars);
@@ -67,8 +68,8 @@ void draw_frame_rate_and_status(App& app, FrameValues& frame, UiCtx& ui) {
                   frame.counters_height + 4 * layout.ui, TextStyle{px, 0xB0FFB0, 1});
   }
   if (!game.status.empty()) {
-    draw_text_centered(ui.glyphs, ui.fonts, ui.renderer, game.status, layout.panel_x / 2, layout.height / 2 + 40,
-                       TextStyle{18, 0xFFFFFF, 1});
+    draw_text_centered(ui.glyphs, ui.fonts, ui.renderer, game.status, layout.panel_x / 2,
+                       layout.height / 2 + 40, TextStyle{18, 0xFFFFFF, 1});
   }
 }
 

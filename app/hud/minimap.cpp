@@ -9,6 +9,7 @@
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
 #include "hud/side_panel_model.hpp"
+#include "hud/type_lookup.hpp"
 #include "render/renderer.hpp"
 #include "world/world.hpp"
 
@@ -79,7 +80,8 @@ uint32_t minimap_object_colour(MinimapColourCache& cache, const Sprites& sprites
     if (def->color) {
       colour = *def->color;
     } else {
-      const data::TextureRef& texture = is_wall_class(def->object_class) && def->top ? *def->top : def->texture;
+      const data::TextureRef& texture =
+          is_wall_class(def->object_class) && def->top ? *def->top : def->texture;
       colour = region_colour(sprites, first_texture_region(sprites, texture)).value_or(0);
     }
   }
@@ -95,36 +97,50 @@ uint32_t minimap_ground_colour(MinimapColourCache& cache, const Sprites& sprites
   if (const auto it = cache.grounds.find(type); it != cache.grounds.end()) {
     colour = it->second;
   } else if (const data::GroundDef* def = definitions.ground(type)) {
-    colour = def->color ? *def->color : region_colour(sprites, first_texture_region(sprites, def->texture)).value_or(0);
+    colour = def->color ? *def->color
+                        : region_colour(sprites, first_texture_region(sprites, def->texture)).value_or(0);
   }
   cache.grounds[type] = colour;
   cache.ground_table[type] = static_cast<int32_t>(colour & 0xFFFFFF);
   return colour & 0xFFFFFF;
 }
 
-std::vector<MinimapRun> minimap_tile_runs(const MinimapView& view, const world::World& world,
-                                          MinimapColourCache& cache, const Sprites& sprites,
-                                          const data::Definitions& definitions) {
-  const float scale = view.scale;
-  const int64_t step = std::max<int64_t>(static_cast<int64_t>(std::ceil(2.0f / scale)), 1);
-  const float cell = static_cast<float>(step) * scale;
-  const int64_t reach = static_cast<int64_t>(std::ceil((view.w / 2) / scale)) + step;
-  const int64_t base_x = step * floor_div(static_cast<int64_t>(std::floor(view.centre_x)), step);
-  const int64_t base_y = step * floor_div(static_cast<int64_t>(std::floor(view.centre_y)), step);
-  const int64_t n = (2 * reach) / step + 1;
+namespace {
 
-  // The colours of square-filling objects on the sampled tiles; -1 where there is none.
-  std::vector<int64_t> objects(static_cast<size_t>(n * n), -1);
-  for (const auto& [id, object] : world.objects) {
-    const data::ObjectDef* def = definitions.object(object.type);
-    if (!def || !def->static_object || !def->occupy_square || def->no_mini_map) continue;
+// The sampled tiles around the view's centre, with the colours of the square-filling objects on
+// them (-1 where there is none).
+struct SampleGrid {
+  int64_t step = 1, reach = 0, base_x = 0, base_y = 0, n = 0;
+  float cell = 0;
+  std::vector<int64_t> objects;
+
+  explicit SampleGrid(const MinimapView& view) {
+    step = std::max<int64_t>(static_cast<int64_t>(std::ceil(2.0f / view.scale)), 1);
+    cell = static_cast<float>(step) * view.scale;
+    reach = static_cast<int64_t>(std::ceil((view.w / 2) / view.scale)) + step;
+    base_x = step * floor_div(static_cast<int64_t>(std::floor(view.centre_x)), step);
+    base_y = step * floor_div(static_cast<int64_t>(std::floor(view.centre_y)), step);
+    n = (2 * reach) / step + 1;
+    objects.assign(static_cast<size_t>(n * n), -1);
+  }
+
+  void add(const world::WorldObject& object, const data::ObjectDef& def, MinimapColourCache& cache,
+           const Sprites& sprites, const data::Definitions& definitions) {
+    if (!def.static_object || !def.occupy_square || def.no_mini_map) return;
     const int64_t ox = static_cast<int64_t>(std::floor(object.x)) + reach - base_x;
     const int64_t oy = static_cast<int64_t>(std::floor(object.y)) + reach - base_y;
-    if (ox < 0 || oy < 0 || ox % step != 0 || oy % step != 0 || ox / step >= n || oy / step >= n) continue;
+    if (ox < 0 || oy < 0 || ox % step != 0 || oy % step != 0 || ox / step >= n || oy / step >= n) return;
     objects[static_cast<size_t>(oy / step * n + ox / step)] =
         minimap_object_colour(cache, sprites, definitions, object.type);
   }
+};
 
+std::vector<MinimapRun> runs_of(const SampleGrid& grid, const MinimapView& view, const world::World& world,
+                                MinimapColourCache& cache, const Sprites& sprites,
+                                const data::Definitions& definitions) {
+  const float scale = view.scale, cell = grid.cell;
+  const int64_t step = grid.step, reach = grid.reach, base_x = grid.base_x, base_y = grid.base_y, n = grid.n;
+  const std::vector<int64_t>& objects = grid.objects;
   std::vector<MinimapRun> runs;
   const double centre_x = view.x + view.w / 2.0, centre_y = view.y + view.w / 2.0;
   for (int64_t row = 0; row < n; ++row) {
@@ -144,14 +160,16 @@ std::vector<MinimapRun> minimap_tile_runs(const MinimapView& view, const world::
       const float left = static_cast<float>(centre_x + static_cast<double>(tx - view.centre_x) * scale);
       const float x0 = std::max(left, view.x), x1 = std::min(left + cell, view.x + view.w);
       const bool inside = tx >= 0 && ty >= 0 && tx < world.width && ty < world.height;
-      const size_t index = inside ? world.square_index(static_cast<int32_t>(tx), static_cast<int32_t>(ty)) : 0;
+      const size_t index =
+          inside ? world.square_index(static_cast<int32_t>(tx), static_cast<int32_t>(ty)) : 0;
       if (!inside || !world.known[index] || !(x1 > x0)) {
         end_run();
         continue;
       }
       const int64_t object = objects[static_cast<size_t>(row * n + col)];
-      const uint32_t colour = object >= 0 ? static_cast<uint32_t>(object)
-                                          : minimap_ground_colour(cache, sprites, definitions, world.ground_types[index]);
+      const uint32_t colour =
+          object >= 0 ? static_cast<uint32_t>(object)
+                      : minimap_ground_colour(cache, sprites, definitions, world.ground_types[index]);
       if (run && run->colour == colour && run->x1 == x0) {
         run->x1 = x1;
         continue;
@@ -162,6 +180,19 @@ std::vector<MinimapRun> minimap_tile_runs(const MinimapView& view, const world::
     end_run();
   }
   return runs;
+}
+
+}  // namespace
+
+std::vector<MinimapRun> minimap_tile_runs(const MinimapView& view, const world::World& world,
+                                          MinimapColourCache& cache, const Sprites& sprites,
+                                          const data::Definitions& definitions) {
+  SampleGrid grid(view);
+  TypeLookup definition_of(definitions);
+  for (const auto& [id, object] : world.objects)
+    if (const data::ObjectDef* def = definition_of(object.type))
+      grid.add(object, *def, cache, sprites, definitions);
+  return runs_of(grid, view, world, cache, sprites, definitions);
 }
 
 bool minimap_zoom_enabled(int32_t step, uint32_t zoom_index, size_t level_count) {
@@ -177,30 +208,41 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
   const UiRect box{view.x, view.y, view.w, view.h};
 
   draw_soft_shadow(renderer, box, 6 * s, 6 * s, 0.0816667f);
-  draw_rounded_rect(renderer, {box.x - 3 * s, box.y - 3 * s, box.w + 6 * s, box.h + 6 * s}, 7 * s, 0x44365F, 1, 0x332947,
-                    1);
-  draw_rounded_rect(renderer, {box.x - 3 * s + lw, box.y - 3 * s + lw, box.w + 6 * s - 2 * lw, box.h + 6 * s - 2 * lw},
+  draw_rounded_rect(renderer, {box.x - 3 * s, box.y - 3 * s, box.w + 6 * s, box.h + 6 * s}, 7 * s, 0x44365F,
+                    1, 0x332947, 1);
+  draw_rounded_rect(renderer,
+                    {box.x - 3 * s + lw, box.y - 3 * s + lw, box.w + 6 * s - 2 * lw, box.h + 6 * s - 2 * lw},
                     std::max(7 * s - lw, 0.0f), 0x1B1B1B, 1, 0x1B1B1B, 1);
 
-  for (const MinimapRun& run : minimap_tile_runs(view, world, cache, ui.sprites, ui.definitions))
-    renderer.fill_rect(run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0, run.colour, 1);
-
+  // One pass over the objects fills the tile grid and finds the dots; the tiles go first.
+  SampleGrid grid(view);
+  struct Dot {
+    float x, y;
+    uint32_t colour;
+  };
+  std::vector<Dot> dots;
+  TypeLookup definition_of(ui.definitions);
   for (const auto& [id, object] : world.objects) {
-    if (id == world.player_id) continue;
-    const data::ObjectDef* def = ui.definitions.object(object.type);
-    if (!def || def->no_mini_map) continue;
+    const data::ObjectDef* def = definition_of(object.type);
+    if (!def) continue;
+    grid.add(object, *def, cache, ui.sprites, ui.definitions);
+    if (id == world.player_id || def->no_mini_map) continue;
     std::optional<uint32_t> colour;
-    if (def->player) colour = 0xFFFF00;
-    else if (def->object_class == data::ObjectClass::Portal || def->object_class == data::ObjectClass::GuildHallPortal)
+    if (def->player)
+      colour = 0xFFFF00;
+    else if (def->object_class == data::ObjectClass::Portal ||
+             def->object_class == data::ObjectClass::GuildHallPortal)
       colour = 0x0000FF;
     else if (def->object_class == data::ObjectClass::Character)
       colour = def->enemy ? 0xFF0000 : minimap_object_colour(cache, ui.sprites, ui.definitions, object.type);
     if (!colour) continue;
     const MinimapPoint p = minimap_point(view, object.x, object.y);
-    const float cx = std::clamp(p.x, view.x + 2 * s, view.x + view.w - 2 * s);
-    const float cy = std::clamp(p.y, view.y + 2 * s, view.y + view.h - 2 * s);
-    renderer.fill_rect(cx - 2 * s, cy - 2 * s, 4 * s, 4 * s, *colour, 1);
+    dots.push_back({std::clamp(p.x, view.x + 2 * s, view.x + view.w - 2 * s),
+                    std::clamp(p.y, view.y + 2 * s, view.y + view.h - 2 * s), *colour});
   }
+  for (const MinimapRun& run : runs_of(grid, view, world, cache, ui.sprites, ui.definitions))
+    renderer.fill_rect(run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0, run.colour, 1);
+  for (const Dot& dot : dots) renderer.fill_rect(dot.x - 2 * s, dot.y - 2 * s, 4 * s, 4 * s, dot.colour, 1);
 
   if (const world::WorldObject* player = world.player()) {
     const MinimapPoint p = minimap_point(view, player->x, player->y);
@@ -208,7 +250,8 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
     const auto rect = cell ? sheet_atlas_rect(ui.sprites.sheets, *cell) : std::nullopt;
     const render::ColourTransform blue_only{{0, 0, 1, 1}, {0, 0, 0}};
     if (rect) {
-      const float c = static_cast<float>(std::cos(in.camera_angle)), sn = static_cast<float>(std::sin(in.camera_angle));
+      const float c = static_cast<float>(std::cos(in.camera_angle)),
+                  sn = static_cast<float>(std::sin(in.camera_angle));
       const std::array<float, 4> axes{8 * s * c, 8 * s * sn, -32 * s * sn, 32 * s * c};
       const render::QuadTransform quad{{p.x - (axes[0] + axes[2]) / 2, p.y - (axes[1] + axes[3]) / 2}, axes};
       renderer.push_sprite(*rect, {0, 0, 1, 1}, quad, blue_only, render::SpriteFilter::None);
@@ -219,7 +262,8 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
 
   if (!world.name.empty()) {
     const float size = std::max(std::round(11 * s), 9.0f);
-    draw_shadowed_text(ui, world.name, view.x + 5 * s, view.y + view.h - 1.3f * size - 2 * s, size, 1, kNameColour);
+    draw_shadowed_text(ui, world.name, view.x + 5 * s, view.y + view.h - 1.3f * size - 2 * s, size, 1,
+                       kNameColour);
   }
 
   const size_t level_count = minimap_zoom_levels(world.width, world.height).size();

@@ -23,7 +23,7 @@ struct UiCtx;
 struct PanelHitRegion;
 
 struct MinimapView {
-  float x = 0, y = 0, w = 0, h = 0;  // window pixels
+  float x = 0, y = 0, w = 0, h = 0;   // window pixels
   double centre_x = 0, centre_y = 0;  // the map point at the view's centre
   float scale = 1;                    // window pixels per map unit
 };

@@ -29,7 +29,7 @@ TEST(MinimapZoom, LevelsHalveFromFourDownToTheLevelThatFitsTheMap) {
   EXPECT_THAT(minimap_zoom_levels(30, 30), ElementsAre(4.0f));
   EXPECT_THAT(minimap_zoom_levels(2048, 2048),
               ElementsAre(4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, FloatEq(186.0f / 2048)));
-  EXPECT_THAT(minimap_zoom_levels(0, 1), ElementsAre(4.0f));  // sides below 2 count as 1
+  EXPECT_THAT(minimap_zoom_levels(0, 1), ElementsAre(4.0f));            // sides below 2 count as 1
   EXPECT_THAT(minimap_zoom_levels(4096, 93), ElementsAre(4.0f, 2.0f));  // the shorter side spans the view
 }
 
@@ -73,7 +73,9 @@ struct MinimapDrawing : ::testing::Test {
     world.objects[1] = object_at(1, 1, 32, 32);
     world.player_id = 1;
   }
-  MinimapView view(uint32_t zoom = 0) { return minimap_view(1, 800, world.width, world.height, 32, 32, zoom); }
+  MinimapView view(uint32_t zoom = 0) {
+    return minimap_view(1, 800, world.width, world.height, 32, 32, zoom);
+  }
   std::vector<MinimapRun> runs(const MinimapView& v) {
     return minimap_tile_runs(v, world, cache, null.sprites, null.definitions);
   }
@@ -147,7 +149,8 @@ TEST_F(MinimapDrawing, AFarPortalIsPinnedToTheBorderAndThePlayerIsABlueSquare) {
   // here) is a plain blue square at the view's centre.
   EXPECT_THAT(squares_of(*null.renderer, 0x0000FF),
               ElementsAre(std::pair{v.x + v.w - 4, v.y + 93 - 2}, std::pair{v.x + 93 - 2, v.y + 93 - 2}));
-  EXPECT_THAT(squares_of(*null.renderer, 0xFFFF00), ElementsAre(std::pair{v.x + 93 + 4 - 2, v.y + 93 - 4 - 2}));
+  EXPECT_THAT(squares_of(*null.renderer, 0xFFFF00),
+              ElementsAre(std::pair{v.x + 93 + 4 - 2, v.y + 93 - 4 - 2}));
 }
 
 TEST_F(MinimapDrawing, ZoomButtonsShowTheirDisabledState) {

@@ -47,8 +47,8 @@ void draw_card_bar(const CardContext& card, UiCtx& ui, float y, std::string_view
   draw_shadowed_text(ui, numbers, card.x + w - 5 * s - numbers_w, top, t, 1, 0xF1ECFF);
 }
 
-void draw_player_card(UiCtx& ui, float width, float height, float s, const world::WorldObject& player, double px,
-                      double py) {
+void draw_player_card(UiCtx& ui, float width, float height, float s, const world::WorldObject& player,
+                      double px, double py) {
   const CardPlace at = player_card_place(width, height, s, px, py);
   const float x = at.x, y = at.y;
   const float cx = x + 10 * s, cy = y + 10 * s;
@@ -57,8 +57,8 @@ void draw_player_card(UiCtx& ui, float width, float height, float s, const world
   draw_soft_shadow(ui.renderer, box, 8 * s, 12 * s, 0.1167f);
   draw_rounded_rect(ui.renderer, box, 8 * s, 0x44365F, 0.9f, 0x332947, 0.9f);
   const float b = std::max(s, 1.0f);
-  draw_rounded_rect(ui.renderer, {x + b, y + b, box.w - 2 * b, box.h - 2 * b}, std::max(8 * s - b, 0.0f), 0x1F1733,
-                    0.97f, 0x161025, 0.98f);
+  draw_rounded_rect(ui.renderer, {x + b, y + b, box.w - 2 * b, box.h - 2 * b}, std::max(8 * s - b, 0.0f),
+                    0x1F1733, 0.97f, 0x161025, 0.98f);
 
   const bool gold = player.stat_int(56).value_or(0) != 0;
   draw_shadowed_text(ui, player.name().value_or("?"), cx, cy, text_px(15, s), 1, gold ? 0xFCDF00 : 0xFFFFFF);
@@ -74,8 +74,8 @@ void draw_player_card(UiCtx& ui, float width, float height, float s, const world
   }
 
   const data::ObjectDef* def = ui.definitions.object(player.type);
-  const std::string level_line =
-      fmt::format("Level {} {}", player.stat_int(7).value_or(0), def ? std::string_view(def->id) : std::string_view());
+  const std::string level_line = fmt::format("Level {} {}", player.stat_int(7).value_or(0),
+                                             def ? std::string_view(def->id) : std::string_view());
   draw_shadowed_text(ui, level_line, cx, cy + 20 * s, text_px(11.5f, s), 0, 0xB3A9CC);
 
   float bars_y = cy + 36 * s;
@@ -85,7 +85,8 @@ void draw_player_card(UiCtx& ui, float width, float height, float s, const world
     bars_y += 15 * s;
   }
   const CardContext card{cx, kCardW * s - 2 * 10 * s, 10 * s, s};
-  draw_card_bar(card, ui, bars_y, "HP", 0xE03434, player.stat_int(1).value_or(0), player.stat_int(0).value_or(0));
+  draw_card_bar(card, ui, bars_y, "HP", 0xE03434, player.stat_int(1).value_or(0),
+                player.stat_int(0).value_or(0));
   draw_card_bar(card, ui, bars_y + 18 * s, "MP", 0x3A6FE0, player.stat_int(4).value_or(0),
                 player.stat_int(3).value_or(0));
 

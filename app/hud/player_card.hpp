@@ -23,8 +23,8 @@ struct CardContext {
 
 // Opens right of and below the pointer, or left of it near the right edge, and never leaves the
 // window's bottom or left edge.
-void draw_player_card(UiCtx& ui, float width, float height, float s, const world::WorldObject& player, double px,
-                      double py);
+void draw_player_card(UiCtx& ui, float width, float height, float s, const world::WorldObject& player,
+                      double px, double py);
 void draw_card_bar(const CardContext& card, UiCtx& ui, float y, std::string_view label, uint32_t colour,
                    int32_t value, int32_t maximum);
 

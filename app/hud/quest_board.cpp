@@ -66,13 +66,13 @@ void draw_target_bar(UiCtx& ui, const QuestBoardInput& in, const world::WorldObj
   draw_soft_shadow(renderer, {x, y, bw, bh}, 6 * s, 8 * s, 0.093333334f);
   draw_rounded_rect(renderer, {x, y, bw, bh}, 6 * s, 0x44365F, 1, 0x332947, 1);
   const float b = std::max(s, 1.0f);
-  draw_rounded_rect(renderer, {x + b, y + b, bw - 2 * b, bh - 2 * b}, std::max(6 * s - b, 0.0f), 0x08060F, 0.9f,
-                    0x211F27, 0.9f);
+  draw_rounded_rect(renderer, {x + b, y + b, bw - 2 * b, bh - 2 * b}, std::max(6 * s - b, 0.0f), 0x08060F,
+                    0.9f, 0x211F27, 0.9f);
   const float f = std::clamp(static_cast<float>(hp) / static_cast<float>(maximum), 0.0f, 1.0f);
   if (f > 0) {
     const uint32_t c = quest_fill_colour(f);
-    draw_rounded_rect(renderer, {x + s, y + s, (bw - 2 * s) * f, bh - 2 * s}, 5 * s, toward_white(c, 0.25f), 1,
-                      scaled(c, 0.8f), 1);
+    draw_rounded_rect(renderer, {x + s, y + s, (bw - 2 * s) * f, bh - 2 * s}, 5 * s, toward_white(c, 0.25f),
+                      1, scaled(c, 0.8f), 1);
   }
   const auto centred = [&](std::string_view text, float top, float size, uint32_t colour) {
     draw_shadowed_text(ui, text, x + (bw - bold_width(ui, text, size)) / 2, top, size, 1, colour);
@@ -124,7 +124,9 @@ void draw_target_arrow(UiCtx& ui, const QuestBoardInput& in, const world::WorldO
   const double theta = std::atan2(dy, dx);
   const double c = std::cos(theta), sn = std::sin(theta);
   const auto triangle = [&](double tip, double half_base, uint32_t colour) {
-    const auto pt = [](double x, double y) { return render::Point{static_cast<float>(x), static_cast<float>(y)}; };
+    const auto pt = [](double x, double y) {
+      return render::Point{static_cast<float>(x), static_cast<float>(y)};
+    };
     const std::array<render::Point, 3> points{pt(ax + tip * s * c, ay + tip * s * sn),
                                               pt(ax - half_base * s * sn, ay + half_base * s * c),
                                               pt(ax + half_base * s * sn, ay - half_base * s * c)};
@@ -137,8 +139,8 @@ void draw_target_arrow(UiCtx& ui, const QuestBoardInput& in, const world::WorldO
   const RedrawnSprite icon = first_frame(ui, def, 50);
   if (icon.found) {
     const float w = static_cast<float>(icon.width) * s, h = static_cast<float>(icon.height) * s;
-    push_scaled(ui.renderer, icon, static_cast<float>(ax - 26 * s * c) - w / 2, static_cast<float>(ay - 26 * s * sn) - h / 2,
-                s);
+    push_scaled(ui.renderer, icon, static_cast<float>(ax - 26 * s * c) - w / 2,
+                static_cast<float>(ay - 26 * s * sn) - h / 2, s);
   }
 }
 
@@ -209,7 +211,8 @@ float draw_stat_counters(UiCtx& ui, float s, float panel_x, const world::WorldOb
     }
     const std::string number = std::to_string(player.stat_int(kRows[k].stat).value_or(0));
     const float p = text_px(16, s);
-    draw_shadowed_text(ui, number, panel_x - 32 * s - bold_width(ui, number, p), v - 0.62f * p, p, 1, 0xFFFFFF);
+    draw_shadowed_text(ui, number, panel_x - 32 * s - bold_width(ui, number, p), v - 0.62f * p, p, 1,
+                       0xFFFFFF);
   }
   return 6 * s + 2 * 24 * s;
 }
@@ -239,12 +242,15 @@ std::optional<int32_t> class_stat_max(const data::Definitions& definitions, uint
 float caret_x(UiCtx& ui, std::string_view text, std::span<const size_t> offsets, size_t first_visible,
               size_t last_reachable, float start_x, float size, size_t index) {
   const size_t i = std::clamp(index, first_visible, std::max(first_visible, last_reachable));
-  const auto offset = [&](size_t k) { return k < offsets.size() ? std::min(offsets[k], text.size()) : text.size(); };
+  const auto offset = [&](size_t k) {
+    return k < offsets.size() ? std::min(offsets[k], text.size()) : text.size();
+  };
   const size_t from = offset(first_visible), to = std::max(offset(i), from);
   return start_x + ui.text_width(text.substr(from, to - from), std::round(size));
 }
 
-std::vector<const MinimapMarker*> markers_near(std::span<const MinimapMarker> markers, double x, double y, float s) {
+std::vector<const MinimapMarker*> markers_near(std::span<const MinimapMarker> markers, double x, double y,
+                                               float s) {
   std::vector<const MinimapMarker*> near;
   for (const MinimapMarker& marker : markers)
     if (std::abs(marker.x - x) <= 6.0 * s && std::abs(marker.y - y) <= 6.0 * s) near.push_back(&marker);

@@ -77,6 +77,7 @@ float caret_x(UiCtx& ui, std::string_view text, std::span<const size_t> offsets,
               size_t last_reachable, float start_x, float size, size_t index);
 
 // The markers within 6·s of the point on both axes, in list order.
-std::vector<const MinimapMarker*> markers_near(std::span<const MinimapMarker> markers, double x, double y, float s);
+std::vector<const MinimapMarker*> markers_near(std::span<const MinimapMarker> markers, double x, double y,
+                                               float s);
 
 }  // namespace qlm::app

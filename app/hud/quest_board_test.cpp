@@ -56,11 +56,13 @@ TEST(QuestBoard, TheLeaderboardListsTheReportOfThisTargetAndTheTallyOtherwise) {
               ElementsAre(std::pair{"1. Ann  24%", 0xF1ECFFu}, std::pair{"2. Me  50%", 0xFFA36Bu},
                           std::pair{"3. Bob  0%", 0xF1ECFFu}, std::pair{"You: 12%", 0xFFA36Bu}));
   const QuestDamageReport own{7, {}, 5000};
-  EXPECT_THAT(texts(leaderboard_lines(7, 5000, "Me", tally, &own)), ElementsAre(std::pair{"You: 100%", 0xFFA36Bu}));
+  EXPECT_THAT(texts(leaderboard_lines(7, 5000, "Me", tally, &own)),
+              ElementsAre(std::pair{"You: 100%", 0xFFA36Bu}));
   // A report about another target is ignored; without a tally there is no line at all.
   const QuestDamageReport other{9, {{"Ann", 5}}, 400};
   EXPECT_THAT(texts(leaderboard_lines(8, 5000, "Me", tally, &other)), ElementsAre());
-  EXPECT_THAT(texts(leaderboard_lines(7, 5000, "Me", tally, &other)), ElementsAre(std::pair{"You: 12%", 0xFFA36Bu}));
+  EXPECT_THAT(texts(leaderboard_lines(7, 5000, "Me", tally, &other)),
+              ElementsAre(std::pair{"You: 12%", 0xFFA36Bu}));
 }
 
 TEST(QuestBoard, ClassMaximaAreStrictSignedDecimals) {

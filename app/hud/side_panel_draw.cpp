@@ -49,9 +49,9 @@ struct StatRow {
   uint8_t stat, boost;
   const char* class_max;
 };
-constexpr StatRow kStatRows[] = {{"ATT", 20, 48, "Attack"},    {"DEF", 21, 49, "Defense"},
-                                 {"SPD", 22, 50, "Speed"},     {"DEX", 28, 53, "Dexterity"},
-                                 {"VIT", 26, 51, "HpRegen"},   {"WIS", 27, 52, "MpRegen"}};
+constexpr StatRow kStatRows[] = {{"ATT", 20, 48, "Attack"},  {"DEF", 21, 49, "Defense"},
+                                 {"SPD", 22, 50, "Speed"},   {"DEX", 28, 53, "Dexterity"},
+                                 {"VIT", 26, 51, "HpRegen"}, {"WIS", 27, 52, "MpRegen"}};
 
 // The panel's drawing context: design pixels to window pixels, sizes and text.
 struct Panel {
@@ -92,23 +92,25 @@ int32_t stat_or_zero(const world::WorldObject& o, uint8_t stat) { return o.stat_
 void draw_background(UiCtx& ui, const FrameLayout& layout) {
   const float s = layout.ui, h = layout.height;
   for (int k = 1; k <= 8; ++k)
-    ui.renderer.fill_rect(layout.panel_x - 2 * static_cast<float>(k) * s, 0, 2 * s, h, 0, 0.0275f * float(9 - k));
-  draw_rounded_rect(ui.renderer, {layout.panel_x, 0, layout.width - layout.panel_x, h}, 0, 0x1F1733, 0.98f, 0x161025,
-                    0.99f);
+    ui.renderer.fill_rect(layout.panel_x - 2 * static_cast<float>(k) * s, 0, 2 * s, h, 0,
+                          0.0275f * float(9 - k));
+  draw_rounded_rect(ui.renderer, {layout.panel_x, 0, layout.width - layout.panel_x, h}, 0, 0x1F1733, 0.98f,
+                    0x161025, 0.99f);
   ui.renderer.fill_rect(layout.panel_x, 0, std::max(s, 1.0f), h, 0x44365F, 0.7f);
 }
 
 void draw_portrait_and_name(const Panel& p, const world::WorldObject& player) {
   const int32_t look = player.stat_int(76).value_or(0);
-  const uint16_t look_type = look != 0 && look > 0 && look <= 0xFFFF ? static_cast<uint16_t>(look) : player.type;
+  const uint16_t look_type =
+      look != 0 && look > 0 && look <= 0xFFFF ? static_cast<uint16_t>(look) : player.type;
   if (const data::ObjectDef* def = p.ui.definitions.object(look_type)) {
     draw_portrait(p.ui, *def, static_cast<uint32_t>(stat_or_zero(player, 32)),
                   static_cast<uint32_t>(stat_or_zero(player, 33)), p.px(22), 213 * p.s, 48 * p.s / 100);
   }
   p.text(player.name().value_or(""), p.px(44), 199 * p.s, p.size(17), 1, kBright);
   const data::ObjectDef* class_def = p.ui.definitions.object(player.type);
-  const std::string line = fmt::format("{}  ·  Level {}", class_def ? std::string_view(class_def->display_id) : "",
-                                       stat_or_zero(player, 7));
+  const std::string line = fmt::format(
+      "{}  ·  Level {}", class_def ? std::string_view(class_def->display_id) : "", stat_or_zero(player, 7));
   p.text(line, p.px(44), 217 * p.s, p.size(11), 0, kSoft);
 }
 
@@ -127,13 +129,15 @@ void draw_bar(const Panel& p, float y_design, const BarSpec& bar) {
   draw_rounded_rect(p.ui.renderer, {outer.x + lw, outer.y + lw, outer.w - 2 * lw, outer.h - 2 * lw},
                     std::max(5 * s - lw, 0.0f), 0x08060F, 1, 0x1C1A22, 1);
   if (bar.maximum >= 1) {
-    const float fraction = std::clamp(static_cast<float>(bar.value) / static_cast<float>(bar.maximum), 0.0f, 1.0f);
+    const float fraction =
+        std::clamp(static_cast<float>(bar.value) / static_cast<float>(bar.maximum), 0.0f, 1.0f);
     const float fill_w = fraction * 174 * s;
     if (fill_w > 1) {
       draw_rounded_rect(p.ui.renderer, {p.px(13), (y_design + 1) * s, fill_w, 16 * s}, 4 * s,
                         toward_white(bar.colour, 0.25f), 1, scaled(bar.colour, 0.8f), 1);
-      draw_rounded_rect(p.ui.renderer, {p.px(15), (y_design + 2) * s, std::max(fill_w - 4 * s, 0.0f), 0.35f * 16 * s},
-                        2 * s, 0xFFFFFF, 0.14f, 0xFFFFFF, 0.14f);
+      draw_rounded_rect(p.ui.renderer,
+                        {p.px(15), (y_design + 2) * s, std::max(fill_w - 4 * s, 0.0f), 0.35f * 16 * s}, 2 * s,
+                        0xFFFFFF, 0.14f, 0xFFFFFF, 0.14f);
     }
   }
   const float size = p.size(11);
@@ -193,10 +197,9 @@ void draw_silhouette(const Panel& p, const UiRect& slot, const std::optional<She
   const auto rect = sheet_atlas_rect(p.ui.sprites.sheets, *region);
   if (!rect) return;
   const float side = 28 * p.s;
-  p.ui.renderer.push_sprite(*rect, {0, 0, 1, 1},
-                            render::QuadTransform{{slot.x + 6 * p.s, slot.y + 6 * p.s}, {side, 0, 0, side}},
-                            render::ColourTransform{{0, 0, 0, 1}, {0.2275f, 0.1804f, 0.3333f}},
-                            render::SpriteFilter::None);
+  p.ui.renderer.push_sprite(
+      *rect, {0, 0, 1, 1}, render::QuadTransform{{slot.x + 6 * p.s, slot.y + 6 * p.s}, {side, 0, 0, side}},
+      render::ColourTransform{{0, 0, 0, 1}, {0.2275f, 0.1804f, 0.3333f}}, render::SpriteFilter::None);
 }
 
 std::optional<SheetRegion> slot_type_silhouette(const Sprites& sprites, int32_t slot_type) {
@@ -233,7 +236,8 @@ void draw_slots(const Panel& p) {
     const bool potion = slot.kind == PanelSlotKind::QuickPotion;
     const bool empty = dragged || (potion ? slot.value == 0 : slot.item < 1);
     std::optional<uint32_t> rim;
-    if (&slot == drop_target) rim = kAccent;
+    if (&slot == drop_target)
+      rim = kAccent;
     else if (!empty && !potion && slot.item <= 0xFFFF)
       rim = item_name_color(p.ui.definitions, static_cast<uint16_t>(slot.item));
     draw_slot(p.ui.renderer, slot.rect, rim, p.hovered(slot.rect), s);
@@ -252,13 +256,13 @@ void draw_slots(const Panel& p) {
     if (slot.kind == PanelSlotKind::Inventory) {
       p.text(std::to_string(slot.page_index), corner_x, corner_y, small, 1, kDim);
     } else if (potion) {
-      p.text(slot.slot == kHealthPotionSlot ? in.health_potion_key : in.magic_potion_key, corner_x, corner_y, small, 1,
-             kDim);
+      p.text(slot.slot == kHealthPotionSlot ? in.health_potion_key : in.magic_potion_key, corner_x, corner_y,
+             small, 1, kDim);
       const std::string count = std::to_string(slot.value);
       const bool none = slot.value < 1;
       const float pill_w = p.width(count, small, 1) + 8 * s, pill_h = 1.3f * small;
-      const UiRect pill{slot.rect.x + slot.rect.w - pill_w - 2 * s, slot.rect.y + slot.rect.h - pill_h - 2 * s, pill_w,
-                        pill_h};
+      const UiRect pill{slot.rect.x + slot.rect.w - pill_w - 2 * s,
+                        slot.rect.y + slot.rect.h - pill_h - 2 * s, pill_w, pill_h};
       const uint32_t body = none ? 0x2E2448 : kAccent;
       draw_rounded_rect(p.ui.renderer, pill, 0.65f * small, body, 0.95f, body, 0.95f);
       p.text(count, pill.x + 4 * s, pill.y, small, 1, none ? kSoft : kOnAccent);
@@ -284,12 +288,13 @@ void draw_stat_rows(const Panel& p, const world::WorldObject& player) {
     const std::string value_text = std::to_string(value);
     const std::string boost_text = boost != 0 ? fmt::format(" {:+}", boost) : std::string();
     const float full_value = p.size(13), full_boost = p.size(10);
-    const StatTextSizes sizes =
-        fit_stat_sizes(s, p.width(value_text, full_value, 1), boost_text.empty() ? 0 : p.width(boost_text, full_boost, 1));
+    const StatTextSizes sizes = fit_stat_sizes(s, p.width(value_text, full_value, 1),
+                                               boost_text.empty() ? 0 : p.width(boost_text, full_boost, 1));
     const auto cap = class_stat_max(p.ui.definitions, player.type, row.class_max);
     const bool maxed = cap && int64_t{value} - boost >= *cap;
     const float vx = p.px(lx + 30);
-    p.text(value_text, vx, ly * s + (label_size - sizes.value) * 0.6f, sizes.value, 1, maxed ? kMaxed : kBright);
+    p.text(value_text, vx, ly * s + (label_size - sizes.value) * 0.6f, sizes.value, 1,
+           maxed ? kMaxed : kBright);
     if (!boost_text.empty()) {
       p.text(boost_text, vx + p.width(value_text, sizes.value, 1), ly * s + (label_size - sizes.boost) * 0.9f,
              sizes.boost, 1, boost < 0 ? 0xFF3D5A : 0x5BE3A0);
@@ -307,7 +312,8 @@ void draw_bottom_card(const Panel& p, const world::WorldObject& player) {
     if (found->kind == PanelInteractionKind::Merchant && model.merchant_item) {
       const MerchantItemBox& box = *model.merchant_item;
       std::optional<uint32_t> rim;
-      if (box.item >= 1 && box.item <= 0xFFFF) rim = item_name_color(p.ui.definitions, static_cast<uint16_t>(box.item));
+      if (box.item >= 1 && box.item <= 0xFFFF)
+        rim = item_name_color(p.ui.definitions, static_cast<uint16_t>(box.item));
       draw_slot(p.ui.renderer, box.rect, rim, p.hovered(box.rect), s);
       int32_t shown = box.item;
       if (shown < 1) {
@@ -315,8 +321,8 @@ void draw_bottom_card(const Panel& p, const world::WorldObject& player) {
         shown = merchant ? merchant->type : 0;
       }
       if (shown >= 1 && shown <= 0xFFFF)
-        draw_item_icon(p.ui, static_cast<uint16_t>(shown), 80, box.rect.x + box.rect.w / 2, box.rect.y + box.rect.h / 2,
-                       s);
+        draw_item_icon(p.ui, static_cast<uint16_t>(shown), 80, box.rect.x + box.rect.w / 2,
+                       box.rect.y + box.rect.h / 2, s);
       if (found->rank_needed >= 1)
         p.centred(fmt::format("Rank {} needed", found->rank_needed), 643, p.size(10), 1, 0xFFB070);
     } else if (found->kind == PanelInteractionKind::Npc) {
@@ -330,9 +336,15 @@ void draw_bottom_card(const Panel& p, const world::WorldObject& player) {
     p.centred(in.invite->inviter, 600, p.size(14), 1, kCardTitle);
     std::string line;
     switch (in.invite->kind) {
-      case HudInviteKind::Trade: line = "wants to trade with you"; break;
-      case HudInviteKind::Party: line = "invites you to a party"; break;
-      case HudInviteKind::Guild: line = fmt::format("invites you to {}", in.invite->guild); break;
+      case HudInviteKind::Trade:
+        line = "wants to trade with you";
+        break;
+      case HudInviteKind::Party:
+        line = "invites you to a party";
+        break;
+      case HudInviteKind::Guild:
+        line = fmt::format("invites you to {}", in.invite->guild);
+        break;
     }
     p.centred(line, 622, p.size(11), 0, kSoft);
     return;
@@ -342,9 +354,10 @@ void draw_bottom_card(const Panel& p, const world::WorldObject& player) {
   p.text("Nearby players", p.px(14), 591 * s, p.size(11), 1, kDim);
   const float t = p.size(11.5f);
   for (const NearbyPlayerRow& row : model.nearby) {
-    const auto region = std::find_if(model.regions.begin(), model.regions.end(), [&](const PanelHitRegion& r) {
-      return r.action.tag == PanelActionTag::NearbyPlayer && r.action.id == row.id;
-    });
+    const auto region =
+        std::find_if(model.regions.begin(), model.regions.end(), [&](const PanelHitRegion& r) {
+          return r.action.tag == PanelActionTag::NearbyPlayer && r.action.id == row.id;
+        });
     if (region == model.regions.end()) continue;
     const UiRect& r = region->rect;
     if (p.hovered(r)) draw_rounded_rect(p.ui.renderer, r, 3 * s, 0xFFFFFF, 0.07f, 0xFFFFFF, 0.07f);
@@ -376,7 +389,9 @@ void draw_buttons(const Panel& p, const world::WorldObject& player) {
         label = fmt::format("Nexus  {}", in.nexus_key);
         style = 1;
         break;
-      case PanelActionTag::EnterPortal: label = "Enter  0"; break;
+      case PanelActionTag::EnterPortal:
+        label = "Enter  0";
+        break;
       case PanelActionTag::BuyFromMerchant:
         if (!is(PanelInteractionKind::Merchant)) continue;
         label = fmt::format("Buy  ·  {} {}", interaction->price, currency_word(interaction->currency));
@@ -397,7 +412,8 @@ void draw_buttons(const Panel& p, const world::WorldObject& player) {
         label = "Decline";
         style = 1;
         break;
-      default: continue;
+      default:
+        continue;
     }
     draw_button(p.ui, region.rect, label, style, p.hovered(region.rect), p.s);
   }
@@ -423,12 +439,13 @@ void draw_hud(UiCtx& ui, const HudDrawInput& in, MinimapColourCache& minimap_col
   const float s = in.layout.ui;
   const Panel p{ui, in, in.layout.panel_x, s, std::max(s, 1.0f)};
 
-  const MinimapView view = in.model.minimap ? *in.model.minimap
-                                            : minimap_view(s, in.layout.panel_x, in.world.width, in.world.height,
-                                                           player->x, player->y, in.minimap_zoom);
+  const MinimapView view = in.model.minimap
+                               ? *in.model.minimap
+                               : minimap_view(s, in.layout.panel_x, in.world.width, in.world.height,
+                                              player->x, player->y, in.minimap_zoom);
   draw_minimap(ui,
-               MinimapDrawInput{view, in.world, in.camera_angle, in.model.regions, in.minimap_zoom, in.pointer_x,
-                                in.pointer_y, s},
+               MinimapDrawInput{view, in.world, in.camera_angle, in.model.regions, in.minimap_zoom,
+                                in.pointer_x, in.pointer_y, s},
                minimap_colours);
   draw_portrait_and_name(p, *player);
   draw_bars(p, *player);

@@ -7,6 +7,7 @@
 #include "data/definitions.hpp"
 #include "hud/interaction.hpp"
 #include "hud/npc_panel.hpp"
+#include "hud/type_lookup.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
@@ -30,12 +31,16 @@ struct QuickPotion {
 };
 constexpr QuickPotion kQuickPotions[] = {{0xA22, kHealthPotionSlot}, {0xA23, kMagicPotionSlot}};
 
-int32_t item_stat(const world::WorldObject& object, uint8_t stat) { return object.stat_int(stat).value_or(-1); }
+int32_t item_stat(const world::WorldObject& object, uint8_t stat) {
+  return object.stat_int(stat).value_or(-1);
+}
 
 // Design pixels of the panel to window pixels.
 struct PanelScale {
   float panel_x, ui;
-  UiRect operator()(float x, float y, float w, float h) const { return {panel_x + x * ui, y * ui, w * ui, h * ui}; }
+  UiRect operator()(float x, float y, float w, float h) const {
+    return {panel_x + x * ui, y * ui, w * ui, h * ui};
+  }
 };
 
 // A container's id without its trailing number: "Chest 2" is a "Chest".
@@ -49,25 +54,40 @@ std::string container_title(std::string_view id) {
 std::string interaction_title(const Interaction& found, const data::Definitions& definitions) {
   const data::ObjectDef& def = *found.definition;
   switch (found.kind) {
-    case InteractionKind::Container: return container_title(def.id);
-    case InteractionKind::Portal: return std::string(found.object->name().value_or(def.display_id));
+    case InteractionKind::Container:
+      return container_title(def.id);
+    case InteractionKind::Portal:
+      return std::string(found.object->name().value_or(def.display_id));
     case InteractionKind::Merchant:
       if (found.first >= 1 && found.first <= 0xFFFF) {
-        if (const data::ObjectDef* item = definitions.object(static_cast<uint16_t>(found.first))) return item->display_id;
+        if (const data::ObjectDef* item = definitions.object(static_cast<uint16_t>(found.first)))
+          return item->display_id;
       }
       return def.display_id;
-    default: return def.display_id;
+    default:
+      return def.display_id;
   }
 }
 
-// The interaction of the nearest object that offers one; a tie keeps the one met first.
-std::optional<Interaction> nearest_interaction(const world::World& world, const data::Definitions& definitions,
-                                               const world::WorldObject& player) {
+// One pass over the objects for the minimap's player markers and the nearest interaction (a tie
+// keeps the one met first). Both cheap position tests come before the definition is looked up.
+std::optional<Interaction> sweep_objects(SidePanelModel& model, const world::World& world,
+                                         const data::Definitions& definitions,
+                                         const world::WorldObject& player, const MinimapView& view) {
   std::optional<Interaction> best;
+  const UiRect box{view.x, view.y, view.w, view.h};
+  TypeLookup definition_of(definitions);
   for (const auto& [id, object] : world.objects) {
-    const Interaction found = find_interaction(definitions, player, object);
-    if (found.kind == InteractionKind::None) continue;
-    if (!best || found.distance < best->distance) best = found;
+    // Only an object strictly closer than one unit offers anything.
+    if (std::abs(object.x - player.x) < 1 && std::abs(object.y - player.y) < 1) {
+      const Interaction found = find_interaction(definitions, player, object);
+      if (found.kind != InteractionKind::None && (!best || found.distance < best->distance)) best = found;
+    }
+    if (id == player.id) continue;
+    const MinimapPoint p = minimap_point(view, object.x, object.y);
+    if (!rect_contains(box, p.x, p.y)) continue;
+    const data::ObjectDef* def = definition_of(object.type);
+    if (def && def->player) model.markers.push_back({std::string(object.name().value_or("")), id, p.x, p.y});
   }
   return best;
 }
@@ -78,8 +98,9 @@ void push(SidePanelModel& model, PanelActionTag tag, UiRect rect, uint8_t byte =
 }
 
 void add_card(SidePanelModel& model, const world::World& world, const data::Definitions& definitions,
-              const world::WorldObject& player, const PanelGameState& game, const PanelScale& at) {
-  if (const std::optional<Interaction> found = nearest_interaction(world, definitions, player)) {
+              const world::WorldObject& player, const std::optional<Interaction>& found,
+              const PanelGameState& game, const PanelScale& at) {
+  if (found) {
     const uint32_t id = found->object->id;
     model.interaction = PanelInteraction{interaction_title(*found, definitions),
                                          static_cast<PanelInteractionKind>(found->kind),
@@ -93,12 +114,15 @@ void add_card(SidePanelModel& model, const world::World& world, const data::Defi
       case InteractionKind::Container:
         if (const world::WorldObject* container = world.find(id)) {
           for (uint8_t i = 0; i < 8; ++i) {
-            model.slots.push_back({PanelSlotKind::Container, 0, 0, id, item_stat(*container, stat::kEquipment + i),
+            model.slots.push_back({PanelSlotKind::Container, 0, 0, id,
+                                   item_stat(*container, stat::kEquipment + i),
                                    at(14 + 44.0f * (i % 4), 612 + 44.0f * (i / 4), 40, 40), i});
           }
         }
         break;
-      case InteractionKind::Portal: push(model, PanelActionTag::EnterPortal, at(40, 624, 120, 34), 0, 0, id); break;
+      case InteractionKind::Portal:
+        push(model, PanelActionTag::EnterPortal, at(40, 624, 120, 34), 0, 0, id);
+        break;
       case InteractionKind::Merchant:
         push(model, PanelActionTag::BuyFromMerchant, at(16, 656, 168, 32), 0, 0, id);
         model.merchant_item = MerchantItemBox{at(76, 610, 48, 44), found->first};
@@ -107,7 +131,8 @@ void add_card(SidePanelModel& model, const world::World& world, const data::Defi
         if (npc_panel_header(static_cast<NpcKind>(found->npc_kind), player, found->first).button)
           push(model, PanelActionTag::OpenNpcPanel, at(16, 650, 168, 34), found->npc_kind);
         break;
-      case InteractionKind::None: break;
+      case InteractionKind::None:
+        break;
     }
     return;
   }
@@ -130,7 +155,8 @@ void add_card(SidePanelModel& model, const world::World& world, const data::Defi
     const world::WorldObject& other = *sorted[k].object;
     model.nearby.push_back({std::string(other.name().value_or("")), other.id,
                             other.stat_int(stat::kLevel).value_or(0), sorted[k].locked});
-    push(model, PanelActionTag::NearbyPlayer, at(12, 608 + 14.5f * static_cast<float>(k), 176, 14), 0, 0, other.id);
+    push(model, PanelActionTag::NearbyPlayer, at(12, 608 + 14.5f * static_cast<float>(k), 176, 14), 0, 0,
+         other.id);
   }
 }
 
@@ -140,8 +166,8 @@ void add_trade_window(SidePanelModel& model, const FrameLayout& layout, size_t o
   model.trade_window = UiRect{x, y, 440 * ui, 290 * ui};
   for (size_t i = 0; i < std::min<size_t>(offer_slots, 12); ++i) {
     const auto col = static_cast<float>(i % 4), row = static_cast<float>(i / 4);
-    push(model, PanelActionTag::TradeSlot, {x + (20 + 46 * col) * ui, y + (70 + 46 * row) * ui, 42 * ui, 42 * ui}, 0,
-         0, i);
+    push(model, PanelActionTag::TradeSlot,
+         {x + (20 + 46 * col) * ui, y + (70 + 46 * row) * ui, 42 * ui, 42 * ui}, 0, 0, i);
   }
   const float button_y = y + 290 * ui - 52 * ui;
   push(model, PanelActionTag::TradeCancel, {x + 440 * ui - 252 * ui, button_y, 110 * ui, 36 * ui});
@@ -176,11 +202,13 @@ PanelAction hit_test(std::span<const PanelHitRegion> regions, double x, double y
   return {};
 }
 
-std::vector<PlayerMenuAction> player_menu_entries(const world::WorldObject& player, const world::WorldObject& target,
-                                                  bool target_locked, bool target_ignored) {
+std::vector<PlayerMenuAction> player_menu_entries(const world::WorldObject& player,
+                                                  const world::WorldObject& target, bool target_locked,
+                                                  bool target_ignored) {
   std::vector<PlayerMenuAction> entries{PlayerMenuAction::Teleport};
   const bool officer = player.stat_int(stat::kGuildRank).value_or(0) >= 20;
-  if (officer && target.stat_str(stat::kGuildName).value_or("").empty()) entries.push_back(PlayerMenuAction::GuildInvite);
+  if (officer && target.stat_str(stat::kGuildName).value_or("").empty())
+    entries.push_back(PlayerMenuAction::GuildInvite);
   entries.push_back(target_locked ? PlayerMenuAction::Unlock : PlayerMenuAction::Lock);
   entries.push_back(PlayerMenuAction::Whisper);
   entries.push_back(PlayerMenuAction::Trade);
@@ -210,34 +238,28 @@ SidePanelModel build_side_panel_model(const world::World& world, const data::Def
     const uint8_t n = first + i;
     const uint8_t stat_type = n < 12 ? stat::kInventory + (n - 4) : stat::kBackpack + (n - 12);
     model.slots.push_back({PanelSlotKind::Inventory, static_cast<uint8_t>(i + 1), 0, player_id,
-                           item_stat(*player, stat_type), at(14 + 44.0f * (i % 4), 381 + 44.0f * (i / 4), 40, 40), n});
+                           item_stat(*player, stat_type),
+                           at(14 + 44.0f * (i % 4), 381 + 44.0f * (i / 4), 40, 40), n});
   }
   if (model.has_backpack) {
     push(model, PanelActionTag::SelectTab, at(14, 355, 84, 20), 0);
     push(model, PanelActionTag::SelectTab, at(102, 355, 84, 20), 1);
   }
   for (uint8_t r = 0; r < 2; ++r) {
-    model.slots.push_back({PanelSlotKind::QuickPotion, 0, player->stat_int(stat::kHealthPotions + r).value_or(0),
-                           player_id, kQuickPotions[r].item, at(14 + 44.0f * r, 538, 40, 40), kQuickPotions[r].slot});
+    model.slots.push_back({PanelSlotKind::QuickPotion, 0,
+                           player->stat_int(stat::kHealthPotions + r).value_or(0), player_id,
+                           kQuickPotions[r].item, at(14 + 44.0f * r, 538, 40, 40), kQuickPotions[r].slot});
   }
   push(model, PanelActionTag::GoToNexus, at(106, 544, 82, 28));
 
-  const MinimapView view =
-      minimap_view(layout.ui, layout.panel_x, world.width, world.height, player->x, player->y, game.minimap_zoom);
+  const MinimapView view = minimap_view(layout.ui, layout.panel_x, world.width, world.height, player->x,
+                                        player->y, game.minimap_zoom);
   model.minimap = view;
   push(model, PanelActionTag::MinimapZoom, at(171, 11, 18, 18), 0, -1);
   push(model, PanelActionTag::MinimapZoom, at(171, 31, 18, 18), 0, 1);
 
-  for (const auto& [id, object] : world.objects) {
-    if (id == player_id) continue;
-    const data::ObjectDef* def = definitions.object(object.type);
-    if (!def || !def->player) continue;
-    const MinimapPoint p = minimap_point(view, object.x, object.y);
-    if (rect_contains({view.x, view.y, view.w, view.h}, p.x, p.y))
-      model.markers.push_back({std::string(object.name().value_or("")), id, p.x, p.y});
-  }
-
-  add_card(model, world, definitions, *player, game, at);
+  const std::optional<Interaction> found = sweep_objects(model, world, definitions, *player, view);
+  add_card(model, world, definitions, *player, found, game, at);
   if (game.trade_offer_slots) add_trade_window(model, layout, *game.trade_offer_slots);
   if (game.player_menu.open) {
     if (const world::WorldObject* target = world.find(game.player_menu.target))

@@ -166,7 +166,8 @@ PanelAction hit_test(std::span<const PanelHitRegion> regions, double x, double y
 bool rect_contains(const UiRect& rect, double x, double y);
 
 // The player menu's entries for a target, in their order.
-std::vector<PlayerMenuAction> player_menu_entries(const world::WorldObject& player, const world::WorldObject& target,
-                                                  bool target_locked, bool target_ignored);
+std::vector<PlayerMenuAction> player_menu_entries(const world::WorldObject& player,
+                                                  const world::WorldObject& target, bool target_locked,
+                                                  bool target_ignored);
 
 }  // namespace qlm::app

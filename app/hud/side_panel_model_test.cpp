@@ -133,7 +133,8 @@ TEST_F(PanelModel, RegionsComeInTheirOrderAndTheFirstHitWins) {
   EXPECT_FLOAT_EQ(model.trade_window->x, (800 - 440) / 2.0f);
   EXPECT_FLOAT_EQ(model.trade_window->y, (700 - 290) / 2.0f);
   const UiRect& first_slot = model.regions[7].rect;
-  EXPECT_EQ(hit_test(model.regions, first_slot.x, first_slot.y), (PanelAction{PanelActionTag::TradeSlot, 0, 0, 0}));
+  EXPECT_EQ(hit_test(model.regions, first_slot.x, first_slot.y),
+            (PanelAction{PanelActionTag::TradeSlot, 0, 0, 0}));
   EXPECT_EQ(hit_test(model.regions, 1, 1).tag, PanelActionTag::None);
   EXPECT_EQ(hit_test(model.regions, 800 + 106 + 1, 544.5).tag, PanelActionTag::GoToNexus);
   EXPECT_EQ(hit_test(model.regions, 800 + 171, 11), (PanelAction{PanelActionTag::MinimapZoom, 0, -1}));
