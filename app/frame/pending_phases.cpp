@@ -8,7 +8,6 @@ namespace qlm::app {
 bool slot_being_dragged(const App&) { return false; }
 
 void settle_npc_service_replies(App&, FrameValues&) {}
-void run_update_monitor(App&, FrameValues&) {}
 
 void run_hotkeys(App&, FrameValues&) {}
 

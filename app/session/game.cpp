@@ -148,14 +148,14 @@ void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const d
     character_id = joined->char_id;
     if (world) world->player_id = uint32_t(joined->object_id);
     quest_damage.reset();
-    nexus_on_failure = false;
+    nexus_if_refused = false;
     connection.send(proto::client::QuestDamageSubscribe{});
     status.clear();
   } else if (const auto* failure = std::get_if<proto::server::Failure>(&event)) {
     handle_failure(*failure);
     return;
   } else if (const auto* order = std::get_if<proto::server::Reconnect>(&event)) {
-    if (handover_at_portal) {
+    if (hand_over_at_portal) {
       connection.close();
       world.reset();
       status = fmt::format("Entering {}…", order->name);
@@ -170,8 +170,8 @@ void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const d
 }
 
 void Game::handle_failure(const proto::server::Failure& failure) {
-  const bool nexus_instead = nexus_on_failure;
-  nexus_on_failure = false;
+  const bool nexus_instead = nexus_if_refused;
+  nexus_if_refused = false;
   const std::string message = base::escape_for_log(failure.message);
   if (nexus_instead && !player_joined(world)) {
     game_log().info("{}: going to the Nexus instead", message);

@@ -175,8 +175,8 @@ struct Game {
   bool ended = false;
   bool died = false;
   bool show_star_rank = false;
-  bool handover_at_portal = false;
-  bool nexus_on_failure = false;
+  bool hand_over_at_portal = false;
+  bool nexus_if_refused = false;
   bool failed = false;
 
   // This frame's session work: drains the connection, answers, applies, keeps the session alive.

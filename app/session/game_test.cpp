@@ -264,7 +264,7 @@ TEST_F(GameLife, ReconnectChangesWorldAndKeepsTheSession) {
 
 TEST_F(GameLife, HeldBackChangeOfWorldStopsAllWork) {
   enter(0);
-  game.handover_at_portal = true;
+  game.hand_over_at_portal = true;
   link().push_packet(proto::server::Reconnect{"Dungeon", "h", 1, 2, 3, {}});
   link().push_packet(proto::server::Ping{1, 2});
   game.update(10, defs);
@@ -279,11 +279,11 @@ TEST_F(GameLife, HeldBackChangeOfWorldStopsAllWork) {
 }
 
 TEST_F(GameLife, FailureAfterAResumedChangeGoesToTheNexus) {
-  game.nexus_on_failure = true;
+  game.nexus_if_refused = true;
   deliver(proto::server::Failure{0, "bad key"}, 0);
   ASSERT_EQ(network.connections.size(), 2u);
   EXPECT_EQ(game.status, "Entering Nexus…");
-  EXPECT_FALSE(game.nexus_on_failure);
+  EXPECT_FALSE(game.nexus_if_refused);
   EXPECT_FALSE(game.failed);
 }
 

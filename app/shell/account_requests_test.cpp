@@ -243,6 +243,26 @@ TEST_F(StartupTest, ResumeWithoutGameSignsInAgain) {
   EXPECT_THAT(log.str(), HasSubstr("carrying on from version 1.2.0"));
 }
 
+TEST_F(StartupTest, AResumedGuestStaysAGuest) {
+  write_file("Quillmoor-pc/guest.txt", "guid-1\nsecret\n");
+  app.resume = Resume{"1.2.0", "guid-1", "secret", std::nullopt, WindowState{5, 6, 800, 600, false, false}, {}};
+  start({"--account", server->base_url() + "/api", "--resume"});
+  EXPECT_TRUE(app.signin_flags.guest_account);
+  EXPECT_TRUE(app.signin_flags.unsaved_credentials);
+  EXPECT_EQ(app.credentials, (Credentials{"guid-1", "secret"}));
+  EXPECT_EQ(app.menu.fields[0].text, "") << "a guest's id is no email";
+  EXPECT_TRUE(app.menu.signing_in);
+  EXPECT_EQ(requests_after_wait(1).at(0).body, "guid=guid-1&password=secret");
+}
+
+TEST_F(StartupTest, AResumedAccountThatIsNotTheSavedGuestSignsInAsAnAccount) {
+  write_file("Quillmoor-pc/guest.txt", "guid-1\nsecret\n");
+  app.resume = Resume{"1.2.0", "guid-1", "other", std::nullopt, WindowState{}, {}};
+  start({"--account", server->base_url() + "/api", "--resume"});
+  EXPECT_FALSE(app.signin_flags.guest_account);
+  EXPECT_EQ(app.menu.screen, Screen::Busy);
+}
+
 TEST_F(StartupTest, ResumeWithGameReentersItWithTheGameServersKey) {
   app.resume = Resume{"1.2.0", "a@b.c", "pw", ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"}, {}, {}};
   app.args = {"zarnhollow", "--account", server->base_url() + "/api", "--resume"};

@@ -11,4 +11,10 @@ int32_t App::now_ms() const {
   return static_cast<int32_t>(static_cast<uint32_t>(std::max<int64_t>(elapsed, 0)));
 }
 
+WindowState window_placement(const Window& window) {
+  const auto [x, y] = window.outer_position();
+  const Size size = window.inner_size();
+  return {x, y, size.width, size.height, window.is_maximized(), window.is_fullscreen()};
+}
+
 }  // namespace qlm::app

@@ -13,7 +13,6 @@
 #include "menu/text_edit.hpp"
 #include "net/reply_slot.hpp"
 #include "shell/app_event.hpp"
-#include "shell/hand_over.hpp"
 #include "shell/frame_end.hpp"
 #include "gfx/graphics.hpp"
 #include "hud/market.hpp"
@@ -23,11 +22,12 @@
 #include "shell/hooks.hpp"
 #include "menu/menu_state.hpp"
 #include "shell/account_request.hpp"
-#include "shell/resume.hpp"
+#include "update/resume.hpp"
 #include "session/game.hpp"
 #include "session/game_link.hpp"
 #include "shell/window.hpp"
 #include "shell/windows.hpp"
+#include "update/hand_over.hpp"
 #include "update/update_state.hpp"
 
 #include <array>
@@ -198,5 +198,9 @@ struct App : FrameEndState {
   // Milliseconds since `start`, as the signed 32-bit count the game's times use.
   int32_t now_ms() const;
 };
+
+// The window's placement as a hand-over record carries it: outer position, inner size, and
+// whether it is maximized or full-screen.
+WindowState window_placement(const Window& window);
 
 }  // namespace qlm::app

@@ -160,6 +160,15 @@ TEST_F(HandlerTest, AHandedOverGameIsPlacedDrawnShownAndReported) {
   EXPECT_THAT(log.str(), HasSubstr("carrying on from version"));
 }
 
+TEST_F(HandlerTest, ThePlacementWrittenForAHandOverIsTheOneTheNewProcessApplies) {
+  fake.position = {-8, 20};
+  fake.size = {1024, 640};
+  fake.maximized = true;
+  fake.fullscreen = false;
+  const std::shared_ptr<Window> window = fake.window();
+  EXPECT_EQ(window_placement(*window), (WindowState{-8, 20, 1024, 640, true, false}));
+}
+
 TEST_F(HandlerTest, APlacementWithoutASizeOnlyMovesTheWindow) {
   app.resume.emplace();
   app.resume->window = {5, 6, 0, 600, false, false};

@@ -20,32 +20,6 @@
 namespace qlm::app {
 namespace {
 
-// One line of standard input, up to and including the first line feed, or to the end of input.
-// None when reading fails.
-std::optional<std::string> read_stdin_line() {
-  std::string line;
-  for (;;) {
-    const int c = std::fgetc(stdin);
-    if (c == EOF) return std::ferror(stdin) ? std::nullopt : std::optional(line);
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') return line;
-  }
-}
-
-// The record of a handed-over game, when --resume is given. Its values (a password among them)
-// never reach the log: the reader's error texts quote none of them.
-std::optional<Resume> read_resume(Args args) {
-  if (!has_arg(args, "--resume")) return std::nullopt;
-  const std::optional<std::string> line = read_stdin_line();
-  if (!line || !base::is_valid_utf8(*line)) return std::nullopt;
-  auto resume = parse_resume(*line);
-  if (!resume) {
-    base::log("quillmoor::update").warn("--resume: {}", resume.error().text());
-    return std::nullopt;
-  }
-  return std::move(*resume);
-}
-
 void read_test_hooks(App& app) {
   const Args args = app.args;
   app.shot_path = parse_shot_option(args);
@@ -81,7 +55,8 @@ void build_and_run(App& app, std::vector<std::string> args) {
   if (const auto text = arg_value_after(app.args, "--type")) app.type_text = std::string(*text);
   if (const auto name = arg_value_after(app.args, "--npc")) app.npc_name = std::string(*name);
   app.effect_kind = parse_effect_option(app.args);
-  app.resume = read_resume(app.args);
+  // The record's values (a password among them) never reach the log.
+  if (has_arg(app.args, "--resume")) app.resume = read_resume(stdin);
   app.clipboard = sdl_clipboard();
   app.sound_library = sdl_sound_library();
   if (const auto ran = run_event_loop(app); !ran) stop_program("event loop", ran.error().text);

@@ -44,6 +44,12 @@ std::shared_ptr<Window> wrap_window(SDL_Window* sdl, std::shared_ptr<LoopState> 
     return Size{static_cast<uint32_t>(std::max(w, 0)), static_cast<uint32_t>(std::max(h, 0))};
   };
   window->request_redraw = [loop] { loop->redraw_requested = true; };
+  window->outer_position = [sdl] {
+    int x = 0, y = 0, top = 0, left = 0;
+    SDL_GetWindowPosition(sdl, &x, &y);
+    SDL_GetWindowBordersSize(sdl, &top, &left, nullptr, nullptr);
+    return std::pair<int32_t, int32_t>{x - left, y - top};
+  };
   window->set_outer_position = [sdl](int32_t x, int32_t y) {
     // SDL places the inner area; the frame's top and left borders come on top of it.
     int top = 0, left = 0;
@@ -55,6 +61,7 @@ std::shared_ptr<Window> wrap_window(SDL_Window* sdl, std::shared_ptr<LoopState> 
     SDL_SetWindowSize(sdl, to_points(size.width, ratio), to_points(size.height, ratio));
   };
   window->maximize = [sdl] { SDL_MaximizeWindow(sdl); };
+  window->is_maximized = [sdl] { return (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED) != 0; };
   window->is_fullscreen = [sdl] {
     return (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
   };

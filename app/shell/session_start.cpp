@@ -44,11 +44,18 @@ std::optional<std::string> environment_value(const char* name) {
 void resume_game(App& app, Resume resume, GameKeyOverride game_key) {
   base::log("quillmoor").info("carrying on from version {}", base::escape_for_log(resume.from_version));
   const int32_t now_ms = std::max(app.now_ms(), 0);
+  // A guest stays a guest: the record carries its id like an email, and the saved guest tells it.
+  bool guest = false;
   if (!resume.email.empty()) {
-    app.menu.set_field(0, resume.email);
-    app.menu.set_field(1, resume.password);
+    const std::optional<Credentials> saved_guest = read_saved_guest();
+    guest = saved_guest && saved_guest->first == resume.email && saved_guest->second == resume.password;
+    if (!guest) {
+      app.menu.set_field(0, resume.email);
+      app.menu.set_field(1, resume.password);
+    }
     app.credentials = Credentials{resume.email, resume.password};
     app.signin_flags.unsaved_credentials = true;
+    app.signin_flags.guest_account = guest;
   }
   app.resume_placement = resume.window;
   std::vector<ChatLine> chat;
@@ -56,7 +63,7 @@ void resume_game(App& app, Resume resume, GameKeyOverride game_key) {
   for (ResumeChat& line : resume.chat) {
     chat.push_back({std::move(line.name), std::move(line.recipient), std::move(line.text),
                     static_cast<uint32_t>(line.name_color), static_cast<uint32_t>(line.text_color), line.stars,
-                    static_cast<int32_t>(static_cast<uint32_t>(now_ms) - static_cast<uint32_t>(line.age))});
+                    chat_time_from_age(now_ms, line.age)});
   }
 
   if (resume.game && app.service && app.credentials) {
@@ -77,7 +84,9 @@ void resume_game(App& app, Resume resume, GameKeyOverride game_key) {
     // Without the game server's key the game cannot be greeted: sign in again instead.
     base::log("quillmoor").warn("cannot re-enter the game: {}", hello.error().text);
   }
-  if (app.credentials) {
+  if (app.credentials && guest) {
+    request_char_list(app, app.credentials->first, app.credentials->second, false);
+  } else if (app.credentials) {
     log_in(app, false);
   } else {
     show_main_menu(app);

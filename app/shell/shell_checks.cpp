@@ -2,7 +2,7 @@
 
 #include "base/unicode.hpp"
 #include "shell/hooks.hpp"
-#include "shell/resume.hpp"
+#include "update/resume.hpp"
 
 #include <algorithm>
 

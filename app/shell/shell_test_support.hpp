@@ -13,6 +13,8 @@ namespace qlm::app {
 struct FakeWindow {
   Size size{1280, 800};
   bool fullscreen = false;
+  bool maximized = false;
+  std::pair<int32_t, int32_t> position{0, 0};
   bool visible = true;
   int redraws = 0;
   std::vector<std::string> calls;  // placement and visibility steps, in order
@@ -21,6 +23,7 @@ struct FakeWindow {
     auto w = std::make_shared<Window>();
     w->inner_size = [this] { return size; };
     w->request_redraw = [this] { ++redraws; };
+    w->outer_position = [this] { return position; };
     w->set_outer_position = [this](int32_t x, int32_t y) {
       calls.push_back("position " + std::to_string(x) + "," + std::to_string(y));
     };
@@ -29,6 +32,7 @@ struct FakeWindow {
       size = s;
     };
     w->maximize = [this] { calls.push_back("maximize"); };
+    w->is_maximized = [this] { return maximized; };
     w->is_fullscreen = [this] { return fullscreen; };
     w->set_fullscreen = [this](bool on) {
       calls.push_back(on ? "fullscreen" : "windowed");

@@ -27,9 +27,12 @@ struct Size {
 struct Window {
   std::function<Size()> inner_size;
   std::function<void()> request_redraw;
+  // The outer rectangle's left and top edges, frame included.
+  std::function<std::pair<int32_t, int32_t>()> outer_position;
   std::function<void(int32_t x, int32_t y)> set_outer_position;
   std::function<void(Size)> request_inner_size;
   std::function<void()> maximize;
+  std::function<bool()> is_maximized;
   std::function<bool()> is_fullscreen;
   // On: borderless fullscreen on the window's current monitor.
   std::function<void(bool on)> set_fullscreen;

@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "base/result.hpp"
 #include "release/manifest.hpp"
 
 namespace qlm::app {
@@ -47,11 +48,45 @@ struct UpdaterShared {
   mutable std::mutex mutex;
   std::optional<release::Release> release;  // the last manifest that passed verify_release
   std::optional<UpdateState> state;         // the last report
+  // Files are being moved into place: the install folder holds neither release whole.
+  bool installing = false;
+  // Hand-overs starting the installed release; no installation begins while one holds it.
+  uint32_t hand_over_claims = 0;
 };
 
 // A copy of the last report, or Idle while there is none.
 UpdateState poll_update_state(const UpdaterShared& shared);
 void set_update_state(UpdaterShared& shared, UpdateState state);
+// Begins moving files into place, with `during` (when given) as the report, unless a hand-over
+// holds the installed release: then nothing changes and the answer is false.
+bool begin_installation(UpdaterShared& shared, std::optional<UpdateState> during);
+// Ends the installation; `after` (when given) replaces the report in the same step.
+void end_installation(UpdaterShared& shared, std::optional<UpdateState> after);
+
+// A hand-over's hold on the installed release, so that none of its files is replaced while the
+// new version starts. Given back when dropped.
+class InstallClaim {
+ public:
+  InstallClaim() = default;
+  explicit InstallClaim(std::shared_ptr<UpdaterShared> shared) : shared_(std::move(shared)) {}
+  InstallClaim(InstallClaim&& other) noexcept : shared_(std::move(other.shared_)) {}
+  InstallClaim& operator=(InstallClaim&& other) noexcept;
+  ~InstallClaim();
+
+ private:
+  std::shared_ptr<UpdaterShared> shared_;
+};
+
+enum class ClaimRefusal : uint8_t {
+  installing,  // an installation is under way: try again in a later frame
+  not_ready,   // no release is installed whole
+};
+
+// The installed release, held for a hand-over: only when the report is Ready and no
+// installation is under way.
+base::Result<InstallClaim, ClaimRefusal> claim_installed_release(
+    const std::shared_ptr<UpdaterShared>& shared);
+
 // A deep copy of the last verified release, for the changelog window.
 std::optional<release::Release> copy_release(const UpdaterShared& shared);
 

@@ -244,8 +244,21 @@ base::Status Updater::cycle() {
   }
 
   // From the first rename on, the install is neither the old release nor the new one, so an
-  // earlier Ready no longer describes it; a failure from here on is reported as such.
-  if (was_ready) set_update_state(*task_.shared, {UpdateState::Downloading{release.version, total, total}});
+  // earlier Ready no longer describes it; a failure from here on is reported as such. A new
+  // version being started from the installed files keeps them: the staged ones wait.
+  std::optional<UpdateState> during;
+  if (was_ready) during = UpdateState{UpdateState::Downloading{release.version, total, total}};
+  if (!begin_installation(*task_.shared, std::move(during))) {
+    update_log().info("updates: {} waits while the installed version starts",
+                      base::escape_for_log(release.version));
+    return {};
+  }
+  // Whatever ends the installation (an exception included) ends the mark with it.
+  struct Installing {
+    UpdaterShared& shared;
+    std::optional<UpdateState> after;
+    ~Installing() { end_installation(shared, std::move(after)); }
+  } installing{*task_.shared, std::nullopt};
   for (const PlannedFile* file : changed) {
     if (base::Status installed = install(*file->entry, file->staged, file->target); !installed)
       return installed;
@@ -253,7 +266,7 @@ base::Status Updater::cycle() {
 
   finish_installation(release);
   update_log().info("updates: {} is in place", base::escape_for_log(release.version));
-  set_update_state(*task_.shared, {UpdateState::Ready{release.version}});
+  installing.after = UpdateState{UpdateState::Ready{release.version}};
   return {};
 }
 

@@ -481,6 +481,25 @@ TEST_F(UpdaterCycle, ReadyStandsThroughANewerDownloadButNotThroughAHalfInstall) 
   EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.6.0"}});
 }
 
+TEST_F(UpdaterCycle, ANewerReleaseWaitsWhileTheInstalledOneIsBeingStarted) {
+  service.publish("1.4.0", {{"zarnhollow", "program 1.4", std::nullopt}});
+  updater->run_cycle();
+  qlm::base::Result<InstallClaim, ClaimRefusal> claim = claim_installed_release(shared);
+  ASSERT_TRUE(claim);
+
+  service.publish("1.5.0", {{"zarnhollow", "program 1.5", std::nullopt}});
+  updater->run_cycle();
+  EXPECT_EQ(installed("zarnhollow"), "program 1.4");
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
+  EXPECT_THAT(logged(), HasSubstr("updates: 1.5.0 waits while the installed version starts"));
+
+  { InstallClaim given_back = std::move(*claim); }
+  updater->run_cycle();
+  EXPECT_EQ(installed("zarnhollow"), "program 1.5");
+  EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.5.0"}});
+  EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("program 1.5")), 1u) << "the staged file waited";
+}
+
 TEST_F(UpdaterCycle, AFileThatCannotBeReplacedIsMovedAside) {
   write_file(install / "tool" / "part", "a folder in the way");  // a rename cannot replace it
   service.publish("1.4.0", {{"tool", "new tool", std::nullopt}});

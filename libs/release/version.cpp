@@ -20,6 +20,8 @@ uint64_t component_value(std::string_view part) {
 
 std::string_view client_version() { return QLM_CLIENT_VERSION; }
 
+std::string_view build_identifier() { return QLM_BUILD_ID; }
+
 std::vector<uint64_t> version_components(std::string_view text) {
   std::vector<uint64_t> components;
   size_t start = 0;

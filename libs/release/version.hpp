@@ -11,6 +11,9 @@ namespace qlm::release {
 // This program's own version ("1.2.8"), the version of the top-level CMake project.
 std::string_view client_version();
 
+// Eight hexadecimal digits that tell this build apart from others of the same version.
+std::string_view build_identifier();
+
 // The numbers between the dots; a part that is empty, not all digits, or too large counts as 0.
 std::vector<uint64_t> version_components(std::string_view text);
 

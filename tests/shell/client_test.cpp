@@ -6,6 +6,7 @@
 #include "assets/source.hpp"
 #include "support/client_run.hpp"
 #include "testpeer/temp_folder.hpp"
+#include "update/hand_over.hpp"
 #include "testpeer/test_world_peer.hpp"
 #include "window_close.hpp"
 
@@ -130,6 +131,42 @@ TEST(Client, AHandedOverGameIsShownAndReported) {
   ASSERT_EQ(run.wait(), 0) << run.err();
   EXPECT_EQ(run.out(), "shown\n");
   EXPECT_THAT(run.err(), HasSubstr("carrying on from version 1.2.7"));
+}
+
+// The running client's side of a hand-over against the real new version: started through the
+// hand-over's process code with the record on its standard input, it confirms within the limit.
+TEST(Client, ANewVersionStartedByTheHandOverConfirmsThroughThePipe) {
+  using namespace qlm::app;
+  qlm::testpeer::TempFolder work;
+  const fs::path before = fs::current_path();
+  fs::current_path(work.path());
+  setenv("APPDATA", (work / "appdata").c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto shared = std::make_shared<UpdaterShared>();
+  set_update_state(*shared, {UpdateState::Ready{"1.2.8"}});
+  auto claim = claim_installed_release(shared);
+  ASSERT_TRUE(claim);
+  const std::string line =
+      R"({"from_version":"1.2.7","email":"","password":"","game":null,)"
+      R"("window":{"x":30,"y":40,"width":400,"height":300,"maximized":false,"fullscreen":false},"chat":[]})"
+      "\n";
+  auto running = start_new_version(kClient, {"--resume", "--shot", "frame.png", "--shot-after", "1"}, line,
+                                   std::move(*claim));
+  fs::current_path(before);
+  ASSERT_TRUE(running) << running.error().text;
+  HandOverOutcome outcome;
+  while (outcome.kind == HandOverOutcome::Kind::waiting) {
+    outcome = watch_new_version(**running, HandOverClock::now());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(outcome.kind, HandOverOutcome::Kind::took_over) << outcome.message;
+  // The new version goes on by itself (here its screenshot ends it).
+  std::optional<std::string> ended;
+  for (int i = 0; i < 3000 && !ended; ++i) {
+    ended = (*running)->child.exit_text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended) << "the new version runs on by itself and ends after its screenshot";
 }
 
 // What the sanitizers print when they find a leak, a memory fault or undefined behaviour.

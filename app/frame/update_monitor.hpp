@@ -1,0 +1,22 @@
+#pragma once
+// The pieces of the update monitor that tests look at on their own.
+
+#include "update/update_state.hpp"
+
+#include <optional>
+#include <string>
+
+namespace qlm::app {
+
+struct App;
+
+// A menu screen on which the program may end for a hand-over without losing what the player is
+// doing: no confirmation, account request or changelog open, and the main menu, the character
+// select, or a sign-in form with both fields empty.
+bool menu_is_calm(const App& app);
+
+// The menus' version label: the version and build, then what the updater reports (none: updates
+// are off).
+std::string version_label_text(const std::optional<UpdateState>& state);
+
+}  // namespace qlm::app
