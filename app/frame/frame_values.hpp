@@ -12,6 +12,7 @@
 #include "frame/frame_clock.hpp"
 #include "frame/frame_layout.hpp"
 #include "frame/movement.hpp"
+#include "hud/side_panel_model.hpp"
 #include "keys/key_index.hpp"
 #include "menu/menu_state.hpp"
 #include "release/changelog.hpp"
@@ -33,13 +34,14 @@ struct FrameValues {
   MoveInput move;
   std::vector<KeyIndex> pressed_keys;  // taken from App for the hotkeys
   ViewSettings view_settings;
-  bool panel_model_built = false;    // the side panel's model of this frame exists
+  std::optional<SidePanelModel> panel_model;  // the side panel's layout of this frame
   double shake_x = 0, shake_y = 0;   // the screen shake's offset of the view centre
   std::optional<ViewCamera> camera;  // snapped; present while the world is drawn
   double view_radius = 0;
   FrameAim aim;
   bool ability_pressed = false;  // the useSpecial key was pressed in this frame's hotkeys
   std::string_view player_name;
+  float counters_height = 0;  // used by the stat counters at the top right of the world area
   bool leave_after_frame = false;
   std::vector<MenuCommand> menu_commands;  // raised by the menu path's keys and clicks
   // While the changelog window is open: what it lists, and the version ready to take over.

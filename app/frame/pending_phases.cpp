@@ -9,7 +9,6 @@ bool slot_being_dragged(const App&) { return false; }
 
 void settle_npc_service_replies(App&, FrameValues&) {}
 
-void build_side_panel_model(App&, FrameValues&) {}
 void run_hotkeys(App&, FrameValues&) {}
 
 // Of the interactions, only the effect switches so far: the session's effects follow the settings.
@@ -29,11 +28,7 @@ void run_side_panel_clicks(App& app, FrameValues&) {
 }
 void send_chat_texts(App& app, FrameValues&) { app.chat_texts.clear(); }
 
-void draw_quest_board(App&, FrameValues&, UiCtx&) {}
-void draw_side_panel(App&, FrameValues&, UiCtx&) {}
 void draw_chat_box(App&, FrameValues&, UiCtx&) {}
-void draw_counters_and_wave(App&, FrameValues&, UiCtx&) {}
-void draw_frame_rate_and_status(App&, FrameValues&, UiCtx&) {}
 void draw_game_windows(App&, FrameValues&, UiCtx&) {}
 void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}
 

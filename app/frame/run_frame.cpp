@@ -171,7 +171,7 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
     draw_quest_board(app, frame, ui);
     prof_lap("quest");
   }
-  if (app.session->world && frame.panel_model_built) {
+  if (app.session->world && frame.panel_model) {
     trace("side panel");
     prof_lap("pre-panel");
     draw_side_panel(app, frame, ui);

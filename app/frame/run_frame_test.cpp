@@ -73,7 +73,8 @@ TEST_F(RunFrame, TheGamePathRunsEveryPhaseInOrder) {
   const auto phases = frame();
   EXPECT_THAT(phases, ElementsAreArray(after_common(
                           {"game", "side panel model", "hotkeys", "interactions", "chat texts", "poll",
-                           "world step", "effects", "world view", "chat and status", "windows", "present"})));
+                           "world step", "effects", "world view", "side panel", "chat and status", "windows",
+                           "present"})));
   const render::Renderer& renderer = app.graphics->renderer;
   EXPECT_EQ(device->submissions.size(), 1u);
   ASSERT_TRUE(renderer.world_marker);

@@ -30,15 +30,6 @@ void push_flat_triangle(render::Renderer& renderer, const std::array<render::Poi
   renderer.push_triangle(renderer.white, points, kMiddle, colours, false);
 }
 
-// Six layers of soft shadow, largest first: each grows by spread × m ÷ 6 and drops by 0.35 × spread.
-void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float spread, float alpha) {
-  for (int m = 6; m >= 1; --m) {
-    const float o = spread * static_cast<float>(m) / 6.0f;
-    draw_rounded_rect(renderer, {rect.x - o, rect.y - o + 0.35f * spread, rect.w + 2 * o, rect.h + 2 * o},
-                      radius + o, 0x000000, alpha, 0x000000, alpha);
-  }
-}
-
 UiRect inset(UiRect rect, float b) { return {rect.x + b, rect.y + b, rect.w - 2 * b, rect.h - 2 * b}; }
 
 struct ButtonStyle {
@@ -47,6 +38,14 @@ struct ButtonStyle {
 constexpr std::array<ButtonStyle, 3> kButtonStyles{{{0xFF7A3D, 0x1F0A02}, {0x2E2448, 0xF1ECFF}, {0xFF3D5A, 0xFFFFFF}}};
 
 }  // namespace
+
+void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float spread, float alpha) {
+  for (int m = 6; m >= 1; --m) {
+    const float o = spread * static_cast<float>(m) / 6.0f;
+    draw_rounded_rect(renderer, {rect.x - o, rect.y - o + 0.35f * spread, rect.w + 2 * o, rect.h + 2 * o},
+                      radius + o, 0x000000, alpha, 0x000000, alpha);
+  }
+}
 
 uint32_t toward_white(uint32_t colour, float k) {
   return per_channel(colour, [k](float c) { return std::clamp(c + (1 - c) * k, 0.0f, 1.0f); });

@@ -47,6 +47,8 @@ uint32_t scaled(uint32_t colour, float k);
 
 void draw_rounded_rect(render::Renderer& renderer, UiRect rect, float radius, uint32_t top, float top_alpha,
                        uint32_t bottom, float bottom_alpha);
+// Six layers of soft shadow, largest first: each grows by spread × m ÷ 6 and drops by 0.35 × spread.
+void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float spread, float alpha);
 void draw_window_panel(render::Renderer& renderer, UiRect rect, float s);
 // Styles: 0 orange with a dark label, 1 violet, 2 red (both with light labels).
 void draw_button(UiCtx& ui, UiRect rect, std::string_view label, uint8_t style, bool hovered, float s);

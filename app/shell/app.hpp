@@ -15,8 +15,11 @@
 #include "shell/app_event.hpp"
 #include "shell/frame_end.hpp"
 #include "gfx/graphics.hpp"
+#include "hud/market.hpp"
+#include "hud/minimap.hpp"
+#include "hud/npc_panel.hpp"
+#include "hud/side_panel_model.hpp"
 #include "shell/hooks.hpp"
-#include "shell/in_game.hpp"
 #include "menu/changelog_window.hpp"
 #include "menu/menu_state.hpp"
 #include "menu/account_request.hpp"
@@ -135,7 +138,15 @@ struct App : FrameEndState {
   LinkOpener open_game_link = network_link_opener();
   bool paused = false;
   std::vector<PauseHitRegion> pause_regions;  // the buttons the pause menu drew last
-  GameUi game_ui;
+  // The side panel between frames: the shown inventory page (0 Inventory, 1 Backpack), the
+  // minimap's zoom index (0 is the closest), its colours, the player menu, the dragged slot and
+  // the display names of the keys the panel shows.
+  uint8_t inventory_tab = 0;
+  uint32_t minimap_zoom = 0;
+  MinimapColourCache minimap_colours;
+  PlayerMenuState player_menu_state;
+  std::optional<PanelSlot> dragged_slot;
+  std::string nexus_key_name, health_potion_key_name, magic_potion_key_name;
   std::vector<NameRegion> name_regions;
   PanelLists panel_lists;
   NpcPanel npc_panel;

@@ -193,7 +193,7 @@ void handle_wheel(App& app, const WheelEvent& event) {
   // go keeps a huge movement from looping for ever.
   const int32_t steps = base::sat_i32(app.wheel);
   app.wheel -= static_cast<float>(steps);
-  uint32_t& zoom = app.game_ui.minimap_zoom;
+  uint32_t& zoom = app.minimap_zoom;
   zoom = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{zoom} - steps, 0, UINT32_MAX));
 }
 

@@ -226,33 +226,33 @@ TEST_F(InputTest, OptionsWindowKeysInTheMenuAreNotQueued) {
 
 TEST_F(InputTest, WheelInPixelsCountsFortyToALine) {
   in_game();
-  app.game_ui.minimap_zoom = 5;
+  app.minimap_zoom = 5;
   wheel(120, WheelEvent::Unit::Pixels);
-  EXPECT_EQ(app.game_ui.minimap_zoom, 2u);
+  EXPECT_EQ(app.minimap_zoom, 2u);
   wheel(-2.5);
-  EXPECT_EQ(app.game_ui.minimap_zoom, 4u);
+  EXPECT_EQ(app.minimap_zoom, 4u);
   EXPECT_FLOAT_EQ(app.wheel, -0.5f);
   wheel(-1e30);  // saturates in one step
-  EXPECT_EQ(app.game_ui.minimap_zoom, 4u + 2147483648u);
-  app.game_ui.minimap_zoom = 0;
+  EXPECT_EQ(app.minimap_zoom, 4u + 2147483648u);
+  app.minimap_zoom = 0;
   app.wheel = 0;
   wheel(3);
-  EXPECT_EQ(app.game_ui.minimap_zoom, 0u);
+  EXPECT_EQ(app.minimap_zoom, 0u);
 }
 
 TEST_F(InputTest, WheelIsIgnoredWhilePausedOrAWindowIsOpen) {
   in_game();
-  app.game_ui.minimap_zoom = 5;
+  app.minimap_zoom = 5;
   app.paused = true;
   wheel(2);
   app.paused = false;
   app.market.open = true;
   wheel(2);
-  EXPECT_EQ(app.game_ui.minimap_zoom, 5u);
+  EXPECT_EQ(app.minimap_zoom, 5u);
   app.market.open = false;
   app.chat_input = TextEdit("");  // an open chat line does not stop it
   wheel(2);
-  EXPECT_EQ(app.game_ui.minimap_zoom, 3u);
+  EXPECT_EQ(app.minimap_zoom, 3u);
 }
 
 TEST_F(InputTest, WheelScrollsTheChangelogThreeRowsALine) {

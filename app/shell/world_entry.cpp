@@ -13,7 +13,10 @@ constexpr int32_t kNexusGameId = -2;
 constexpr const char* kBuildVersion = "1.0.0";
 
 void reset_in_game_state(App& app) {
-  app.game_ui = GameUi{};
+  app.inventory_tab = 0;
+  app.minimap_zoom = 0;
+  app.player_menu_state = {};
+  app.dragged_slot.reset();
   app.chat_input.reset();
   app.paused = false;
   close_npc_panel(app.npc_panel);

@@ -3,14 +3,31 @@
 // connected walls, rocks, shots, particles and labels, and the calls that draw one frame of it.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gfx/graphics.hpp"
+#include "render/gpu_null.hpp"
 #include "session/world_texts.hpp"
 #include "view/effects.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app::testing {
+
+#ifdef QLM_SOURCE_DIR
+// The graphics state over the project's own assets on the null GPU device; none when its start-up
+// fails. For the programs that are built with the source folder's path.
+inline std::unique_ptr<Graphics> null_device_graphics(uint32_t width, uint32_t height) {
+  auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), width, height);
+  if (!renderer) return nullptr;
+  auto started = start_graphics(std::move(renderer).value(), [] {
+    return base::Result<assets::AssetSource, assets::AssetError>(
+        assets::AssetSource(QLM_SOURCE_DIR "/assets/manifest.json", QLM_SOURCE_DIR "/assets"));
+  });
+  if (!started) return nullptr;
+  return std::move(started).value();
+}
+#endif
 
 struct ObjectScenery {
   world::World world;

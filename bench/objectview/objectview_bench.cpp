@@ -16,20 +16,9 @@ namespace {
 
 constexpr uint32_t kWidth = 1280, kHeight = 800;
 
-std::unique_ptr<Graphics> make_graphics() {
-  auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), kWidth, kHeight);
-  if (!renderer) return nullptr;
-  auto started = start_graphics(std::move(renderer).value(), [] {
-    return base::Result<assets::AssetSource, assets::AssetError>(
-        assets::AssetSource(QLM_SOURCE_DIR "/assets/manifest.json", QLM_SOURCE_DIR "/assets"));
-  });
-  if (!started) return nullptr;
-  return std::move(started).value();
-}
-
 // range(0): the load in thousandths of 2,000 objects, 1,000 shots and 6,000 particles.
 void BM_WorldFrame(benchmark::State& state) {
-  static std::unique_ptr<Graphics> graphics = make_graphics();
+  static std::unique_ptr<Graphics> graphics = testing::null_device_graphics(kWidth, kHeight);
   if (!graphics) {
     state.SkipWithError("graphics start-up failed");
     return;

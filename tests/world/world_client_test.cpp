@@ -1,6 +1,7 @@
 // The real client against the local world server and account service over loopback sockets:
-// it signs in, enters the world, draws it every frame and walks by a --hold script; its sounds
-// come from the account service and are heard through SDL's disk audio driver.
+// it signs in, enters the world, draws it every frame with the side panel beside it and walks by
+// a --hold script; its sounds come from the account service and are heard through SDL's disk
+// audio driver.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,6 +43,15 @@ double grass_share(const assets::RgbaImage& image, uint32_t right) {
     }
   }
   return total ? double(grass) / double(total) : 0;
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+Rgb pixel(const assets::RgbaImage& image, float x, float y) {
+  const auto px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
+  const uint8_t* p = &image.pixels[(size_t{py} * image.width + px) * 4];
+  return {p[0], p[1], p[2]};
 }
 
 struct WorldClient : ::testing::Test {
@@ -320,6 +330,46 @@ TEST_F(WorldClient, SignsInThroughTheSignInScreen) {
     }
   }
   EXPECT_LT(accent, 400u) << "a Play or Sign in button covers about 4000 of these samples";
+}
+
+// The side panel at the right edge, with the minimap, the bars and the cards, at two window sizes.
+TEST_F(WorldClient, TheSidePanelMinimapAndBarsFrameTheWorld) {
+  for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{800, 600}}) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    const fs::path shot = fs::path(QLM_BINARY_DIR) / ("side_panel_" + size + ".png");
+    testing::ClientRun run(QLM_CLIENT, client_args(shot, size));
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    const auto image = read_png(shot);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, uint32_t(w));
+    const float ui = std::clamp(std::min(h / 700.0f, w * 0.28f / 200), 0.45f, 4.0f);
+    const float panel_x = std::round(w - 200 * ui);
+    const auto at = [&](float x, float y) { return pixel(*image, panel_x + x * ui, y * ui); };
+    SCOPED_TRACE(size);
+
+    // The panel's dark violet background below the cards, and the world left of it.
+    const Rgb background = at(100, 690);
+    EXPECT_LT(background.r, 0x30);
+    EXPECT_GT(background.b, background.g);
+    EXPECT_GT(grass_share(*image, uint32_t(panel_x) - 10), 0.2);
+    // The minimap: its dark ground where the little map ends, and the known grass beside the
+    // player's marker.
+    const Rgb beyond = at(20, 20);
+    EXPECT_EQ(beyond.r, beyond.b);
+    EXPECT_LT(beyond.r, 0x30);
+    const Rgb map = at(128, 110);
+    EXPECT_GT(map.g, map.r + 20) << "grass in the minimap";
+    // The health bar is full and red, the mana bar full and blue.
+    const Rgb health = at(80, 258 + 12);
+    EXPECT_GT(health.r, 150);
+    EXPECT_LT(health.g, 110);
+    const Rgb mana = at(80, 280 + 12);
+    EXPECT_GT(mana.b, 150);
+    EXPECT_LT(mana.r, 120);
+    // The Nexus button of the potion card is violet.
+    const Rgb nexus = at(110, 560);
+    EXPECT_GT(nexus.b, nexus.g);
+  }
 }
 
 }  // namespace

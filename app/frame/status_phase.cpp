@@ -1,0 +1,76 @@
+// The indicators over the world view after the chat box: the stat counters, the wave panel or the
+// star rank, the frame-rate line and the session's status text.
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "frame/phases.hpp"
+#include "frame/status_texts.hpp"
+#include "gfx/text.hpp"
+#include "hud/quest_board.hpp"
+
+namespace qlm::app {
+namespace {
+
+float text_px(float n, float s) { return std::max(std::round(n * s), 9.0f); }
+
+void draw_wave_panel(UiCtx& ui, float s, int32_t wave, int32_t seconds) {
+  draw_window_panel(ui.renderer, {10 * s, 10 * s, 170 * s, 58 * s}, s);
+  const std::string values[] = {std::to_string(wave), wave_time_text(seconds)};
+  static constexpr const char* kLabels[] = {"WAVE", "TIME"};
+  static constexpr uint32_t kValueColours[] = {0xFFA36B, 0xF1ECFF};
+  const float label_px = text_px(10.5f, s), value_px = text_px(19, s);
+  for (size_t i = 0; i < 2; ++i) {
+    const float centre = 10 * s + 85 * s * (static_cast<float>(i) + 0.5f);
+    const auto centred = [&](std::string_view text, float top, float px, uint32_t colour) {
+      const float w = text_advance(ui.glyphs, ui.fonts, ui.renderer, text, pixel_size(px), 1);
+      draw_shadowed_text(ui, text, centre - w / 2, top, px, 1, colour);
+    };
+    centred(kLabels[i], 18 * s, label_px, 0x7A7096);
+    centred(values[i], 34 * s, value_px, kValueColours[i]);
+  }
+}
+
+}  // namespace
+
+std::string wave_time_text(int32_t seconds) { return fmt::format("{:02}:{:02}", seconds / 60, seconds % 60); }
+
+std::string frame_rate_text(float fps, std::optional<int32_t> ping_ms) {
+  if (ping_ms) return fmt::format("{:.0f} fps  ·  {} ms", fps, *ping_ms);
+  return fmt::format("{:.0f} fps", fps);
+}
+
+void draw_counters_and_wave(App& app, FrameValues& frame, UiCtx& ui) {
+  if (!app.session) return;
+  const Game& game = *app.session;
+  const float s = frame.layout.ui;
+  const world::WorldObject* player = game.world ? game.world->player() : nullptr;
+  frame.counters_height = player ? draw_stat_counters(ui, s, frame.layout.panel_x, *player) : 0;
+  if (const std::optional<int32_t> seconds =
+          game.wave.shown_seconds(static_cast<int32_t>(frame.clock.now_ms))) {
+    draw_wave_panel(ui, s, game.wave.wave, *seconds);
+  } else if (game.show_star_rank && player) {
+    if (const std::optional<int32_t> stars = player->stat_int(30)) draw_star_rank(ui, s, *stars);
+  }
+}
+
+void draw_frame_rate_and_status(App& app, FrameValues& frame, UiCtx& ui) {
+  if (!app.session) return;
+  const Game& game = *app.session;
+  const FrameLayout& layout = frame.layout;
+  if (app.settings.showStatistics) {
+    const std::string line = frame_rate_text(app.fps, game.latency);
+    const float px = std::max(std::round(13 * layout.ui), 10.0f);
+    const float w = text_advance(ui.glyphs, ui.fonts, ui.renderer, line, pixel_size(px), 1);
+    draw_text_run(ui.glyphs, ui.fonts, ui.renderer, line, layout.panel_x - w - 10 * layout.ui,
+                  frame.counters_height + 4 * layout.ui, TextStyle{px, 0xB0FFB0, 1});
+  }
+  if (!game.status.empty()) {
+    draw_text_centered(ui.glyphs, ui.fonts, ui.renderer, game.status, layout.panel_x / 2,
+                       layout.height / 2 + 40, TextStyle{18, 0xFFFFFF, 1});
+  }
+}
+
+}  // namespace qlm::app
