@@ -20,14 +20,6 @@ uint32_t darkened(uint32_t colour) {
   return out;
 }
 
-void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float depth, float alpha) {
-  for (int k = 6; k >= 1; --k) {
-    const float e = static_cast<float>(k) * depth / 6;
-    draw_rounded_rect(renderer, {rect.x - e, rect.y - e + 0.35f * depth, rect.w + 2 * e, rect.h + 2 * e},
-                      radius + e, 0x000000, alpha, 0x000000, alpha);
-  }
-}
-
 void draw_rimmed_card(render::Renderer& renderer, UiRect rect, float radius, uint32_t rim, float rim_alpha,
                       float inset, Gradient face) {
   draw_rounded_rect(renderer, rect, radius, rim, rim_alpha, darkened(rim), rim_alpha);

@@ -13,9 +13,6 @@ namespace qlm::app {
 // Each channel times 0.75, rounded.
 uint32_t darkened(uint32_t colour);
 
-// Six black layers grown by depth/6 each, sunk by 0.35 × depth.
-void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float depth, float alpha);
-
 // A vertical gradient from one colour to another at two alphas.
 struct Gradient {
   uint32_t top = 0;
