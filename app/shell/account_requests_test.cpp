@@ -62,8 +62,10 @@ class StartupTest : public ::testing::Test {
   }
   ~StartupTest() override { base::init_logging({"info", "never", nullptr}); }
 
+  // The test build carries a release key: without --no-update its updater would ask the test's
+  // account service first.
   void start(std::vector<std::string> rest) {
-    app.args = {"zarnhollow"};
+    app.args = {"zarnhollow", "--no-update"};
     app.args.insert(app.args.end(), rest.begin(), rest.end());
     start_session(app);
   }
@@ -136,7 +138,7 @@ TEST_F(StartupTest, CredentialsFileErrorsNameTheFileAndTheKey) {
 
 TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   const std::string file = write_file("creds.txt", "email:  a@b.c \r\npassword: p&w d\r\n");
-  start({"--account", server->base_url() + "/api//", "--credentials", file, "--stay", "--no-update"});
+  start({"--account", server->base_url() + "/api//", "--credentials", file, "--stay"});
   ASSERT_TRUE(app.account_request);
   EXPECT_FALSE(app.account_request->auto_play);
   EXPECT_EQ(app.menu.screen, Screen::Busy);
