@@ -372,5 +372,48 @@ TEST_F(WorldClient, TheSidePanelMinimapAndBarsFrameTheWorld) {
   }
 }
 
+// Signed in from a credentials file with --stay, the character screen's top bar leads to the
+// legends and to the server list: a scripted click on each button (at 1000×720 the menu has
+// scale 1) and a frame of what it shows, read from the local account service's lists.
+TEST_F(WorldClient, TheTopBarOpensTheLegendsAndTheServerList) {
+  // What each screen has where the character screen has none, counted in a rectangle: the legends'
+  // orange tab of the week, and the green load text of the first server.
+  const struct {
+    const char* name;
+    int x;
+    uint32_t left, top, right, bottom;
+    bool (*marks)(const uint8_t* rgba);
+  } screens[] = {
+      {"legends", 483, 240, 76, 340, 92,
+       [](const uint8_t* p) { return p[0] > 200 && p[1] > 80 && p[1] < 160 && p[2] < 110; }},
+      {"servers", 595, 700, 100, 800, 128, [](const uint8_t* p) { return p[1] > 150 && p[0] < 150 && p[2] < 190; }},
+  };
+  for (const auto& screen : screens) {
+    const fs::path shot = fs::path(QLM_BINARY_DIR) / (std::string("signed_in_") + screen.name + ".png");
+    const std::string at = std::to_string(screen.x) + ",33";
+    testing::ClientRun run(QLM_CLIENT, {"--account", accounts->base_url(), "--credentials",
+                                        (folder / "credentials.txt").string(), "--stay", "--no-update", "--size",
+                                        "1000x720", "--mouse-script",
+                                        "move@7000:" + at + ";down@7100:" + at + ";up@7150:" + at, "--shot",
+                                        shot.string(), "--shot-after", "12"});
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    EXPECT_THAT(run.err(), HasSubstr("saved " + shot.string()));
+    const auto image = read_png(shot);
+    ASSERT_TRUE(image) << screen.name;
+    ASSERT_EQ(image->width, 1000u);
+    size_t marked = 0;
+    for (uint32_t y = screen.top; y < screen.bottom; ++y) {
+      for (uint32_t x = screen.left; x < screen.right; ++x) {
+        marked += screen.marks(&image->pixels[(size_t{y} * image->width + x) * 4]);
+      }
+    }
+    EXPECT_GT(marked, 30u) << screen.name;
+  }
+  bool fame_list = false;
+  for (const testpeer::TestHttpRequest& request : accounts->requests())
+    fame_list = fame_list || request.target.starts_with("/fame/list");
+  EXPECT_TRUE(fame_list) << "the legends asked the account service for the fame list";
+}
+
 }  // namespace
 }  // namespace qlm
