@@ -6,17 +6,11 @@
 #include "base/unicode.hpp"
 #include "data/definitions.hpp"
 #include "hud/npc_kind.hpp"
+#include "hud/stat_types.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
 namespace {
-
-namespace stat {
-constexpr uint8_t kMerchandise = 34;
-constexpr uint8_t kPrice = 36;
-constexpr uint8_t kCurrency = 40;
-constexpr uint8_t kRankNeeded = 45;
-}  // namespace stat
 
 void read_merchant(const world::WorldObject& object, Interaction& out) {
   out.kind = InteractionKind::Merchant;

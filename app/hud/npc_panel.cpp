@@ -6,20 +6,13 @@
 
 #include "data/definitions.hpp"
 #include "hud/market.hpp"
+#include "hud/stat_types.hpp"
 #include "menu/class_skins.hpp"
 #include "net/account_replies.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
 namespace {
-
-namespace stat {
-constexpr uint8_t kStars = 30;
-constexpr uint8_t kName = 31;
-constexpr uint8_t kNameChosen = 56;
-constexpr uint8_t kGuild = 62;
-constexpr uint8_t kGuildRank = 63;
-}  // namespace stat
 
 constexpr int kNewNamePrice = 100;     // gold; the server charges it
 constexpr int kNewGuildPrice = 1000;  // fame; the server charges it
@@ -30,7 +23,7 @@ constexpr std::array<std::string_view, 8> kClassTexts{"CharacterChanger", "Reski
                                                       "PotionStorage",    "MarketNPC"};
 
 std::optional<std::string_view> guild_of(const world::WorldObject& player) {
-  const auto guild = player.stat_str(stat::kGuild);
+  const auto guild = player.stat_str(stat::kGuildName);
   if (guild && !guild->empty()) return guild;
   return std::nullopt;
 }

@@ -7,23 +7,12 @@
 #include "data/definitions.hpp"
 #include "hud/interaction.hpp"
 #include "hud/npc_panel.hpp"
+#include "hud/stat_types.hpp"
 #include "hud/type_lookup.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
 namespace {
-
-namespace stat {
-constexpr uint8_t kLevel = 7;
-constexpr uint8_t kEquipment = 8;
-constexpr uint8_t kInventory = 12;
-constexpr uint8_t kName = 31;
-constexpr uint8_t kGuildName = 62;
-constexpr uint8_t kGuildRank = 63;
-constexpr uint8_t kHealthPotions = 65;
-constexpr uint8_t kBackpack = 67;
-constexpr uint8_t kHasBackpack = 75;
-}  // namespace stat
 
 struct QuickPotion {
   int32_t item;
