@@ -29,7 +29,10 @@ void run_side_panel_clicks(App& app, FrameValues&) {
 void send_chat_texts(App& app, FrameValues&) { app.chat_texts.clear(); }
 
 void draw_chat_box(App&, FrameValues&, UiCtx&) {}
-void draw_game_windows(App&, FrameValues&, UiCtx&) {}
+void draw_open_trade_window(App&, FrameValues&, UiCtx&) {}
+void draw_open_player_menu(App&, FrameValues&, UiCtx&) {}
+void draw_open_npc_panel(App&, FrameValues&, UiCtx&) {}
+void draw_open_market_window(App&, FrameValues&, UiCtx&) {}
 void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}
 
 }  // namespace qlm::app

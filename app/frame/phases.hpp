@@ -38,7 +38,11 @@ void draw_chat_box(App& app, FrameValues& frame, UiCtx& ui);
 void draw_counters_and_wave(App& app, FrameValues& frame, UiCtx& ui);
 void send_view_radius_shots_and_ability(App& app, FrameValues& frame);
 void draw_frame_rate_and_status(App& app, FrameValues& frame, UiCtx& ui);
-void draw_game_windows(App& app, FrameValues& frame, UiCtx& ui);
+// The game's windows, in this order, each drawn only while open.
+void draw_open_trade_window(App& app, FrameValues& frame, UiCtx& ui);
+void draw_open_player_menu(App& app, FrameValues& frame, UiCtx& ui);
+void draw_open_npc_panel(App& app, FrameValues& frame, UiCtx& ui);
+void draw_open_market_window(App& app, FrameValues& frame, UiCtx& ui);
 void draw_pointer_overlays(App& app, FrameValues& frame, UiCtx& ui);
 void draw_options_and_changelog(App& app, FrameValues& frame, UiCtx& ui);
 

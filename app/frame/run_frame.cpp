@@ -187,7 +187,10 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
   draw_frame_rate_and_status(app, frame, ui);
   if (app.session) {
     trace("windows");
-    draw_game_windows(app, frame, ui);
+    draw_open_trade_window(app, frame, ui);
+    draw_open_player_menu(app, frame, ui);
+    draw_open_npc_panel(app, frame, ui);
+    draw_open_market_window(app, frame, ui);
     prof_lap("chat..windows");
     draw_pointer_overlays(app, frame, ui);
     prof_lap("overlay");

@@ -15,6 +15,7 @@
 #include "shell/app_event.hpp"
 #include "shell/frame_end.hpp"
 #include "gfx/graphics.hpp"
+#include "hud/chat_box.hpp"
 #include "hud/market.hpp"
 #include "hud/minimap.hpp"
 #include "hud/npc_panel.hpp"
@@ -31,13 +32,11 @@
 #include "update/hand_over.hpp"
 #include "update/update_state.hpp"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace qlm::app {
@@ -66,21 +65,10 @@ struct QueuedClick {
   bool operator==(const QueuedClick&) const = default;
 };
 
+// The --say line said last: the session's world-change count then, and when.
 struct LastSay {
-  int32_t player_id = 0;
+  int32_t world_changes = 0;
   int32_t time_ms = 0;
-};
-
-struct NameRegion {
-  std::string name;
-  std::array<float, 4> rect{};
-};
-
-// The side panel's state between frames.
-struct PanelLists {
-  std::vector<uint32_t> list;
-  std::unordered_set<uint32_t> first;
-  std::unordered_set<uint32_t> second;
 };
 
 struct NpcRequest {
@@ -147,8 +135,7 @@ struct App : FrameEndState {
   PlayerMenuState player_menu_state;
   std::optional<PanelSlot> dragged_slot;
   std::string nexus_key_name, health_potion_key_name, magic_potion_key_name;
-  std::vector<NameRegion> name_regions;
-  PanelLists panel_lists;
+  std::vector<ChatNameRegion> chat_name_regions;  // the sender names the chat box drew last
   NpcPanel npc_panel;
   std::vector<QueuedPanelKey> npc_keys;
   std::optional<NpcRequest> npc_request;
