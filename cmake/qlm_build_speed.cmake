@@ -6,6 +6,12 @@ if(QLM_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-Og -g1)
 endif()
 
+# In a unity build every source is an included file, and GCC then warns about a type of an unnamed
+# namespace used by a class outside it (each test's fixture); a source compiled alone does not.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+
 # lld (or else gold) links the large test and sanitizer executables several times faster than
 # the default linker.
 if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

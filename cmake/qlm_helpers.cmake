@@ -84,5 +84,7 @@ endfunction()
 # (over 6 GB otherwise); sanitizer builds are at -Og with line tables anyway.
 function(qlm_heavy_source source)
   set(options "$<$<CXX_COMPILER_ID:GNU,Clang>:-g1>")
-  set_source_files_properties(${source} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS "${options}")
+  # In a unity build it stays a unit of its own, so it compiles beside the others.
+  set_source_files_properties(${source} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS "${options}"
+    SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -20,7 +20,7 @@ MerchantLabel warning(std::string text) { return {std::move(text), 0x5B2626, 0xF
 
 std::vector<MerchantLabel> merchant_labels(const world::WorldObject& merchant) {
   std::vector<MerchantLabel> labels;
-  if (const std::optional<int32_t> minutes = merchant.stat_int(43)) {
+  if (const std::optional<int32_t> minutes = merchant.stat_int(world::stat::kMerchandiseMinutes)) {
     const int32_t v = *minutes;
     if (v == std::numeric_limits<int32_t>::max())
       labels.push_back({"New!", 0xE6E6E6, 0xFFFFFF, 0x5A8025});
@@ -31,10 +31,12 @@ std::vector<MerchantLabel> merchant_labels(const world::WorldObject& merchant) {
     else if (v >= 2 && v <= 5)
       labels.push_back(warning(fmt::format("Going in {} mins!", v)));
   }
-  if (const std::optional<int32_t> left = merchant.stat_int(42); left && (*left == 1 || *left == 2)) {
+  if (const std::optional<int32_t> left = merchant.stat_int(world::stat::kMerchandiseCount);
+      left && (*left == 1 || *left == 2)) {
     labels.push_back(warning(fmt::format("{} left!", *left)));
   }
-  if (const std::optional<int32_t> discount = merchant.stat_int(44); discount && *discount >= 1) {
+  if (const std::optional<int32_t> discount = merchant.stat_int(world::stat::kMerchandiseDiscount);
+      discount && *discount >= 1) {
     labels.push_back({fmt::format("{}% off!", *discount), 0x608033, 0xFFFF8F, 0xFFFF8F});
   }
   return labels;

@@ -14,14 +14,12 @@
 namespace qlm::app {
 namespace {
 
-float text_px(float n, float s) { return std::max(std::round(n * s), 9.0f); }
-
 void draw_wave_panel(UiCtx& ui, float s, int32_t wave, int32_t seconds) {
   draw_window_panel(ui.renderer, {10 * s, 10 * s, 170 * s, 58 * s}, s);
   const std::string values[] = {std::to_string(wave), wave_time_text(seconds)};
   static constexpr const char* kLabels[] = {"WAVE", "TIME"};
   static constexpr uint32_t kValueColours[] = {0xFFA36B, 0xF1ECFF};
-  const float label_px = text_px(10.5f, s), value_px = text_px(19, s);
+  const float label_px = ui_text_px(10.5f, s), value_px = ui_text_px(19, s);
   for (size_t i = 0; i < 2; ++i) {
     const float centre = 10 * s + 85 * s * (static_cast<float>(i) + 0.5f);
     const auto centred = [&](std::string_view text, float top, float px, uint32_t colour) {
@@ -52,7 +50,8 @@ void draw_counters_and_wave(App& app, FrameValues& frame, UiCtx& ui) {
           game.wave.shown_seconds(static_cast<int32_t>(frame.clock.now_ms))) {
     draw_wave_panel(ui, s, game.wave.wave, *seconds);
   } else if (game.show_star_rank && player) {
-    if (const std::optional<int32_t> stars = player->stat_int(30)) draw_star_rank(ui, s, *stars);
+    if (const std::optional<int32_t> stars = player->stat_int(world::stat::kStars))
+      draw_star_rank(ui, s, *stars);
   }
 }
 

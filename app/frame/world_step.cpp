@@ -154,7 +154,7 @@ void take_impacts(Game& game) {
       if (!target) continue;
       hit.object = target->id;
       hit.object_type = target->type;
-      hit.size = target->stat_int(2).value_or(100);
+      hit.size = target->stat_int(world::stat::kSize).value_or(100);
     }
     hit.from_pet = impact.character != 0;
     if (hit.from_pet) {

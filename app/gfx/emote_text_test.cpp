@@ -7,14 +7,12 @@
 
 #include "gfx/test_support.hpp"
 #include "render/null_renderer_fixture.hpp"
+#include "gfx/test_fonts.hpp"
 
 namespace qlm::app {
 namespace {
 
-std::vector<uint8_t> read_font(const char* name) {
-  std::ifstream in(std::string(QLM_SOURCE_DIR) + "/assets/fonts/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::read_font;
 
 // A 64 × 16 sheet in one tile at (0, 100) of page 1: 16 × 16 cells, four in a row.
 class EmoteText : public ::testing::Test {

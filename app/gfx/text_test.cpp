@@ -10,14 +10,12 @@
 #include "gfx/redraw.hpp"
 #include "gfx/ui.hpp"
 #include "render/null_renderer_fixture.hpp"
+#include "gfx/test_fonts.hpp"
 
 namespace qlm::app {
 namespace {
 
-std::vector<uint8_t> read_font(const char* name) {
-  std::ifstream in(std::string(QLM_SOURCE_DIR) + "/assets/fonts/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::read_font;
 
 const FontPair& dejavu() {
   static const FontPair fonts = load_fonts(read_font("DejaVuSans.ttf"), read_font("DejaVuSans-Bold.ttf")).value();

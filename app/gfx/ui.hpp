@@ -3,6 +3,8 @@
 // gradient, window panels, buttons, item slots, text-field frames, stars and star badges, all as
 // coloured triangles over the atlas's white block, drawn in call order.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -40,6 +42,9 @@ struct UiCtx {
 struct UiRect {
   float x = 0, y = 0, w = 0, h = 0;
 };
+
+// A text size of `n` design pixels at the UI scale `s`, whole pixels and never below 9.
+inline float ui_text_px(float n, float s) { return std::max(std::round(n * s), 9.0f); }
 
 // Colour steps, per channel: toward white by k, and scaled by k (capped at 255).
 uint32_t toward_white(uint32_t colour, float k);

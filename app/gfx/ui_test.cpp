@@ -10,9 +10,12 @@
 #include "gfx/redraw.hpp"
 #include "gfx/text.hpp"
 #include "render/null_renderer_fixture.hpp"
+#include "gfx/test_fonts.hpp"
 
 namespace qlm::app {
 namespace {
+
+using testing::read_font;
 
 class Shapes : public ::testing::Test {
  protected:
@@ -112,11 +115,6 @@ TEST_F(Shapes, AStarStartsStraightUpWithInnerPointsAtFourTenths) {
   const auto inner = vertex(2).pos;
   EXPECT_NEAR(std::hypot(inner[0] - 50, inner[1] - 60), 4, 1e-5);
   EXPECT_EQ(vertex(0).mul, rgba(0xFFCC00, 1));
-}
-
-std::vector<uint8_t> read_font(const char* name) {
-  std::ifstream in(std::string(QLM_SOURCE_DIR) + "/assets/fonts/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TEST_F(Shapes, ButtonsLightenWhenHoveredAndLabelAtLeastTenPixels) {

@@ -18,6 +18,7 @@
 #include "render/null_renderer_fixture.hpp"
 #include "world/test_world.hpp"
 #include "world/world.hpp"
+#include "gfx/test_fonts.hpp"
 
 namespace qlm::app::testing {
 
@@ -35,11 +36,6 @@ inline world::WorldObject object_at(uint32_t id, uint16_t type, double x, double
   o.id = id, o.type = type, o.x = x, o.y = y;
   o.stats = std::move(stats);
   return o;
-}
-
-inline std::vector<uint8_t> read_font(const std::string& name) {
-  std::ifstream in(std::string(QLM_SOURCE_DIR) + "/assets/fonts/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // A drawing context over the null device with the real fonts and no sheets.

@@ -261,13 +261,13 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
   }
 
   if (!world.name.empty()) {
-    const float size = std::max(std::round(11 * s), 9.0f);
+    const float size = ui_text_px(11, s);
     draw_shadowed_text(ui, world.name, view.x + 5 * s, view.y + view.h - 1.3f * size - 2 * s, size, 1,
                        kNameColour);
   }
 
   const size_t level_count = minimap_zoom_levels(world.width, world.height).size();
-  const float label_size = std::max(std::round(13 * s), 9.0f);
+  const float label_size = ui_text_px(13, s);
   for (const PanelHitRegion& region : in.regions) {
     if (region.action.tag != PanelActionTag::MinimapZoom) continue;
     const bool enabled = minimap_zoom_enabled(region.action.step, in.zoom_index, level_count);

@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 using ::testing::FloatEq;
 using testing::object_at;
 
-const data::Definitions& defs() {
+const data::Definitions& minimap_defs() {
   static const data::Definitions d = world::testing::make_defs(
       R"(<Ground type="0x01" id="Grass"><Color>0x336633</Color></Ground>
          <Ground type="0x02" id="Sand"><Color>0xCCBB77</Color></Ground>)",
@@ -68,7 +68,7 @@ struct MinimapDrawing : ::testing::Test {
   MinimapColourCache cache;
 
   void SetUp() override {
-    null.definitions = defs();
+    null.definitions = minimap_defs();
     world::testing::fill(world, 1);
     world.objects[1] = object_at(1, 1, 32, 32);
     world.player_id = 1;
@@ -172,14 +172,14 @@ TEST_F(MinimapDrawing, ZoomButtonsShowTheirDisabledState) {
 TEST(MinimapColours, ComeFromTheColourElementAndAreKept) {
   MinimapColourCache cache;
   const Sprites sprites{};
-  EXPECT_EQ(minimap_object_colour(cache, sprites, defs(), 3), 0x777777u);
-  EXPECT_EQ(minimap_object_colour(cache, sprites, defs(), 2), 0u);    // no texture region
-  EXPECT_EQ(minimap_object_colour(cache, sprites, defs(), 999), 0u);  // no definition
+  EXPECT_EQ(minimap_object_colour(cache, sprites, minimap_defs(), 3), 0x777777u);
+  EXPECT_EQ(minimap_object_colour(cache, sprites, minimap_defs(), 2), 0u);    // no texture region
+  EXPECT_EQ(minimap_object_colour(cache, sprites, minimap_defs(), 999), 0u);  // no definition
   EXPECT_EQ(cache.objects.size(), 3u);
-  EXPECT_EQ(minimap_ground_colour(cache, sprites, defs(), 2), 0xCCBB77u);
+  EXPECT_EQ(minimap_ground_colour(cache, sprites, minimap_defs(), 2), 0xCCBB77u);
   EXPECT_EQ(cache.ground_table.size(), 65536u);
   EXPECT_EQ(cache.ground_table[2], 0xCCBB77);
-  EXPECT_EQ(minimap_ground_colour(cache, sprites, defs(), 77), 0u);
+  EXPECT_EQ(minimap_ground_colour(cache, sprites, minimap_defs(), 77), 0u);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 using testing::object_at;
 
-const data::Definitions& defs() {
+const data::Definitions& npc_defs() {
   static const data::Definitions d = testing::objects_from(R"(
     <Object type="0x300" id="Knight"><Class>Player</Class><Player/></Object>
     <Object type="0x910" id="Knight Gold"><Skin/><PlayerClassType>0x300</PlayerClassType></Object>
@@ -32,16 +32,16 @@ TEST(OpenNpcPanel, NeedsThePlayerInTheWorld) {
   NpcPanel panel;
   MarketWindow market;
   world::World world = world::testing::make_world(4, 4);
-  EXPECT_FALSE(open_npc_panel(NpcKind::CharacterChanger, nullptr, panel, market, nullptr, defs()));
-  EXPECT_FALSE(open_npc_panel(NpcKind::CharacterChanger, &world, panel, market, nullptr, defs()));
+  EXPECT_FALSE(open_npc_panel(NpcKind::CharacterChanger, nullptr, panel, market, nullptr, npc_defs()));
+  EXPECT_FALSE(open_npc_panel(NpcKind::CharacterChanger, &world, panel, market, nullptr, npc_defs()));
   world.player_id = 7;  // not among the objects
-  EXPECT_FALSE(open_npc_panel(NpcKind::NameChanger, &world, panel, market, nullptr, defs()));
+  EXPECT_FALSE(open_npc_panel(NpcKind::NameChanger, &world, panel, market, nullptr, npc_defs()));
   EXPECT_FALSE(panel.is_open());
 
   world = world_with({});
-  EXPECT_TRUE(open_npc_panel(NpcKind::CharacterChanger, &world, panel, market, nullptr, defs()));
+  EXPECT_TRUE(open_npc_panel(NpcKind::CharacterChanger, &world, panel, market, nullptr, npc_defs()));
   EXPECT_FALSE(panel.is_open());
-  EXPECT_FALSE(open_npc_panel(NpcKind::MarketNPC, &world, panel, market, nullptr, defs()));
+  EXPECT_FALSE(open_npc_panel(NpcKind::MarketNPC, &world, panel, market, nullptr, npc_defs()));
   EXPECT_TRUE(market.open);
   EXPECT_EQ(market.results, std::vector<uint16_t>{0x40});
   EXPECT_FALSE(panel.is_open());
@@ -51,7 +51,7 @@ TEST(OpenNpcPanel, ReplacesThePanelWithTheKindsFreshState) {
   NpcPanel panel;
   MarketWindow market;
   world::World world = world_with({{62, std::string("")}});
-  ASSERT_FALSE(open_npc_panel(NpcKind::GuildChronicle, &world, panel, market, nullptr, defs()));
+  ASSERT_FALSE(open_npc_panel(NpcKind::GuildChronicle, &world, panel, market, nullptr, npc_defs()));
   auto& members = std::get<npc_panel::Members>(panel.kind);
   EXPECT_EQ(panel.load_at, 0);
   members.page = 3;
@@ -59,22 +59,22 @@ TEST(OpenNpcPanel, ReplacesThePanelWithTheKindsFreshState) {
   panel.hits.push_back({});
   panel.rect = UiRect{1, 2, 3, 4};
 
-  open_npc_panel(NpcKind::GuildChronicle, &world, panel, market, nullptr, defs());
+  open_npc_panel(NpcKind::GuildChronicle, &world, panel, market, nullptr, npc_defs());
   EXPECT_EQ(std::get<npc_panel::Members>(panel.kind).page, 0u);
   EXPECT_EQ(std::get<npc_panel::Members>(panel.kind).message, std::nullopt);
   EXPECT_TRUE(panel.hits.empty());
   EXPECT_EQ(panel.rect, std::nullopt);
 
-  open_npc_panel(NpcKind::GuildRegister, &world, panel, market, nullptr, defs());  // an empty guild name
+  open_npc_panel(NpcKind::GuildRegister, &world, panel, market, nullptr, npc_defs());  // an empty guild name
   EXPECT_EQ(std::get<npc_panel::TextEntry>(panel.kind).field, NpcField::GuildName);
   EXPECT_EQ(panel.load_at, std::nullopt);
   world.objects[7].stats[62] = 5;  // an integer is no guild either
-  open_npc_panel(NpcKind::GuildRegister, &world, panel, market, nullptr, defs());
+  open_npc_panel(NpcKind::GuildRegister, &world, panel, market, nullptr, npc_defs());
   EXPECT_TRUE(std::holds_alternative<npc_panel::TextEntry>(panel.kind));
   world.objects[7].stats[62] = std::string("Lanterns");
-  open_npc_panel(NpcKind::GuildRegister, &world, panel, market, nullptr, defs());
+  open_npc_panel(NpcKind::GuildRegister, &world, panel, market, nullptr, npc_defs());
   EXPECT_TRUE(std::holds_alternative<npc_panel::LeaveGuild>(panel.kind));
-  open_npc_panel(NpcKind::PotionStorage, &world, panel, market, nullptr, defs());
+  open_npc_panel(NpcKind::PotionStorage, &world, panel, market, nullptr, npc_defs());
   EXPECT_TRUE(std::holds_alternative<npc_panel::Storage>(panel.kind));
   EXPECT_EQ(panel.load_at, 0);
 
@@ -87,13 +87,13 @@ TEST(OpenNpcPanel, OffersTheClassLookAndTheOwnedSkins) {
   NpcPanel panel;
   MarketWindow market;
   world::World world = world_with({});
-  open_npc_panel(NpcKind::ReskinVendor, &world, panel, market, nullptr, defs());
+  open_npc_panel(NpcKind::ReskinVendor, &world, panel, market, nullptr, npc_defs());
   EXPECT_EQ(std::get<npc_panel::Skins>(panel.kind).skins, std::vector<uint16_t>{0});
   EXPECT_EQ(std::get<npc_panel::Skins>(panel.kind).class_type, 0x300);
 
   net::CharListReply list;
   list.owned_skins = {0x910, 0x902, 0x903, 0x901};
-  open_npc_panel(NpcKind::ReskinVendor, &world, panel, market, &list, defs());
+  open_npc_panel(NpcKind::ReskinVendor, &world, panel, market, &list, npc_defs());
   EXPECT_EQ(std::get<npc_panel::Skins>(panel.kind).skins, (std::vector<uint16_t>{0, 0x901, 0x910}));
 }
 

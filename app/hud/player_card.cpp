@@ -11,6 +11,7 @@
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
 #include "hud/item_colors.hpp"
+#include "hud/stat_types.hpp"
 #include "menu/playable_classes.hpp"
 #include "view/world_labels.hpp"
 #include "world/world.hpp"
@@ -19,8 +20,6 @@ namespace qlm::app {
 namespace {
 
 constexpr float kCardW = 230, kCardH = 150;
-
-float text_px(float n, float s) { return std::max(std::round(n * s), 9.0f); }
 
 }  // namespace
 
@@ -39,7 +38,7 @@ void draw_card_bar(const CardContext& card, UiCtx& ui, float y, std::string_view
     const float f = std::clamp(static_cast<float>(value) / static_cast<float>(maximum), 0.0f, 1.0f);
     if (f > 0) draw_rounded_rect(ui.renderer, {card.x, y, f * w, 14 * s}, 4 * s, colour, 1, colour, 1);
   }
-  const float t = text_px(10, s);
+  const float t = ui_text_px(10, s);
   const float top = y + (14 * s - 1.22f * t) / 2;
   draw_shadowed_text(ui, label, card.x + 5 * s, top, t, 1, 0xF1ECFF);
   const std::string numbers = fmt::format("{} / {}", value, maximum);
@@ -60,12 +59,12 @@ void draw_player_card(UiCtx& ui, float width, float height, float s, const world
   draw_rounded_rect(ui.renderer, {x + b, y + b, box.w - 2 * b, box.h - 2 * b}, std::max(8 * s - b, 0.0f),
                     0x1F1733, 0.97f, 0x161025, 0.98f);
 
-  const bool gold = player.stat_int(56).value_or(0) != 0;
-  draw_shadowed_text(ui, player.name().value_or("?"), cx, cy, text_px(15, s), 1, gold ? 0xFCDF00 : 0xFFFFFF);
+  const bool gold = player.stat_int(stat::kNameChosen).value_or(0) != 0;
+  draw_shadowed_text(ui, player.name().value_or("?"), cx, cy, ui_text_px(15, s), 1, gold ? 0xFCDF00 : 0xFFFFFF);
 
-  const int32_t stars = player.stat_int(30).value_or(0);
+  const int32_t stars = player.stat_int(stat::kStars).value_or(0);
   if (stars >= 0) {
-    const float g = text_px(13, s);
+    const float g = ui_text_px(13, s);
     const std::string count = std::to_string(stars);
     const float count_w = text_advance(ui.glyphs, ui.fonts, ui.renderer, count, pixel_size(g), 1);
     draw_shadowed_text(ui, count, x + 200 * s - count_w, y + 11 * s, g, 1, 0xB3B3B3);
@@ -74,21 +73,21 @@ void draw_player_card(UiCtx& ui, float width, float height, float s, const world
   }
 
   const data::ObjectDef* def = ui.definitions.object(player.type);
-  const std::string level_line = fmt::format("Level {} {}", player.stat_int(7).value_or(0),
+  const std::string level_line = fmt::format("Level {} {}", player.stat_int(stat::kLevel).value_or(0),
                                              def ? std::string_view(def->id) : std::string_view());
-  draw_shadowed_text(ui, level_line, cx, cy + 20 * s, text_px(11.5f, s), 0, 0xB3A9CC);
+  draw_shadowed_text(ui, level_line, cx, cy + 20 * s, ui_text_px(11.5f, s), 0, 0xB3A9CC);
 
   float bars_y = cy + 36 * s;
   const std::string_view guild = player.stat_str(62).value_or("");
   if (!guild.empty()) {
-    draw_shadowed_text(ui, guild, cx, cy + 36 * s, text_px(11, s), 1, 0xA6FF5D);
+    draw_shadowed_text(ui, guild, cx, cy + 36 * s, ui_text_px(11, s), 1, 0xA6FF5D);
     bars_y += 15 * s;
   }
   const CardContext card{cx, kCardW * s - 2 * 10 * s, 10 * s, s};
-  draw_card_bar(card, ui, bars_y, "HP", 0xE03434, player.stat_int(1).value_or(0),
-                player.stat_int(0).value_or(0));
-  draw_card_bar(card, ui, bars_y + 18 * s, "MP", 0x3A6FE0, player.stat_int(4).value_or(0),
-                player.stat_int(3).value_or(0));
+  draw_card_bar(card, ui, bars_y, "HP", 0xE03434, player.stat_int(stat::kHitPoints).value_or(0),
+                player.stat_int(stat::kMaxHitPoints).value_or(0));
+  draw_card_bar(card, ui, bars_y + 18 * s, "MP", 0x3A6FE0, player.stat_int(stat::kMagicPoints).value_or(0),
+                player.stat_int(stat::kMaxMagicPoints).value_or(0));
 
   const float items_y = bars_y + 40 * s;
   for (uint8_t i = 0; i < 4; ++i) {

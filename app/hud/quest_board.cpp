@@ -11,7 +11,9 @@
 #include "gfx/redraw.hpp"
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
+#include "gfx/ui_colours.hpp"
 #include "hud/side_panel_model.hpp"
+#include "hud/stat_types.hpp"
 #include "menu/playable_classes.hpp"
 #include "render/renderer.hpp"
 #include "view/camera.hpp"
@@ -21,10 +23,6 @@
 namespace qlm::app {
 namespace {
 
-constexpr uint32_t kBright = 0xF1ECFF;
-constexpr uint32_t kTitle = 0xFFA36B;
-
-float text_px(float n, float s) { return std::max(std::round(n * s), 9.0f); }
 
 float bold_width(UiCtx& ui, std::string_view text, float size) {
   return text_advance(ui.glyphs, ui.fonts, ui.renderer, text, pixel_size(size), 1);
@@ -77,17 +75,17 @@ void draw_target_bar(UiCtx& ui, const QuestBoardInput& in, const world::WorldObj
   const auto centred = [&](std::string_view text, float top, float size, uint32_t colour) {
     draw_shadowed_text(ui, text, x + (bw - bold_width(ui, text, size)) / 2, top, size, 1, colour);
   };
-  const float hp_px = text_px(12, s);
-  centred(fmt::format("{} / {}", hp, maximum), y + (bh - 1.22f * hp_px) / 2, hp_px, kBright);
+  const float hp_px = ui_text_px(12, s);
+  centred(fmt::format("{} / {}", hp, maximum), y + (bh - 1.22f * hp_px) / 2, hp_px, ui_colour::kMainText);
   const std::string_view name = target.name().value_or("");
-  const float name_px = text_px(13, s);
-  centred(name.empty() ? std::string_view(def.display_id) : name, y - 1.35f * name_px, name_px, kTitle);
+  const float name_px = ui_text_px(13, s);
+  centred(name.empty() ? std::string_view(def.display_id) : name, y - 1.35f * name_px, name_px, ui_colour::kAccentHover);
 
   const world::WorldObject* player = in.world.player();
   const std::string_view own_name = player ? player->name().value_or("") : std::string_view();
   const std::vector<LeaderLine> lines = leaderboard_lines(target.id, maximum, own_name, in.tally, in.report);
   if (!lines.empty()) {
-    const float p = text_px(11, s);
+    const float p = ui_text_px(11, s);
     float widest = 0;
     for (const LeaderLine& line : lines) widest = std::max(widest, bold_width(ui, line.text, p));
     const float top = y + bh + 3 * s;
@@ -167,7 +165,7 @@ std::vector<LeaderLine> leaderboard_lines(uint32_t target, int32_t maximum, std:
     for (size_t i = 0; i < report->rows.size(); ++i) {
       const QuestDamageReport::Row& row = report->rows[i];
       lines.push_back({fmt::format("{}. {}  {}%", i + 1, row.name, quest_percent(row.damage, maximum)),
-                       row.name == own_name ? kTitle : kBright});
+                       row.name == own_name ? ui_colour::kAccentHover : ui_colour::kMainText});
     }
   }
   int32_t own = 0;
@@ -176,7 +174,7 @@ std::vector<LeaderLine> leaderboard_lines(uint32_t target, int32_t maximum, std:
   } else if (const auto it = tally.find(target); it != tally.end()) {
     own = it->second;
   }
-  if (own > 0) lines.push_back({fmt::format("You: {}%", quest_percent(own, maximum)), kTitle});
+  if (own > 0) lines.push_back({fmt::format("You: {}%", quest_percent(own, maximum)), ui_colour::kAccentHover});
   return lines;
 }
 
@@ -187,7 +185,7 @@ void draw_quest_damage_board(UiCtx& ui, const QuestBoardInput& in) {
   if (!target) return;
   const data::ObjectDef* def = ui.definitions.object(target->type);
   if (!def) return;
-  const int32_t maximum = target->stat_int(0).value_or(0);
+  const int32_t maximum = target->stat_int(stat::kMaxHitPoints).value_or(0);
   if (maximum >= 1) draw_target_bar(ui, in, *target, *def, maximum);
   draw_target_arrow(ui, in, *target, *def);
 }
@@ -210,7 +208,7 @@ float draw_stat_counters(UiCtx& ui, float s, float panel_x, const world::WorldOb
       }
     }
     const std::string number = std::to_string(player.stat_int(kRows[k].stat).value_or(0));
-    const float p = text_px(16, s);
+    const float p = ui_text_px(16, s);
     draw_shadowed_text(ui, number, panel_x - 32 * s - bold_width(ui, number, p), v - 0.62f * p, p, 1,
                        0xFFFFFF);
   }
@@ -219,7 +217,7 @@ float draw_stat_counters(UiCtx& ui, float s, float panel_x, const world::WorldOb
 
 void draw_star_rank(UiCtx& ui, float s, int32_t stars) {
   if (stars < 0) return;
-  const float p = text_px(18, s);
+  const float p = ui_text_px(18, s);
   const std::string text = std::to_string(stars);
   const float g = bold_width(ui, text, p);
   draw_rounded_rect(ui.renderer, {8 * s, 8 * s, g + 40 * s, 1.3f * p + 8 * s}, 6 * s, 0, 0.45f, 0, 0.45f);

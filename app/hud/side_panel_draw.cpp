@@ -11,24 +11,21 @@
 #include "gfx/redraw.hpp"
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
+#include "gfx/ui_colours.hpp"
 #include "hud/item_colors.hpp"
 #include "hud/minimap.hpp"
 #include "hud/npc_panel.hpp"
 #include "hud/quest_board.hpp"
 #include "hud/side_panel_model.hpp"
+#include "hud/stat_types.hpp"
 #include "render/renderer.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
 namespace {
 
-constexpr uint32_t kBright = 0xF1ECFF;
-constexpr uint32_t kSoft = 0xB3A9CC;
-constexpr uint32_t kDim = 0x7A7096;
-constexpr uint32_t kAccent = 0xFF7A3D;
 constexpr uint32_t kOnAccent = 0x1F0A02;
 constexpr uint32_t kMaxed = 0xFFD24A;
-constexpr uint32_t kCardTitle = 0xFFA36B;
 
 struct Silhouette {
   uint8_t slot_type;
@@ -60,7 +57,7 @@ struct Panel {
   float x, s, lw;
 
   float px(float design_x) const { return x + design_x * s; }
-  float size(float n) const { return std::max(std::round(n * s), 9.0f); }
+  float size(float n) const { return ui_text_px(n, s); }
   UiRect rect(float dx, float dy, float w, float h) const { return {px(dx), dy * s, w * s, h * s}; }
   float width(std::string_view text, float text_size, uint8_t font) const {
     return text_advance(ui.glyphs, ui.fonts, ui.renderer, text, pixel_size(text_size), font);
@@ -100,18 +97,18 @@ void draw_background(UiCtx& ui, const FrameLayout& layout) {
 }
 
 void draw_portrait_and_name(const Panel& p, const world::WorldObject& player) {
-  const int32_t look = player.stat_int(76).value_or(0);
+  const int32_t look = player.stat_int(stat::kSkin).value_or(0);
   const uint16_t look_type =
       look != 0 && look > 0 && look <= 0xFFFF ? static_cast<uint16_t>(look) : player.type;
   if (const data::ObjectDef* def = p.ui.definitions.object(look_type)) {
     draw_portrait(p.ui, *def, static_cast<uint32_t>(stat_or_zero(player, 32)),
                   static_cast<uint32_t>(stat_or_zero(player, 33)), p.px(22), 213 * p.s, 48 * p.s / 100);
   }
-  p.text(player.name().value_or(""), p.px(44), 199 * p.s, p.size(17), 1, kBright);
+  p.text(player.name().value_or(""), p.px(44), 199 * p.s, p.size(17), 1, ui_colour::kMainText);
   const data::ObjectDef* class_def = p.ui.definitions.object(player.type);
   const std::string line = fmt::format(
       "{}  ·  Level {}", class_def ? std::string_view(class_def->display_id) : "", stat_or_zero(player, 7));
-  p.text(line, p.px(44), 217 * p.s, p.size(11), 0, kSoft);
+  p.text(line, p.px(44), 217 * p.s, p.size(11), 0, ui_colour::kSecondaryText);
 }
 
 struct BarSpec {
@@ -142,7 +139,7 @@ void draw_bar(const Panel& p, float y_design, const BarSpec& bar) {
   }
   const float size = p.size(11);
   const float text_y = y_design * s + (18 * s - 1.22f * size) / 2;
-  p.text(bar.label, p.px(18), text_y, size, 1, kBright);
+  p.text(bar.label, p.px(18), text_y, size, 1, ui_colour::kMainText);
 
   const std::string value = fmt::format("{} / ", bar.value), maximum = std::to_string(bar.maximum);
   const std::string boost = bar.boost != 0 ? fmt::format(" {:+}", bar.boost) : std::string();
@@ -150,7 +147,7 @@ void draw_bar(const Panel& p, float y_design, const BarSpec& bar) {
   const float w1 = p.width(value, size, 1), w2 = p.width(maximum, size, 1);
   const float w3 = boost.empty() ? 0 : p.width(boost, boost_size, 1);
   float x = p.px(182) - (w1 + w2 + w3);
-  const uint32_t colour = bar.maxed ? kMaxed : kBright;
+  const uint32_t colour = bar.maxed ? kMaxed : ui_colour::kMainText;
   p.text(value, x, text_y, size, 1, colour);
   p.text(maximum, x += w1, text_y, size, 1, colour);
   if (!boost.empty()) {
@@ -182,12 +179,12 @@ void draw_tabs(const Panel& p) {
   for (const PanelHitRegion& region : p.in.model.regions) {
     if (region.action.tag != PanelActionTag::SelectTab) continue;
     const bool selected = region.action.byte == p.in.inventory_tab;
-    const uint32_t body = selected ? kAccent : p.hovered(region.rect) ? 0x2E2448 : 0x221A36;
+    const uint32_t body = selected ? ui_colour::kAccent : p.hovered(region.rect) ? 0x2E2448 : 0x221A36;
     draw_rounded_rect(p.ui.renderer, region.rect, region.rect.h / 2, body, 1, body, 1);
     const std::string_view label = region.action.byte == 0 ? "Inventory" : "Backpack";
     const float size = p.size(11);
     p.text(label, region.rect.x + (region.rect.w - p.width(label, size, 1)) / 2,
-           region.rect.y + (region.rect.h - 1.22f * size) / 2, size, 1, selected ? kOnAccent : kSoft);
+           region.rect.y + (region.rect.h - 1.22f * size) / 2, size, 1, selected ? kOnAccent : ui_colour::kSecondaryText);
   }
 }
 
@@ -237,7 +234,7 @@ void draw_slots(const Panel& p) {
     const bool empty = dragged || (potion ? slot.value == 0 : slot.item < 1);
     std::optional<uint32_t> rim;
     if (&slot == drop_target)
-      rim = kAccent;
+      rim = ui_colour::kAccent;
     else if (!empty && !potion && slot.item <= 0xFFFF)
       rim = item_name_color(p.ui.definitions, static_cast<uint16_t>(slot.item));
     draw_slot(p.ui.renderer, slot.rect, rim, p.hovered(slot.rect), s);
@@ -254,24 +251,24 @@ void draw_slots(const Panel& p) {
 
     const float corner_x = slot.rect.x + 4 * s, corner_y = slot.rect.y + 2 * s;
     if (slot.kind == PanelSlotKind::Inventory) {
-      p.text(std::to_string(slot.page_index), corner_x, corner_y, small, 1, kDim);
+      p.text(std::to_string(slot.page_index), corner_x, corner_y, small, 1, ui_colour::kHint);
     } else if (potion) {
       p.text(slot.slot == kHealthPotionSlot ? in.health_potion_key : in.magic_potion_key, corner_x, corner_y,
-             small, 1, kDim);
+             small, 1, ui_colour::kHint);
       const std::string count = std::to_string(slot.value);
       const bool none = slot.value < 1;
       const float pill_w = p.width(count, small, 1) + 8 * s, pill_h = 1.3f * small;
       const UiRect pill{slot.rect.x + slot.rect.w - pill_w - 2 * s,
                         slot.rect.y + slot.rect.h - pill_h - 2 * s, pill_w, pill_h};
-      const uint32_t body = none ? 0x2E2448 : kAccent;
+      const uint32_t body = none ? 0x2E2448 : ui_colour::kAccent;
       draw_rounded_rect(p.ui.renderer, pill, 0.65f * small, body, 0.95f, body, 0.95f);
-      p.text(count, pill.x + 4 * s, pill.y, small, 1, none ? kSoft : kOnAccent);
+      p.text(count, pill.x + 4 * s, pill.y, small, 1, none ? ui_colour::kSecondaryText : kOnAccent);
     }
     if (!empty && !potion) {
       const std::string_view amount = amount_text(p.ui.definitions, slot.item);
       if (!amount.empty()) {
         p.text(amount, slot.rect.x + slot.rect.w - 4 * s - p.width(amount, small, 1),
-               slot.rect.y + slot.rect.h - 1.3f * small, small, 1, kBright);
+               slot.rect.y + slot.rect.h - 1.3f * small, small, 1, ui_colour::kMainText);
       }
     }
   }
@@ -283,7 +280,7 @@ void draw_stat_rows(const Panel& p, const world::WorldObject& player) {
   for (size_t k = 0; k < 6; ++k) {
     const StatRow& row = kStatRows[k];
     const float lx = k % 2 == 0 ? 16.0f : 106.0f, ly = 479 + 17 * static_cast<float>(k / 2);
-    p.text(row.label, p.px(lx), ly * s, label_size, 1, kDim);
+    p.text(row.label, p.px(lx), ly * s, label_size, 1, ui_colour::kHint);
     const int32_t value = stat_or_zero(player, row.stat), boost = stat_or_zero(player, row.boost);
     const std::string value_text = std::to_string(value);
     const std::string boost_text = boost != 0 ? fmt::format(" {:+}", boost) : std::string();
@@ -294,7 +291,7 @@ void draw_stat_rows(const Panel& p, const world::WorldObject& player) {
     const bool maxed = cap && int64_t{value} - boost >= *cap;
     const float vx = p.px(lx + 30);
     p.text(value_text, vx, ly * s + (label_size - sizes.value) * 0.6f, sizes.value, 1,
-           maxed ? kMaxed : kBright);
+           maxed ? kMaxed : ui_colour::kMainText);
     if (!boost_text.empty()) {
       p.text(boost_text, vx + p.width(value_text, sizes.value, 1), ly * s + (label_size - sizes.boost) * 0.9f,
              sizes.boost, 1, boost < 0 ? 0xFF3D5A : 0x5BE3A0);
@@ -308,7 +305,7 @@ void draw_bottom_card(const Panel& p, const world::WorldObject& player) {
   const float s = p.s;
   if (const auto& found = model.interaction) {
     p.highlighted_card(0.55f);
-    p.centred(found->title, 592, p.size(13), 1, kCardTitle);
+    p.centred(found->title, 592, p.size(13), 1, ui_colour::kAccentHover);
     if (found->kind == PanelInteractionKind::Merchant && model.merchant_item) {
       const MerchantItemBox& box = *model.merchant_item;
       std::optional<uint32_t> rim;
@@ -327,13 +324,13 @@ void draw_bottom_card(const Panel& p, const world::WorldObject& player) {
         p.centred(fmt::format("Rank {} needed", found->rank_needed), 643, p.size(10), 1, 0xFFB070);
     } else if (found->kind == PanelInteractionKind::Npc) {
       const NpcHeader header = npc_panel_header(static_cast<NpcKind>(found->npc_kind), player, found->first);
-      p.centred(header.title, 618, p.size(11.5f), 0, kSoft);
+      p.centred(header.title, 618, p.size(11.5f), 0, ui_colour::kSecondaryText);
     }
     return;
   }
   if (in.invite) {
     p.highlighted_card(0.7f);
-    p.centred(in.invite->inviter, 600, p.size(14), 1, kCardTitle);
+    p.centred(in.invite->inviter, 600, p.size(14), 1, ui_colour::kAccentHover);
     std::string line;
     switch (in.invite->kind) {
       case HudInviteKind::Trade:
@@ -346,12 +343,12 @@ void draw_bottom_card(const Panel& p, const world::WorldObject& player) {
         line = fmt::format("invites you to {}", in.invite->guild);
         break;
     }
-    p.centred(line, 622, p.size(11), 0, kSoft);
+    p.centred(line, 622, p.size(11), 0, ui_colour::kSecondaryText);
     return;
   }
   if (model.nearby.empty()) return;
   p.card(8, 588, 184, 108);
-  p.text("Nearby players", p.px(14), 591 * s, p.size(11), 1, kDim);
+  p.text("Nearby players", p.px(14), 591 * s, p.size(11), 1, ui_colour::kHint);
   const float t = p.size(11.5f);
   for (const NearbyPlayerRow& row : model.nearby) {
     const auto region =
@@ -367,9 +364,9 @@ void draw_bottom_card(const Panel& p, const world::WorldObject& player) {
       name_x += 0.95f * t;
     }
     const float y = r.y + (r.h - 1.22f * t) / 2;
-    p.text(row.name, name_x, y, t, 1, row.locked ? kMaxed : kBright);
+    p.text(row.name, name_x, y, t, 1, row.locked ? kMaxed : ui_colour::kMainText);
     const std::string level = std::to_string(row.level);
-    p.text(level, r.x + r.w - 4 * s - p.width(level, t, 0), y, t, 0, kDim);
+    p.text(level, r.x + r.w - 4 * s - p.width(level, t, 0), y, t, 0, ui_colour::kHint);
   }
 }
 

@@ -12,7 +12,7 @@ using ::testing::ElementsAreArray;
 using testing::object_at;
 using world::StatValue;
 
-const data::Definitions& defs() {
+const data::Definitions& panel_defs() {
   static const data::Definitions d = testing::objects_from(R"(
     <Object type="1" id="Hero"><Class>Player</Class><Player/><SlotTypes>1, 5, 10</SlotTypes></Object>
     <Object type="2" id="Gate"><Class>Portal</Class><DisplayId>Old Gate</DisplayId></Object>
@@ -34,7 +34,7 @@ struct PanelModel : ::testing::Test {
   }
   world::WorldObject& player() { return world.objects[kPlayer]; }
   SidePanelModel build(const FrameLayout& layout = kLayout) {
-    return build_side_panel_model(world, defs(), layout, game);
+    return build_side_panel_model(world, panel_defs(), layout, game);
   }
 };
 

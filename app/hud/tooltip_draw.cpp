@@ -14,8 +14,6 @@ namespace {
 
 constexpr uint32_t kDefaultBorder = 0x44365F;
 
-float line_px(float size, float s) { return std::max(std::round(size * s), 9.0f); }
-
 // Cuts a piece wider than a row into rows of whole characters, each as long as fits but at least
 // one character, from the cumulative advances of its characters: one pass over the piece.
 struct PieceCutter {
@@ -122,7 +120,7 @@ TooltipLayout layout_tooltip(UiCtx& ui, const FrameLayout& layout, std::span<con
   float y = 0;
   for (size_t n = 0; n < lines.size(); ++n) {
     const TooltipLine& line = lines[n];
-    const float p = line_px(line.size, s);
+    const float p = ui_text_px(line.size, s);
     if (n == 2) y = std::max(y, I) + 4 * s;
     const ColouredText run{line.text, line.colour};
     for (const auto& row : wrap_text_runs(ui, std::span(&run, 1), p, W - 2 * E - (n < 2 ? I : 0), 0)) {

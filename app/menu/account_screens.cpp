@@ -5,7 +5,7 @@
 #include "gfx/text.hpp"
 #include "menu/entry_screens.hpp"
 #include "menu/menu_cards.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "net/fame_replies.hpp"
 #include "render/renderer.hpp"
 
@@ -19,7 +19,7 @@
 namespace qlm::app {
 namespace {
 
-using namespace menu_colour;
+using namespace ui_colour;
 
 int64_t statistic(const std::vector<net::FameStat>& stats, std::string_view name) {
   for (const net::FameStat& stat : stats)

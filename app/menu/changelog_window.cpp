@@ -3,7 +3,7 @@
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
 #include "hud/text_wrap.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/menu_widgets.hpp"
 #include "menu/sky.hpp"
 #include "release/version.hpp"
@@ -126,14 +126,14 @@ void ChangelogWindow::draw_toast(UiCtx& ui, float x, float y, float scale, doubl
     draw_rounded_rect(ui.renderer, {x - d, y - d + 3.5f * scale, tw + 2 * d, th + 2 * d}, 8 * scale + d, 0x000000,
                       alpha, 0x000000, alpha);
   }
-  const uint32_t top = hovered ? menu_colour::kAccent : 0x44365F;
+  const uint32_t top = hovered ? ui_colour::kAccent : 0x44365F;
   draw_rounded_rect(ui.renderer, rect, 8 * scale, top, a, scaled(top, 0.75f), a);
   const float b = std::max(scale, 1.0f);
   draw_rounded_rect(ui.renderer, {x + b, y + b, tw - 2 * b, th - 2 * b}, std::max(8 * scale - b, 0.0f), 0x1F1733,
                     0.95f * a, 0x161025, 0.95f * a);
-  draw_shadowed_text(ui, *toast_text, x + 14 * scale, y + 7 * scale, g, 1, menu_colour::kMainText);
+  draw_shadowed_text(ui, *toast_text, x + 14 * scale, y + 7 * scale, g, 1, ui_colour::kMainText);
   draw_shadowed_text(ui, kToastLink, x + 14 * scale, y + 7 * scale + 1.45f * g, g, 1,
-                     hovered ? menu_colour::kAccentHover : menu_colour::kAccent);
+                     hovered ? ui_colour::kAccentHover : ui_colour::kAccent);
   toast_rect = rect;
 }
 
@@ -152,9 +152,9 @@ void ChangelogWindow::draw(UiCtx& ui, float width, float height, std::span<const
   ui.renderer.fill_rect(0, 0, width, height, 0x000000, 0.55f);
   panel_rect = {px, py, W, H};
   draw_window_panel(ui.renderer, panel_rect, s);
-  draw_shadowed_text(ui, "What's new", cx, py + 20 * s, std::round(24 * s), 1, menu_colour::kMainText);
+  draw_shadowed_text(ui, "What's new", cx, py + 20 * s, std::round(24 * s), 1, ui_colour::kMainText);
   draw_shadowed_text(ui, fmt::format("You're playing version {}", release::client_version()), cx, py + 54 * s,
-                     std::round(13 * s), 0, menu_colour::kSecondaryText);
+                     std::round(13 * s), 0, ui_colour::kSecondaryText);
 
   close_rect = {px + W - 44 * s, py + 16 * s, 28 * s, 28 * s};
   const float close_cx = close_rect.x + 14 * s, close_cy = close_rect.y + 14 * s;
@@ -163,7 +163,7 @@ void ChangelogWindow::draw(UiCtx& ui, float width, float height, std::span<const
   const float bar = std::max(2 * s, 1.5f);
   draw_bar(ui.renderer, close_cx, close_cy, 10 * s, 10 * s, bar);
   draw_bar(ui.renderer, close_cx, close_cy, 10 * s, -10 * s, bar);
-  ui.renderer.fill_rect(cx, py + 80 * s, W - 52 * s, std::max(s, 1.0f), menu_colour::kRule, 1);
+  ui.renderer.fill_rect(cx, py + 80 * s, W - 52 * s, std::max(s, 1.0f), ui_colour::kRule, 1);
 
   std::vector<Row> rows;
   for (const release::Entry& entry : entries) {
@@ -191,7 +191,7 @@ void ChangelogWindow::draw(UiCtx& ui, float width, float height, std::span<const
     switch (row.kind) {
       case Row::Kind::Heading: {
         const std::string heading = fmt::format("Version {}", row.text);
-        draw_shadowed_text(ui, heading, cx, yy + 2 * s, Hs, 1, menu_colour::kAccent);
+        draw_shadowed_text(ui, heading, cx, yy + 2 * s, Hs, 1, ui_colour::kAccent);
         if (row.badge) {
           const float tv = menu_text_width(ui, heading, Hs, 1);
           const float tb = menu_text_width(ui, *row.badge, Z, 1);
@@ -200,20 +200,20 @@ void ChangelogWindow::draw(UiCtx& ui, float width, float height, std::span<const
           const uint32_t fill = installed ? kInstalledFill : kBadgeFill;
           draw_rounded_rect(ui.renderer, pill, 0.75f * Z, fill, 0.95f, fill, 0.95f);
           draw_shadowed_text(ui, *row.badge, pill.x + 8 * s, yy + 3 * s + 0.18f * Z, Z, 1,
-                             installed ? menu_colour::kSecondaryText : kBadgeText);
+                             installed ? ui_colour::kSecondaryText : kBadgeText);
         }
         if (!row.date.empty()) {
           const float dw = menu_text_width(ui, row.date, Z, 0);
-          draw_shadowed_text(ui, row.date, px + W - 26 * s - dw, yy + 5 * s, Z, 0, menu_colour::kHint);
+          draw_shadowed_text(ui, row.date, px + W - 26 * s - dw, yy + 5 * s, Z, 0, ui_colour::kHint);
         }
         break;
       }
       case Row::Kind::Line:
         if (row.first_line) {
           fill_circle(ui.renderer, cx + 4 * s + 2.5f * s, yy + R / 2 - 2.5f * s + s + 2.5f * s, 2.5f * s,
-                      menu_colour::kSecondaryText, 1);
+                      ui_colour::kSecondaryText, 1);
         }
-        draw_shadowed_text(ui, row.text, cx + 22 * s, yy, R, 0, menu_colour::kMainText);
+        draw_shadowed_text(ui, row.text, cx + 22 * s, yy, R, 0, ui_colour::kMainText);
         break;
       case Row::Kind::Gap: break;
     }
@@ -228,8 +228,8 @@ void ChangelogWindow::draw(UiCtx& ui, float width, float height, std::span<const
     const float k = static_cast<float>(shown == 0 ? 1 : shown);
     const float thumb = std::max(k / n * V, 24 * s);
     const float top = ly + (V - thumb) * static_cast<float>(scroll) / static_cast<float>(max_scroll);
-    draw_rounded_rect(ui.renderer, {track.x, top, track.w, thumb}, 2 * s, menu_colour::kHint, 0.9f,
-                      menu_colour::kHint, 0.9f);
+    draw_rounded_rect(ui.renderer, {track.x, top, track.w, thumb}, 2 * s, ui_colour::kHint, 0.9f,
+                      ui_colour::kHint, 0.9f);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "menu/changelog_window.hpp"
 
 #include "hud/text_wrap.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/menu_fixture.hpp"
 #include "release/version.hpp"
 

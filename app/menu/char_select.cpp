@@ -6,7 +6,7 @@
 #include "menu/class_quests.hpp"
 #include "menu/entry_screens.hpp"
 #include "menu/menu_cards.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/playable_classes.hpp"
 #include "render/renderer.hpp"
 
@@ -20,7 +20,7 @@
 namespace qlm::app {
 namespace {
 
-using namespace menu_colour;
+using namespace ui_colour;
 
 constexpr uint32_t kGrey = 0xB3B3B3;
 constexpr Gradient kPanelFace{0x1F1733, 0.92f, 0x161025, 0.92f};

@@ -9,7 +9,7 @@
 #include "menu/class_skins.hpp"
 #include "menu/entry_screens.hpp"
 #include "menu/menu_cards.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/playable_classes.hpp"
 #include "render/renderer.hpp"
 
@@ -21,7 +21,7 @@
 namespace qlm::app {
 namespace {
 
-using namespace menu_colour;
+using namespace ui_colour;
 
 constexpr uint32_t kLitStar = 0xCCCCCC;
 constexpr uint32_t kUnlitStar = 0x333333;

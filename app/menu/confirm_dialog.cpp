@@ -3,7 +3,7 @@
 #include "base/numbers.hpp"
 #include "data/definitions.hpp"
 #include "gfx/text.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "render/renderer.hpp"
 
 #include <algorithm>
@@ -29,11 +29,11 @@ std::string character_title(const MenuState& menu, const data::Definitions& defi
 
 void draw_version_label(MenuState& menu, MenuFrame& frame) {
   const float s = frame.s;
-  const float v = std::max(std::round(12 * s), 9.0f);
+  const float v = ui_text_px(12, s);
   const float w = menu_text_width(frame.ui, menu.version_label, v, 1);
   const UiRect rect{frame.width - w - 14 * s, frame.height - 1.7f * v, w, 1.3f * v};
   draw_shadowed_text(frame.ui, menu.version_label, rect.x, rect.y, v, 1,
-                     frame.pointer_in(rect) ? menu_colour::kAccentHover : menu_colour::kHint);
+                     frame.pointer_in(rect) ? ui_colour::kAccentHover : ui_colour::kHint);
   menu.hit_regions.push_back(region_for(MenuAction::ShowChangelog, rect));
 }
 
@@ -81,8 +81,8 @@ void draw_confirm_dialog(MenuState& menu, MenuFrame& frame) {
   const float dh = 170 * s;
   const float x = (W - dw) / 2, y = (H - dh) / 2;
   draw_window_panel(ui.renderer, {x, y, dw, dh}, s);
-  draw_shadowed_text(ui, texts.title, x + 26 * s, y + 24 * s, title_size, 1, menu_colour::kMainText);
-  draw_shadowed_text(ui, texts.body, x + 26 * s, y + 58 * s, std::round(14 * s), 0, menu_colour::kSecondaryText);
+  draw_shadowed_text(ui, texts.title, x + 26 * s, y + 24 * s, title_size, 1, ui_colour::kMainText);
+  draw_shadowed_text(ui, texts.body, x + 26 * s, y + 58 * s, std::round(14 * s), 0, ui_colour::kSecondaryText);
   menu_button(menu, frame, {x + dw - 290 * s, y + dh - 62 * s, 128 * s, 40 * s}, "Cancel", 1,
               region_for(MenuAction::Cancel, {}));
   menu_button(menu, frame, {x + dw - 152 * s, y + dh - 62 * s, 128 * s, 40 * s}, texts.confirm_label,

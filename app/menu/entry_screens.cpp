@@ -4,7 +4,7 @@
 #include "gfx/text.hpp"
 #include "menu/game_title.hpp"
 #include "menu/logo.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "render/renderer.hpp"
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 namespace qlm::app {
 namespace {
 
-using namespace menu_colour;
+using namespace ui_colour;
 
 constexpr uint32_t kPanelWidth = 380;
 constexpr const char* kSampleEmail = "you@example.com";
@@ -50,7 +50,7 @@ void draw_remember_me(MenuState& menu, MenuFrame& frame, float cx, float yb) {
   draw_rounded_rect(frame.ui.renderer, {cx, yb + 2 * s, 36 * s, 20 * s}, 10 * s, track, 1, track, 1);
   const float kx = on ? cx + 16 * s : cx;
   draw_rounded_rect(frame.ui.renderer, {kx + 2 * s, yb + 4 * s, 16 * s, 16 * s}, 8 * s, 0xFFFFFF, 1, 0xFFFFFF, 1);
-  draw_shadowed_text(frame.ui, "Remember me", cx + 46 * s, yb + 3 * s, std::max(std::round(14 * s), 9.0f), 0,
+  draw_shadowed_text(frame.ui, "Remember me", cx + 46 * s, yb + 3 * s, ui_text_px(14, s), 0,
                      kSecondaryText);
   menu.hit_regions.push_back(region_for(MenuAction::ToggleRememberMe, {cx, yb + 2 * s, 160 * s, 20 * s}));
 }
@@ -108,7 +108,7 @@ void draw_main_menu(MenuState& menu, MenuFrame& frame) {
                     0, kMainText);
 
   const float y1 = top + hl + 56 * s;
-  const float a = std::max(std::round(14 * s), 9.0f);
+  const float a = ui_text_px(14, s);
   std::string account_line;
   if (menu.char_list) {
     const std::string& name = menu.char_list->account_name;
@@ -138,7 +138,7 @@ void draw_main_menu(MenuState& menu, MenuFrame& frame) {
   if (!menu.char_list && !menu.notice) {
     constexpr std::string_view hint =
         "No account needed: Play starts you as a guest. Register any time to keep your progress.";
-    const float size = std::max(std::round(13 * s), 9.0f);
+    const float size = ui_text_px(13, s);
     const float w = std::min(menu_text_width(ui, hint, size, 0), W - 32);
     draw_shadowed_text(ui, hint, (W - w) / 2, yq + 4 * s, size, 0, kSecondaryText);
   }
@@ -159,7 +159,7 @@ void draw_sign_in(MenuState& menu, MenuFrame& frame) {
   menu_button(menu, frame, {cx, yb + 40 * s, 324 * s, 44 * s}, "Sign in", 0, region_for(MenuAction::SubmitSignIn, {}));
   ui.renderer.fill_rect(cx, py + 366 * s, 324 * s, std::max(s, 1.0f), kRule, 1);
   draw_prompt_link(menu, ui, region_for(MenuAction::OpenRegister, {}), px + 190 * s, py + 380 * s, "New here?  ",
-                   "Create an account", std::max(std::round(14 * s), 9.0f), frame.pointer_x, frame.pointer_y);
+                   "Create an account", ui_text_px(14, s), frame.pointer_x, frame.pointer_y);
   draw_notice_box(menu, ui, px + 190 * s, py + 436 * s, 380 * s, s);
   draw_server_label(menu, frame);
 }
@@ -179,7 +179,7 @@ void draw_register(MenuState& menu, MenuFrame& frame) {
   menu_button(menu, frame, {cx, yb + 4 * s, 324 * s, 44 * s}, "Create account", 0,
               region_for(MenuAction::SubmitRegister, {}));
   draw_prompt_link(menu, ui, region_for(MenuAction::OpenSignIn, {}), px + 190 * s, py + 484 * s, "Have an account?  ",
-                   "Sign in", std::max(std::round(14 * s), 9.0f), frame.pointer_x, frame.pointer_y);
+                   "Sign in", ui_text_px(14, s), frame.pointer_x, frame.pointer_y);
   draw_notice_box(menu, ui, px + 190 * s, py + 536 * s, 380 * s, s);
 }
 

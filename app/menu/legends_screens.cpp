@@ -6,7 +6,7 @@
 #include "gfx/text.hpp"
 #include "menu/entry_screens.hpp"
 #include "menu/menu_cards.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "net/fame_replies.hpp"
 #include "render/renderer.hpp"
 
@@ -21,7 +21,7 @@
 namespace qlm::app {
 namespace {
 
-using namespace menu_colour;
+using namespace ui_colour;
 
 constexpr std::array<const char*, 4> kSpanLabels{"This week", "This month", "All time", "Recent Deaths"};
 constexpr size_t kMostRows = 20;

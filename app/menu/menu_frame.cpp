@@ -9,7 +9,7 @@
 #include "menu/game_title.hpp"
 #include "menu/legends_screens.hpp"
 #include "menu/logo.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "render/renderer.hpp"
 
 #include <algorithm>
@@ -68,11 +68,11 @@ std::optional<LogoPlacement> logo_placement(Screen screen, float width, float he
 
 void draw_logo_block(UiCtx& ui, const LogoPlacement& place, float s) {
   const float cell = std::max(std::floor(std::min(place.budget / logo_width_cells(kGameTitle), 10 * s)), 2.0f);
-  const float caption = std::max(std::round(11 * s), 9.0f);
-  draw_centred_text(ui, "ENTER", place.centre_x, place.top - 2 * caption, caption, 1, menu_colour::kSecondaryText);
+  const float caption = ui_text_px(11, s);
+  draw_centred_text(ui, "ENTER", place.centre_x, place.top - 2 * caption, caption, 1, ui_colour::kSecondaryText);
   const float hl = draw_logo(ui.renderer, place.centre_x, place.top, cell);
   draw_centred_text(ui, "A Hollowreach private server", place.centre_x, place.top + hl + 8 * s,
-                    std::max(std::round(16 * s), 10.0f), 0, menu_colour::kMainText);
+                    std::max(std::round(16 * s), 10.0f), 0, ui_colour::kMainText);
 }
 
 void MenuState::draw(UiCtx& ui, float width, float height, double pointer_x, double pointer_y, uint32_t now) {
@@ -83,7 +83,7 @@ void MenuState::draw(UiCtx& ui, float width, float height, double pointer_x, dou
   const float dt = sky.step(now);
   sky.draw(ui.renderer, width, height, dt, static_cast<float>(now) / 1000);
 
-  if (const auto alpha = overlay_alpha(screen)) ui.renderer.fill_rect(0, 0, width, height, menu_colour::kNight, *alpha);
+  if (const auto alpha = overlay_alpha(screen)) ui.renderer.fill_rect(0, 0, width, height, ui_colour::kNight, *alpha);
   draw_rounded_rect(ui.renderer, {0, 0, width, 0.2f * height}, 0, 0x000000, 0.35f, 0x000000, 0);
   if (const auto place = logo_placement(screen, width, height, s)) draw_logo_block(ui, *place, s);
 

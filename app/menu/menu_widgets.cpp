@@ -3,7 +3,7 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "gfx/text.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 namespace qlm::app {
 namespace {
 
-using namespace menu_colour;
+using namespace ui_colour;
 
 constexpr char32_t kBullet = U'\u2022';
 constexpr int32_t kCaretBlinkMs = 530;

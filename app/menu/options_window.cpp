@@ -2,7 +2,7 @@
 
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/menu_widgets.hpp"
 #include "render/renderer.hpp"
 
@@ -142,7 +142,7 @@ void draw_key_rows(OptionsWindow& window, const Layout& l, const Settings& setti
     const size_t column = row < 20 ? 0 : 1;
     const float cx = x0 + static_cast<float>(column) * 298 * k;
     const float ry = y0 + static_cast<float>(row % 20) * 30 * k;
-    l.text(def.label, cx, ry + 5 * k, l.size(13), 0, menu_colour::kSecondaryText);
+    l.text(def.label, cx, ry + 5 * k, l.size(13), 0, ui_colour::kSecondaryText);
 
     const UiRect cell{cx + 168 * k, ry, 110 * k, 26 * k};
     const bool waiting = window.capture_action == def.action &&
@@ -151,12 +151,12 @@ void draw_key_rows(OptionsWindow& window, const Layout& l, const Settings& setti
     draw_rounded_rect(l.ui.renderer, cell, 5 * k, top, 1, scaled(top, 0.75f), 1);
     const float b = std::max(k, 1.0f);
     draw_rounded_rect(l.ui.renderer, {cell.x + b, cell.y + b, cell.w - 2 * b, cell.h - 2 * b},
-                      std::max(5 * k - b, 0.0f), menu_colour::kNight, 1, menu_colour::kNight, 1);
+                      std::max(5 * k - b, 0.0f), ui_colour::kNight, 1, ui_colour::kNight, 1);
     const float text_size = l.size(12.5f);
     if (waiting) {
-      l.centred_text("Press a key…", cell, text_size, 1, menu_colour::kAccentHover);
+      l.centred_text("Press a key…", cell, text_size, 1, ui_colour::kAccentHover);
     } else {
-      l.centred_text(key_display_name(settings.keys[row]), cell, text_size, 1, menu_colour::kMainText);
+      l.centred_text(key_display_name(settings.keys[row]), cell, text_size, 1, ui_colour::kMainText);
     }
     window.hit_regions.push_back({OptionsHitKind::KeyCell, def.action, def.slot, {}, cell});
   }
@@ -174,10 +174,10 @@ void draw_switches_and_sliders(OptionsWindow& window, const Layout& l, const Set
     const UiRect row{x0 + static_cast<float>(i / m) * (q + 20 * k), y0 + static_cast<float>(i % m) * 38 * k, q,
                           34 * k};
     if (l.hovered(row)) draw_rounded_rect(l.ui.renderer, row, 6 * k, 0xFFFFFF, 0.05f, 0xFFFFFF, 0.05f);
-    l.text(toggle.label, row.x + 10 * k, row.y + 8 * k, l.size(14), 0, menu_colour::kMainText);
+    l.text(toggle.label, row.x + 10 * k, row.y + 8 * k, l.size(14), 0, ui_colour::kMainText);
     const bool on = settings.*toggle.field;
     const UiRect pill{row.x + q - 56 * k, row.y + 7 * k, 44 * k, 20 * k};
-    const uint32_t pill_colour = on ? menu_colour::kAccent : kSwitchOff;
+    const uint32_t pill_colour = on ? ui_colour::kAccent : kSwitchOff;
     draw_rounded_rect(l.ui.renderer, pill, 10 * k, pill_colour, 1, pill_colour, 1);
     const float knob_x = pill.x + (on ? 26 * k : 2 * k);
     l.circle(knob_x + 8 * k, pill.y + 2 * k + 8 * k, 8 * k, 0xFFFFFF);
@@ -187,14 +187,14 @@ void draw_switches_and_sliders(OptionsWindow& window, const Layout& l, const Set
   float ry = y0 + static_cast<float>(m) * 38 * k + 10 * k;
   for (const SliderKind kind : content.sliders) {
     const SliderLook look = slider_look(kind, settings);
-    l.text(look.label, x0 + 10 * k, ry + 4 * k, l.size(14), 0, menu_colour::kMainText);
+    l.text(look.label, x0 + 10 * k, ry + 4 * k, l.size(14), 0, ui_colour::kMainText);
     const UiRect track{x0 + 200 * k, ry + 9 * k, 296 * k, 8 * k};
     draw_rounded_rect(l.ui.renderer, track, 4 * k, kTrack, 1, kTrack, 1);
     const float fill = look.t * 296 * k;
-    draw_rounded_rect(l.ui.renderer, {track.x, track.y, fill, track.h}, 4 * k, menu_colour::kAccent, 1,
-                      menu_colour::kAccent, 1);
+    draw_rounded_rect(l.ui.renderer, {track.x, track.y, fill, track.h}, 4 * k, ui_colour::kAccent, 1,
+                      ui_colour::kAccent, 1);
     l.circle(track.x + fill, track.y + 4 * k, 8 * k, 0xFFFFFF);
-    l.text(look.value, track.x + 312 * k, ry + 4 * k, l.size(13), 1, menu_colour::kSecondaryText);
+    l.text(look.value, track.x + 312 * k, ry + 4 * k, l.size(13), 1, ui_colour::kSecondaryText);
     window.hit_regions.push_back(
         {OptionsHitKind::Slider, static_cast<uint8_t>(kind), 0, track, {track.x - 8 * k, ry, 312 * k, 26 * k}});
     ry += 40 * k;
@@ -276,14 +276,14 @@ void OptionsWindow::draw(UiCtx& ui, float width, float height, float s, const Se
   const float px = std::round((width - 620 * k) / 2), py = std::round((height - 776 * k) / 2);
   panel = UiRect{px, py, 620 * k, 776 * k};
   draw_window_panel(ui.renderer, *panel, k);
-  l.text("Options", px + 22 * k, py + 16 * k, l.size(22), 1, menu_colour::kMainText);
+  l.text("Options", px + 22 * k, py + 16 * k, l.size(22), 1, ui_colour::kMainText);
 
   for (uint8_t t = 0; t < kTabNames.size(); ++t) {
     const UiRect pill{px + 150 * k + static_cast<float>(t) * 112 * k, py + 18 * k, 104 * k, 28 * k};
     const bool current = t == tab;
-    const uint32_t fill = current ? menu_colour::kAccent : l.hovered(pill) ? kTabHover : kTabRest;
+    const uint32_t fill = current ? ui_colour::kAccent : l.hovered(pill) ? kTabHover : kTabRest;
     draw_rounded_rect(ui.renderer, pill, 14 * k, fill, 1, fill, 1);
-    l.centred_text(kTabNames[t], pill, l.size(13), 1, current ? kTabLabelOnAccent : menu_colour::kSecondaryText);
+    l.centred_text(kTabNames[t], pill, l.size(13), 1, current ? kTabLabelOnAccent : ui_colour::kSecondaryText);
     hit_regions.push_back({OptionsHitKind::Tab, t, 0, {}, pill});
   }
 
@@ -295,7 +295,7 @@ void OptionsWindow::draw(UiCtx& ui, float width, float height, float s, const Se
   }
 
   l.text(tab == kControls ? "Click a key, then press the new one. Backspace clears it." : "Changes apply at once.", x0,
-         py + 696 * k, l.size(12), 0, menu_colour::kHint);
+         py + 696 * k, l.size(12), 0, ui_colour::kHint);
 
   const float by = py + 720 * k, bh = 38 * k;
   const auto button = [&](OptionsHitKind kind, std::string_view label, uint8_t style, UiRect rect) {

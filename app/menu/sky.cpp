@@ -1,7 +1,7 @@
 #include "menu/sky.hpp"
 
 #include "base/numbers.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "render/renderer.hpp"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace {
 constexpr float kTau = 2 * std::numbers::pi_v<float>;
 constexpr float kMaxStepMs = 64;
 
-using menu_colour::kNight;
+using ui_colour::kNight;
 constexpr uint32_t kHills = 0x24163A;
 constexpr uint32_t kTown = 0x170E26;
 constexpr uint32_t kCastle = 0x100A1C;

@@ -67,8 +67,8 @@ void Game::use_ability(int32_t now, double aim_x, double aim_y, double aim_angle
   if ((session.map_info && session.map_info->no_ability) || !world) return;
   const world::WorldObject* player = world->player();
   if (!player) return;
-  const int32_t item = player->stat_int(9).value_or(-1);
-  const int32_t magic = player->stat_int(4).value_or(0);
+  const int32_t item = player->stat_int(world::stat::kAbility).value_or(-1);
+  const int32_t magic = player->stat_int(world::stat::kMagicPoints).value_or(0);
   const data::ObjectDef* def = defs.object(uint16_t(item));
   if (!def) return;
   if (now < ability_ready) return;

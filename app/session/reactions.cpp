@@ -214,7 +214,7 @@ void Game::react_in_world(const proto::ServerPacket& packet, int32_t now, const 
         } else if constexpr (std::is_same_v<T, server::Tick>) {
           w.apply_tick(p, now);
           const world::WorldObject* player = w.player();
-          const int32_t level = player ? player->stat_int(7).value_or(0) : 0;
+          const int32_t level = player ? player->stat_int(world::stat::kLevel).value_or(0) : 0;
           if (last_level > 0 && last_level < level) play("level_up");
           last_level = level;
         } else if constexpr (std::is_same_v<T, server::VisualEffect>) {

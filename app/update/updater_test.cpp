@@ -373,6 +373,9 @@ TEST_F(UpdaterCycle, ContentLongerThanItsDeclaredSizeIsRefused) {
 
 TEST_F(UpdaterCycle, NamesThatLeaveTheInstallFolderAreRefused) {
   qlm::testpeer::TempFolder outside;
+  // The shared temporary folder may hold an "x" of someone else's.
+  const fs::path beside = install.path().parent_path() / "x";
+  const bool there_before = fs::exists(beside);
   for (const std::string& path : {std::string("../x"), (outside / "x").string(), std::string("assets\\x"),
                                   std::string("a/../../x"), std::string("C:x")}) {
     service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}, {path, "escaped", std::nullopt}});
@@ -384,7 +387,7 @@ TEST_F(UpdaterCycle, NamesThatLeaveTheInstallFolderAreRefused) {
     EXPECT_FALSE(fs::exists(install / "zarnhollow")) << path;
     EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("escaped")), 0u);
   }
-  EXPECT_FALSE(fs::exists(install.path().parent_path() / "x"));
+  EXPECT_EQ(fs::exists(beside), there_before);
   EXPECT_FALSE(fs::exists(outside / "x"));
 
   // Through a symbolic link on the way is outside too.

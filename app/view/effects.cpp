@@ -263,7 +263,7 @@ void Effects::queue_hit(const world::World& world, uint32_t target, bool kill) {
   hit.y = object->y;
   hit.kill = kill ? 1 : 0;
   hit.object_type = object->type;
-  hit.size = object->stat_int(2).value_or(100);
+  hit.size = object->stat_int(world::stat::kSize).value_or(100);
   hits.push_back(std::move(hit));
 }
 

@@ -9,9 +9,6 @@ namespace {
 using world::ConditionEffect;
 using world::has_condition;
 
-constexpr uint8_t kStatMaxHp = 0, kStatHp = 1, kStatSize = 2, kStatStars = 30, kStatGold = 56, kStatGuild = 62,
-                  kStatGroup = 121;
-
 bool is_own(const world::World& world, const world::WorldObject& object) {
   return world.player_id && *world.player_id == object.id;
 }
@@ -36,7 +33,8 @@ void draw_health_bar_pass(const ObjectScene& scene, const LabelPainter& painter,
     const uint64_t c = object.conditions();
     if (has_condition(c, ConditionEffect::Invincible)) continue;
     if (has_condition(c, ConditionEffect::Invulnerable) && !def.player) continue;
-    const auto hp = object.stat_int(kStatHp), max = object.stat_int(kStatMaxHp);
+    const auto hp = object.stat_int(world::stat::kHitPoints),
+               max = object.stat_int(world::stat::kMaxHitPoints);
     if (!hp || !max) continue;
     const ScreenPoint at = world_to_screen(view.camera, object.x, object.y);
     p.health_bar(health_bar(*hp, *max, def.player, def.player && !is_own(view.world, object),
@@ -63,8 +61,9 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
       const world::WorldObject* object = world.find(static_cast<uint32_t>(balloon.object));
       if (!object) continue;
       const ScreenPoint at = screen_of(*object);
-      p.speech_balloon({balloon.text, balloon.fill, balloon.border, balloon.text_colour}, static_cast<float>(at.x),
-                       static_cast<float>(at.y), object->stat_int(kStatSize));
+      p.speech_balloon({balloon.text, balloon.fill, balloon.border, balloon.text_colour},
+                       static_cast<float>(at.x), static_cast<float>(at.y),
+                       object->stat_int(world::stat::kSize));
     }
   }
 
@@ -72,8 +71,8 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
   std::optional<int32_t> own_group;
   std::optional<std::string_view> own_guild;
   if (own) {
-    if (const auto g = own->stat_int(kStatGroup); g && *g != 0) own_group = g;
-    if (const auto g = own->stat_str(kStatGuild); g && !g->empty()) own_guild = g;
+    if (const auto g = own->stat_int(world::stat::kGroup); g && *g != 0) own_group = g;
+    if (const auto g = own->stat_str(world::stat::kGuildName); g && !g->empty()) own_guild = g;
   }
   std::optional<size_t> class_count;  // counted the first time a star needs it
   for (const DrawItem& item : in.items) {
@@ -93,11 +92,11 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
       continue;
     }
     NameRelation relation;
-    relation.same_group = own_group && object.stat_int(kStatGroup) == own_group;
-    relation.same_guild = own_guild && object.stat_str(kStatGuild) == own_guild;
-    relation.gold = object.stat_int(kStatGold).value_or(0) != 0;
+    relation.same_group = own_group && object.stat_int(world::stat::kGroup) == own_group;
+    relation.same_guild = own_guild && object.stat_str(world::stat::kGuildName) == own_guild;
+    relation.gold = object.stat_int(world::stat::kNameChosen).value_or(0) != 0;
     if (!class_count) class_count = playable_classes(view.definitions).size();
-    const uint32_t star = rank_star_colour(object.stat_int(kStatStars).value_or(0), *class_count);
+    const uint32_t star = rank_star_colour(object.stat_int(world::stat::kStars).value_or(0), *class_count);
     p.name_with_star(*name, x, y, other_player_name_colour(relation), star);
   }
 }

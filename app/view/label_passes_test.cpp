@@ -11,7 +11,7 @@ using namespace testing;
 using world::condition_bit;
 using world::ConditionEffect;
 
-const char* kObjects = R"(
+const char* kLabelObjects = R"(
   <Object type="0x0501" id="Hero"><Class>Player</Class><Player/><Texture><File>objects</File><Index>0</Index></Texture></Object>
   <Object type="0x0502" id="Slime"><Enemy/><Texture><File>objects</File><Index>0</Index></Texture></Object>
   <Object type="0x0503" id="Nexus"><Class>Portal</Class><NexusPortal/><Texture><File>objects</File><Index>4</Index></Texture></Object>
@@ -27,7 +27,7 @@ const char* kObjects = R"(
 // The label phases over the project's own fonts and icon sheets, with definitions of their own.
 struct LabelPasses : ::testing::Test {
   Graphics& graphics = asset_graphics();
-  data::Definitions defs = world::testing::make_defs("", kObjects);
+  data::Definitions defs = world::testing::make_defs("", kLabelObjects);
   world::World world = world::testing::make_world(16, 16);
   Effects effects;
   std::vector<FloatingText> texts;

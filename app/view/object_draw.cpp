@@ -18,8 +18,6 @@ using world::has_condition;
 
 constexpr double kPi = std::numbers::pi;
 constexpr int32_t kAttackMs = 300;
-constexpr uint8_t kStatMaxHp = 0, kStatHp = 1, kStatSize = 2, kStatSpeed = 22, kStatTex1 = 32, kStatTex2 = 33,
-                  kStatWare = 34, kStatAltTexture = 61, kStatSkin = 76, kStatOwner = 143;
 
 // Directions in order of preference, per sector of the relative facing angle.
 constexpr std::array<std::array<Facing, 3>, 8> kSectorDirections{{
@@ -106,9 +104,10 @@ std::optional<Picture> character_frame(const ObjectScene& scene, const world::Wo
   if (object.moving) {
     int32_t period = 0;
     if (def.object_class == data::ObjectClass::Player) {
-      const double speed = is_own(view.world, object)
-                               ? object.speed
-                               : other_player_speed(object.stat_int(kStatSpeed), object.conditions());
+      const double speed =
+          is_own(view.world, object)
+              ? object.speed
+              : other_player_speed(object.stat_int(world::stat::kSpeed), object.conditions());
       period = player_walk_period(speed);
     } else {
       period = object_walk_period(object.speed);
@@ -142,20 +141,20 @@ std::optional<Picture> choose_picture(const ObjectScene& scene, const world::Wor
 
   const data::ObjectDef* look = &def;
   if (has_stats) {
-    if (const auto skin = object.stat_int(kStatSkin)) {
+    if (const auto skin = object.stat_int(world::stat::kSkin)) {
       if (const data::ObjectDef* skin_def = named_type(defs, *skin)) look = skin_def;
     }
   }
   const data::TextureRef* texture = &look->texture;
   if (has_stats) {
-    if (const auto alt = object.stat_int(kStatAltTexture); alt && *alt != 0) {
+    if (const auto alt = object.stat_int(world::stat::kAltTexture); alt && *alt != 0) {
       if (const data::TextureRef* alternative = texture->alternative(*alt)) texture = alternative;
     }
   }
   const data::TextureRef& resolved = texture->resolve(id);
 
   if (def.object_class == data::ObjectClass::Merchant && has_stats) {
-    if (const auto ware = object.stat_int(kStatWare)) {
+    if (const auto ware = object.stat_int(world::stat::kMerchandise)) {
       if (const data::ObjectDef* ware_def = named_type(defs, *ware)) {
         const auto region = texture_region(view.sprites, ware_def->texture, id);
         if (!region) return std::nullopt;
@@ -208,7 +207,7 @@ float object_opacity(const ViewParams& view, const world::WorldObject& object, c
   const std::optional<uint32_t>& player = view.world.player_id;
   if (def.player && !(player && *player == object.id)) return view.player_opacity;
   if (object.stats.empty()) return 1;
-  if (const auto owner = object.stat_int(kStatOwner)) {
+  if (const auto owner = object.stat_int(world::stat::kOwner)) {
     return player && static_cast<uint32_t>(*owner) == *player ? 1.0f : view.pet_opacity;
   }
   return 1;
@@ -284,11 +283,11 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
 
   const bool has_stats = !object.stats.empty();
   int32_t size = def.min_size;
-  if (const auto stat = has_stats ? object.stat_int(kStatSize) : std::nullopt) size = *stat;
+  if (const auto stat = has_stats ? object.stat_int(world::stat::kSize) : std::nullopt) size = *stat;
   std::optional<Dyes> dyes = picture->ware_dyes;
   if (!dyes && picture->mask) {
-    dyes = Dyes{*picture->mask, static_cast<uint32_t>(object.stat_int(kStatTex1).value_or(0)),
-                static_cast<uint32_t>(object.stat_int(kStatTex2).value_or(0))};
+    dyes = Dyes{*picture->mask, static_cast<uint32_t>(object.stat_int(world::stat::kTexture1).value_or(0)),
+                static_cast<uint32_t>(object.stat_int(world::stat::kTexture2).value_or(0))};
   }
   if (view.hallucinating) {
     const auto it = view.sprites.image_sets.find("lofiChar8x8");
@@ -333,7 +332,8 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
   render::SpriteFilter filter = render::SpriteFilter::None;
   const uint64_t conditions = has_stats ? object.conditions() : 0;
   if (def.player) {
-    const auto hp = object.stat_int(kStatHp), max = object.stat_int(kStatMaxHp);
+    const auto hp = object.stat_int(world::stat::kHitPoints),
+               max = object.stat_int(world::stat::kMaxHitPoints);
     if (hp && max && *hp < *max * 0.2) {
       const auto p = static_cast<float>(std::floor(std::abs(std::sin(view.now / 200.0)) * 10) / 10 * 128 / 255);
       colour.add[0] += p;

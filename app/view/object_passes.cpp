@@ -14,7 +14,6 @@ namespace {
 
 constexpr Vec3 kLight{0.2672612419124244, 0.8017837257372732, 0.5345224838248488};
 constexpr double kDegrees = 0.017453292519943295;
-constexpr uint8_t kStatSize = 2, kStatNeighbours = 41;
 const render::ColourTransform kBlack{{0, 0, 0, 1}, {0, 0, 0}};
 
 render::Point point(ScreenPoint p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
@@ -42,7 +41,7 @@ std::optional<render::SpriteRect> picture_of(const Sprites& sprites, const data:
 
 int32_t object_size(const world::WorldObject& object, const data::ObjectDef& def) {
   if (object.stats.empty()) return def.min_size;
-  return object.stat_int(kStatSize).value_or(def.min_size);
+  return object.stat_int(world::stat::kSize).value_or(def.min_size);
 }
 
 // Turns a mesh or model point about its object and projects it.
@@ -124,7 +123,8 @@ void draw_block(const ObjectScene& scene, const world::WorldObject& object, cons
 void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const data::ObjectDef& def,
                ConnectedMeshCache& meshes) {
   const ViewParams& view = scene.view;
-  const std::optional<int32_t> code = object.stats.empty() ? std::nullopt : object.stat_int(kStatNeighbours);
+  const std::optional<int32_t> code =
+      object.stats.empty() ? std::nullopt : object.stat_int(world::stat::kNeighbours);
   if (!code) return;
   const ConnectedMesh* mesh = meshes.mesh_for(view.sprites, object, def, *code);
   if (!mesh) return;

@@ -14,7 +14,7 @@ namespace {
 
 using namespace testing;
 
-const char* kObjects = R"(
+const char* kPassObjects = R"(
   <Object type="0x0401" id="Hero"><Class>Player</Class><Player/><Texture><File>chars8</File><Index>0</Index></Texture></Object>
   <Object type="0x0402" id="Slime"><Enemy/><Texture><File>chars8</File><Index>1</Index></Texture></Object>
   <Object type="0x0403" id="Rug"><DrawOnGround/><Texture><File>chars8</File><Index>2</Index></Texture></Object>
@@ -40,7 +40,7 @@ const char* kObjects = R"(
     <Projectile id="0"><ObjectId>Bolt</ObjectId></Projectile></Object>
 )";
 
-const char* kGrounds =
+const char* kPassGrounds =
     R"(<Ground type="0x10" id="Grass"><Texture><File>ground</File><Index>0</Index></Texture></Ground>)";
 
 // A box top at half a unit's height, the same top turned away, and an untextured south side.
@@ -63,7 +63,7 @@ f 4 3 6 5
 float shade_of(double dot) { return static_cast<float>(0.75 + 0.25 * dot); }
 
 struct ObjectPasses : ::testing::Test {
-  ViewBench bench{kObjects, kGrounds};
+  ViewBench bench{kPassObjects, kPassGrounds};
   std::optional<render::SpriteRect> shadow;
 
   void SetUp() override {

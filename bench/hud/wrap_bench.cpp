@@ -20,15 +20,12 @@
 #include "hud/tooltip_draw.hpp"
 #include "render/gpu_null.hpp"
 #include "render/renderer.hpp"
+#include "gfx/test_fonts.hpp"
 
 namespace {
 
 using namespace qlm;
-
-std::vector<uint8_t> read_font(const std::string& name) {
-  std::ifstream in(std::string(QLM_SOURCE_DIR) + "/assets/fonts/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using app::testing::read_font;
 
 struct Context {
   render::Renderer renderer = [] {

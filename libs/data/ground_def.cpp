@@ -12,7 +12,7 @@ GroundAnimateKind animate_kind(std::string_view text) {
 }
 
 // Reads every field but `element`, which the callers copy or move in.
-GroundDef parse_fields(const Element& g) {
+GroundDef parse_ground_fields(const Element& g) {
   GroundDef d;
   d.type = whole_number_u16(g.attr_f64("type", 0));
   if (const auto id = g.attr("id")) d.id = *id;
@@ -53,13 +53,13 @@ GroundAnimate parse_animate(const Element& a) {
 }
 
 GroundDef parse_ground_def(const Element& ground) {
-  GroundDef d = parse_fields(ground);
+  GroundDef d = parse_ground_fields(ground);
   d.element = ground;
   return d;
 }
 
 GroundDef parse_ground_def(Element&& ground) {
-  GroundDef d = parse_fields(ground);
+  GroundDef d = parse_ground_fields(ground);
   d.element = std::move(ground);
   return d;
 }

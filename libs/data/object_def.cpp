@@ -63,7 +63,7 @@ int32_t effect_int(const Element& f, std::string_view name, int32_t fallback) {
 uint32_t as_u32(int32_t value) { return static_cast<uint32_t>(value); }
 
 // Reads every field but `element`, which the callers copy or move in.
-ObjectDef parse_fields(const Element& e) {
+ObjectDef parse_object_fields(const Element& e) {
   ObjectDef d;
   d.type = whole_number_u16(e.attr_f64("type", 0));
   if (const auto id = e.attr("id")) d.id = *id;
@@ -158,13 +158,13 @@ EffectDef parse_effect_def(const Element& f) {
 }
 
 ObjectDef parse_object_def(const Element& object) {
-  ObjectDef d = parse_fields(object);
+  ObjectDef d = parse_object_fields(object);
   d.element = object;
   return d;
 }
 
 ObjectDef parse_object_def(Element&& object) {
-  ObjectDef d = parse_fields(object);
+  ObjectDef d = parse_object_fields(object);
   d.element = std::move(object);
   return d;
 }

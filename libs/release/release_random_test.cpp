@@ -16,7 +16,7 @@ using namespace qlm::release;
 
 namespace {
 
-const std::string kManifest =
+const std::string kSeedManifest =
     R"({"version":"2.0.1","commit":"c","date":"d","platform":"linux","files":[{"path":"a/b","sha256":"00","size":3,"gz_size":4}],"changelog":[{"version":"2.0.1","date":"2031-04-02","changes":["x"]}]})";
 
 std::string mutate(std::string text, std::mt19937& random) {
@@ -46,7 +46,7 @@ TEST(ReleaseRandom, DamagedManifestsAreErrorsOrReleasesNeverCrashes) {
   qlm::release::testing::TestReleaseKey key;
   size_t read_ok = 0;
   for (int round = 0; round < 3000; ++round) {
-    const std::string manifest = mutate(kManifest, random);
+    const std::string manifest = mutate(kSeedManifest, random);
     const auto read = read_release(manifest);
     if (read) {
       ++read_ok;
@@ -55,8 +55,8 @@ TEST(ReleaseRandom, DamagedManifestsAreErrorsOrReleasesNeverCrashes) {
     }
     // Damaged bytes signed for the original never verify; signed for themselves they verify
     // exactly when they read.
-    if (manifest != kManifest) {
-      EXPECT_FALSE(verify_release(manifest, key.sign_hex(kManifest), key.public_key_hex()));
+    if (manifest != kSeedManifest) {
+      EXPECT_FALSE(verify_release(manifest, key.sign_hex(kSeedManifest), key.public_key_hex()));
     }
     EXPECT_EQ(static_cast<bool>(verify_release(manifest, key.sign_hex(manifest), key.public_key_hex())),
               static_cast<bool>(read));

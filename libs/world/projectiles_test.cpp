@@ -18,12 +18,12 @@ using testing::make_defs;
 using testing::make_world;
 using testing::new_object;
 
-constexpr int32_t kGrass = 1, kLava = 5;
+constexpr int32_t kFloor = 1, kLavaFloor = 5;
 constexpr uint16_t kWizard = 0x100, kGoblin = 0x200, kTotem = 0x201, kWand = 0x300, kBrokenWand = 0x301,
                    kEmptyRateWand = 0x302, kTome = 0x303, kWall = 0x400, kShelter = 0x401, kLancer = 0x500,
                    kBlinker = 0x501;
 
-const data::Definitions& defs() {
+const data::Definitions& projectile_defs() {
   static const data::Definitions d = make_defs(
       R"(<Ground type="1" id="Grass"/>
          <Ground type="5" id="Lava"><MinDamage>10</MinDamage><MaxDamage>20</MaxDamage></Ground>)",
@@ -58,11 +58,11 @@ constexpr uint32_t kMe = 7;
 struct ProjectileTest : ::testing::Test {
   World world = make_world(20, 20, 1);
   void SetUp() override {
-    fill(world, kGrass);
+    fill(world, kFloor);
     world.player_id = kMe;
   }
   WorldObject& add(uint32_t id, uint16_t type, float x, float y, std::vector<proto::StatEntry> stats = {}) {
-    add_objects(world, defs(), {new_object(int32_t(id), type, x, y, std::move(stats))});
+    add_objects(world, projectile_defs(), {new_object(int32_t(id), type, x, y, std::move(stats))});
     return world.objects.at(id);
   }
   // A shot of `owner` along +x from (x, y) at time 0.
@@ -76,10 +76,10 @@ struct ProjectileTest : ::testing::Test {
 TEST_F(ProjectileTest, LifetimeAndMissingDefinitions) {
   shoot(50, kLancer, 5, 5, true, 1, 1);  // lifetime 0, standing still
   shoot(50, kLancer, 5, 5, true, 2, 9);  // no such projectile
-  EXPECT_TRUE(world.tick(0, defs()).empty());
+  EXPECT_TRUE(world.tick(0, projectile_defs()).empty());
   ASSERT_EQ(world.projectiles.size(), 1u);
   EXPECT_EQ(world.projectiles[0].bullet_id, 1);
-  EXPECT_TRUE(world.tick(1, defs()).empty()) << "outliving its lifetime drops it without an event";
+  EXPECT_TRUE(world.tick(1, projectile_defs()).empty()) << "outliving its lifetime drops it without an event";
   EXPECT_TRUE(world.projectiles.empty());
 }
 
@@ -95,7 +95,7 @@ TEST_F(ProjectileTest, LeavingTheKnownMap) {
   shoot(50, kGoblin, 9.5, 5.5, true, 1);
   shoot(kMe, kWand, 9.5, 5.5, false, 2);
   shoot(50, kGoblin, 19.5, 6.5, true, 3);
-  const auto events = world.tick(100, defs());  // one square further
+  const auto events = world.tick(100, projectile_defs());  // one square further
   EXPECT_EQ(events, (std::vector<WorldEvent>{SquareHitEvent{100, 1, 50}, SquareHitEvent{100, 3, 50}}));
   EXPECT_TRUE(world.projectiles.empty());
 }
@@ -104,7 +104,7 @@ TEST_F(ProjectileTest, WallsStopShotsAndTellWhoseShotItWas) {
   add(30, kWall, 8.5f, 5.5f);
   shoot(50, kGoblin, 7.5, 5.5, true, 1);
   shoot(kMe, kWand, 7.5, 5.5, false, 2);
-  const auto events = world.tick(100, defs());
+  const auto events = world.tick(100, projectile_defs());
   EXPECT_EQ(events, (std::vector<WorldEvent>{OtherHitEvent{100, 1, 50, 30}}));
   ASSERT_EQ(world.impacts.size(), 1u);
   EXPECT_EQ(world.impacts[0].kind, ImpactKind::Wall);
@@ -119,7 +119,7 @@ TEST_F(ProjectileTest, StaticEnemyOccupantsStopOnlyEnemyShots) {
   add(31, kTotem, 8.1f, 5.1f);
   shoot(kMe, kWand, 7.9, 5.9, false, 1);  // crosses the totem's square more than half a square from it
   shoot(50, kGoblin, 7.9, 5.9, true, 2);
-  const auto events = world.tick(100, defs());
+  const auto events = world.tick(100, projectile_defs());
   EXPECT_EQ(events, (std::vector<WorldEvent>{OtherHitEvent{100, 2, 50, 31}}));
   ASSERT_EQ(world.projectiles.size(), 1u);
   EXPECT_EQ(world.projectiles[0].bullet_id, 1);
@@ -130,7 +130,7 @@ TEST_F(ProjectileTest, EnemyShotsHitThePlayerFirst) {
   add(kMe, kWizard, 5.9f, 5.4f, {int_stat(stat::kDefense, 10)});
   add(8, kWizard, 6, 5.5f);
   shoot(50, kGoblin, 5, 5.5, true, 4);
-  const auto events = world.tick(100, defs());
+  const auto events = world.tick(100, projectile_defs());
   EXPECT_EQ(events, (std::vector<WorldEvent>{PlayerHitEvent{4, 50, 20}}));
   ASSERT_EQ(world.impacts.size(), 1u);
   EXPECT_EQ(world.impacts[0].kind, ImpactKind::Target);
@@ -143,12 +143,12 @@ TEST_F(ProjectileTest, EnemyShotsOnOtherPlayersAndUntargetableObjects) {
   WorldObject& other = add(8, kWizard, 6, 5.5f, {int_stat(stat::kConditions, 1 << 23)});  // Invincible
   add(9, kWizard, 6.2f, 5.5f);
   shoot(50, kGoblin, 5, 5.5, true, 4);
-  EXPECT_EQ(world.tick(100, defs()), (std::vector<WorldEvent>{OtherHitEvent{100, 4, 50, 9}}));
+  EXPECT_EQ(world.tick(100, projectile_defs()), (std::vector<WorldEvent>{OtherHitEvent{100, 4, 50, 9}}));
   // Without a player id a shot that hits no one of ours reports nothing.
   world.player_id.reset();
   other.stats.clear();
   shoot(50, kGoblin, 5, 5.5, true, 5);
-  EXPECT_TRUE(world.tick(100, defs()).empty());
+  EXPECT_TRUE(world.tick(100, projectile_defs()).empty());
   EXPECT_TRUE(world.projectiles.empty());
 }
 
@@ -160,7 +160,7 @@ TEST_F(ProjectileTest, PlayerShotsKillAndDeadMarksExpire) {
   shoot(kMe, kWand, 5, 5.5, false, 1, 0, 30);
   shoot(kMe, kWand, 5, 5.5, false, 2, 0, 30);
   shoot(99, kWand, 5, 5.5, false, 3, 0, 30);  // another player's shot: no report, but it strikes
-  const auto events = world.tick(100, defs());
+  const auto events = world.tick(100, projectile_defs());
   EXPECT_EQ(events,
             (std::vector<WorldEvent>{EnemyHitEvent{1, 100, 1, 20, 25}, EnemyHitEvent{0, 100, 2, 21, 30}}));
   EXPECT_EQ(goblin.dead, 1);
@@ -169,9 +169,9 @@ TEST_F(ProjectileTest, PlayerShotsKillAndDeadMarksExpire) {
   ASSERT_EQ(world.impacts.size(), 3u);
   EXPECT_EQ(world.impacts[0].kill, 1);
   EXPECT_EQ(world.impacts[2].target_id, 21);
-  world.tick(1100, defs());
+  world.tick(1100, projectile_defs());
   EXPECT_EQ(goblin.dead, 1);
-  world.tick(1101, defs());
+  world.tick(1101, projectile_defs());
   EXPECT_EQ(goblin.dead, 0);
 }
 
@@ -181,7 +181,7 @@ TEST_F(ProjectileTest, MultiHitStrikesEachObjectOnce) {
   shoot(50, kLancer, 5.6, 5.5, true, 1, 0, 5);
   std::vector<WorldEvent> events;
   for (int32_t now = 0; now <= 200; now += 10) {
-    for (const WorldEvent& e : world.tick(now, defs())) events.push_back(e);
+    for (const WorldEvent& e : world.tick(now, projectile_defs())) events.push_back(e);
   }
   EXPECT_EQ(events, (std::vector<WorldEvent>{PlayerHitEvent{1, 50, 5}}))
       << "multi-hit shots report no OtherHit";
@@ -202,11 +202,11 @@ TEST_F(ProjectileTest, NanPathsLeaveTheMap) {
 }
 
 TEST_F(ProjectileTest, GroundDamageAtMostTwicePerSecond) {
-  world.set_tile(5, 5, kLava);
+  world.set_tile(5, 5, kLavaFloor);
   add(kMe, kWizard, 5.5f, 5.5f);
   std::vector<WorldEvent> events;
   for (int32_t now = 0; now <= 1200; now += 16) {
-    for (const WorldEvent& e : world.tick(now, defs())) events.push_back(e);
+    for (const WorldEvent& e : world.tick(now, projectile_defs())) events.push_back(e);
   }
   // Rolls between 10 and 20 from the map's seed 1: 16807, 282475249, 1622650073.
   EXPECT_EQ(events,
@@ -215,21 +215,21 @@ TEST_F(ProjectileTest, GroundDamageAtMostTwicePerSecond) {
 }
 
 TEST_F(ProjectileTest, NoGroundDamageWhenProtectedOrInvincible) {
-  fill(world, kLava);
+  fill(world, kLavaFloor);
   WorldObject& me = add(kMe, kWizard, 5.5f, 5.5f, {int_stat(stat::kConditions, 1 << 23)});
-  EXPECT_TRUE(world.tick(0, defs()).empty());
+  EXPECT_TRUE(world.tick(0, projectile_defs()).empty());
   me.stats.clear();
   add(40, kShelter, 5.5f, 5.5f);
-  EXPECT_TRUE(world.tick(0, defs()).empty());
-  world.move_object(kMe, 6.5, 5.5, defs());
-  EXPECT_EQ(world.tick(0, defs()).size(), 1u);
+  EXPECT_TRUE(world.tick(0, projectile_defs()).empty());
+  world.move_object(kMe, 6.5, 5.5, projectile_defs());
+  EXPECT_EQ(world.tick(0, projectile_defs()).size(), 1u);
   EXPECT_EQ(world.ground_damage_times.size(), 1u);
 }
 
 TEST_F(ProjectileTest, WeaponShotsFanOutAndWaitForTheRateOfFire) {
   WorldObject& me = add(kMe, kWizard, 5, 5, {int_stat(stat::kWeapon, kWand), int_stat(stat::kAttack, 75)});
   const double aim = 0.5;
-  const auto shots = world.weapon_shots(10000, aim, 10000, defs());
+  const auto shots = world.weapon_shots(10000, aim, 10000, projectile_defs());
   ASSERT_EQ(shots.size(), 3u);
   const double gap = 10 * pi / 180;
   uint32_t rolls = 1;
@@ -252,25 +252,25 @@ TEST_F(ProjectileTest, WeaponShotsFanOutAndWaitForTheRateOfFire) {
   EXPECT_EQ(me.attack_angle, aim);
 
   // Dexterity 0: 0.0015 attacks per ms, one every 666.7 ms.
-  EXPECT_TRUE(world.weapon_shots(10666, aim, 10666, defs()).empty());
-  EXPECT_EQ(world.weapon_shots(10667, aim, 10667, defs()).size(), 3u);
+  EXPECT_TRUE(world.weapon_shots(10666, aim, 10666, projectile_defs()).empty());
+  EXPECT_EQ(world.weapon_shots(10667, aim, 10667, projectile_defs()).size(), 3u);
   // A Move older than 600 ms makes the damage 0.
-  const auto stale = world.weapon_shots(20000, aim, 19399, defs());
+  const auto stale = world.weapon_shots(20000, aim, 19399, projectile_defs());
   ASSERT_EQ(stale.size(), 3u);
   EXPECT_EQ(stale[0].damage, 0);
 }
 
 TEST_F(ProjectileTest, WeaponShotsRefusedUnderConditionsAndWithoutAWeapon) {
   WorldObject& me = add(kMe, kWizard, 5, 5);
-  EXPECT_TRUE(world.weapon_shots(10000, 0, 10000, defs()).empty());
+  EXPECT_TRUE(world.weapon_shots(10000, 0, 10000, projectile_defs()).empty());
   me.stats[stat::kWeapon] = int32_t{0x999};
-  EXPECT_TRUE(world.weapon_shots(10000, 0, 10000, defs()).empty());
+  EXPECT_TRUE(world.weapon_shots(10000, 0, 10000, projectile_defs()).empty());
   me.stats[stat::kWeapon] = int32_t{kWand};
   for (ConditionEffect e : {ConditionEffect::Stunned, ConditionEffect::Paused, ConditionEffect::Petrify}) {
     const uint64_t bit = condition_bit(e);
     me.stats[stat::kConditions] = int32_t(bit & 0xFFFFFFFF);
     me.stats[stat::kConditions2] = int32_t(bit >> 32);
-    EXPECT_TRUE(world.weapon_shots(10000, 0, 10000, defs()).empty());
+    EXPECT_TRUE(world.weapon_shots(10000, 0, 10000, projectile_defs()).empty());
   }
   EXPECT_TRUE(world.projectiles.empty());
 }
@@ -279,29 +279,29 @@ TEST_F(ProjectileTest, RateOfFireThatIsNoPositiveNumberCountsAsOne) {
   for (uint16_t weapon : {kBrokenWand, kEmptyRateWand}) {
     World w = make_world(20, 20);
     w.player_id = kMe;
-    add_objects(w, defs(), {new_object(kMe, kWizard, 5, 5, {int_stat(stat::kWeapon, weapon)})});
-    EXPECT_EQ(w.weapon_shots(10000, 0, 10000, defs()).size(), 1u);
-    EXPECT_TRUE(w.weapon_shots(10666, 0, 10666, defs()).empty());
-    EXPECT_EQ(w.weapon_shots(10667, 0, 10667, defs()).size(), 1u);
+    add_objects(w, projectile_defs(), {new_object(kMe, kWizard, 5, 5, {int_stat(stat::kWeapon, weapon)})});
+    EXPECT_EQ(w.weapon_shots(10000, 0, 10000, projectile_defs()).size(), 1u);
+    EXPECT_TRUE(w.weapon_shots(10666, 0, 10666, projectile_defs()).empty());
+    EXPECT_EQ(w.weapon_shots(10667, 0, 10667, projectile_defs()).size(), 1u);
   }
 }
 
 TEST_F(ProjectileTest, AbilityShotsIgnoreTheRateAndConditionsAndSpeedUpWhenInspired) {
   WorldObject& me = add(kMe, kWizard, 5, 5, {int_stat(stat::kConditions2, 1 << (59 - 32))});  // Inspired
-  auto shots = world.ability_shots(100, kTome, 0, 100, defs());
+  auto shots = world.ability_shots(100, kTome, 0, 100, projectile_defs());
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(shots[0].speed_multiplier, 1.25);
   EXPECT_EQ(shots[0].damage, 20) << "Attack 0: half damage";
-  EXPECT_EQ(world.ability_shots(100, kTome, 0, 100, defs()).size(), 1u);
+  EXPECT_EQ(world.ability_shots(100, kTome, 0, 100, projectile_defs()).size(), 1u);
   EXPECT_EQ(me.attack_time, kLongAgo);
-  EXPECT_TRUE(is_character_projectile(shots[0], defs()));
+  EXPECT_TRUE(is_character_projectile(shots[0], projectile_defs()));
   EXPECT_FALSE(
-      is_character_projectile(LiveProjectile::make(1, 1, kWand, 0, 0, 0, 0, 0, 1, 0, false), defs()));
-  EXPECT_FALSE(is_character_projectile(LiveProjectile::make(1, 1, kTome, 0, 0, 0, 0, 0, 1, 0, true), defs()));
+      is_character_projectile(LiveProjectile::make(1, 1, kWand, 0, 0, 0, 0, 0, 1, 0, false), projectile_defs()));
+  EXPECT_FALSE(is_character_projectile(LiveProjectile::make(1, 1, kTome, 0, 0, 0, 0, 0, 1, 0, true), projectile_defs()));
   me.stats[stat::kConditions] = int32_t{1 << 2};  // Weak
   me.stats[stat::kAttack] = int32_t{75};
-  EXPECT_EQ(world.ability_shots(100, kTome, 0, 100, defs())[0].damage, 20);
-  EXPECT_TRUE(world.ability_shots(100, kGoblin + 1000, 0, 100, defs()).empty());
+  EXPECT_EQ(world.ability_shots(100, kTome, 0, 100, projectile_defs())[0].damage, 20);
+  EXPECT_TRUE(world.ability_shots(100, kGoblin + 1000, 0, 100, projectile_defs()).empty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "world/combat.hpp"
 #include "world/condition.hpp"
 #include "world/random.hpp"
+#include "world/stats.hpp"
 
 namespace qlm::world {
 
@@ -31,20 +32,6 @@ inline constexpr size_t kMaxLiveProjectiles = 16384;
 
 inline constexpr uint16_t kUnknownGround = 255;
 inline constexpr int32_t kLongAgo = -1073741824;  // 0xC0000000
-
-// Stat types the world rules read.
-namespace stat {
-inline constexpr uint8_t kHitPoints = 1;
-inline constexpr uint8_t kWeapon = 8;  // item type in the first inventory slot
-inline constexpr uint8_t kAttack = 20;
-inline constexpr uint8_t kDefense = 21;
-inline constexpr uint8_t kSpeed = 22;
-inline constexpr uint8_t kDexterity = 28;
-inline constexpr uint8_t kConditions = 29;
-inline constexpr uint8_t kName = 31;
-inline constexpr uint8_t kConditions2 = 120;
-inline constexpr uint8_t kOwner = 143;  // object id of the owning player
-}  // namespace stat
 
 using StatValue = std::variant<int32_t, std::string>;
 

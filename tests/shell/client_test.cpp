@@ -4,6 +4,7 @@
 
 #include "assets/image.hpp"
 #include "assets/source.hpp"
+#include "client_program.hpp"
 #include "support/client_run.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "update/hand_over.hpp"
@@ -39,8 +40,6 @@ using qlm::testing::ClientRun;
 using qlm::testing::count_of;
 using qlm::testing::read_file;
 using qlm::testing::run_command;
-
-const fs::path kClient = QLM_CLIENT;
 
 // The client's visible window, asked again each second for up to 30 s: a search can fail outright
 // when another window goes away during it.

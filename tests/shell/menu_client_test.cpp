@@ -3,6 +3,7 @@
 // screen, the options window and the changelog window opened by scripted clicks.
 
 #include "assets/image.hpp"
+#include "client_program.hpp"
 #include "support/client_run.hpp"
 #include "testpeer/temp_folder.hpp"
 
@@ -19,8 +20,6 @@ namespace fs = std::filesystem;
 using qlm::testing::ClientRun;
 using qlm::testing::read_file;
 using testing::HasSubstr;
-
-const fs::path kClient = QLM_CLIENT;
 
 struct Shot {
   qlm::assets::RgbaImage image;

@@ -1,9 +1,9 @@
 #pragma once
-// The menu's recurring interface colours (0xRRGGBB).
+// The interface's recurring colours, in the menus and in a game (0xRRGGBB).
 
 #include <cstdint>
 
-namespace qlm::app::menu_colour {
+namespace qlm::app::ui_colour {
 
 inline constexpr uint32_t kMainText = 0xF1ECFF;
 inline constexpr uint32_t kSecondaryText = 0xB3A9CC;
@@ -17,4 +17,4 @@ inline constexpr uint32_t kGold = 0xFFE27A;     // gold amounts
 inline constexpr uint32_t kCardRim = 0x44365F;  // rims of cards and tooltips
 inline constexpr uint32_t kNight = 0x0C0915;  // the darkest background
 
-}  // namespace qlm::app::menu_colour
+}  // namespace qlm::app::ui_colour
