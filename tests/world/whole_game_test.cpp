@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "shell/window_close.hpp"
+#include "testpeer/test_relay_peer.hpp"
 #include "world/window_grab.hpp"
 #include "world/world_client_fixture.hpp"
 #include "world_server/world_layout.hpp"
@@ -33,11 +35,23 @@ bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds li
   return ready();
 }
 
-// Whether the player was reported within `reach` of a spot on a connection.
+// Whether the path of the player's reported positions on a connection (each Move's records and
+// position in order, joined by straight lines) passed within `reach` of a spot.
 bool came_near(const std::vector<tools::ReceivedPacket>& packets, int connection, layout::Spot spot, float reach) {
-  for (const tools::ReceivedPacket& received : packets)
-    if (const auto* move = std::get_if<proto::client::Move>(&received.packet))
-      if (received.connection == connection && std::hypot(move->x - spot.x, move->y - spot.y) < reach) return true;
+  std::vector<std::pair<float, float>> path;
+  for (const tools::ReceivedPacket& received : packets) {
+    const auto* move = std::get_if<proto::client::Move>(&received.packet);
+    if (!move || received.connection != connection) continue;
+    for (const proto::MoveRecord& record : move->records) path.emplace_back(record.x, record.y);
+    if (move->x != -1 || move->y != -1) path.emplace_back(move->x, move->y);
+  }
+  for (size_t k = 0; k < path.size(); ++k) {
+    const auto [ax, ay] = path[k];
+    const auto [bx, by] = k + 1 < path.size() ? path[k + 1] : path[k];
+    const float dx = bx - ax, dy = by - ay, length = dx * dx + dy * dy;
+    const float t = length > 0 ? std::clamp(((spot.x - ax) * dx + (spot.y - ay) * dy) / length, 0.0f, 1.0f) : 0;
+    if (std::hypot(ax + t * dx - spot.x, ay + t * dy - spot.y) < reach) return true;
+  }
   return false;
 }
 
@@ -66,6 +80,10 @@ size_t count_posts(const std::vector<testpeer::TestHttpRequest>& requests, std::
 struct WholeGame : WorldClient {
   std::string window;
   std::vector<std::string> saved;
+  std::string frame_prefix = "whole_game_";
+  // The account service's requests as the client made them (through a relay they bypass the
+  // service's own record).
+  std::function<std::vector<testpeer::TestHttpRequest>()> account_requests = [this] { return accounts->requests(); };
 
   void SetUp() override {
     WorldClient::SetUp();
@@ -82,7 +100,7 @@ struct WholeGame : WorldClient {
     if (!image) return image;
     const auto png = assets::encode_png(*image);
     if (!png) return std::nullopt;
-    const fs::path path = fs::path(QLM_BINARY_DIR) / ("whole_game_" + name + ".png");
+    const fs::path path = fs::path(QLM_BINARY_DIR) / (frame_prefix + name + ".png");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
                                                static_cast<std::streamsize>(png->size()));
     saved.push_back(path.string());
@@ -93,6 +111,8 @@ struct WholeGame : WorldClient {
     testing::run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
                          std::to_string(y) + " sleep 0.2 mousedown 1 sleep 0.15 mouseup 1");
   }
+
+  void play_whole_game(const std::string& account_base, const std::string& path_prefix);
 };
 
 // The share of sampled pixels in a box that pass a test.
@@ -109,11 +129,14 @@ bool dark_grass(uint32_t c) {
   return g > r + 10 && g > b + 10 && g < 150;
 }
 
-TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) {
+void WholeGame::play_whole_game(const std::string& account_base, const std::string& path_prefix) {
+  const auto posts = [&](std::string_view path) { return count_posts(account_requests(), path_prefix + std::string(path)); };
   // 1000×720: the menus have scale 1, so the character card and the memorial's Continue button
   // stand where these coordinates say.
-  const std::string route = std::to_string(layout::kTownGate.x) + "," + std::to_string(layout::kTownGate.y) + ";7.5,16.5";
-  testing::ClientRun run(QLM_CLIENT, {"--account", accounts->base_url(), "--credentials",
+  // The route: to the town's gate, then on past the field's arrival towards the first slime.
+  const std::string route = std::to_string(layout::kTownGate.x) + "," + std::to_string(layout::kTownGate.y) + ";" +
+                            std::to_string(layout::kFieldArrival.x + 3) + "," + std::to_string(layout::kFieldArrival.y);
+  testing::ClientRun run(QLM_CLIENT, {"--account", account_base, "--credentials",
                                       (folder / "credentials.txt").string(), "--stay", "--no-update", "--size",
                                       "1000x720", "--aim", "auto", "--walk-to", route, "--hold", "f:25000"});
   window = testing::run_command(
@@ -122,7 +145,7 @@ TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) {
   ASSERT_FALSE(window.empty()) << run.err();
 
   // Signed in from the credentials file, the character list shows; a click on the knight's card plays it.
-  ASSERT_TRUE(wait_until([&] { return count_posts(accounts->requests(), "/char/list") >= 1; }, 30s)) << run.err();
+  ASSERT_TRUE(wait_until([&] { return posts("/char/list") >= 1; }, 30s)) << run.err();
   std::this_thread::sleep_for(2500ms);
   const auto characters = save_frame("1_characters");
   ASSERT_TRUE(characters);
@@ -183,7 +206,7 @@ TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) {
   EXPECT_EQ(death.char_id, 1);
 
   // The memorial, with the fame the account service counts for the fallen knight.
-  ASSERT_TRUE(wait_until([&] { return count_posts(accounts->requests(), "/char/fame") >= 1; }, 30s)) << run.err();
+  ASSERT_TRUE(wait_until([&] { return posts("/char/fame") >= 1; }, 30s)) << run.err();
   std::this_thread::sleep_for(2500ms);
   const auto memorial = save_frame("5_memorial");
   ASSERT_TRUE(memorial);
@@ -194,7 +217,7 @@ TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) {
   click(500, 651);
 
   // Continue leads back to the character list, asked for anew: the knight is in the graveyard now.
-  ASSERT_TRUE(wait_until([&] { return count_posts(accounts->requests(), "/char/list") >= 2; }, 30s)) << run.err();
+  ASSERT_TRUE(wait_until([&] { return posts("/char/list") >= 2; }, 30s)) << run.err();
   std::this_thread::sleep_for(2500ms);
   const auto back = save_frame("6_characters_again");
   ASSERT_TRUE(back);
@@ -209,12 +232,13 @@ TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) {
 
   // The account service was asked, in order: the list, the fallen knight's fame, the list again.
   std::vector<std::string> asked;
-  for (const testpeer::TestHttpRequest& request : accounts->requests())
-    if (request.method == "POST") asked.push_back(request.target);
+  for (const testpeer::TestHttpRequest& request : account_requests())
+    if (request.method == "POST") asked.push_back(request.target.substr(path_prefix.size()));
   EXPECT_THAT(asked, ::testing::ElementsAre("/char/list", "/char/fame", "/char/list"));
   bool fame_of_the_knight = false;
-  for (const testpeer::TestHttpRequest& request : accounts->requests())
-    fame_of_the_knight = fame_of_the_knight || (request.target == "/char/fame" && request.body == "accountId=1&charId=1");
+  for (const testpeer::TestHttpRequest& request : account_requests())
+    fame_of_the_knight = fame_of_the_knight ||
+                         (request.target == path_prefix + "/char/fame" && request.body == "accountId=1&charId=1");
   EXPECT_TRUE(fame_of_the_knight);
 
   // The world server saw, in order: a greeting for the town and the knight's load; then, on the
@@ -240,6 +264,35 @@ TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) {
 
   EXPECT_THAT(log, ::testing::Not(HasSubstr("lantern"))) << "no log line carries the password";
   for (const std::string& path : saved) std::printf("frame: %s\n", path.c_str());
+}
+
+TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) { play_whole_game(accounts->base_url(), ""); }
+
+// The same game with the account service behind a WebSocket relay on one port, as the released
+// game has it: the base address ends in "/api", so the game travels as WebSocket messages to
+// "/ws/127.0.0.1:{world port}", through the relay, to the world server; every map its own.
+TEST_F(WholeGame, PlaysThroughTheWebSocketRelay) {
+  std::mutex mutex;
+  std::vector<testpeer::TestHttpRequest> relayed;
+  auto relay = testpeer::TestRelayPeer::start({.tls = std::nullopt, .lifetime = 120s, .forward = true,
+                                               .plain_http = [&](const testpeer::TestHttpRequest& request) {
+                                                 {
+                                                   std::lock_guard lock(mutex);
+                                                   relayed.push_back(request);
+                                                 }
+                                                 return accounts->respond(request);
+                                               }});
+  ASSERT_TRUE(relay) << relay.error().text;
+  account_requests = [&] {
+    std::lock_guard lock(mutex);
+    return relayed;
+  };
+  frame_prefix = "whole_game_relay_";
+  play_whole_game("http://127.0.0.1:" + std::to_string((*relay)->port()) + "/api", "/api");
+  if (HasFatalFailure()) return;
+  const std::string world_target = "/ws/127.0.0.1:" + std::to_string(world->port());
+  EXPECT_THAT((*relay)->targets(), ::testing::ElementsAre(world_target, world_target)) << "the town, then the field";
+  EXPECT_TRUE(accounts->requests().empty()) << "everything went through the relay";
 }
 
 }  // namespace

@@ -104,12 +104,14 @@ inline constexpr int32_t kMerchandiseCurrency = 0;
 // The town's loot bag: two items in its first slots, the rest empty.
 inline constexpr int32_t kTownBagItems[8] = {item::kHealthPotion, item::kTinDagger, -1, -1, -1, -1, -1, -1};
 
-// The field ("The Hollow"): dark grass inside a stone wall, a portal home beside the arrival,
-// two slimes that wander and shoot, a lava pool, and a warlord who sleeps in the east until
-// something dies in his field or someone comes close, then hunts and kills.
-inline constexpr Spot kFieldArrival{4.5f, 16.5f};
+// The field ("The Hollow"): dark grass inside a stone wall, a portal home beside the arrival in
+// the south-west (south of anything in the town, so a route from the town's gate on into the
+// field cannot end in the town), two slimes that wander and shoot, a lava pool in the north,
+// and a warlord who sleeps in the east until something dies in his field or someone comes
+// close, then hunts and kills.
+inline constexpr Spot kFieldArrival{4.5f, 26.5f};
 inline constexpr int32_t kFieldPortalId = 120;  // back to the town
-inline constexpr Spot kFieldPortal{2.5f, 14.5f};
+inline constexpr Spot kFieldPortal{2.5f, 24.5f};
 inline constexpr int32_t kFirstFieldWallId = 200;
 struct FieldEnemy {
   int32_t id;
@@ -117,14 +119,14 @@ struct FieldEnemy {
   Spot home;
 };
 inline constexpr FieldEnemy kFieldEnemies[] = {
-    {100, type::kGreenSlime, {10.5f, 16.5f}},
-    {101, type::kGreenSlime, {13.5f, 12.5f}},
-    {110, type::kGoblinWarlord, {25.5f, 16.5f}},
+    {100, type::kGreenSlime, {10.5f, 26.5f}},
+    {101, type::kGreenSlime, {13.5f, 22.5f}},
+    {110, type::kGoblinWarlord, {25.5f, 26.5f}},
 };
 inline constexpr int32_t kWarlordId = 110;
 inline constexpr std::string_view kWarlordName = "Goblin Warlord";
 // The lava pool: squares x in [left, right), y in [top, bottom).
-inline constexpr int kLavaLeft = 18, kLavaRight = 22, kLavaTop = 22, kLavaBottom = 26;
+inline constexpr int kLavaLeft = 18, kLavaRight = 22, kLavaTop = 6, kLavaBottom = 10;
 // Loot bags dropped in the field get ids from here on.
 inline constexpr int32_t kFirstDropId = 300;
 
