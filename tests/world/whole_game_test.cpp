@@ -211,9 +211,11 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   const auto memorial = save_frame("5_memorial");
   ASSERT_TRUE(memorial);
   // "You died" in the error red at the panel's top left.
-  EXPECT_GT(count_pixels(*memorial, {260, 40, 480, 100},
-                         [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 120 && (c & 0xFF) < 120; }),
-            40u);
+  const auto red_title = [](const assets::RgbaImage& image) {
+    return count_pixels(image, {260, 40, 480, 100},
+                        [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 120 && (c & 0xFF) < 120; });
+  };
+  EXPECT_GT(red_title(*memorial), 40u);
   click(500, 651);
 
   // Continue leads back to the character list, asked for anew: the knight is in the graveyard now.
@@ -221,10 +223,7 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   std::this_thread::sleep_for(2500ms);
   const auto back = save_frame("6_characters_again");
   ASSERT_TRUE(back);
-  EXPECT_LT(count_pixels(*back, {260, 40, 480, 100},
-                         [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 120 && (c & 0xFF) < 120; }),
-            10u)
-      << "the memorial is gone";
+  EXPECT_LT(red_title(*back), 10u) << "the memorial is gone";
 
   ask_window_to_close(window);
   ASSERT_EQ(run.wait(), 0) << run.err();

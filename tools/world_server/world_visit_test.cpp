@@ -94,7 +94,7 @@ TEST(WorldVisit, AFieldSlimeDiesOfItsHitsIntoALootBagAndWakesTheWarlord) {
 
 TEST(WorldVisit, EnemyShotsThatStrikeThePlayerHurtOnceAndKillInTheFieldOnly) {
   Visit visit = joined_visit(kFieldGameId);
-  visit.player.x = kFieldEnemies[0].home.x - 2, visit.player.y = kFieldEnemies[0].home.y;
+  visit.player.x = kFieldEnemies[0].spot.x - 2, visit.player.y = kFieldEnemies[0].spot.y;
   visit.life.step(2000, visit.player, false, visit.outbox);
   const auto shots = sent<server::EnemyShoot>(visit);
   ASSERT_FALSE(shots.empty()) << "the near slime shoots at the player";
