@@ -8,6 +8,7 @@
 
 #include "testpeer/peer_link.hpp"
 #include "testpeer/test_world_peer.hpp"
+#include "world_server/trader.hpp"
 
 namespace qlm::tools {
 namespace {
@@ -18,6 +19,7 @@ namespace server = proto::server;
 
 // Object ids and types of the sample world (assets/xml).
 constexpr int32_t kPlayerId = 1;
+constexpr const char* kPlayerName = "Tester";  // as the first update names the player
 constexpr int32_t kSlimeId = 2;
 constexpr int32_t kPortalId = 3;
 constexpr int32_t kFirstWallId = 10;
@@ -237,6 +239,9 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
                                     : 1;
         send(first_update());
         send(server::Joined{kPlayerId, char_id});
+      } else if (joined) {
+        for (const proto::ServerPacket& answer : answer_chat_and_trade(packet, kPlayerId, kPlayerName))
+          if (!send(answer)) return;
       }
     }
     if (!joined) continue;
@@ -246,6 +251,8 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
       reconnect.swap(reconnect_);
     }
     if (reconnect) send(*reconnect);
+    if (trade_offered_.exchange(false) && !send(trade_request())) return;
+    if (trade_opened_.exchange(false) && !send(trade_start())) return;
     const auto now = Clock::now();
     if (now >= next_tick) {
       next_tick = now + 200ms;
