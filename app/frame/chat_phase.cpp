@@ -31,6 +31,7 @@ void send_chat_texts(App& app, FrameValues& frame) {
 }
 
 void draw_chat_box(App& app, FrameValues& frame, UiCtx& ui) {
+  if (!app.session) return;
   const Game& game = *app.session;
   const ChatBoxState state{game.chat, frame.player_name, app.chat_input ? &*app.chat_input : nullptr,
                            app.chat_scroll, frame.clock.now_ms};
