@@ -26,10 +26,7 @@ void run_side_panel_clicks(App& app, FrameValues&) {
   app.clicks.clear();
   app.right_clicks.clear();
 }
-void send_chat_texts(App& app, FrameValues&) { app.chat_texts.clear(); }
 
-void draw_chat_box(App&, FrameValues&, UiCtx&) {}
-void draw_open_trade_window(App&, FrameValues&, UiCtx&) {}
 void draw_open_player_menu(App&, FrameValues&, UiCtx&) {}
 void draw_open_npc_panel(App&, FrameValues&, UiCtx&) {}
 void draw_open_market_window(App&, FrameValues&, UiCtx&) {}

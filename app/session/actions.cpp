@@ -21,10 +21,9 @@ struct QuickPotion {
 };
 constexpr QuickPotion kQuickPotions[] = {{65, 0x0A22, 254}, {66, 0x0A23, 255}};
 
-size_t count_true(const std::vector<bool>& offer) { return size_t(std::count(offer.begin(), offer.end(), true)); }
+int64_t count_true(const std::vector<bool>& offer) { return std::count(offer.begin(), offer.end(), true); }
 
-// Empty inventory slots: the first four entries are the equipment.
-int64_t room_of(const std::vector<proto::TradeItem>& items) {
+int64_t free_slots(const std::vector<proto::TradeItem>& items) {
   int64_t room = 0;
   for (size_t i = 4; i < items.size(); ++i) room += items[i].item_type <= 0 ? 1 : 0;
   return room;
@@ -121,6 +120,27 @@ void Game::answer_invite(bool accept) {
   }
 }
 
+TradeRoom trade_room(const TradeSession& trade) {
+  TradeRoom room;
+  room.mine_offered = count_true(trade.my_offer);
+  room.theirs_offered = count_true(trade.partner_offer);
+  room.my_free = free_slots(trade.my_items);
+  room.their_free = free_slots(trade.partner_items);
+  room.my_side_full = room.theirs_offered - room.my_free - room.mine_offered > 0;
+  room.their_side_full = room.mine_offered - room.their_free - room.theirs_offered > 0;
+  return room;
+}
+
+int32_t trade_wait_ms(const TradeSession& trade, int32_t now) {
+  const int64_t wait = int64_t{kTradeSettleMs} - base::wrap_sub(now, trade.last_change);
+  return static_cast<int32_t>(std::min<int64_t>(wait, INT32_MAX));
+}
+
+bool trade_ready(const TradeSession& trade, int32_t now) {
+  const TradeRoom room = trade_room(trade);
+  return !room.my_side_full && !room.their_side_full && trade_wait_ms(trade, now) <= 0;
+}
+
 void Game::toggle_trade_slot(size_t index, int32_t now) {
   if (!trade || index >= trade->my_items.size() || index >= trade->my_offer.size()) return;
   const proto::TradeItem& item = trade->my_items[index];
@@ -133,12 +153,7 @@ void Game::toggle_trade_slot(size_t index, int32_t now) {
 }
 
 void Game::send_accept_trade(int32_t now) {
-  if (!trade) return;
-  const int64_t mine = int64_t(count_true(trade->my_offer));
-  const int64_t theirs = int64_t(count_true(trade->partner_offer));
-  if (theirs - mine - room_of(trade->my_items) > 0) return;
-  if (mine - theirs - room_of(trade->partner_items) > 0) return;
-  if (base::wrap_sub(now, trade->last_change) < 3000) return;
+  if (!trade || !trade_ready(*trade, now)) return;
   trade->i_accepted = true;
   send(client::AcceptTrade{trade->my_offer, trade->partner_offer});
 }

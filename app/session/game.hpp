@@ -61,6 +61,20 @@ struct TradeSession {
   bool i_accepted = false;
 };
 
+// What both offers come to: the offered counts, the free inventory slots of each side (the first
+// four slots are equipment and never count) and whether a side cannot take what it would get.
+struct TradeRoom {
+  int64_t mine_offered = 0, theirs_offered = 0;
+  int64_t my_free = 0, their_free = 0;
+  bool my_side_full = false, their_side_full = false;
+};
+TradeRoom trade_room(const TradeSession& trade);
+inline constexpr int32_t kTradeSettleMs = 3000;  // an offer must stand this long before Accept
+// Milliseconds until Accept may be pressed; 0 or less once the offers have stood long enough.
+int32_t trade_wait_ms(const TradeSession& trade, int32_t now);
+// Both sides have room and the offers have stood long enough.
+bool trade_ready(const TradeSession& trade, int32_t now);
+
 namespace market {
 struct SearchResult {
   std::vector<proto::MarketOffer> offers;

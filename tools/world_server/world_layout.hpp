@@ -47,10 +47,12 @@ inline constexpr uint16_t kLava = 0x07;
 // Item types.
 namespace item {
 inline constexpr int32_t kHealthPotion = 0xA22;
+inline constexpr int32_t kMagicPotion = 0xA23;
 inline constexpr int32_t kIronSword = 0x1000;
 inline constexpr int32_t kOakWand = 0x1010;  // the player's weapon
 inline constexpr int32_t kEmberWand = 0x1011;
 inline constexpr int32_t kApprenticeRobe = 0x1040;
+inline constexpr int32_t kChainMail = 0x1041;
 inline constexpr int32_t kOakShield = 0x1050;
 inline constexpr int32_t kRingOfVigor = 0x1060;
 inline constexpr int32_t kElixirOfDefense = 0x1080;

@@ -8,6 +8,7 @@
 
 #include "testpeer/peer_link.hpp"
 #include "testpeer/test_world_peer.hpp"
+#include "world_server/trader.hpp"
 #include "world_server/world_maps.hpp"
 #include "world_server/world_visit.hpp"
 
@@ -186,6 +187,8 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
       reconnect.swap(reconnect_);
     }
     if (reconnect) send(*reconnect);
+    if (trade_offered_.exchange(false) && !send(trade_request())) break;
+    if (trade_opened_.exchange(false) && !send(trade_start())) break;
     const auto now = Clock::now();
     if (now >= next_tick) {
       next_tick = now + 200ms;

@@ -60,6 +60,11 @@ class WorldServer {
   void on_player_death(std::function<void(const proto::server::PlayerDeath&)> report);
   std::vector<proto::server::PlayerDeath> deaths() const;
 
+  // The second player asks the client to trade (the trade opens when the client agrees), or opens
+  // a trade at once as if the client had asked.
+  void offer_trade() { trade_offered_ = true; }
+  void open_trade() { trade_opened_ = true; }
+
   // The enemies stop shooting, so that everything flying in the frame is the player's.
   void hold_enemy_fire() { enemy_fire_held_ = true; }
 
@@ -98,6 +103,8 @@ class WorldServer {
   std::atomic<int> connections_{0};
   std::atomic<bool> flood_{false};
   std::atomic<bool> enemy_fire_held_{false};
+  std::atomic<bool> trade_offered_{false};
+  std::atomic<bool> trade_opened_{false};
   std::atomic<int> flooded_looks_{0};
   mutable std::mutex mutex_;
   std::optional<proto::server::Failure> refusal_;

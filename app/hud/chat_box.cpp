@@ -1,0 +1,240 @@
+#include "hud/chat_box.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numbers.hpp"
+#include "base/utf8.hpp"
+#include "frame/frame_layout.hpp"
+#include "gfx/emote_text.hpp"
+#include "gfx/ui.hpp"
+#include "hud/quest_board.hpp"
+#include "hud/tooltip_draw.hpp"
+#include "menu/playable_classes.hpp"
+#include "menu/text_edit.hpp"
+#include "render/renderer.hpp"
+#include "session/game.hpp"
+#include "view/world_labels.hpp"
+
+namespace qlm::app {
+namespace {
+
+constexpr uint32_t kAccent = 0xFF7A3D;
+constexpr uint32_t kInputText = 0xF1ECFF;
+constexpr uint32_t kWhisper = 0x00F0FF;
+constexpr uint32_t kAnnouncement = 0xFFFF00;  // plain notices and "@" senders
+constexpr uint32_t kServerName = 0xFFA800;    // "#" senders
+
+// Senders whose name is never shown: only their text, in their colour.
+struct SpecialSender {
+  std::string_view name;
+  uint32_t colour;
+};
+constexpr SpecialSender kSpecialSenders[] = {
+    {"", kAnnouncement}, {"&", 0xCCBB00}, {"*Help*", 0xFF5B05}, {"*Error*", 0xFF0000}, {"*Client*", 0x0000FF}};
+
+struct InputLine {
+  float top = 0;  // the box's top
+  float text_y = 0;
+};
+
+InputLine input_line_position(const ChatBoxMetrics& m, float height) {
+  const float s = m.s, f = m.font_px, L = m.line_h;
+  const float top = height - 10 * s - L - 12 * s;
+  return {top, top + (L + 12 * s - 1.22f * f) / 2};
+}
+
+void draw_input_line(UiCtx& ui, const ChatBoxMetrics& m, const InputLine& at, const TextEdit& input,
+                     uint32_t now_ms) {
+  const float s = m.s, f = m.font_px, L = m.line_h, W = m.width;
+  render::Renderer& r = ui.renderer;
+  const UiRect box{10 * s, at.top, W + 16 * s, L + 12 * s};
+  draw_rounded_rect(r, {box.x - 3 * s, box.y - 3 * s, box.w + 6 * s, box.h + 6 * s}, 8 * s, kAccent, 0.18f, kAccent,
+                    0.18f);
+  draw_rounded_rect(r, box, 5 * s, kAccent, 1, 0xBF5C2E, 1);
+  const float b = std::max(s, 1.0f);
+  draw_rounded_rect(r, {box.x + b, box.y + b, box.w - 2 * b, box.h - 2 * b}, std::max(5 * s - b, 0.0f), 0x0C0915,
+                    0.95f, 0x1B1823, 0.95f);
+
+  const float x0 = 18 * s;
+  const std::string_view text = input.text;
+  // Byte offset and width of every character, measured the way the text is drawn.
+  std::vector<size_t> offsets;
+  std::vector<float> advances;
+  const uint32_t px = pixel_size(f);
+  for (size_t at_byte = 0; at_byte < text.size();) {
+    offsets.push_back(at_byte);
+    const char32_t ch = base::next_code_point(text, at_byte);
+    advances.push_back(glyph_sprite(ui.glyphs, ui.fonts, r, GlyphKey{static_cast<uint32_t>(ch), px, 0}).advance);
+  }
+  const size_t caret = std::min(input.caret, advances.size());
+  const InputWindow window = chat_input_window(advances, caret, W);
+  const auto x_of = [&](size_t i) { return caret_x(ui, text, offsets, window.start, window.end, x0, f, i); };
+
+  if (text.empty()) {
+    draw_shadowed_text(ui, "Say something, or /help", x0, at.text_y, f, 0, 0x7A7096);
+  } else {
+    if (input.anchor && *input.anchor != caret) {
+      const float from = x_of(std::min(*input.anchor, caret)), to = x_of(std::max(*input.anchor, caret));
+      r.fill_rect(from, at.text_y - 1, to - from, 1.3f * f, kAccent, 0.45f);
+    }
+    const auto byte_at = [&](size_t i) { return i < offsets.size() ? offsets[i] : text.size(); };
+    draw_shadowed_text(ui, text.substr(byte_at(window.start), byte_at(window.end) - byte_at(window.start)), x0,
+                       at.text_y, f, 0, kInputText);
+  }
+  if ((now_ms / 530) % 2 == 0)
+    r.fill_rect(std::round(x_of(caret)), at.text_y, std::max(std::round(f / 14), 1.0f), 1.2f * f, kInputText, 1);
+}
+
+// A drawn "<name> " run that a press can open the player menu on.
+std::optional<std::string_view> clickable_name(const ColouredText& run, std::string_view own_name) {
+  const std::string_view text = run.text;
+  if (text.size() < 3 || !text.starts_with('<') || !text.ends_with("> ")) return std::nullopt;
+  if (run.colour == kAnnouncement || run.colour == kServerName) return std::nullopt;
+  const std::string_view name = text.substr(1, text.size() - 3);
+  if (name.empty() || name == own_name) return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
+ChatBoxMetrics chat_box_metrics(const FrameLayout& layout) {
+  ChatBoxMetrics m;
+  m.s = layout.ui;
+  m.font_px = std::max(std::round(14 * m.s), 9.0f);
+  m.line_h = std::round(1.3f * m.font_px);
+  m.lines = static_cast<size_t>(std::max(std::floor(0.4f * layout.height / m.line_h), 3.0f));
+  m.width = std::max(std::min(layout.panel_x - 36 * m.s, 620 * m.s), 120.0f);
+  m.star_indent = 19 * m.font_px / 15;
+  m.badge_scale = m.font_px / 15;
+  return m;
+}
+
+std::vector<ColouredText> chat_line_runs(const ChatLine& line, std::string_view own_name) {
+  uint32_t name_colour = line.name_color == 0 ? 0x00FF00 : line.name_color == 0x123456 ? 0x00FE00 : line.name_color;
+  uint32_t text_colour = line.text_color == 0 ? 0xFFFFFF : line.text_color;
+  std::optional<std::string_view> name;
+  const auto special = std::find_if(std::begin(kSpecialSenders), std::end(kSpecialSenders),
+                                    [&](const SpecialSender& sender) { return sender.name == line.name; });
+  if (special != std::end(kSpecialSenders)) {
+    text_colour = special->colour;
+  } else if (line.name.starts_with('#')) {
+    name = std::string_view(line.name).substr(1);
+    name_colour = kServerName;
+  } else if (line.name.starts_with('@')) {
+    name = std::string_view(line.name).substr(1);
+    name_colour = text_colour = kAnnouncement;
+  } else {
+    name = line.name;
+  }
+
+  std::vector<ColouredText> runs;
+  if (line.recipient == "*Guild*") {
+    name_colour = text_colour = 0xA6FF5D;
+  } else if (line.recipient == "*Party*") {
+    name_colour = text_colour = 0x78A0FF;
+  } else if (!line.recipient.empty()) {
+    name_colour = text_colour = kWhisper;
+    if (line.name == own_name) {
+      runs.push_back({"To: ", kWhisper});
+      name = line.recipient;
+    }
+  }
+  if (name) runs.push_back({fmt::format("<{}> ", *name), name_colour});
+  runs.push_back({line.text, text_colour});
+  return runs;
+}
+
+std::string newer_lines_note(size_t hidden) { return fmt::format("{} newer lines below (Page Down)", hidden); }
+
+InputWindow chat_input_window(std::span<const float> advances, size_t caret, float width) {
+  caret = std::min(caret, advances.size());
+  const auto width_of = [&](size_t from, size_t to) {
+    float sum = 0;
+    for (size_t i = from; i < to; ++i) sum += advances[i];
+    return sum;
+  };
+  InputWindow window{0, advances.size()};
+  while (window.start < caret && width_of(window.start, caret) > width - 4) ++window.start;
+  while (window.end > caret && width_of(window.start, window.end) > width) --window.end;
+  return window;
+}
+
+ChatDisplay chat_display_lines(UiCtx& ui, const ChatBoxMetrics& m, const ChatBoxState& state) {
+  const bool fade = !state.input && !state.scroll;
+  const size_t need = m.lines + state.scroll.value_or(0);
+  const auto now = static_cast<int32_t>(state.now_ms);
+  std::vector<ChatDisplayLine> newest_first;
+  for (auto line = state.log.rbegin(); line != state.log.rend() && newest_first.size() < need; ++line) {
+    if (fade && base::wrap_sub(now, line->time) > kChatFadeMs) break;
+    const std::vector<ColouredText> runs = chat_line_runs(*line, state.own_name);
+    const bool starred = line->stars >= 0;
+    WrappedRows rows = wrap_text_runs(ui, runs, m.font_px, m.width, starred ? m.star_indent : 0);
+    for (size_t k = rows.size(); k-- > 0;)
+      newest_first.push_back({std::move(rows[k]), starred && k == 0, line->stars});
+  }
+  ChatDisplay display;
+  const size_t count = newest_first.size();
+  display.hidden_below = state.scroll ? std::min<size_t>(*state.scroll, count - std::min(count, m.lines)) : 0;
+  const auto first = newest_first.begin() + static_cast<ptrdiff_t>(display.hidden_below);
+  const auto last = first + static_cast<ptrdiff_t>(std::min(m.lines, count - display.hidden_below));
+  display.lines.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+  return display;
+}
+
+std::vector<ChatNameRegion> draw_chat_panel(UiCtx& ui, const FrameLayout& layout, const ChatBoxState& state) {
+  const ChatBoxMetrics m = chat_box_metrics(layout);
+  const float s = m.s, f = m.font_px, L = m.line_h;
+  const InputLine input_at = input_line_position(m, layout.height);
+  if (state.input) draw_input_line(ui, m, input_at, *state.input, state.now_ms);
+
+  std::vector<ChatNameRegion> regions;
+  const ChatDisplay display = chat_display_lines(ui, m, state);
+  if (display.lines.empty()) return regions;
+  const bool fade = !state.input && !state.scroll;
+  const float bottom = state.input ? input_at.top - 6 * s : layout.height - 10 * s;
+
+  const auto run_width = [&](const ColouredText& run) {
+    return text_width_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, f, 0);
+  };
+  float width_max = 0;
+  for (const ChatDisplayLine& line : display.lines) {
+    float w = line.badge ? m.star_indent : 0;
+    for (const ColouredText& run : line.runs) w += run_width(run);
+    width_max = std::max(width_max, w);
+  }
+  const auto k = static_cast<float>(display.lines.size());
+  const float background_top = bottom - (k * L + 10 * s);
+  draw_rounded_rect(ui.renderer, {10 * s, background_top, width_max + 16 * s, k * L + 10 * s}, 6 * s, 0,
+                    fade ? 0.32f : 0.55f, 0, fade ? 0.32f : 0.55f);
+  if (display.hidden_below > 0) {
+    const float g = std::max(std::round(11 * s), 9.0f);
+    draw_shadowed_text(ui, newer_lines_note(display.hidden_below), 18 * s, background_top - 1.4f * g, g, 1,
+                       0xB3A9CC);
+  }
+
+  const size_t classes = playable_classes(ui.definitions).size();
+  for (size_t j = 0; j < display.lines.size(); ++j) {
+    const ChatDisplayLine& line = display.lines[j];
+    const float top = bottom - 5 * s - L * static_cast<float>(j + 1);
+    float x = 18 * s;
+    if (line.badge) {
+      draw_star_badge(ui.renderer, 18 * s + 8 * m.badge_scale, top + L / 2, m.badge_scale,
+                      rank_star_colour(line.stars, classes));
+      x += m.star_indent;
+    }
+    for (const ColouredText& run : line.runs) {
+      const float w = run_width(run);
+      draw_text_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, x, top,
+                            TextStyle{f, run.colour, 0}, static_cast<int32_t>(state.now_ms));
+      if (const std::optional<std::string_view> name = clickable_name(run, state.own_name))
+        regions.push_back({std::string(*name), x, top, w, L});
+      x += w;
+    }
+  }
+  return regions;
+}
+
+}  // namespace qlm::app
