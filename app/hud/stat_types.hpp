@@ -21,4 +21,8 @@ inline constexpr uint8_t kHealthPotions = 65;
 inline constexpr uint8_t kBackpack = 67;
 inline constexpr uint8_t kHasBackpack = 75;
 
+// The stat of an object's item slot as the server numbers the slots: 0 to 11 the equipment and
+// inventory, 12 up the backpack.
+inline constexpr int slot_stat(uint8_t slot) { return slot < 12 ? kEquipment + slot : kBackpack - 12 + slot; }
+
 }  // namespace qlm::app::stat
