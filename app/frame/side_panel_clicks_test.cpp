@@ -178,6 +178,36 @@ TEST_F(SidePanelClicks, ASwordGoesOnlyWhereItsSlotTypeIsTaken) {
   EXPECT_EQ(me().stat_int(10), kSword);
 }
 
+TEST_F(SidePanelClicks, UsingAnInventoryWeaponEquipsItInPlaceOfTheEquippedOne) {
+  enter_with({int_stat(8, kArmour), int_stat(14, kSword)});
+  const auto weapon_slot_takes_swords = [](SidePanelModel& model) { model.slots[0].value = 1; };
+  app.slot_actions.push_back(slot_action::Use{PanelSlot{PanelSlotKind::Inventory, 3, 0, testing::kPlayerId, kSword,
+                                                        {}, 6}});
+  step(1000, weapon_slot_takes_swords);
+  const auto swaps = sent<proto::client::InvSwap>();
+  ASSERT_EQ(swaps.size(), 1u);
+  EXPECT_EQ(swaps[0].to, (proto::SlotRef{testing::kPlayerId, 0, kArmour}));
+  EXPECT_EQ(me().stat_int(8), kSword);
+  EXPECT_EQ(me().stat_int(14), kArmour);
+  EXPECT_TRUE(app.slot_actions.empty());
+}
+
+TEST_F(SidePanelClicks, CtrlMovesAnItemToTheBackpackOnlyWhenThereIsOne) {
+  enter_with({int_stat(12, kSword), int_stat(67, kArmour)});
+  app.ctrl = true;
+  press(centre(PanelSlotKind::Inventory, 4));
+  step(1000);
+  EXPECT_TRUE(sent<proto::client::InvSwap>().empty());
+  EXPECT_FALSE(app.pending_press) << "consumed";
+
+  me().stats[75] = 1;
+  press(centre(PanelSlotKind::Inventory, 4));
+  step(2000);
+  const auto swaps = sent<proto::client::InvSwap>();
+  ASSERT_EQ(swaps.size(), 1u);
+  EXPECT_EQ(swaps[0].to, (proto::SlotRef{testing::kPlayerId, 13, -1})) << "the backpack's first empty slot";
+}
+
 TEST_F(SidePanelClicks, ADropOnTheWorldSendsTheDropAndEmptiesTheSlot) {
   enter_with({int_stat(13, kArmour)});
   drag(centre(PanelSlotKind::Inventory, 5), {300, 300}, 1000);

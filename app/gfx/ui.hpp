@@ -39,6 +39,7 @@ struct UiCtx {
 
 struct UiRect {
   float x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const UiRect&) const = default;
 };
 
 // Colour steps, per channel: toward white by k, and scaled by k (capped at 255).
