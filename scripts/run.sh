@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the client, starts the local test world server and account
-# service on 127.0.0.1, and runs the client against them, signed in as the test account and
+# Installs what is needed, builds the client, starts the local test account service and world
+# server on 127.0.0.1, and runs the client against them, signed in as the test account and
 # straight into the world. The build carries a game server key made for the local peers only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,11 +28,10 @@ first_line() {
   return 1
 }
 
-"$build/tools/world_server/world_server" --game-key "$build/demo-game-key/private.pem" > "$work/world.out" &
-peers+=($!)
-world_port=$(first_line "$work/world.out" | sed 's/.*://')
-
-"$build/tools/account_service/zarnhollow-account-service" --world-port "$world_port" > "$work/account.out" &
+# The account service runs the local world server in its own process, so that a death in the
+# world reaches the memorial and the graveyard.
+"$build/tools/account_service/zarnhollow-account-service" --world-game-key "$build/demo-game-key/private.pem" \
+  > "$work/account.out" &
 peers+=($!)
 account_url=$(first_line "$work/account.out")
 

@@ -345,18 +345,21 @@ base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountStore
   testpeer::TestHttpServerOptions server_options;
   server_options.lifetime = options.lifetime;
   auto server = testpeer::TestHttpServer::start(
-      [shared](const TestHttpRequest& request) {
-        if (request.method == "GET") {
-          if (const std::string* sound = find_sound(shared->sounds, request.target))
-            return TestHttpResponse{200, {{"Content-Type", "audio/mpeg"}}, *sound};
-        }
-        std::lock_guard lock(shared->mutex);
-        return answer(shared->store, request);
-      },
-      server_options);
+      [shared](const TestHttpRequest& request) { return shared->respond(request); }, server_options);
   if (!server) return server.take_error();
   return std::unique_ptr<AccountService>(new AccountService(std::move(shared), std::move(*server)));
 }
+
+TestHttpResponse AccountService::Shared::respond(const TestHttpRequest& request) {
+  if (request.method == "GET") {
+    if (const std::string* sound = find_sound(sounds, request.target))
+      return TestHttpResponse{200, {{"Content-Type", "audio/mpeg"}}, *sound};
+  }
+  std::lock_guard lock(mutex);
+  return answer(store, request);
+}
+
+TestHttpResponse AccountService::respond(const TestHttpRequest& request) { return shared_->respond(request); }
 
 bool AccountService::record_death(int32_t char_id, const std::string& killed_by, const std::string& world) {
   std::lock_guard lock(shared_->mutex);

@@ -52,6 +52,9 @@ class AccountService {
   uint16_t port() const { return server_->port(); }
   std::vector<testpeer::TestHttpRequest> requests() const { return server_->requests(); }
   void stop() { server_->stop(); }
+  // Answers a request as the service's own port does, for a relay in front of it (such
+  // requests are not in `requests()`).
+  testpeer::TestHttpResponse respond(const testpeer::TestHttpRequest& request);
   // What the world server tells of a character's death (AccountStore::record_death).
   bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world);
 
@@ -60,6 +63,8 @@ class AccountService {
     std::mutex mutex;
     AccountStore store;
     SoundFiles sounds;  // never changed after start
+
+    testpeer::TestHttpResponse respond(const testpeer::TestHttpRequest& request);
   };
   AccountService(std::shared_ptr<Shared> shared, std::unique_ptr<testpeer::TestHttpServer> server)
       : shared_(std::move(shared)), server_(std::move(server)) {}

@@ -1,11 +1,19 @@
 // The loopback account service as a program, for the local run:
-//   zarnhollow-account-service [--world-port N] [--lifetime SECONDS] [--sounds FOLDER]
+//   zarnhollow-account-service [--world-port N | --world-game-key FILE] [--lifetime SECONDS]
+//                              [--sounds FOLDER]
 // prints its base address on standard output and serves until its lifetime is over. The sounds
-// come from the checkout's tools/sounds unless --sounds names another folder.
+// come from the checkout's tools/sounds unless --sounds names another folder. With
+// --world-game-key the local world server runs in this process too (checking greetings with
+// that private key): its port is the one listed, and it tells the service of every death, so
+// that the memorial and the graveyard tell of it.
 #include "account_service/account_service.hpp"
+#include "world_server/world_server.hpp"
 
 #include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -22,6 +30,7 @@ bool read_number(std::string_view text, T& out) {
 int main(int argc, char** argv) {
   qlm::account_service::AccountServiceOptions options;
   uint32_t lifetime_s = 3600;
+  std::string world_key_file;
   options.sound_folder = QLM_SOUNDS_DIR;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -30,18 +39,44 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--lifetime" && has_value && read_number(argv[i + 1], lifetime_s)) {
       ++i;
+    } else if (arg == "--world-game-key" && has_value) {
+      world_key_file = argv[++i];
     } else if (arg == "--sounds" && has_value) {
       options.sound_folder = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--world-port N] [--lifetime SECONDS] [--sounds FOLDER]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--world-port N | --world-game-key FILE] [--lifetime SECONDS] [--sounds FOLDER]\n",
+                   argv[0]);
       return 2;
     }
   }
   options.lifetime = std::chrono::seconds(lifetime_s);
+  std::unique_ptr<qlm::tools::WorldServer> world;
+  if (!world_key_file.empty()) {
+    std::ifstream file(world_key_file, std::ios::binary);
+    std::stringstream key;
+    key << file.rdbuf();
+    if (!file || key.str().empty()) {
+      std::fprintf(stderr, "account service: cannot read the game key %s\n", world_key_file.c_str());
+      return 1;
+    }
+    auto started = qlm::tools::WorldServer::start(options.lifetime, key.str());
+    if (!started) {
+      std::fprintf(stderr, "world server: %s\n", started.error().text.c_str());
+      return 1;
+    }
+    world = std::move(*started);
+    options.world_port = world->port();
+  }
   auto service = qlm::account_service::AccountService::start(options);
   if (!service) {
     std::fprintf(stderr, "account service: %s\n", service.error().text.c_str());
     return 1;
+  }
+  if (world) {
+    world->on_player_death([raw = service->get()](const qlm::proto::server::PlayerDeath& death) {
+      raw->record_death(death.char_id, death.killed_by, "Lanternfall");
+    });
   }
   std::printf("%s\n", (*service)->base_url().c_str());
   std::fflush(stdout);

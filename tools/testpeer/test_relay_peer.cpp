@@ -69,6 +69,7 @@ struct TestRelayPeer::State : std::enable_shared_from_this<TestRelayPeer::State>
   std::atomic<bool> stopped{false};
   std::uint16_t port = 0;
   bool forward = false;
+  TestHttpHandler plain_http;
 
   std::mutex mutex;  // guards the fields below
   std::condition_variable ready_changed;
@@ -139,6 +140,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     http::async_read(ws_.next_layer(), buffer_, request_, [self = this->shared_from_this()](const error_code& error, std::size_t) {
       if (error) return;
       beast::get_lowest_layer(self->ws_).expires_never();
+      if (!websocket::is_upgrade(self->request_)) return self->answer_plain();
       self->target_ = std::string(self->request_.target());
       {
         std::lock_guard lock(self->state_->mutex);
@@ -167,6 +169,30 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   std::unique_ptr<RelayLink> make_link();
+
+  // A plain HTTP request: answered by the plain handler, then the next one is read while the
+  // client keeps the connection.
+  void answer_plain() {
+    if (!state_->plain_http) return close_socket();
+    TestHttpRequest request;
+    request.method = std::string(request_.method_string());
+    request.target = std::string(request_.target());
+    for (const auto& field : request_) request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    request.body = request_.body();
+    const TestHttpResponse reply = state_->plain_http(request);
+    auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status),
+                                                                         request_.version());
+    for (const auto& [name, value] : reply.headers) response->set(name, value);
+    response->body() = reply.body;
+    response->keep_alive(request_.keep_alive());
+    response->prepare_payload();
+    request_ = {};
+    http::async_write(ws_.next_layer(), *response,
+                      [self = this->shared_from_this(), response](const error_code& error, std::size_t) {
+                        if (error || !response->keep_alive()) return self->close_socket();
+                        self->read_request();
+                      });
+  }
 
   // Forwarding: connects to the target's server, then copies both ways until either side ends.
   void connect_server() {
@@ -337,6 +363,7 @@ base::Result<std::unique_ptr<TestRelayPeer>> TestRelayPeer::start(TestRelayOptio
   std::signal(SIGPIPE, SIG_IGN);
   auto state = std::make_shared<State>();
   state->forward = options.forward;
+  state->plain_http = std::move(options.plain_http);
   error_code error;
   if (options.tls) {
     state->tls.emplace(asio::ssl::context::tls_server);

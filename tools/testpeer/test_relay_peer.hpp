@@ -31,6 +31,9 @@ struct TestRelayOptions {
   // Relay every connection to the TCP server that its target "/ws/{host}:{port}" names, as the
   // account service's relay does, instead of handing it to the test.
   bool forward = false;
+  // Answers the plain HTTP requests (those that ask for no WebSocket) on the same port, as a
+  // relay in front of an account service does; none: such a connection is closed.
+  TestHttpHandler plain_http;
 };
 
 class TestRelayPeer {

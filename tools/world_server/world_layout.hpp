@@ -20,6 +20,7 @@ namespace type {
 inline constexpr int32_t kKnight = 0x0300;
 inline constexpr int32_t kStoneWall = 0x0100;
 inline constexpr int32_t kOakTree = 0x0110;
+inline constexpr int32_t kBones = 0x0112;
 inline constexpr int32_t kTorch = 0x0113;
 inline constexpr int32_t kLootBag = 0x0500;
 inline constexpr int32_t kGreenSlime = 0x0600;
@@ -83,12 +84,13 @@ inline constexpr Spot kRowan{8.5f, 11.5f};
 inline constexpr std::string_view kRowanName = "Rowan";
 inline constexpr int32_t kRowanAccountId = 2;
 
-struct Townsperson {
+// One object of the layout.
+struct Placed {
   int32_t id;
   int32_t type;
   Spot spot;
 };
-inline constexpr Townsperson kTownsfolk[] = {
+inline constexpr Placed kTownsfolk[] = {
     {40, type::kGatekeeper, {3.5f, 18.5f}},  {41, type::kTailor, {5.5f, 18.5f}},
     {42, type::kRegistrar, {7.5f, 18.5f}},   {43, type::kGuildWarden, {9.5f, 18.5f}},
     {44, type::kNoticeBoard, {11.5f, 18.5f}}, {45, type::kChronicler, {13.5f, 18.5f}},
@@ -104,27 +106,31 @@ inline constexpr int32_t kMerchandiseCurrency = 0;
 // The town's loot bag: two items in its first slots, the rest empty.
 inline constexpr int32_t kTownBagItems[8] = {item::kHealthPotion, item::kTinDagger, -1, -1, -1, -1, -1, -1};
 
-// The field ("The Hollow"): dark grass inside a stone wall, a portal home beside the arrival,
-// two slimes that wander and shoot, a lava pool, and a warlord who sleeps in the east until
-// something dies in his field or someone comes close, then hunts and kills.
-inline constexpr Spot kFieldArrival{4.5f, 16.5f};
+// The field ("The Hollow"): dark grass inside a stone wall, a portal home beside the arrival in
+// the south-west (south of anything in the town, so a route from the town's gate on into the
+// field cannot end in the town), two slimes that wander and shoot, a lava pool in the north,
+// and a warlord who sleeps in the east until something dies in his field or someone comes
+// close, then hunts and kills.
+inline constexpr Spot kFieldArrival{4.5f, 26.5f};
 inline constexpr int32_t kFieldPortalId = 120;  // back to the town
-inline constexpr Spot kFieldPortal{2.5f, 14.5f};
+inline constexpr Spot kFieldPortal{2.5f, 24.5f};
 inline constexpr int32_t kFirstFieldWallId = 200;
-struct FieldEnemy {
-  int32_t id;
-  int32_t type;
-  Spot home;
-};
-inline constexpr FieldEnemy kFieldEnemies[] = {
-    {100, type::kGreenSlime, {10.5f, 16.5f}},
-    {101, type::kGreenSlime, {13.5f, 12.5f}},
-    {110, type::kGoblinWarlord, {25.5f, 16.5f}},
+inline constexpr Placed kFieldEnemies[] = {  // each at its home
+    {100, type::kGreenSlime, {10.5f, 26.5f}},
+    {101, type::kGreenSlime, {13.5f, 22.5f}},
+    {110, type::kGoblinWarlord, {25.5f, 26.5f}},
 };
 inline constexpr int32_t kWarlordId = 110;
 inline constexpr std::string_view kWarlordName = "Goblin Warlord";
 // The lava pool: squares x in [left, right), y in [top, bottom).
-inline constexpr int kLavaLeft = 18, kLavaRight = 22, kLavaTop = 22, kLavaBottom = 26;
+inline constexpr int kLavaLeft = 18, kLavaRight = 22, kLavaTop = 6, kLavaBottom = 10;
+// Trees, torches by the portal and bones by the lava, off the ways between arrival, slimes and warlord.
+inline constexpr Placed kFieldScenery[] = {
+    {400, type::kOakTree, {6.5f, 21.5f}},  {401, type::kOakTree, {12.5f, 17.5f}}, {402, type::kOakTree, {19.5f, 20.5f}},
+    {403, type::kOakTree, {22.5f, 13.5f}}, {404, type::kOakTree, {9.5f, 11.5f}},  {405, type::kOakTree, {27.5f, 20.5f}},
+    {406, type::kOakTree, {15.5f, 30.5f}}, {407, type::kTorch, {1.5f, 23.5f}},    {408, type::kTorch, {3.5f, 23.5f}},
+    {409, type::kBones, {17.5f, 11.5f}},   {410, type::kBones, {23.5f, 7.5f}},
+};
 // Loot bags dropped in the field get ids from here on.
 inline constexpr int32_t kFirstDropId = 300;
 

@@ -30,7 +30,7 @@ void add_town(server::Update& update) {
                                              {{34, kMerchandise}, {36, kMerchandisePrice},
                                               {40, kMerchandiseCurrency}}));
   update.new_objects.push_back(loot_bag(kTownBagId, kTownBag.x, kTownBag.y, kTownBagItems));
-  for (const Townsperson& person : kTownsfolk)
+  for (const Placed& person : kTownsfolk)
     update.new_objects.push_back(placed_object(person.id, person.type, person.spot.x, person.spot.y));
   // The second player: a knight of level 12 with three stars and an account id of its own.
   update.new_objects.push_back(placed_object(kRowanId, type::kKnight, kRowan.x, kRowan.y,
@@ -57,9 +57,11 @@ void add_field(server::Update& update) {
     update.new_objects.push_back(placed_object(wall++, type::kStoneWall, far, at));
   }
   update.new_objects.push_back(named(kFieldPortalId, type::kNexusPortal, kFieldPortal, "Nexus"));
-  for (const FieldEnemy& enemy : kFieldEnemies) {
+  for (const Placed& thing : kFieldScenery)
+    update.new_objects.push_back(placed_object(thing.id, thing.type, thing.spot.x, thing.spot.y));
+  for (const Placed& enemy : kFieldEnemies) {
     const int32_t hp = enemy.type == type::kGoblinWarlord ? 6000 : 60;
-    update.new_objects.push_back(placed_object(enemy.id, enemy.type, enemy.home.x, enemy.home.y, {{1, hp}, {0, hp}}));
+    update.new_objects.push_back(placed_object(enemy.id, enemy.type, enemy.spot.x, enemy.spot.y, {{1, hp}, {0, hp}}));
   }
 }
 

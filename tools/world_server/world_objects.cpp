@@ -44,8 +44,8 @@ MapLife::MapLife(MapKind map) : map_(map) {
     enemies_[slime.id] = slime;
     return;
   }
-  for (const FieldEnemy& placed : kFieldEnemies) {
-    Enemy enemy{placed.id, placed.type, placed.home, placed.home.x, placed.home.y};
+  for (const Placed& placed : kFieldEnemies) {
+    Enemy enemy{placed.id, placed.type, placed.spot, placed.spot.x, placed.spot.y};
     enemy.hp = enemy.max_hp = placed.type == type::kGoblinWarlord ? 6000 : 60;
     enemy.awake = placed.type != type::kGoblinWarlord;
     enemy.next_shot_ms = 1000 + 400 * int32_t(enemies_.size());
