@@ -3,6 +3,11 @@
 
 #include <cstdlib>
 
+#include "frame/frame_values.hpp"
+#include "gfx/fonts.hpp"
+#include "gfx/graphics.hpp"
+#include "hud/hud_fixture.hpp"
+#include "render/gpu_null.hpp"
 #include "session/session_fixture.hpp"
 #include "shell/app.hpp"
 #include "testpeer/temp_folder.hpp"
@@ -28,6 +33,26 @@ struct FrameFixture : SessionFixture {
   }
 
   world::WorldObject& player() { return *app.session->world->player(); }
+};
+
+// A game frame of 1280 × 720 with a graphics state over the null device and the real fonts.
+struct GameFrameFixture : FrameFixture {
+  FrameValues frame;
+
+  void SetUp() override {
+    auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), 1280, 720);
+    ASSERT_TRUE(renderer) << renderer.error().text;
+    app.graphics = std::make_unique<Graphics>(Graphics{std::move(renderer).value()});
+    app.graphics->definitions = defs;
+    app.graphics->fonts = load_fonts(read_font("DejaVuSans.ttf"), read_font("DejaVuSans-Bold.ttf")).value();
+    frame.layout = frame_layout(1280, 720);
+  }
+
+  bool drew_colour(uint32_t colour) const {
+    for (const render::Vertex& v : app.graphics->renderer.vertices)
+      if (v.mul == render::colour_rgba(colour)) return true;
+    return false;
+  }
 };
 
 }  // namespace qlm::app::testing

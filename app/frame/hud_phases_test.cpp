@@ -29,30 +29,12 @@ TEST(StatusTexts, TheFrameRateLineAddsThePingWhenThereIsOne) {
   EXPECT_EQ(frame_rate_text(144.2f, 42), "144 fps  ·  42 ms");
 }
 
-struct HudPhases : testing::FrameFixture {
-  FrameValues frame;
-
-  void SetUp() override {
-    auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), 1280, 720);
-    ASSERT_TRUE(renderer) << renderer.error().text;
-    app.graphics = std::make_unique<Graphics>(Graphics{std::move(renderer).value()});
-    app.graphics->definitions = defs;
-    app.graphics->fonts =
-        load_fonts(testing::read_font("DejaVuSans.ttf"), testing::read_font("DejaVuSans-Bold.ttf")).value();
-    frame.layout = frame_layout(1280, 720);
-  }
-
+struct HudPhases : testing::GameFrameFixture {
   void enter_big_map() {
     proto::server::MapInfo map = map_info();
     map.width = map.height = 256;
     enter(0, map);
     app.session.emplace(std::move(game));
-  }
-
-  bool drew_colour(uint32_t colour) const {
-    for (const render::Vertex& v : app.graphics->renderer.vertices)
-      if (v.mul == render::colour_rgba(colour)) return true;
-    return false;
   }
 };
 

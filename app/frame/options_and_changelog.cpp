@@ -28,7 +28,7 @@ void route_changelog_clicks(App& app) {
     for (const QueuedClick& click : std::exchange(app.clicks, {})) {
       if (click.kind == QueuedClick::kPress) changelog.click(click.x, click.y);
     }
-    app.world_button_down = false;
+    app.left_down_on_world = false;
     return;
   }
   std::erase_if(app.clicks, [&](const QueuedClick& click) {

@@ -49,7 +49,7 @@ bool run_pause_clicks(App& app) {
       break;
     }
   }
-  app.world_button_down = false;  // a button held while paused never starts shooting
+  app.left_down_on_world = false;  // a button held while paused never starts shooting
   if (!chosen) return false;
   switch (*chosen) {
     case PauseAction::PauseBack:

@@ -37,7 +37,7 @@ struct PauseClicks : testing::FrameFixture {
     app.paused = true;
     const PauseMenuLayout layout = pause_menu_layout(1280, 720);
     app.pause_regions.assign(layout.buttons.begin(), layout.buttons.end());
-    app.world_button_down = true;
+    app.left_down_on_world = true;
   }
   void press(float x, float y) { app.clicks.push_back({QueuedClick::kPress, x, y}); }
 };
@@ -48,7 +48,7 @@ TEST_F(PauseClicks, APressOutsideTheButtonsIsConsumed) {
   EXPECT_FALSE(run_pause_clicks(app));
   EXPECT_TRUE(app.clicks.empty());
   EXPECT_TRUE(app.paused);
-  EXPECT_FALSE(app.world_button_down);
+  EXPECT_FALSE(app.left_down_on_world);
 }
 
 TEST_F(PauseClicks, TheFirstPressOnAButtonDecides) {

@@ -5,8 +5,6 @@
 
 namespace qlm::app {
 
-bool slot_being_dragged(const App&) { return false; }
-
 void settle_npc_service_replies(App&, FrameValues&) {}
 
 void run_hotkeys(App&, FrameValues&) {}
@@ -22,12 +20,6 @@ void run_interactions(App& app, FrameValues&) {
 
 void run_market_clicks(App&, FrameValues&) {}
 void run_npc_panel_input(App&, FrameValues&) {}
-void run_side_panel_clicks(App& app, FrameValues&) {
-  app.clicks.clear();
-  app.right_clicks.clear();
-}
-
-void draw_open_player_menu(App&, FrameValues&, UiCtx&) {}
 void draw_open_npc_panel(App&, FrameValues&, UiCtx&) {}
 void draw_open_market_window(App&, FrameValues&, UiCtx&) {}
 void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}

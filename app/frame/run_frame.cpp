@@ -68,7 +68,7 @@ void draw_world(App& app, FrameValues& frame) {
   frame.view_radius = frame_view_radius(frame.layout, camera, graphics.renderer.config.height);
 
   AimInput aim;
-  aim.wants_to_shoot = (app.world_button_down && !slot_being_dragged(app)) || frame.move.fire_held;
+  aim.wants_to_shoot = (app.left_down_on_world && !slot_being_dragged(app)) || frame.move.fire_held;
   aim.scripted_fire = frame.move.scripted_fire;
   aim.aim_auto = app.aim.mode == AimHook::Mode::Auto;
   aim.aim_angle = app.aim.angle;

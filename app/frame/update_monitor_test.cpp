@@ -183,13 +183,13 @@ TEST_F(UpdateMonitor, TheChangelogTakesItsClicksFirst) {
   EXPECT_EQ(app.clicks, (std::vector<QueuedClick>{{QueuedClick::kPress, 500, 500}, {QueuedClick::kRelease, 20, 20}}));
 
   // Open: every click is its own, wherever it falls.
-  app.world_button_down = true;
+  app.left_down_on_world = true;
   app.changelog.panel_rect = {100, 100, 600, 500};
   app.clicks = {{QueuedClick::kPress, 300, 300}, {QueuedClick::kRelease, 300, 300}};
   route_changelog_clicks(app);
   EXPECT_TRUE(app.clicks.empty());
   EXPECT_TRUE(app.changelog.open);
-  EXPECT_FALSE(app.world_button_down);
+  EXPECT_FALSE(app.left_down_on_world);
 }
 
 TEST_F(UpdateMonitor, ASliderPressAndItsReleaseSaveTheSettings) {

@@ -41,6 +41,7 @@ struct UiCtx {
 
 struct UiRect {
   float x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const UiRect&) const = default;
 };
 
 // A text size of `n` design pixels at the UI scale `s`, whole pixels and never below 9.

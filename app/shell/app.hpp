@@ -20,6 +20,7 @@
 #include "hud/minimap.hpp"
 #include "hud/npc_panel.hpp"
 #include "hud/side_panel_model.hpp"
+#include "hud/slot_actions.hpp"
 #include "shell/hooks.hpp"
 #include "menu/changelog_window.hpp"
 #include "menu/menu_state.hpp"
@@ -63,6 +64,19 @@ struct QueuedClick {
   double x = 0;
   double y = 0;
   bool operator==(const QueuedClick&) const = default;
+};
+
+// An item slot pressed and not yet released, and where.
+struct PendingPress {
+  PanelSlot slot;
+  double x = 0, y = 0;
+};
+
+// The previous single press on an item slot, for double clicks.
+struct LastClick {
+  uint32_t owner = 0;
+  uint8_t slot = 0;
+  int32_t time = 0;
 };
 
 // The --say line said last: the session's world-change count then, and when.
@@ -134,6 +148,9 @@ struct App : FrameEndState {
   MinimapColourCache minimap_colours;
   PlayerMenuState player_menu_state;
   std::optional<PanelSlot> dragged_slot;
+  std::optional<PendingPress> pending_press;
+  std::optional<LastClick> last_click;
+  std::vector<SlotAction> slot_actions;  // this frame's, from the item hotkeys and the panel's presses
   std::string nexus_key_name, health_potion_key_name, magic_potion_key_name;
   std::vector<ChatNameRegion> chat_name_regions;  // the sender names the chat box drew last
   NpcPanel npc_panel;
@@ -141,7 +158,7 @@ struct App : FrameEndState {
   std::optional<NpcRequest> npc_request;
   MarketWindow market;
   bool auto_fire = false;
-  bool world_button_down = false;
+  bool left_down_on_world = false;  // the last left press went to the world: it shoots
   uint32_t tell_cycle = 0;
 
   // Input queues, filled by the event handler and drained by the frame driver.

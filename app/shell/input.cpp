@@ -29,7 +29,7 @@ void reset_tell_cycle(App& app) {
 void open_chat_line(App& app, std::string prefill) {
   app.chat_input = TextEdit(std::move(prefill));
   app.held_keys.clear();
-  app.world_button_down = false;
+  app.left_down_on_world = false;
 }
 
 bool toggles_fullscreen(const App& app, const KeyEvent& event) {
@@ -200,7 +200,7 @@ void handle_wheel(App& app, const WheelEvent& event) {
 void handle_focus(App& app, const FocusEvent& event) {
   if (event.gained) return;
   app.held_keys.clear();
-  app.world_button_down = false;
+  app.left_down_on_world = false;
 }
 
 std::string next_tell_recipient(App& app) {

@@ -292,12 +292,12 @@ TEST_F(InputTest, FocusLossLetsGoOfHeldKeysButNotModifiers) {
   in_game();
   handle_modifiers(app, {true, true, true});
   keys({press(key::KeyW)});
-  app.world_button_down = true;
+  app.left_down_on_world = true;
   handle_focus(app, {true});
   EXPECT_TRUE(app.held_keys.contains(key::KeyW));
   handle_focus(app, {false});
   EXPECT_TRUE(app.held_keys.empty());
-  EXPECT_FALSE(app.world_button_down);
+  EXPECT_FALSE(app.left_down_on_world);
   EXPECT_TRUE(app.alt && app.shift && app.ctrl);
 }
 

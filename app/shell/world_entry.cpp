@@ -17,6 +17,9 @@ void reset_in_game_state(App& app) {
   app.minimap_zoom = 0;
   app.player_menu_state = {};
   app.dragged_slot.reset();
+  app.pending_press.reset();
+  app.last_click.reset();
+  app.slot_actions.clear();
   app.chat_input.reset();
   app.paused = false;
   close_npc_panel(app.npc_panel);
@@ -93,7 +96,7 @@ void leave_game(App& app, std::optional<std::string> message) {
     app.session.reset();
   }
   app.paused = false;
-  app.world_button_down = false;
+  app.left_down_on_world = false;
   close_npc_panel(app.npc_panel);
   app.npc_request.reset();
 

@@ -44,4 +44,8 @@ inline constexpr uint8_t kConditions2 = 120;
 inline constexpr uint8_t kGroup = 121;
 inline constexpr uint8_t kOwner = 143;  // object id of the owning player
 
+// The stat of an object's item slot as the server numbers the slots: 0 to 11 the equipment and
+// inventory, 12 up the backpack.
+inline constexpr int slot_stat(uint8_t slot) { return slot < 12 ? kEquipment + slot : kBackpack - 12 + slot; }
+
 }  // namespace qlm::world::stat
