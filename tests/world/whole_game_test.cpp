@@ -37,7 +37,8 @@ bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds li
 
 // Whether the path of the player's reported positions on a connection (each Move's records and
 // position in order, joined by straight lines) passed within `reach` of a spot.
-bool came_near(const std::vector<tools::ReceivedPacket>& packets, int connection, layout::Spot spot, float reach) {
+bool came_near(const std::vector<tools::ReceivedPacket>& packets, int connection, layout::Spot spot,
+               float reach) {
   std::vector<std::pair<float, float>> path;
   for (const tools::ReceivedPacket& received : packets) {
     const auto* move = std::get_if<proto::client::Move>(&received.packet);
@@ -49,7 +50,8 @@ bool came_near(const std::vector<tools::ReceivedPacket>& packets, int connection
     const auto [ax, ay] = path[k];
     const auto [bx, by] = k + 1 < path.size() ? path[k + 1] : path[k];
     const float dx = bx - ax, dy = by - ay, length = dx * dx + dy * dy;
-    const float t = length > 0 ? std::clamp(((spot.x - ax) * dx + (spot.y - ay) * dy) / length, 0.0f, 1.0f) : 0;
+    const float t =
+        length > 0 ? std::clamp(((spot.x - ax) * dx + (spot.y - ay) * dy) / length, 0.0f, 1.0f) : 0;
     if (std::hypot(ax + t * dx - spot.x, ay + t * dy - spot.y) < reach) return true;
   }
   return false;
@@ -59,7 +61,8 @@ std::string positions_of(const std::vector<tools::ReceivedPacket>& packets) {
   std::string text = "reported positions:";
   for (const tools::ReceivedPacket& received : packets)
     if (const auto* move = std::get_if<proto::client::Move>(&received.packet))
-      text += " " + std::to_string(received.connection) + ":" + std::to_string(move->x) + "," + std::to_string(move->y);
+      text += " " + std::to_string(received.connection) + ":" + std::to_string(move->x) + "," +
+              std::to_string(move->y);
   return text + "\n";
 }
 
@@ -72,9 +75,9 @@ std::optional<int> greeting_connection(const std::vector<tools::ReceivedPacket>&
 }
 
 size_t count_posts(const std::vector<testpeer::TestHttpRequest>& requests, std::string_view path) {
-  return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [&](const testpeer::TestHttpRequest& r) {
-    return r.method == "POST" && r.target == path;
-  }));
+  return static_cast<size_t>(std::count_if(
+      requests.begin(), requests.end(),
+      [&](const testpeer::TestHttpRequest& r) { return r.method == "POST" && r.target == path; }));
 }
 
 struct WholeGame : WorldClient {
@@ -83,7 +86,9 @@ struct WholeGame : WorldClient {
   std::string frame_prefix = "whole_game_";
   // The account service's requests as the client made them (through a relay they bypass the
   // service's own record).
-  std::function<std::vector<testpeer::TestHttpRequest>()> account_requests = [this] { return accounts->requests(); };
+  std::function<std::vector<testpeer::TestHttpRequest>()> account_requests = [this] {
+    return accounts->requests();
+  };
 
   void SetUp() override {
     WorldClient::SetUp();
@@ -101,8 +106,8 @@ struct WholeGame : WorldClient {
     const auto png = assets::encode_png(*image);
     if (!png) return std::nullopt;
     const fs::path path = fs::path(QLM_BINARY_DIR) / (frame_prefix + name + ".png");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                               static_cast<std::streamsize>(png->size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     saved.push_back(path.string());
     return image;
   }
@@ -120,7 +125,8 @@ template <class Test>
 double share_of(const assets::RgbaImage& image, Box box, Test test) {
   size_t hits = 0, total = 0;
   for (uint32_t y = box.top; y < std::min(box.bottom, image.height); y += 4)
-    for (uint32_t x = box.left; x < std::min(box.right, image.width); x += 4) hits += test(rgb_at(image, x, y)), ++total;
+    for (uint32_t x = box.left; x < std::min(box.right, image.width); x += 4)
+      hits += test(rgb_at(image, x, y)), ++total;
   return total ? double(hits) / double(total) : 0;
 }
 
@@ -130,17 +136,22 @@ bool dark_grass(uint32_t c) {
 }
 
 void WholeGame::play_whole_game(const std::string& account_base, const std::string& path_prefix) {
-  const auto posts = [&](std::string_view path) { return count_posts(account_requests(), path_prefix + std::string(path)); };
+  const auto posts = [&](std::string_view path) {
+    return count_posts(account_requests(), path_prefix + std::string(path));
+  };
   // 1000×720: the menus have scale 1, so the character card and the memorial's Continue button
   // stand where these coordinates say.
   // The route: to the town's gate, then on past the field's arrival towards the first slime.
-  const std::string route = std::to_string(layout::kTownGate.x) + "," + std::to_string(layout::kTownGate.y) + ";" +
-                            std::to_string(layout::kFieldArrival.x + 3) + "," + std::to_string(layout::kFieldArrival.y);
-  testing::ClientRun run(QLM_CLIENT, {"--account", account_base, "--credentials",
-                                      (folder / "credentials.txt").string(), "--stay", "--no-update", "--size",
-                                      "1000x720", "--aim", "auto", "--walk-to", route, "--hold", "f:25000"});
+  const std::string route = std::to_string(layout::kTownGate.x) + "," + std::to_string(layout::kTownGate.y) +
+                            ";" + std::to_string(layout::kFieldArrival.x + 3) + "," +
+                            std::to_string(layout::kFieldArrival.y);
+  testing::ClientRun run(
+      QLM_CLIENT,
+      {"--account", account_base, "--credentials", (folder / "credentials.txt").string(), "--stay",
+       "--no-update", "--size", "1000x720", "--aim", "auto", "--walk-to", route, "--hold", "f:25000"});
   window = testing::run_command(
-      "for i in $(seq 60); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n 1); "
+      "for i in $(seq 60); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n "
+      "1); "
       "[ -n \"$id\" ] && { echo \"$id\"; break; }; sleep 0.5; done");
   ASSERT_FALSE(window.empty()) << run.err();
 
@@ -152,12 +163,19 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   click(300, 313);
 
   // The town.
-  ASSERT_TRUE(world->wait_for([](const auto& p) { return !received_of<proto::client::Load>(p).empty(); }, 30s))
+  ASSERT_TRUE(
+      world->wait_for([](const auto& p) { return !received_of<proto::client::Load>(p).empty(); }, 30s))
       << run.err();
   std::this_thread::sleep_for(1500ms);
   const auto town = save_frame("2_town");
   ASSERT_TRUE(town);
   EXPECT_GT(grass_share(*town, 700), 0.25) << "the town's grass";
+
+  // LEAD: the town's windows go here: the options window (O), the NPC panel of a townsperson
+  // (--npc; layout::kTownsfolk), the market at Broker Tamsin (layout::kMarketBrokerId), a buy
+  // from the merchant (layout::kMerchantId), a trade and an invitation with Rowan
+  // (layout::kRowanId), and chat (--say "/tell Rowan ..." is answered by Rowan; mind that with
+  // --say a --walk-to route waits for a change of world).
 
   // The route ends at the gate. Until the interaction key is merged, the test sends the player
   // through as the server does for a UsePortal of the gate.
@@ -181,8 +199,6 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   const auto field = save_frame("3_field");
   ASSERT_TRUE(field);
   EXPECT_GT(share_of(*field, {0, 0, 700, 720}, dark_grass), 0.25) << "the field's dark grass";
-
-  // LEAD: chat here (--say once the chat box is merged): Rowan answers a "/tell Rowan" in the town.
 
   // Shot until it dies: the server takes 26 health a reported hit from the slime's 60.
   const int32_t slime = layout::kFieldEnemies[0].id;
@@ -212,8 +228,9 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   ASSERT_TRUE(memorial);
   // "You died" in the error red at the panel's top left.
   const auto red_title = [](const assets::RgbaImage& image) {
-    return count_pixels(image, {260, 40, 480, 100},
-                        [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 120 && (c & 0xFF) < 120; });
+    return count_pixels(image, {260, 40, 480, 100}, [](uint32_t c) {
+      return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 120 && (c & 0xFF) < 120;
+    });
   };
   EXPECT_GT(red_title(*memorial), 40u);
   click(500, 651);
@@ -236,8 +253,8 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   EXPECT_THAT(asked, ::testing::ElementsAre("/char/list", "/char/fame", "/char/list"));
   bool fame_of_the_knight = false;
   for (const testpeer::TestHttpRequest& request : account_requests())
-    fame_of_the_knight = fame_of_the_knight ||
-                         (request.target == path_prefix + "/char/fame" && request.body == "accountId=1&charId=1");
+    fame_of_the_knight = fame_of_the_knight || (request.target == path_prefix + "/char/fame" &&
+                                                request.body == "accountId=1&charId=1");
   EXPECT_TRUE(fame_of_the_knight);
 
   // The world server saw, in order: a greeting for the town and the knight's load; then, on the
@@ -246,12 +263,15 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   const auto packets = world->received();
   std::vector<std::string> seen;
   for (const tools::ReceivedPacket& received : packets) {
-    const std::string name = std::visit([](const auto& p) { return std::string(p.kind_name); }, received.packet);
-    if (name == "Hello" || name == "Load" || name == "PlayerShoot" || name == "EnemyHit" || name == "PlayerHit")
+    const std::string name =
+        std::visit([](const auto& p) { return std::string(p.kind_name); }, received.packet);
+    if (name == "Hello" || name == "Load" || name == "PlayerShoot" || name == "EnemyHit" ||
+        name == "PlayerHit")
       if (seen.empty() || seen.back() != name) seen.push_back(name);
   }
   ASSERT_GE(seen.size(), 6u);
-  EXPECT_THAT(std::vector(seen.begin(), seen.begin() + 4), ::testing::ElementsAre("Hello", "Load", "Hello", "Load"));
+  EXPECT_THAT(std::vector(seen.begin(), seen.begin() + 4),
+              ::testing::ElementsAre("Hello", "Load", "Hello", "Load"));
   EXPECT_THAT(seen, ::testing::Contains("EnemyHit"));
   EXPECT_THAT(seen, ::testing::Contains("PlayerHit"));
   const auto hellos = received_of<proto::client::Hello>(packets);
@@ -273,7 +293,9 @@ TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) { play_whole_gam
 TEST_F(WholeGame, PlaysThroughTheWebSocketRelay) {
   std::mutex mutex;
   std::vector<testpeer::TestHttpRequest> relayed;
-  auto relay = testpeer::TestRelayPeer::start({.tls = std::nullopt, .lifetime = 120s, .forward = true,
+  auto relay = testpeer::TestRelayPeer::start({.tls = std::nullopt,
+                                               .lifetime = 120s,
+                                               .forward = true,
                                                .plain_http = [&](const testpeer::TestHttpRequest& request) {
                                                  {
                                                    std::lock_guard lock(mutex);
@@ -290,7 +312,8 @@ TEST_F(WholeGame, PlaysThroughTheWebSocketRelay) {
   play_whole_game("http://127.0.0.1:" + std::to_string((*relay)->port()) + "/api", "/api");
   if (HasFatalFailure()) return;
   const std::string world_target = "/ws/127.0.0.1:" + std::to_string(world->port());
-  EXPECT_THAT((*relay)->targets(), ::testing::ElementsAre(world_target, world_target)) << "the town, then the field";
+  EXPECT_THAT((*relay)->targets(), ::testing::ElementsAre(world_target, world_target))
+      << "the town, then the field";
   EXPECT_TRUE(accounts->requests().empty()) << "everything went through the relay";
 }
 

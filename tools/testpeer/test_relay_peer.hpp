@@ -33,7 +33,7 @@ struct TestRelayOptions {
   bool forward = false;
   // Answers the plain HTTP requests (those that ask for no WebSocket) on the same port, as a
   // relay in front of an account service does; none: such a connection is closed.
-  TestHttpHandler plain_http{};
+  TestHttpHandler plain_http = {};
 };
 
 class TestRelayPeer {

@@ -17,7 +17,7 @@ struct PlayerState {
   int32_t hp = 100;
   int32_t max_mp = 100;
   int32_t mp = 100;
-  int32_t gold = 75;  // kept here only: the merchant takes it
+  int32_t gold = 75;   // kept here only: the merchant takes it
   float x = 0, y = 0;  // as the client last reported it
   // Stats 8 to 19: equipment, then inventory; -1 is an empty slot.
   std::array<int32_t, 12> slots{};
@@ -29,7 +29,5 @@ struct PlayerState {
   // The first empty inventory slot (4 to 11), or -1 when the inventory is full.
   int free_inventory_slot() const;
 };
-
-
 
 }  // namespace qlm::tools

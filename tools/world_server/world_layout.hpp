@@ -28,14 +28,14 @@ inline constexpr int32_t kGoblinWarlord = 0x0610;
 inline constexpr int32_t kHollowGate = 0x0700;
 inline constexpr int32_t kNexusPortal = 0x0701;
 inline constexpr int32_t kMerchant = 0x0710;
-inline constexpr int32_t kGatekeeper = 0x0720;     // CharacterChanger
-inline constexpr int32_t kTailor = 0x0721;         // ReskinVendor
-inline constexpr int32_t kRegistrar = 0x0722;      // NameChanger
-inline constexpr int32_t kGuildWarden = 0x0723;    // GuildRegister
-inline constexpr int32_t kNoticeBoard = 0x0724;    // GuildBoard
-inline constexpr int32_t kChronicler = 0x0725;     // GuildChronicle
-inline constexpr int32_t kApothecary = 0x0726;     // PotionStorage
-inline constexpr int32_t kBroker = 0x0727;         // MarketNPC
+inline constexpr int32_t kGatekeeper = 0x0720;   // CharacterChanger
+inline constexpr int32_t kTailor = 0x0721;       // ReskinVendor
+inline constexpr int32_t kRegistrar = 0x0722;    // NameChanger
+inline constexpr int32_t kGuildWarden = 0x0723;  // GuildRegister
+inline constexpr int32_t kNoticeBoard = 0x0724;  // GuildBoard
+inline constexpr int32_t kChronicler = 0x0725;   // GuildChronicle
+inline constexpr int32_t kApothecary = 0x0726;   // PotionStorage
+inline constexpr int32_t kBroker = 0x0727;       // MarketNPC
 }  // namespace type
 
 // Ground types.
@@ -56,7 +56,6 @@ inline constexpr int32_t kChainMail = 0x1041;
 inline constexpr int32_t kOakShield = 0x1050;
 inline constexpr int32_t kRingOfVigor = 0x1060;
 inline constexpr int32_t kElixirOfDefense = 0x1080;
-inline constexpr int32_t kHealingDraught = 0x1081;
 inline constexpr int32_t kTinDagger = 0x1100;
 inline constexpr int32_t kOldCoin = 0x1389;
 }  // namespace item
@@ -91,12 +90,17 @@ struct Placed {
   int32_t id;
   int32_t type;
   Spot spot;
+  std::string_view name = {};  // the label over it, when it has one
 };
 inline constexpr Placed kTownsfolk[] = {
-    {40, type::kGatekeeper, {3.5f, 18.5f}},  {41, type::kTailor, {5.5f, 18.5f}},
-    {42, type::kRegistrar, {7.5f, 18.5f}},   {43, type::kGuildWarden, {9.5f, 18.5f}},
-    {44, type::kNoticeBoard, {11.5f, 18.5f}}, {45, type::kChronicler, {13.5f, 18.5f}},
-    {46, type::kApothecary, {15.5f, 18.5f}}, {47, type::kBroker, {17.5f, 18.5f}},
+    {40, type::kGatekeeper, {3.5f, 18.5f}, "Gatekeeper Orlan"},
+    {41, type::kTailor, {5.5f, 18.5f}, "Tailor Mirren"},
+    {42, type::kRegistrar, {7.5f, 18.5f}, "Registrar Quill"},
+    {43, type::kGuildWarden, {9.5f, 18.5f}, "Guild Warden"},
+    {44, type::kNoticeBoard, {11.5f, 18.5f}, "Notice Board"},
+    {45, type::kChronicler, {13.5f, 18.5f}, "Chronicler Bess"},
+    {46, type::kApothecary, {15.5f, 18.5f}, "Apothecary Venn"},
+    {47, type::kBroker, {17.5f, 18.5f}, "Broker Tamsin"},
 };
 inline constexpr int32_t kMarketBrokerId = 47;
 
@@ -117,7 +121,8 @@ inline constexpr Spot kFieldArrival{4.5f, 26.5f};
 inline constexpr int32_t kFieldPortalId = 120;  // back to the town
 inline constexpr Spot kFieldPortal{2.5f, 24.5f};
 inline constexpr int32_t kFirstFieldWallId = 200;
-inline constexpr Placed kFieldEnemies[] = {  // each at its home
+inline constexpr Placed kFieldEnemies[] = {
+    // each at its home
     {100, type::kGreenSlime, {10.5f, 26.5f}},
     {101, type::kGreenSlime, {13.5f, 22.5f}},
     {110, type::kGoblinWarlord, {25.5f, 26.5f}},
@@ -128,10 +133,12 @@ inline constexpr std::string_view kWarlordName = "Goblin Warlord";
 inline constexpr int kLavaLeft = 18, kLavaRight = 22, kLavaTop = 6, kLavaBottom = 10;
 // Trees, torches by the portal and bones by the lava, off the ways between arrival, slimes and warlord.
 inline constexpr Placed kFieldScenery[] = {
-    {400, type::kOakTree, {6.5f, 21.5f}},  {401, type::kOakTree, {12.5f, 17.5f}}, {402, type::kOakTree, {19.5f, 20.5f}},
-    {403, type::kOakTree, {22.5f, 13.5f}}, {404, type::kOakTree, {9.5f, 11.5f}},  {405, type::kOakTree, {27.5f, 20.5f}},
-    {406, type::kOakTree, {15.5f, 30.5f}}, {407, type::kTorch, {1.5f, 23.5f}},    {408, type::kTorch, {3.5f, 23.5f}},
-    {409, type::kBones, {17.5f, 11.5f}},   {410, type::kBones, {23.5f, 7.5f}},
+    {400, type::kOakTree, {6.5f, 21.5f}},  {401, type::kOakTree, {12.5f, 17.5f}},
+    {402, type::kOakTree, {19.5f, 20.5f}}, {403, type::kOakTree, {22.5f, 13.5f}},
+    {404, type::kOakTree, {9.5f, 11.5f}},  {405, type::kOakTree, {27.5f, 20.5f}},
+    {406, type::kOakTree, {15.5f, 30.5f}}, {407, type::kTorch, {1.5f, 23.5f}},
+    {408, type::kTorch, {3.5f, 23.5f}},    {409, type::kBones, {17.5f, 11.5f}},
+    {410, type::kBones, {23.5f, 7.5f}},
 };
 // Loot bags dropped in the field get ids from here on.
 inline constexpr int32_t kFirstDropId = 300;

@@ -22,16 +22,17 @@ void add_town(server::Update& update) {
   for (auto& tile : update.tiles)
     if (tile.y >= 17 && tile.y <= 19 && tile.x >= 2 && tile.x <= 18) tile.ground_type = kStoneFloor;
   for (int x = 0; x < kTownSide; ++x)
-    update.new_objects.push_back(placed_object(kFirstTownWallId + x, type::kStoneWall, float(x) + 0.5f, 0.5f));
-  update.new_objects.push_back(
-      placed_object(kPracticeSlimeId, type::kGreenSlime, kPracticeSlime.x, kPracticeSlime.y, {{1, 60}, {0, 60}}));
+    update.new_objects.push_back(
+        placed_object(kFirstTownWallId + x, type::kStoneWall, float(x) + 0.5f, 0.5f));
+  update.new_objects.push_back(placed_object(kPracticeSlimeId, type::kGreenSlime, kPracticeSlime.x,
+                                             kPracticeSlime.y, {{1, 60}, {0, 60}}));
   update.new_objects.push_back(named(kTownGateId, type::kHollowGate, kTownGate, "The Hollow"));
-  update.new_objects.push_back(placed_object(kMerchantId, type::kMerchant, kMerchant.x, kMerchant.y,
-                                             {{34, kMerchandise}, {36, kMerchandisePrice},
-                                              {40, kMerchandiseCurrency}}));
+  update.new_objects.push_back(
+      placed_object(kMerchantId, type::kMerchant, kMerchant.x, kMerchant.y,
+                    {{34, kMerchandise}, {36, kMerchandisePrice}, {40, kMerchandiseCurrency}}));
   update.new_objects.push_back(loot_bag(kTownBagId, kTownBag.x, kTownBag.y, kTownBagItems));
   for (const Placed& person : kTownsfolk)
-    update.new_objects.push_back(placed_object(person.id, person.type, person.spot.x, person.spot.y));
+    update.new_objects.push_back(named(person.id, person.type, person.spot, person.name));
   // The second player: a knight of level 12 with three stars and an account id of its own.
   update.new_objects.push_back(placed_object(kRowanId, type::kKnight, kRowan.x, kRowan.y,
                                              {{31, std::string(kRowanName)},
@@ -46,7 +47,8 @@ void add_town(server::Update& update) {
 void add_field(server::Update& update) {
   fill_ground(update, kFieldSide, kDarkGrass);
   for (auto& tile : update.tiles)
-    if (tile.x >= kLavaLeft && tile.x < kLavaRight && tile.y >= kLavaTop && tile.y < kLavaBottom) tile.ground_type = kLava;
+    if (tile.x >= kLavaLeft && tile.x < kLavaRight && tile.y >= kLavaTop && tile.y < kLavaBottom)
+      tile.ground_type = kLava;
   int32_t wall = kFirstFieldWallId;
   for (int k = 0; k < kFieldSide; ++k) {
     const float at = float(k) + 0.5f, far = float(kFieldSide) - 0.5f;
@@ -61,7 +63,8 @@ void add_field(server::Update& update) {
     update.new_objects.push_back(placed_object(thing.id, thing.type, thing.spot.x, thing.spot.y));
   for (const Placed& enemy : kFieldEnemies) {
     const int32_t hp = enemy.type == type::kGoblinWarlord ? 6000 : 60;
-    update.new_objects.push_back(placed_object(enemy.id, enemy.type, enemy.spot.x, enemy.spot.y, {{1, hp}, {0, hp}}));
+    update.new_objects.push_back(
+        placed_object(enemy.id, enemy.type, enemy.spot.x, enemy.spot.y, {{1, hp}, {0, hp}}));
   }
 }
 
@@ -102,7 +105,8 @@ server::Reconnect trip_to(MapKind map, uint16_t port) {
   return trip;
 }
 
-server::NewObject placed_object(int32_t id, int32_t type, float x, float y, std::vector<proto::StatEntry> stats) {
+server::NewObject placed_object(int32_t id, int32_t type, float x, float y,
+                                std::vector<proto::StatEntry> stats) {
   server::NewObject added{type, proto::ObjectStatus{id, x, y, {}}};
   added.status.stats.assign(stats.begin(), stats.end());
   return added;

@@ -37,7 +37,8 @@ constexpr int32_t kSlimeDrop[8] = {item::kEmberWand, item::kHealthPotion, item::
 
 MapLife::MapLife(MapKind map) : map_(map) {
   if (map == MapKind::Town) {
-    Enemy slime{kPracticeSlimeId, type::kGreenSlime, kPracticeSlime, kPracticeSlime.x, kPracticeSlime.y, 60, 60};
+    Enemy slime{
+        kPracticeSlimeId, type::kGreenSlime, kPracticeSlime, kPracticeSlime.x, kPracticeSlime.y, 60, 60};
     slime.mortal = false;
     slime.awake = true;
     slime.next_shot_ms = 150;
@@ -53,7 +54,8 @@ MapLife::MapLife(MapKind map) : map_(map) {
   }
 }
 
-void MapLife::step(int32_t now_ms, const PlayerState& player, bool hold_fire, std::vector<proto::ServerPacket>& out) {
+void MapLife::step(int32_t now_ms, const PlayerState& player, bool hold_fire,
+                   std::vector<proto::ServerPacket>& out) {
   for (auto& [id, enemy] : enemies_) {
     if (map_ == MapKind::Field && !is_warlord(enemy)) {
       // Slimes wander on a small circle round their home.
@@ -71,7 +73,8 @@ void MapLife::step(int32_t now_ms, const PlayerState& player, bool hold_fire, st
         enemy.y += (player.y - enemy.y) / d * step;
       }
     }
-    if (!hold_fire && enemy.awake && !player.dead && now_ms >= enemy.next_shot_ms) shoot(enemy, now_ms, player, out);
+    if (!hold_fire && enemy.awake && !player.dead && now_ms >= enemy.next_shot_ms)
+      shoot(enemy, now_ms, player, out);
   }
   if (map_ == MapKind::Town && now_ms >= next_talk_ms_) {
     next_talk_ms_ = now_ms + 6000;
@@ -85,7 +88,8 @@ void MapLife::step(int32_t now_ms, const PlayerState& player, bool hold_fire, st
   }
 }
 
-void MapLife::shoot(Enemy& enemy, int32_t now_ms, const PlayerState& player, std::vector<proto::ServerPacket>& out) {
+void MapLife::shoot(Enemy& enemy, int32_t now_ms, const PlayerState& player,
+                    std::vector<proto::ServerPacket>& out) {
   const float reach = is_warlord(enemy) ? 12.0f : 6.0f;
   if (map_ == MapKind::Field && distance(enemy, player) > reach) return;
   const float aim = std::atan2(player.y - enemy.y, player.x - enemy.x);

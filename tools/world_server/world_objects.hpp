@@ -43,7 +43,8 @@ class MapLife {
   // Moves the enemies and lets those in reach shoot at the player (unless held); the second
   // player speaks now and then.
   void step(int32_t now_ms, const PlayerState& player, bool hold_fire, std::vector<proto::ServerPacket>& out);
-  // The statuses of this tick: every enemy where it stands with its health, and the player's health and slots.
+  // The statuses of this tick: every enemy where it stands with its health, and the player's health and
+  // slots.
   std::vector<proto::ObjectStatus> statuses(const PlayerState& player) const;
   // The client's report that one of the player's shots struck an enemy: a mortal enemy loses
   // health and, at none left or when the client says it killed, dies and leaves a loot bag.

@@ -40,7 +40,8 @@ void join(Visit& visit, int32_t char_id) {
 
 void use_portal(Visit& visit, int32_t object_id) {
   if (visit.map == MapKind::Town && object_id == kTownGateId) visit.send(trip_to(MapKind::Field, visit.port));
-  if (visit.map == MapKind::Field && object_id == kFieldPortalId) visit.send(trip_to(MapKind::Town, visit.port));
+  if (visit.map == MapKind::Field && object_id == kFieldPortalId)
+    visit.send(trip_to(MapKind::Town, visit.port));
 }
 
 // Public lines come back as the player's own; "/tell Rowan …" is answered by Rowan.

@@ -36,10 +36,11 @@ void handle_packet(Visit& visit, const proto::ClientPacket& packet, int32_t now_
 
 // The answers that other parts of the interface ask of the server, each in a file of its own;
 // each returns whether the packet was one of its own.
-bool answer_trade(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);      // trade_answers.cpp
-bool answer_inventory(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);  // inventory_answers.cpp
-bool answer_market(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);     // market_answers.cpp
-bool answer_npc(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);        // npc_answers.cpp
+bool answer_trade(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);  // trade_answers.cpp
+bool answer_inventory(Visit& visit, const proto::ClientPacket& packet,
+                      int32_t now_ms);                                                // inventory_answers.cpp
+bool answer_market(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);  // market_answers.cpp
+bool answer_npc(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);     // npc_answers.cpp
 
 // The player loses `damage` health; at none left the player dies, killed by `killer`.
 void hurt_player(Visit& visit, int32_t damage, const std::string& killer);

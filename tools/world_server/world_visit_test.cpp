@@ -137,8 +137,9 @@ TEST(WorldVisit, TheMerchantSellsForGoldIntoTheFirstFreeSlot) {
   const auto statuses = visit.life.statuses(visit.player);
   const proto::ObjectStatus& self = statuses.back();
   EXPECT_EQ(self.object_id, kPlayerId);
-  EXPECT_NE(std::find(self.stats.begin(), self.stats.end(), proto::StatEntry{uint8_t(8 + slot), kMerchandise}),
-            self.stats.end());
+  EXPECT_NE(
+      std::find(self.stats.begin(), self.stats.end(), proto::StatEntry{uint8_t(8 + slot), kMerchandise}),
+      self.stats.end());
 }
 
 TEST(WorldVisit, RowanTalksAnswersWhispersAndJoinsWhenInvited) {
@@ -165,8 +166,8 @@ TEST(WorldVisit, RowanTalksAnswersWhispersAndJoinsWhenInvited) {
 
   handle_packet(visit, client::PartyInvite{"Rowan"}, 30);
   handle_packet(visit, client::GuildInvite{"Nobody"}, 40);
-  EXPECT_EQ(sent<server::Notice>(visit),
-            (std::vector{server::Notice{0, "Rowan joined your party."}, server::Notice{1, "Nobody is not here."}}));
+  EXPECT_EQ(sent<server::Notice>(visit), (std::vector{server::Notice{0, "Rowan joined your party."},
+                                                      server::Notice{1, "Nobody is not here."}}));
 }
 
 }  // namespace
