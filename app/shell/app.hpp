@@ -20,6 +20,7 @@
 #include "hud/minimap.hpp"
 #include "hud/npc_panel.hpp"
 #include "hud/side_panel_model.hpp"
+#include "hud/slot_actions.hpp"
 #include "shell/hooks.hpp"
 #include "menu/changelog_window.hpp"
 #include "menu/menu_state.hpp"
@@ -105,7 +106,7 @@ struct App : FrameEndState {
   std::optional<int32_t> script_start_ms;
   KeyIndex last_hold_key = KEY_NONE;
   std::optional<std::string> type_text;
-  std::optional<std::string> npc_name;
+  std::optional<std::string> npc_hook;  // --npc: an NPC class name, taken once in the world
   std::optional<uint8_t> effect_kind;
   int32_t last_effect_ms = 0;
 
@@ -134,6 +135,7 @@ struct App : FrameEndState {
   MinimapColourCache minimap_colours;
   PlayerMenuState player_menu_state;
   std::optional<PanelSlot> dragged_slot;
+  std::vector<SlotAction> slot_actions;  // this frame's, carried out by the side-panel step
   std::string nexus_key_name, health_potion_key_name, magic_potion_key_name;
   std::vector<ChatNameRegion> chat_name_regions;  // the sender names the chat box drew last
   NpcPanel npc_panel;
