@@ -41,7 +41,8 @@ bool route_may_run(const App& app) {
 }
 
 void walk_route(App& app, MoveInput& input) {
-  if (!app.walk_to_target || !route_may_run(app)) return;
+  // The route waits for the world: there is none while the session connects or changes world.
+  if (!app.walk_to_target || !route_may_run(app) || !app.session->world) return;
   const world::World& world = *app.session->world;
   const world::WorldObject* player = world.player();
   if (!player) return;

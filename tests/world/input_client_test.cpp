@@ -37,12 +37,13 @@ TEST_F(WorldClient, HotkeysAtThePortalAndTheTooltipOfTheWornWand) {
   ASSERT_TRUE(image);
   ASSERT_EQ(image->width, 1280u);
   // The tooltip opens left of the pointer (it would leave the window on the right): its dark
-  // violet body covers the world left of the side panel's edge at 1074.
+  // violet body covers the grass left of the side panel's edge at 1074, and the panel's stats.
   const auto body = [](uint32_t c) {
     const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
     return r < 0x30 && g < 0x28 && b < 0x40 && b > g;
   };
-  EXPECT_GT(count_pixels(*image, {900, 330, 1070, 380}, body), 3000u) << "the tooltip's body";
+  EXPECT_GT(count_pixels(*image, {880, 400, 1060, 520}, body), 12000u) << "the tooltip's body";
+  EXPECT_EQ(count_pixels(*image, {880, 560, 1060, 600}, body), 0u) << "grass below it";
 }
 
 }  // namespace
