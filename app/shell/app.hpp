@@ -135,7 +135,7 @@ struct App : FrameEndState {
   MinimapColourCache minimap_colours;
   PlayerMenuState player_menu_state;
   std::optional<PanelSlot> dragged_slot;
-  std::vector<SlotAction> slot_actions;  // this frame's, carried out by the side-panel step
+  std::vector<SlotAction> slot_actions;  // this frame's, from the item hotkeys and the panel's presses
   std::string nexus_key_name, health_potion_key_name, magic_potion_key_name;
   std::vector<ChatNameRegion> chat_name_regions;  // the sender names the chat box drew last
   NpcPanel npc_panel;
