@@ -138,6 +138,14 @@ TEST_F(MovementTest, WalkToReachesEachWaypointWithinTheTolerance) {
   EXPECT_EQ(step_movement_input(app, 9000).move_x, 1) << "after the route the keys move again";
 }
 
+TEST_F(MovementTest, WalkToWaitsWhileAChangeOfWorldClearsTheWorld) {
+  enter_game();
+  app.session->world.reset();  // the new world's map information has not come yet
+  app.walk_to_target = Point{20, 20};
+  EXPECT_EQ(step_movement_input(app, 10).move_x, 0);
+  EXPECT_EQ(app.walk_to_target, (Point{20, 20}));
+}
+
 TEST_F(MovementTest, WalkToWaitsForTheSayLinesAndAChangeOfWorld) {
   enter_game();
   app.say_given = true;

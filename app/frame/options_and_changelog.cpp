@@ -5,7 +5,6 @@
 
 #include "frame/phases.hpp"
 #include "menu/sky.hpp"
-#include "shell/world_entry.hpp"
 
 #include <algorithm>
 
@@ -36,14 +35,10 @@ void route_changelog_clicks(App& app) {
   });
 }
 
-bool run_options_window_in_game(App& app) {
-  if (app.options.open) {
-    for (const QueuedClick& click : std::exchange(app.clicks, {})) offer_click_to_options(app, click);
-    app.options.drag_slider(app.pointer.x, app.settings);
-  }
-  if (!std::exchange(app.options.return_home, false)) return false;
-  leave_game(app, std::nullopt);
-  return true;
+void run_options_window_in_game(App& app) {
+  for (const QueuedClick& click : std::exchange(app.clicks, {})) offer_click_to_options(app, click);
+  app.options.drag_slider(app.pointer.x, app.settings);
+  app.left_down_on_world = false;
 }
 
 void draw_options_and_changelog(App& app, FrameValues& frame, UiCtx& ui) {

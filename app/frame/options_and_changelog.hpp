@@ -13,8 +13,8 @@ bool offer_click_to_options(App& app, const QueuedClick& click);
 // on the toast, which open it.
 void route_changelog_clicks(App& app);
 
-// Over a game, the open options window takes the frame's clicks and moves a dragged slider. True
-// when its Return home left the game (the frame then ends at once).
-bool run_options_window_in_game(App& app);
+// Over a game, the open options window takes the frame's clicks and moves a dragged slider, and
+// no shooting starts under it.
+void run_options_window_in_game(App& app);
 
 }  // namespace qlm::app

@@ -7,21 +7,9 @@ namespace qlm::app {
 
 void settle_npc_service_replies(App&, FrameValues&) {}
 
-void run_hotkeys(App&, FrameValues&) {}
-
-// Of the interactions, only the effect switches so far: the session's effects follow the settings.
-void run_interactions(App& app, FrameValues&) {
-  Effects& effects = app.session->effects;
-  effects.particles_off = !app.settings.particles;
-  effects.pets_effects_hidden = !app.settings.petEffects;
-  effects.pets_shots_shown = app.settings.petShots;
-  effects.pet_shot_look = app.settings.petShotLook;
-}
-
 void run_market_clicks(App&, FrameValues&) {}
 void run_npc_panel_input(App&, FrameValues&) {}
 void draw_open_npc_panel(App&, FrameValues&, UiCtx&) {}
 void draw_open_market_window(App&, FrameValues&, UiCtx&) {}
-void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}
 
 }  // namespace qlm::app

@@ -138,10 +138,9 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
   }
   trace("hotkeys");
   run_hotkeys(app, frame);
-  if (run_options_window_in_game(app)) return;  // Return home: nothing more this frame
   trace("interactions");
   run_interactions(app, frame);
-  if (!app.session) return;  // Return home from the options window
+  if (!app.session) return;  // Return home from the options window: nothing more this frame
   run_market_clicks(app, frame);
   run_npc_panel_input(app, frame);
   run_side_panel_clicks(app, frame);

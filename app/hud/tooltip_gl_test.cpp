@@ -11,14 +11,14 @@
 #include "hud/item_colors.hpp"
 #include "hud/tooltip.hpp"
 #include "hud/tooltip_draw.hpp"
-#include "render/gl_test_window.hpp"
+#include "hud/hud_gl_window.hpp"
 #include "shell/screenshot.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
 namespace {
 
-constexpr uint32_t kWidth = 640, kHeight = 480;
+constexpr uint32_t kWidth = testing::kGlWidth, kHeight = testing::kGlHeight;
 constexpr uint32_t kClear = 0x2A4A2A;
 constexpr uint16_t kKnight = 0x0300, kIronSword = 0x1000, kRunedGreatsword = 0x1001, kEmberWand = 0x1011,
                    kBandOfTheHollow = 0x1061;
@@ -35,11 +35,7 @@ bool is_clear(Rgb c) { return c.r == (kClear >> 16 & 0xFF) && c.g == (kClear >> 
 bool is_body(Rgb c) { return c.r < 0x30 && c.g < 0x28 && c.b < 0x40 && c.b > c.g; }
 
 TEST(TooltipView, OpensBesideThePointerFlipsAndClamps) {
-  render::testing::GlTestWindow window(kWidth, kHeight);
-  auto renderer = window.make_renderer();
-  ASSERT_TRUE(renderer);
-  const assets::AssetSource source(QLM_SOURCE_DIR "/assets/manifest.json", QLM_SOURCE_DIR "/assets");
-  StartupResult started = start_graphics(std::move(*renderer), [&] { return source; });
+  StartupResult started = testing::start_hud_gl_graphics();
   ASSERT_TRUE(started) << started.error().text;
   Graphics& g = **started;
   ASSERT_TRUE(g.definitions.object(kEmberWand));

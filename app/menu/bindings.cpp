@@ -21,13 +21,18 @@ std::optional<KeyIndex> bindable_key_by_name(std::string_view name) {
   return std::nullopt;
 }
 
-BindingAction binding_action_for_key(const BindingKeys& keys, KeyIndex key) {
+std::optional<std::size_t> binding_row_for_key(const BindingKeys& keys, KeyIndex key) {
   // Unbound rows hold KEY_NONE; "no key" must not find them.
-  if (key >= KEY_COUNT) return action::none;
+  if (key >= KEY_COUNT) return std::nullopt;
   for (std::size_t row = 0; row < BINDING_COUNT; ++row) {
-    if (keys[row] == key) return KEY_BINDINGS[row].action;
+    if (keys[row] == key) return row;
   }
-  return action::none;
+  return std::nullopt;
+}
+
+BindingAction binding_action_for_key(const BindingKeys& keys, KeyIndex key) {
+  const std::optional<std::size_t> row = binding_row_for_key(keys, key);
+  return row ? KEY_BINDINGS[*row].action : action::none;
 }
 
 std::optional<std::size_t> binding_row_for_action(BindingAction tag, std::uint8_t slot) {

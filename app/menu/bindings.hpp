@@ -147,8 +147,9 @@ bool is_bindable_key(KeyIndex key);
 // The bindable key whose code name equals `name` exactly (case-sensitive), or none.
 std::optional<KeyIndex> bindable_key_by_name(std::string_view name);
 
-// The action of the first row, in table order, bound to `key`; action::none when no row is, and
-// for KEY_NONE.
+// The first row, in table order, bound to `key`; none when no row is, and for KEY_NONE.
+std::optional<std::size_t> binding_row_for_key(const BindingKeys& keys, KeyIndex key);
+// The action of that row; action::none when there is none.
 BindingAction binding_action_for_key(const BindingKeys& keys, KeyIndex key);
 
 // The row of an action: tags 0..12 are rows 0..12, useInvSlot the item row of `slot` (none when

@@ -119,7 +119,7 @@ struct App : FrameEndState {
   std::optional<int32_t> script_start_ms;
   KeyIndex last_hold_key = KEY_NONE;
   std::optional<std::string> type_text;
-  std::optional<std::string> npc_name;
+  std::optional<std::string> npc_hook;  // --npc: an NPC class name, taken once in the world
   std::optional<uint8_t> effect_kind;
   int32_t last_effect_ms = 0;
 

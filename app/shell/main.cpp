@@ -53,7 +53,7 @@ void build_and_run(App& app, std::vector<std::string> args) {
   read_test_hooks(app);
   app.settings = load_settings();
   if (const auto text = arg_value_after(app.args, "--type")) app.type_text = std::string(*text);
-  if (const auto name = arg_value_after(app.args, "--npc")) app.npc_name = std::string(*name);
+  if (const auto name = arg_value_after(app.args, "--npc")) app.npc_hook = std::string(*name);
   app.effect_kind = parse_effect_option(app.args);
   // The record's values (a password among them) never reach the log.
   if (has_arg(app.args, "--resume")) app.resume = read_resume(stdin);
