@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "hud/hud_fixture.hpp"
+#include "render/gpu_null.hpp"
 #include "session/session_fixture.hpp"
 #include "shell/app.hpp"
 #include "testpeer/temp_folder.hpp"
@@ -28,6 +30,15 @@ struct FrameFixture : SessionFixture {
   }
 
   world::WorldObject& player() { return *app.session->world->player(); }
+
+  // A graphics state over the null device with the fixture's definitions and the real fonts.
+  void attach_null_graphics(uint32_t width, uint32_t height) {
+    auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), width, height);
+    ASSERT_TRUE(renderer) << renderer.error().text;
+    app.graphics = std::make_unique<Graphics>(Graphics{std::move(renderer).value()});
+    app.graphics->definitions = defs;
+    app.graphics->fonts = load_fonts(read_font("DejaVuSans.ttf"), read_font("DejaVuSans-Bold.ttf")).value();
+  }
 };
 
 }  // namespace qlm::app::testing

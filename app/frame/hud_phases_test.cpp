@@ -33,12 +33,7 @@ struct HudPhases : testing::FrameFixture {
   FrameValues frame;
 
   void SetUp() override {
-    auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), 1280, 720);
-    ASSERT_TRUE(renderer) << renderer.error().text;
-    app.graphics = std::make_unique<Graphics>(Graphics{std::move(renderer).value()});
-    app.graphics->definitions = defs;
-    app.graphics->fonts =
-        load_fonts(testing::read_font("DejaVuSans.ttf"), testing::read_font("DejaVuSans-Bold.ttf")).value();
+    attach_null_graphics(1280, 720);
     frame.layout = frame_layout(1280, 720);
   }
 

@@ -20,7 +20,6 @@ void run_interactions(App& app, FrameValues&) {
   effects.pet_shot_look = app.settings.petShotLook;
 }
 
-void run_market_clicks(App&, FrameValues&) {}
 void run_npc_panel_input(App&, FrameValues&) {}
 void run_side_panel_clicks(App& app, FrameValues&) {
   app.clicks.clear();
@@ -32,7 +31,6 @@ void draw_chat_box(App&, FrameValues&, UiCtx&) {}
 void draw_open_trade_window(App&, FrameValues&, UiCtx&) {}
 void draw_open_player_menu(App&, FrameValues&, UiCtx&) {}
 void draw_open_npc_panel(App&, FrameValues&, UiCtx&) {}
-void draw_open_market_window(App&, FrameValues&, UiCtx&) {}
 void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}
 
 }  // namespace qlm::app

@@ -12,6 +12,7 @@ inline constexpr uint8_t kStars = 30;
 inline constexpr uint8_t kName = 31;
 inline constexpr uint8_t kMerchandise = 34;
 inline constexpr uint8_t kPrice = 36;
+inline constexpr uint8_t kFame = 39;
 inline constexpr uint8_t kCurrency = 40;
 inline constexpr uint8_t kRankNeeded = 45;
 inline constexpr uint8_t kNameChosen = 56;
