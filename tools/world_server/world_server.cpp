@@ -5,7 +5,6 @@
 #include <openssl/pem.h>
 
 #include <memory>
-#include <variant>
 
 #include "testpeer/peer_link.hpp"
 #include "testpeer/test_world_peer.hpp"
@@ -28,8 +27,6 @@ constexpr int32_t kGreenSlime = 0x0600;
 constexpr int32_t kNexusPortal = 0x0701;
 constexpr int32_t kOakWand = 0x1010;  // the player's weapon: it reaches the slime
 constexpr int32_t kGrass = 0x00;
-constexpr int32_t kBrokerId = 4;
-constexpr int32_t kBroker = 0x0727;  // a market NPC
 constexpr int kMapSide = 16;
 
 server::NewObject object(int32_t id, int32_t type, float x, float y,
@@ -70,87 +67,7 @@ server::Update first_update() {
   update.new_objects.push_back(object(kSlimeId, kGreenSlime, 11.5f, 5.5f, {{1, 60}, {0, 60}}));
   update.new_objects.push_back(
       object(kPortalId, kNexusPortal, 4.5f, 12.5f, {{31, std::string("Nexus Portal")}}));
-  update.new_objects.push_back(object(kBrokerId, kBroker, 10.5f, 8.5f, {{31, std::string("Broker Tamsin")}}));
   return update;
-}
-
-// The market of the local world: every item has a few offers from made-up sellers, and what the
-// player lists stays listed for the connection.
-struct DemoMarket {
-  std::vector<proto::MarketOffer> mine;
-  int32_t next_id = 5000;
-};
-
-int32_t unix_seconds() {
-  return static_cast<int32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
-proto::MarketOffer market_offer(int32_t id, int32_t item_type, std::string seller, int32_t price, int32_t hours_left) {
-  proto::MarketOffer offer;
-  offer.offer_id = id;
-  offer.item_type = static_cast<uint16_t>(item_type);
-  offer.text = std::move(seller);
-  offer.price = price;
-  offer.added = id;
-  offer.end_time = unix_seconds() + hours_left * 3600 - 1800;
-  return offer;
-}
-
-// Offer ids of the made-up sellers carry the item type, so a buy finds its item again.
-std::vector<proto::MarketOffer> offers_for(int32_t item_type) {
-  const int32_t base = (item_type & 0xFFFF) * 4;
-  return {market_offer(base, item_type, "Mirela", 120, 20), market_offer(base + 1, item_type, "Oskar", 95, 6),
-          market_offer(base + 2, item_type, "Wenna", 240, 23)};
-}
-
-// The item the player's first update puts in an inventory or backpack slot, or none.
-std::optional<int32_t> player_item(uint8_t slot) {
-  const server::Update update = first_update();
-  const uint8_t stat_type = slot < 12 ? uint8_t(8 + slot) : uint8_t(55 + slot);
-  for (const server::NewObject& added : update.new_objects) {
-    if (added.status.object_id != kPlayerId) continue;
-    for (const proto::StatEntry& stat : added.status.stats) {
-      const auto* value = std::get_if<int32_t>(&stat.value);
-      if (stat.type == stat_type && value && *value >= 0) return *value;
-    }
-  }
-  return std::nullopt;
-}
-
-server::MarketAddResult add_offers(DemoMarket& market, const proto::client::MarketAdd& add) {
-  if (add.price < 1) return {1, "Set a price of at least 1 fame."};
-  int32_t listed = 0;
-  for (uint8_t slot : add.slots) {
-    const std::optional<int32_t> item = player_item(slot);
-    if (!item) continue;
-    market.mine.push_back(market_offer(market.next_id++, *item, "Tester", add.price, add.hours));
-    ++listed;
-  }
-  if (listed == 0) return {1, "Those slots are empty."};
-  return {-1, listed == 1 ? "Your item is on the market." : "Your items are on the market."};
-}
-
-server::MarketRemoveResult remove_offer(DemoMarket& market, int32_t offer_id) {
-  if (std::erase_if(market.mine, [&](const proto::MarketOffer& o) { return o.offer_id == offer_id; }) == 0)
-    return {1, "That offer is gone."};
-  return {-1, "Offer removed."};
-}
-
-// The reply to one market packet; none for any other packet.
-std::optional<proto::ServerPacket> answer_market(DemoMarket& market, const proto::ClientPacket& packet) {
-  if (const auto* search = std::get_if<proto::client::MarketSearch>(&packet))
-    return server::MarketSearchResult{offers_for(search->item_type), ""};
-  if (const auto* buy = std::get_if<proto::client::MarketBuy>(&packet)) {
-    for (const proto::MarketOffer& own : market.mine)
-      if (own.offer_id == buy->offer_id) return server::MarketBuyResult{1, "That is your own offer.", buy->offer_id};
-    return server::MarketBuyResult{-1, "", buy->offer_id};
-  }
-  if (const auto* add = std::get_if<proto::client::MarketAdd>(&packet)) return add_offers(market, *add);
-  if (const auto* remove = std::get_if<proto::client::MarketRemove>(&packet))
-    return remove_offer(market, remove->offer_id);
-  if (std::holds_alternative<proto::client::MarketMyOffers>(packet)) return server::MarketMyOffersResult{market.mine};
-  return std::nullopt;
 }
 
 // One sign-in field of a greeting: Base64 of an RSA PKCS#1 v1.5 block for the game server's key.
@@ -281,7 +198,6 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
   auto next_crowd = Clock::now();
   int crowd_first = -1;
   int32_t bullet_id = 1;
-  DemoMarket market;
 
   while (!stopping_ && !link.ended()) {
     if (drop_.exchange(false)) return;
@@ -321,8 +237,6 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
                                     : 1;
         send(first_update());
         send(server::Joined{kPlayerId, char_id});
-      } else if (std::optional<proto::ServerPacket> reply = answer_market(market, packet); reply && joined) {
-        send(*reply);
       }
     }
     if (!joined) continue;
