@@ -20,14 +20,16 @@ void run_market_clicks(App& app, FrameValues&) {
     app.world_button_down = false;
   }
   Game& game = *app.session;
-  for (const MarketReply& reply : std::exchange(game.market_replies, {})) apply_market_reply(market, reply, requests);
+  for (const MarketReply& reply : std::exchange(game.market_replies, {}))
+    apply_market_reply(market, reply, requests);
   for (const MarketRequest& request : requests) game.send(market_packet(request));
 }
 
 void draw_open_market_window(App& app, FrameValues& frame, UiCtx& ui) {
   const world::WorldObject* player = app.session->world ? app.session->world->player() : nullptr;
   const int64_t now_unix_s =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   const MarketDrawInput in{.layout = frame.layout,
                            .player = player,
                            .pointer_x = app.pointer.x,

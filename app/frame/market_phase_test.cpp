@@ -12,7 +12,8 @@ namespace {
 
 TEST(MarketLayout, FiveRowsOfResultsFitAtEveryScale) {
   for (float a = 0.2f; a <= 4.0f; a += 0.01f) EXPECT_EQ(market_page_rows(a), 5u) << a;
-  for (const auto& [w, h] : {std::pair{100u, 100u}, {640u, 480u}, {1280u, 800u}, {3840u, 2160u}, {800u, 3000u}}) {
+  for (const auto& [w, h] :
+       {std::pair{100u, 100u}, {640u, 480u}, {1280u, 800u}, {3840u, 2160u}, {800u, 3000u}}) {
     const FrameLayout layout = frame_layout(w, h);
     const float a = market_window_scale(layout);
     EXPECT_LE(780 * a, 0.96f * layout.panel_x + 0.01f) << w << "x" << h;
@@ -62,7 +63,8 @@ TEST_F(MarketPhases, APressOutsideClosesTheWindowAndReachesNothingElse) {
 
 TEST_F(MarketPhases, PressesSendRequestsAndRepliesApplyWhileClosed) {
   const MarketHitRegion sell = region_of({MarketClickKind::Tab, int32_t(MarketTab::Selling)});
-  app.clicks = {{QueuedClick::kRelease, sell.x + 2, sell.y + 2}, {QueuedClick::kPress, sell.x + 2, sell.y + 2}};
+  app.clicks = {{QueuedClick::kRelease, sell.x + 2, sell.y + 2},
+                {QueuedClick::kPress, sell.x + 2, sell.y + 2}};
   run_market_clicks(app, frame);
   EXPECT_EQ(app.market.tab, MarketTab::Selling);
   EXPECT_EQ(link().sent_of<proto::client::MarketMyOffers>().size(), 1u);

@@ -50,11 +50,13 @@ void press_market_window(MarketWindow& window, double x, double y, std::vector<M
     return;
   }
   for (const MarketHitRegion& region : window.regions) {
-    if (rect_contains({region.x, region.y, region.w, region.h}, x, y)) return apply_market_click(window, region.click, requests);
+    if (rect_contains({region.x, region.y, region.w, region.h}, x, y))
+      return apply_market_click(window, region.click, requests);
   }
 }
 
-void apply_market_click(MarketWindow& window, const MarketClick& click, std::vector<MarketRequest>& requests) {
+void apply_market_click(MarketWindow& window, const MarketClick& click,
+                        std::vector<MarketRequest>& requests) {
   switch (click.kind) {
     case MarketClickKind::Tab:
       window.tab = click.argument == int32_t(MarketTab::Selling) ? MarketTab::Selling : MarketTab::Buying;
@@ -62,18 +64,30 @@ void apply_market_click(MarketWindow& window, const MarketClick& click, std::vec
       window.message.reset();
       if (window.tab == MarketTab::Selling) requests.push_back(proto::client::MarketMyOffers{});
       break;
-    case MarketClickKind::Close: window.open = false; break;
-    case MarketClickKind::FocusSearch: window.price_focused = false; break;
-    case MarketClickKind::FocusPrice: window.price_focused = true; break;
+    case MarketClickKind::Close:
+      window.open = false;
+      break;
+    case MarketClickKind::FocusSearch:
+      window.price_focused = false;
+      break;
+    case MarketClickKind::FocusPrice:
+      window.price_focused = true;
+      break;
     case MarketClickKind::PickItem:
       window.selected_item = static_cast<uint16_t>(click.argument);
       window.offers.clear();
       window.message.reset();
       requests.push_back(proto::client::MarketSearch{click.argument});
       break;
-    case MarketClickKind::PageUp: page(window, false); break;
-    case MarketClickKind::PageDown: page(window, true); break;
-    case MarketClickKind::BuyOffer: requests.push_back(proto::client::MarketBuy{click.argument}); break;
+    case MarketClickKind::PageUp:
+      page(window, false);
+      break;
+    case MarketClickKind::PageDown:
+      page(window, true);
+      break;
+    case MarketClickKind::BuyOffer:
+      requests.push_back(proto::client::MarketBuy{click.argument});
+      break;
     case MarketClickKind::CycleSort:
       window.sort = static_cast<MarketSort>((static_cast<uint8_t>(window.sort) + 1) % 4);
       sort_market_offers(window.sort, window.offers);
@@ -87,12 +101,17 @@ void apply_market_click(MarketWindow& window, const MarketClick& click, std::vec
         window.sell_slots.push_back(slot);
       break;
     }
-    case MarketClickKind::SellItems: sell(window, requests); break;
-    case MarketClickKind::RemoveOffer: requests.push_back(proto::client::MarketRemove{click.argument}); break;
+    case MarketClickKind::SellItems:
+      sell(window, requests);
+      break;
+    case MarketClickKind::RemoveOffer:
+      requests.push_back(proto::client::MarketRemove{click.argument});
+      break;
   }
 }
 
-void apply_market_reply(MarketWindow& window, const MarketReply& reply, std::vector<MarketRequest>& requests) {
+void apply_market_reply(MarketWindow& window, const MarketReply& reply,
+                        std::vector<MarketRequest>& requests) {
   std::visit(
       [&](const auto& r) {
         using T = std::decay_t<decltype(r)>;

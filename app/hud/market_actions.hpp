@@ -11,8 +11,9 @@
 
 namespace qlm::app {
 
-using MarketRequest = std::variant<proto::client::MarketSearch, proto::client::MarketBuy, proto::client::MarketAdd,
-                                   proto::client::MarketRemove, proto::client::MarketMyOffers>;
+using MarketRequest =
+    std::variant<proto::client::MarketSearch, proto::client::MarketBuy, proto::client::MarketAdd,
+                 proto::client::MarketRemove, proto::client::MarketMyOffers>;
 
 inline constexpr std::string_view kNoPriceText = "Set a price first.";
 inline constexpr std::string_view kNothingPickedText = "Pick at least one item to sell.";

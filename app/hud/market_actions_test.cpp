@@ -201,9 +201,11 @@ TEST(MarketReplies, EveryKindUpdatesTheWindowAndRefreshesOwnOffers) {
   EXPECT_EQ(w.message, "Already sold");
   EXPECT_TRUE(w.message_is_error);
   EXPECT_EQ(requests.size(), 3u);
-  for (const MarketRequest& r : requests) EXPECT_TRUE(std::holds_alternative<proto::client::MarketMyOffers>(r));
+  for (const MarketRequest& r : requests)
+    EXPECT_TRUE(std::holds_alternative<proto::client::MarketMyOffers>(r));
 
-  apply_market_reply(w, market::MyOffersResult{{offer(1, 9, 100), offer(2, 9, 300), offer(3, 9, 200)}}, requests);
+  apply_market_reply(w, market::MyOffersResult{{offer(1, 9, 100), offer(2, 9, 300), offer(3, 9, 200)}},
+                     requests);
   EXPECT_THAT(ids(w.my_offers), ElementsAre(2, 3, 1));  // newest first, whatever the sort
 }
 
@@ -222,7 +224,8 @@ struct MarketDraw : ::testing::Test {
 
   void SetUp() override {
     std::string items;
-    for (int type = 0x20; type < 0x20 + 45; ++type) items += testing::item_xml(type, "<SlotType>9</SlotType>");
+    for (int type = 0x20; type < 0x20 + 45; ++type)
+      items += testing::item_xml(type, "<SlotType>9</SlotType>");
     items += testing::item_xml(0x90, "<Soulbound/>");
     null.definitions = testing::objects_from(items);
     window.reset_and_open(null.definitions);
@@ -275,7 +278,8 @@ TEST_F(MarketDraw, TheSellTabOffersOnlySellableSlotsAndNeedsThePlayer) {
   player.stats[stat::kInventory + 1] = int32_t{0x90};  // slot 5: soulbound
   player.stats[stat::kBackpack] = int32_t{0x21};       // slot 12, shown only with a backpack
   draw(&player);
-  EXPECT_THAT(kinds(), ElementsAre(K::Tab, K::Close, K::ToggleSellSlot, K::FocusPrice, K::SellItems, K::RemoveOffer));
+  EXPECT_THAT(kinds(),
+              ElementsAre(K::Tab, K::Close, K::ToggleSellSlot, K::FocusPrice, K::SellItems, K::RemoveOffer));
   EXPECT_EQ(count(K::ToggleSellSlot), 1u);
   player.stats[stat::kHasBackpack] = int32_t{1};
   draw(&player);
@@ -289,9 +293,9 @@ TEST_F(MarketDraw, TheItemUnderThePointerNamesItselfInTheStatusLine) {
   const MarketHitRegion cell = window.regions[5];  // after the tabs, the close box, the search box and a cell
   ASSERT_EQ(cell.click.kind, K::PickItem);
   UiCtx ui = null.ui();
-  draw_market_window(ui, window,
-                     MarketDrawInput{.layout = layout, .player = &player, .pointer_x = cell.x + 1,
-                                     .pointer_y = cell.y + 1});
+  draw_market_window(
+      ui, window,
+      MarketDrawInput{.layout = layout, .player = &player, .pointer_x = cell.x + 1, .pointer_y = cell.y + 1});
   EXPECT_EQ(window.hovered_item, cell.click.argument);
 }
 

@@ -28,14 +28,16 @@ constexpr uint32_t kDim = menu_colour::kHint;
 constexpr uint32_t kPicked = menu_colour::kInformation;  // picked slots and good news
 constexpr uint32_t kOnAccent = 0x1F0A02;
 constexpr float kWindowW = 780, kWindowH = 540;
-constexpr size_t kPaneRows = 8;
-constexpr float kBuyHoursColumn = 170;  // from the pane's left edge, design pixels  // floor((430 - 50) / 44): the pane does not scroll
-constexpr std::array<std::string_view, 4> kSortLabels{"Lowest price", "Highest price", "Just added", "Ending soon"};
+constexpr size_t kPaneRows = 8;         // floor((430 - 50) / 44): the pane does not scroll
+constexpr float kBuyHoursColumn = 170;  // from the pane's left edge, design pixels
+constexpr std::array<std::string_view, 4> kSortLabels{"Lowest price", "Highest price", "Just added",
+                                                      "Ending soon"};
 // The wrap measures the regular font; bold runs about a tenth wider.
 constexpr float kBoldWidening = 1.12f;
 
 std::optional<uint16_t> item_in(const world::WorldObject& player, uint8_t slot) {
-  const uint8_t stat_type = slot < 12 ? uint8_t(stat::kEquipment + slot) : uint8_t(stat::kBackpack + (slot - 12));
+  const uint8_t stat_type =
+      slot < 12 ? uint8_t(stat::kEquipment + slot) : uint8_t(stat::kBackpack + (slot - 12));
   const std::optional<int32_t> value = player.stat_int(stat_type);
   if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
   return static_cast<uint16_t>(*value);
@@ -69,8 +71,8 @@ struct Win {
     text(t, box.x + (box.w - width(t, n, font)) / 2, box.y + (box.h - 1.22f * size(n)) / 2, n, font, colour);
   }
   // Lines wrapped to `max_width`, from the top y, one line height apart; at most `max_lines`.
-  void wrapped(std::string_view t, float tx, float ty, float max_width, float n, uint8_t font, uint32_t colour,
-               size_t max_lines) const {
+  void wrapped(std::string_view t, float tx, float ty, float max_width, float n, uint8_t font,
+               uint32_t colour, size_t max_lines) const {
     const float widening = font == 1 ? kBoldWidening : 1.0f;
     const std::vector<std::string> lines = wrap_text_lines(ui, t, size(n), max_width / widening);
     for (size_t k = 0; k < std::min(lines.size(), max_lines); ++k)
@@ -160,7 +162,8 @@ void draw_buy_tab(const Win& win) {
     const uint16_t type = w.results[k];
     const UiRect cell = win.grid_cell(k - first, 106);
     const bool under = win.hovered(cell);
-    win.item_cell(cell, type, w.selected_item == type ? kAccent : item_name_color(win.ui.definitions, type), under);
+    win.item_cell(cell, type, w.selected_item == type ? kAccent : item_name_color(win.ui.definitions, type),
+                  under);
     if (under) w.hovered_item = type;
     win.region(MarketClickKind::PickItem, type, cell);
   }
@@ -191,8 +194,8 @@ void draw_buy_tab(const Win& win) {
     // The time left stands clear of the price: "24.0h left" is wider than the 30 design pixels
     // between a column at 208 and the price.
     pane.name(r, offer.text, 14, kBuyHoursColumn);
-    win.text(fmt::format("{}h left", market_hours_left(offer.end_time, win.in.now_unix_s)), px + kBuyHoursColumn * a,
-             ty, 12, 0, kDim);
+    win.text(fmt::format("{}h left", market_hours_left(offer.end_time, win.in.now_unix_s)),
+             px + kBuyHoursColumn * a, ty, 12, 0, kDim);
     win.text(fmt::format("{} fame", offer.price), px + 238 * a, ty, 14, 1, kAccent);
     const UiRect buy{px + 362 * a, r.y + 5 * a, 90 * a, 30 * a};
     draw_button(win.ui, buy, "Buy", 0, win.hovered(buy), 0.85f * a);
@@ -214,13 +217,14 @@ void draw_sell_slots(const Win& win, const world::WorldObject& player) {
       draw_slot(win.ui.renderer, cell, picked ? std::optional<uint32_t>(kPicked) : std::nullopt, false, a);
     } else {
       sellable = !is_market_excluded(win.ui.definitions, *type);
-      win.item_cell(cell, *type, picked ? kPicked : item_name_color(win.ui.definitions, *type), under && sellable);
+      win.item_cell(cell, *type, picked ? kPicked : item_name_color(win.ui.definitions, *type),
+                    under && sellable);
       if (!sellable) draw_rounded_rect(win.ui.renderer, cell, 5 * a, 0x000000, 0.55f, 0x000000, 0.55f);
       if (under) w.hovered_item = *type;
     }
     if (picked) {
-      draw_rounded_rect(win.ui.renderer, {cell.x + a, cell.y + a, 54 * a, 54 * a}, 4 * a, kPicked, 0.18f, kPicked,
-                        0.18f);
+      draw_rounded_rect(win.ui.renderer, {cell.x + a, cell.y + a, 54 * a, 54 * a}, 4 * a, kPicked, 0.18f,
+                        kPicked, 0.18f);
     }
     if (sellable) win.region(MarketClickKind::ToggleSellSlot, slot, cell);
   }
@@ -238,8 +242,8 @@ void draw_sell_tab(const Win& win) {
   draw_input_box(win.ui, price, w.price_text, "Price", w.price_focused, a, win.in.now_ms);
   win.region(MarketClickKind::FocusPrice, 0, price);
   const UiRect sell = win.rect(22, 454, 250, 36);
-  const std::string label =
-      w.sell_slots.empty() ? std::string("Sell for a day") : fmt::format("Sell {} for a day", w.sell_slots.size());
+  const std::string label = w.sell_slots.empty() ? std::string("Sell for a day")
+                                                 : fmt::format("Sell {} for a day", w.sell_slots.size());
   draw_button(win.ui, sell, label, 0, win.hovered(sell), a);
   win.region(MarketClickKind::SellItems, 0, sell);
 
@@ -280,7 +284,8 @@ void draw_status_line(const Win& win) {
 
 float market_window_scale(const FrameLayout& layout) {
   const float s = layout.ui;
-  return s * std::min({1.0f, 0.96f * layout.panel_x / (kWindowW * s), 0.96f * layout.height / (kWindowH * s)});
+  return s *
+         std::min({1.0f, 0.96f * layout.panel_x / (kWindowW * s), 0.96f * layout.height / (kWindowH * s)});
 }
 
 size_t market_page_rows(float a) {
@@ -302,8 +307,8 @@ void draw_market_window(UiCtx& ui, MarketWindow& window, const MarketDrawInput& 
   }
   const FrameLayout& layout = in.layout;
   const float a = market_window_scale(layout);
-  const UiRect panel{std::round((layout.panel_x - kWindowW * a) / 2), std::round((layout.height - kWindowH * a) / 2),
-                     kWindowW * a, kWindowH * a};
+  const UiRect panel{std::round((layout.panel_x - kWindowW * a) / 2),
+                     std::round((layout.height - kWindowH * a) / 2), kWindowW * a, kWindowH * a};
   window.panel_rect = panel;
   draw_window_panel(ui.renderer, panel, a);
   const Win win{ui, window, in, panel.x, panel.y, a};

@@ -21,8 +21,8 @@ struct MarketDrawInput {
   const FrameLayout& layout;
   const world::WorldObject* player = nullptr;  // absent while the player is not in the world
   double pointer_x = 0, pointer_y = 0;
-  uint32_t now_ms = 0;      // the frame clock: the caret's blink
-  int64_t now_unix_s = 0;   // the wall clock: the offers' time left
+  uint32_t now_ms = 0;     // the frame clock: the caret's blink
+  int64_t now_unix_s = 0;  // the wall clock: the offers' time left
 };
 
 // The window's scale at interface scale `ui`: as large as `ui` allows while the window fits in

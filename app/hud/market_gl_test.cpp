@@ -44,9 +44,23 @@ MarketOffer offer(int32_t id, uint16_t type, std::string seller, int32_t price, 
   return o;
 }
 
+// The window's drawable follows a new size only once the display has told SDL of it.
+void resize_window(uint32_t width, uint32_t height) {
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  SDL_SetWindowSize(window, int(width), int(height));
+  for (int k = 0; k < 200; ++k) {
+    SDL_PumpEvents();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if (w == int(width) && h == int(height)) return;
+    SDL_Delay(10);
+  }
+  ADD_FAILURE() << "the window did not take the size " << width << "x" << height;
+}
+
 // Both tabs at one window size; the window is resized to it first.
 void check_window_size(Graphics& g, uint32_t width, uint32_t height, const std::string& name) {
-  SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), int(width), int(height));
+  resize_window(width, height);
   g.renderer.resize(width, height);
 
   world::WorldObject player;
@@ -73,8 +87,12 @@ void check_window_size(Graphics& g, uint32_t width, uint32_t height, const std::
     g.renderer.end_world(render::PostFilter::None, 0);
     UiCtx ui = g.ui();
     draw_market_window(ui, market,
-                       MarketDrawInput{.layout = layout, .player = &player, .pointer_x = pointer_x,
-                                       .pointer_y = pointer_y, .now_ms = 200, .now_unix_s = kNow});
+                       MarketDrawInput{.layout = layout,
+                                       .player = &player,
+                                       .pointer_x = pointer_x,
+                                       .pointer_y = pointer_y,
+                                       .now_ms = 200,
+                                       .now_unix_s = kNow});
     EXPECT_TRUE(g.renderer.request_capture());
     EXPECT_EQ(g.renderer.render(kClear), render::gpu::SurfaceStatus::Success);
     auto image = g.renderer.take_capture();
@@ -88,11 +106,12 @@ void check_window_size(Graphics& g, uint32_t width, uint32_t height, const std::
   // Hover the second grid cell so that the status line names it.
   const float a = market_window_scale(layout);
   const float wx = std::round((layout.panel_x - 780 * a) / 2), wy = std::round((layout.height - 540 * a) / 2);
-  const render::RgbaImage buy = shoot("market_buy_" + name + ".png", wx + (22 + 64 + 28) * a, wy + (106 + 28) * a);
+  const render::RgbaImage buy =
+      shoot("market_buy_" + name + ".png", wx + (22 + 64 + 28) * a, wy + (106 + 28) * a);
   ASSERT_EQ(buy.width, width);
   EXPECT_EQ(market.hovered_item, market.results[1]);
   EXPECT_TRUE(near(pixel(buy, wx + 206 * a, wy + 32 * a), 0xFF7A3D));  // the current tab, left of its label
-  EXPECT_TRUE(near(pixel(buy, layout.panel_x / 2, wy / 3), kClear));  // the world around it is untouched
+  EXPECT_TRUE(near(pixel(buy, layout.panel_x / 2, wy / 3), kClear));   // the world around it is untouched
   EXPECT_TRUE(near(pixel(buy, layout.panel_x + 4, layout.height / 2), kClear));
 
   market.tab = MarketTab::Selling;
@@ -100,13 +119,16 @@ void check_window_size(Graphics& g, uint32_t width, uint32_t height, const std::
   market.price_text = "450";
   market.sell_slots = {4, 7, 9};
   market.my_offers = {offer(11, kSunforgedBlade, "me", 900, 23.9), offer(12, kBand, "me", 40, 0.4)};
-  market.message = "Not enough room on the market for that many offers right now, try again in a little while.";
+  market.message =
+      "Not enough room on the market for that many offers right now, try again in a little while, once the "
+      "broker has sold a few.";
   market.message_is_error = true;
   const render::RgbaImage sell = shoot("market_sell_" + name + ".png", 0, 0);
   EXPECT_TRUE(near(pixel(sell, wx + 310 * a, wy + 32 * a), 0xFF7A3D));  // the Sell tab is current
 }
 
-// One window for both sizes: SDL is started once.
+// A window of its own, made at the large size and shrunk for the small one: a window's drawable
+// does not grow past the size it was made at.
 TEST(MarketView, DrawsBothTabsInASmallAndALargeWindow) {
   render::testing::GlTestWindow window(1920, 1080);
   auto renderer = window.make_renderer();

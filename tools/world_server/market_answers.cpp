@@ -23,10 +23,12 @@ constexpr int32_t kSellersPerItem = 4;  // offer id = item type × 4 + seller
 
 int32_t unix_seconds() {
   return static_cast<int32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
 }
 
-proto::MarketOffer offer(int32_t id, int32_t item_type, std::string seller, int32_t price, int32_t hours_left) {
+proto::MarketOffer offer(int32_t id, int32_t item_type, std::string seller, int32_t price,
+                         int32_t hours_left) {
   proto::MarketOffer o;
   o.offer_id = id;
   o.item_type = static_cast<uint16_t>(item_type);
@@ -75,8 +77,8 @@ server::MarketAddResult add(Visit& visit, const client::MarketAdd& listing) {
 
 server::MarketRemoveResult remove(Visit& visit, int32_t offer_id) {
   auto& offers = visit.market.offers;
-  const auto found =
-      std::find_if(offers.begin(), offers.end(), [&](const proto::MarketOffer& o) { return o.offer_id == offer_id; });
+  const auto found = std::find_if(offers.begin(), offers.end(),
+                                  [&](const proto::MarketOffer& o) { return o.offer_id == offer_id; });
   if (found == offers.end()) return {1, "That offer is gone."};
   const int slot = visit.player.free_inventory_slot();
   if (slot < 0) return {1, "Make room in your inventory first."};
