@@ -33,6 +33,15 @@ struct FrameFixture : SessionFixture {
   }
 
   world::WorldObject& player() { return *app.session->world->player(); }
+
+  // A graphics state over the null device with the fixture's definitions and the real fonts.
+  void attach_null_graphics(uint32_t width, uint32_t height) {
+    auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), width, height);
+    ASSERT_TRUE(renderer) << renderer.error().text;
+    app.graphics = std::make_unique<Graphics>(Graphics{std::move(renderer).value()});
+    app.graphics->definitions = defs;
+    app.graphics->fonts = load_fonts(read_font("DejaVuSans.ttf"), read_font("DejaVuSans-Bold.ttf")).value();
+  }
 };
 
 // A game frame of 1280 × 720 with a graphics state over the null device and the real fonts.
@@ -40,11 +49,7 @@ struct GameFrameFixture : FrameFixture {
   FrameValues frame;
 
   void SetUp() override {
-    auto renderer = render::Renderer::create(std::make_unique<render::gpu::NullDevice>(), 1280, 720);
-    ASSERT_TRUE(renderer) << renderer.error().text;
-    app.graphics = std::make_unique<Graphics>(Graphics{std::move(renderer).value()});
-    app.graphics->definitions = defs;
-    app.graphics->fonts = load_fonts(read_font("DejaVuSans.ttf"), read_font("DejaVuSans-Bold.ttf")).value();
+    attach_null_graphics(1280, 720);
     frame.layout = frame_layout(1280, 720);
   }
 

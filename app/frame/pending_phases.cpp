@@ -7,9 +7,7 @@ namespace qlm::app {
 
 void settle_npc_service_replies(App&, FrameValues&) {}
 
-void run_market_clicks(App&, FrameValues&) {}
 void run_npc_panel_input(App&, FrameValues&) {}
 void draw_open_npc_panel(App&, FrameValues&, UiCtx&) {}
-void draw_open_market_window(App&, FrameValues&, UiCtx&) {}
 
 }  // namespace qlm::app

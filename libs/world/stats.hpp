@@ -26,6 +26,7 @@ inline constexpr uint8_t kTexture1 = 32;
 inline constexpr uint8_t kTexture2 = 33;
 inline constexpr uint8_t kMerchandise = 34;
 inline constexpr uint8_t kPrice = 36;
+inline constexpr uint8_t kFame = 39;
 inline constexpr uint8_t kCurrency = 40;
 inline constexpr uint8_t kNeighbours = 41;
 inline constexpr uint8_t kMerchandiseCount = 42;

@@ -134,5 +134,61 @@ TEST_F(Loopback, RefusalAndChangeOfWorld) {
   game.finish();
 }
 
+// The local world's market: offers for any item, a buy that fills a free inventory slot, and a
+// listing that leaves the inventory and shows among the player's own offers.
+TEST_F(Loopback, TheMarketAnswersSearchesBuysAndListings) {
+  Game game = enter();
+  ASSERT_TRUE(run_until(game, [&] { return game.world && game.world->player() && game.status.empty(); }, 10s))
+      << game.status;
+  const auto reply = [&]() -> std::optional<MarketReply> {
+    if (!run_until(game, [&] { return !game.market_replies.empty(); }, 5s)) return std::nullopt;
+    MarketReply first = game.market_replies.front();
+    game.market_replies.erase(game.market_replies.begin());
+    return first;
+  };
+  constexpr uint16_t kSunforgedBlade = 0x1105;
+  game.send(proto::client::MarketSearch{kSunforgedBlade});
+  const auto found = reply();
+  ASSERT_TRUE(found && std::holds_alternative<market::SearchResult>(*found));
+  const auto& offers = std::get<market::SearchResult>(*found).offers;
+  ASSERT_FALSE(offers.empty());
+  EXPECT_EQ(offers[0].item_type, kSunforgedBlade);
+
+  game.send(proto::client::MarketBuy{offers[0].offer_id});
+  const auto bought = reply();
+  ASSERT_TRUE(bought && std::holds_alternative<market::BuyResult>(*bought));
+  EXPECT_EQ(std::get<market::BuyResult>(*bought).code, -1);
+  EXPECT_EQ(std::get<market::BuyResult>(*bought).value, offers[0].offer_id);
+  const auto slot_of_blade = [&]() -> int {
+    for (int slot = 4; slot < 12; ++slot)
+      if (game.world->player()->stat_int(uint8_t(8 + slot)) == kSunforgedBlade) return slot;
+    return -1;
+  };
+  ASSERT_TRUE(run_until(game, [&] { return slot_of_blade() >= 0; }, 5s));
+  const int slot = slot_of_blade();
+
+  proto::client::MarketAdd listing;
+  listing.slots = {uint8_t(slot)};
+  listing.price = 700;
+  game.send(listing);
+  const auto added = reply();
+  ASSERT_TRUE(added && std::holds_alternative<market::AddResult>(*added));
+  EXPECT_EQ(std::get<market::AddResult>(*added).code, -1);
+  game.send(proto::client::MarketMyOffers{});
+  const auto mine = reply();
+  ASSERT_TRUE(mine && std::holds_alternative<market::MyOffersResult>(*mine));
+  const auto& own = std::get<market::MyOffersResult>(*mine).offers;
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].item_type, kSunforgedBlade);
+  EXPECT_EQ(own[0].price, 700);
+  ASSERT_TRUE(run_until(game, [&] { return slot_of_blade() < 0; }, 5s));
+
+  game.send(proto::client::MarketRemove{own[0].offer_id + 1000});
+  const auto missing = reply();
+  ASSERT_TRUE(missing && std::holds_alternative<market::RemoveResult>(*missing));
+  EXPECT_NE(std::get<market::RemoveResult>(*missing).code, -1);
+  game.finish();
+}
+
 }  // namespace
 }  // namespace qlm::app

@@ -1,9 +1,109 @@
-// The server's side of the market's searches, offers and purchases.
+// The server's side of the market's searches, offers and purchases: every item has a few offers
+// from made-up sellers; what the player buys goes to a free inventory slot, what the player lists
+// leaves the inventory until it is taken off the market again. The next tick shows the slots.
+
+#include <algorithm>
+#include <chrono>
 
 #include "world_server/world_visit.hpp"
 
 namespace qlm::tools {
+namespace {
 
-bool answer_market(Visit&, const proto::ClientPacket&, int32_t) { return false; }
+namespace client = proto::client;
+namespace server = proto::server;
+
+struct MadeUpSeller {
+  const char* name;
+  int32_t price;
+  int32_t hours_left;
+};
+constexpr MadeUpSeller kSellers[] = {{"Mirela", 120, 20}, {"Oskar", 95, 6}, {"Wenna", 240, 23}};
+constexpr int32_t kSellersPerItem = 4;  // offer id = item type × 4 + seller
+
+int32_t unix_seconds() {
+  return static_cast<int32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+}
+
+proto::MarketOffer offer(int32_t id, int32_t item_type, std::string seller, int32_t price,
+                         int32_t hours_left) {
+  proto::MarketOffer o;
+  o.offer_id = id;
+  o.item_type = static_cast<uint16_t>(item_type);
+  o.text = std::move(seller);
+  o.price = price;
+  o.added = id;
+  o.end_time = unix_seconds() + hours_left * 3600 - 1800;
+  return o;
+}
+
+std::vector<proto::MarketOffer> offers_for(int32_t item_type) {
+  std::vector<proto::MarketOffer> offers;
+  if (item_type < 0 || item_type > 0xFFFF) return offers;
+  for (int32_t k = 0; k < int32_t(std::size(kSellers)); ++k)
+    offers.push_back(offer(item_type * kSellersPerItem + k, item_type, kSellers[k].name, kSellers[k].price,
+                           kSellers[k].hours_left));
+  return offers;
+}
+
+server::MarketBuyResult buy(Visit& visit, int32_t offer_id) {
+  for (const proto::MarketOffer& own : visit.market.offers)
+    if (own.offer_id == offer_id) return {1, "That is your own offer.", offer_id};
+  const int32_t item_type = offer_id / kSellersPerItem;
+  if (offer_id < 0 || offer_id % kSellersPerItem >= int32_t(std::size(kSellers)) || item_type > 0xFFFF)
+    return {1, "That offer is gone.", offer_id};
+  const int slot = visit.player.free_inventory_slot();
+  if (slot < 0) return {1, "Your inventory is full.", offer_id};
+  visit.player.slots[size_t(slot)] = item_type;
+  return {-1, "", offer_id};
+}
+
+server::MarketAddResult add(Visit& visit, const client::MarketAdd& listing) {
+  if (listing.price < 1) return {1, "Set a price of at least 1 fame."};
+  int32_t listed = 0;
+  for (const uint8_t slot : listing.slots) {
+    if (slot < 4 || slot >= visit.player.slots.size() || visit.player.slots[slot] < 0) continue;
+    int32_t& item = visit.player.slots[slot];
+    visit.market.offers.push_back(
+        offer(visit.market.next_id++, item, visit.player.name, listing.price, listing.hours));
+    item = -1;
+    ++listed;
+  }
+  if (listed == 0) return {1, "Those slots are empty."};
+  return {-1, listed == 1 ? "Your item is on the market." : "Your items are on the market."};
+}
+
+server::MarketRemoveResult remove(Visit& visit, int32_t offer_id) {
+  auto& offers = visit.market.offers;
+  const auto found = std::find_if(offers.begin(), offers.end(),
+                                  [&](const proto::MarketOffer& o) { return o.offer_id == offer_id; });
+  if (found == offers.end()) return {1, "That offer is gone."};
+  const int slot = visit.player.free_inventory_slot();
+  if (slot < 0) return {1, "Make room in your inventory first."};
+  visit.player.slots[size_t(slot)] = found->item_type;
+  offers.erase(found);
+  return {-1, "Back in your inventory."};
+}
+
+}  // namespace
+
+bool answer_market(Visit& visit, const proto::ClientPacket& packet, int32_t) {
+  if (const auto* search = std::get_if<client::MarketSearch>(&packet)) {
+    visit.send(server::MarketSearchResult{offers_for(search->item_type), ""});
+  } else if (const auto* purchase = std::get_if<client::MarketBuy>(&packet)) {
+    visit.send(buy(visit, purchase->offer_id));
+  } else if (const auto* listing = std::get_if<client::MarketAdd>(&packet)) {
+    visit.send(add(visit, *listing));
+  } else if (const auto* removal = std::get_if<client::MarketRemove>(&packet)) {
+    visit.send(remove(visit, removal->offer_id));
+  } else if (std::holds_alternative<client::MarketMyOffers>(packet)) {
+    visit.send(server::MarketMyOffersResult{visit.market.offers});
+  } else {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace qlm::tools
