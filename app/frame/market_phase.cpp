@@ -17,7 +17,7 @@ void run_market_clicks(App& app, FrameValues&) {
     for (const QueuedClick& click : std::exchange(app.clicks, {})) {
       if (click.kind == QueuedClick::kPress) press_market_window(market, click.x, click.y, requests);
     }
-    app.world_button_down = false;
+    app.left_down_on_world = false;
   }
   Game& game = *app.session;
   for (const MarketReply& reply : std::exchange(game.market_replies, {}))

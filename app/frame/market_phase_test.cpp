@@ -46,12 +46,12 @@ struct MarketPhases : testing::FrameFixture {
 
 TEST_F(MarketPhases, APressOutsideClosesTheWindowAndReachesNothingElse) {
   const size_t sent = link().sent.size();
-  app.world_button_down = true;
+  app.left_down_on_world = true;
   app.clicks = {{QueuedClick::kPress, 5, 5}, {QueuedClick::kRelease, 5, 5}};
   run_market_clicks(app, frame);
   EXPECT_FALSE(app.market.open);
   EXPECT_TRUE(app.clicks.empty());  // the side panel and the world see none of them
-  EXPECT_FALSE(app.world_button_down);
+  EXPECT_FALSE(app.left_down_on_world);
   EXPECT_EQ(link().sent.size(), sent);
 
   draw();

@@ -13,19 +13,19 @@
 #include "hud/side_panel_model.hpp"
 #include "hud/stat_types.hpp"
 #include "hud/text_wrap.hpp"
-#include "menu/menu_colours.hpp"
+#include "gfx/ui_colours.hpp"
 #include "render/renderer.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
 namespace {
 
-using menu_colour::kAccent;
-using menu_colour::kError;
-constexpr uint32_t kBright = menu_colour::kMainText;
-constexpr uint32_t kSoft = menu_colour::kSecondaryText;
-constexpr uint32_t kDim = menu_colour::kHint;
-constexpr uint32_t kPicked = menu_colour::kInformation;  // picked slots and good news
+using ui_colour::kAccent;
+using ui_colour::kError;
+constexpr uint32_t kBright = ui_colour::kMainText;
+constexpr uint32_t kSoft = ui_colour::kSecondaryText;
+constexpr uint32_t kDim = ui_colour::kHint;
+constexpr uint32_t kPicked = ui_colour::kInformation;  // picked slots and good news
 constexpr uint32_t kOnAccent = 0x1F0A02;
 constexpr float kWindowW = 780, kWindowH = 540;
 constexpr size_t kPaneRows = 8;         // floor((430 - 50) / 44): the pane does not scroll

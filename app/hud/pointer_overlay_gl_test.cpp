@@ -17,9 +17,9 @@
 namespace qlm::app {
 namespace {
 
-constexpr uint32_t kWidth = testing::kGlWidth, kHeight = testing::kGlHeight;
-constexpr uint32_t kClear = 0x2A4A2A;
-constexpr uint16_t kKnight = 0x0300, kOakWand = 0x1010;
+constexpr uint32_t kOverlayWidth = testing::kGlWidth, kOverlayHeight = testing::kGlHeight;
+constexpr uint32_t kOverlayClear = 0x2A4A2A;
+constexpr uint16_t kOverlayKnight = 0x0300, kOakWand = 0x1010;
 
 uint32_t rgb(const render::RgbaImage& image, float x, float y) {
   const uint8_t* p = &image.pixels.at((size_t(y) * image.width + size_t(x)) * 4);
@@ -45,10 +45,10 @@ TEST(PointerOverlayView, ListsPlayersNamesEmptySlotsCarriesItemsAndShowsCards) {
   Graphics& g = **started;
 
   world::WorldObject brin;
-  brin.id = 2, brin.type = kKnight;
+  brin.id = 2, brin.type = kOverlayKnight;
   brin.stats = {{31, std::string("Brin")}, {7, 12}, {1, 80}, {0, 100}, {4, 30}, {3, 100}, {8, int32_t{kOakWand}}};
 
-  const FrameLayout layout{float(kWidth), float(kHeight), 1, float(kWidth) - 200};
+  const FrameLayout layout{float(kOverlayWidth), float(kOverlayHeight), 1, float(kOverlayWidth) - 200};
   const std::optional<PanelSlot> nothing_dragged;
   const auto input = [&](double x, double y) { return PointerOverlayInput{nullptr, nullptr, &nothing_dragged, x, y, 1}; };
 
@@ -72,7 +72,7 @@ TEST(PointerOverlayView, ListsPlayersNamesEmptySlotsCarriesItemsAndShowsCards) {
   const UiRect slot_text = layout_tooltip(ui, layout, std::span(&grey, 1), false, 20, 260).panel;
 
   ASSERT_TRUE(g.renderer.request_capture());
-  ASSERT_EQ(g.renderer.render(kClear), render::gpu::SurfaceStatus::Success);
+  ASSERT_EQ(g.renderer.render(kOverlayClear), render::gpu::SurfaceStatus::Success);
   const auto shot = g.renderer.take_capture();
   ASSERT_TRUE(shot);
   EXPECT_TRUE(save_screenshot(QLM_BINARY_DIR "/pointer_overlays.png", *shot));
@@ -81,8 +81,8 @@ TEST(PointerOverlayView, ListsPlayersNamesEmptySlotsCarriesItemsAndShowsCards) {
   EXPECT_GT(pixels_near(*shot, list, 0xB3A9CC), 20u) << "the heading";
   EXPECT_EQ(pixels_near(*shot, slot_text, 0xFFFF00), 0u);
   EXPECT_GT(pixels_near(*shot, slot_text, 0x9B9B9B), 30u) << "the grey text of an empty slot";
-  EXPECT_NE(rgb(*shot, 300, 400), kClear) << "the carried wand covers the pointer";
-  EXPECT_EQ(rgb(*shot, 300, 440), kClear);
+  EXPECT_NE(rgb(*shot, 300, 400), kOverlayClear) << "the carried wand covers the pointer";
+  EXPECT_EQ(rgb(*shot, 300, 440), kOverlayClear);
   const CardPlace card = player_card_place(layout.width, layout.height, 1, 600, 250);
   const UiRect health_bar{card.x + 10, card.y + 46, 100, 14};
   EXPECT_GT(pixels_near(*shot, health_bar, 0xE03434), 200u) << "the card's health bar";

@@ -12,30 +12,30 @@ namespace {
 using world::testing::int_stat;
 using world::testing::text_stat;
 
-constexpr uint16_t kKnight = 0x0300, kSword = 0x1000, kPotion = 0x0A22;
+constexpr uint16_t kOverlayKnight = 0x0300, kOverlaySword = 0x1000, kOverlayPotion = 0x0A22;
 
 struct PointerOverlays : ::testing::Test {
   data::Definitions defs = testing::objects_from(
       R"(<Object type="0x0300" id="Knight"><Class>Player</Class><Player/></Object>)" +
-      testing::item_xml(kSword, "<SlotType>1</SlotType>") + testing::item_xml(kPotion, "<Consumable/>"));
+      testing::item_xml(kOverlaySword, "<SlotType>1</SlotType>") + testing::item_xml(kOverlayPotion, "<Consumable/>"));
   world::World world = world::testing::make_world(32, 32);
   SidePanelModel model;
   std::optional<PanelSlot> dragged;
 
   void SetUp() override {
     world::testing::add_objects(world, defs,
-                                {world::testing::new_object(1, kKnight, 10, 10),
-                                 world::testing::new_object(2, kKnight, 12, 10, {text_stat(31, "Brin")}),
-                                 world::testing::new_object(3, kKnight, 14, 10, {text_stat(31, "Cael")})});
+                                {world::testing::new_object(1, kOverlayKnight, 10, 10),
+                                 world::testing::new_object(2, kOverlayKnight, 12, 10, {text_stat(31, "Brin")}),
+                                 world::testing::new_object(3, kOverlayKnight, 14, 10, {text_stat(31, "Cael")})});
     world.player_id = 1;
     // An empty sword slot, an inventory slot with a potion, an empty inventory slot.
     model.slots = {{PanelSlotKind::Equipment, 0, 1, 1, -1, {100, 100, 40, 40}, 0},
-                   {PanelSlotKind::Inventory, 1, 0, 1, kPotion, {150, 100, 40, 40}, 4},
+                   {PanelSlotKind::Inventory, 1, 0, 1, kOverlayPotion, {150, 100, 40, 40}, 4},
                    {PanelSlotKind::Inventory, 2, 0, 1, -1, {200, 100, 40, 40}, 5}};
     model.regions = {{{PanelActionTag::NearbyPlayer, 0, 0, 2}, {100, 300, 180, 20}},
                      {{PanelActionTag::NearbyPlayer, 0, 0, 99}, {100, 320, 180, 20}}};
     model.markers = {{"Brin", 2, 400, 50}, {"Cael", 3, 408, 50}, {"Gone", 98, 500, 50}};
-    model.merchant_item = MerchantItemBox{{300, 200, 40, 40}, kSword};
+    model.merchant_item = MerchantItemBox{{300, 200, 40, 40}, kOverlaySword};
   }
 
   PointerOverlay at(double x, double y) {

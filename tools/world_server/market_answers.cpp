@@ -48,7 +48,7 @@ std::vector<proto::MarketOffer> offers_for(int32_t item_type) {
   return offers;
 }
 
-server::MarketBuyResult buy(Visit& visit, int32_t offer_id) {
+server::MarketBuyResult buy_offer(Visit& visit, int32_t offer_id) {
   for (const proto::MarketOffer& own : visit.market.offers)
     if (own.offer_id == offer_id) return {1, "That is your own offer.", offer_id};
   const int32_t item_type = offer_id / kSellersPerItem;
@@ -93,7 +93,7 @@ bool answer_market(Visit& visit, const proto::ClientPacket& packet, int32_t) {
   if (const auto* search = std::get_if<client::MarketSearch>(&packet)) {
     visit.send(server::MarketSearchResult{offers_for(search->item_type), ""});
   } else if (const auto* purchase = std::get_if<client::MarketBuy>(&packet)) {
-    visit.send(buy(visit, purchase->offer_id));
+    visit.send(buy_offer(visit, purchase->offer_id));
   } else if (const auto* listing = std::get_if<client::MarketAdd>(&packet)) {
     visit.send(add(visit, *listing));
   } else if (const auto* removal = std::get_if<client::MarketRemove>(&packet)) {
