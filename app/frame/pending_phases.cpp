@@ -7,8 +7,6 @@ namespace qlm::app {
 
 bool slot_being_dragged(const App&) { return false; }
 
-void settle_npc_service_replies(App&, FrameValues&) {}
-
 void run_hotkeys(App&, FrameValues&) {}
 
 // Of the interactions, only the effect switches so far: the session's effects follow the settings.
@@ -21,7 +19,6 @@ void run_interactions(App& app, FrameValues&) {
 }
 
 void run_market_clicks(App&, FrameValues&) {}
-void run_npc_panel_input(App&, FrameValues&) {}
 void run_side_panel_clicks(App& app, FrameValues&) {
   app.clicks.clear();
   app.right_clicks.clear();
@@ -31,7 +28,6 @@ void send_chat_texts(App& app, FrameValues&) { app.chat_texts.clear(); }
 void draw_chat_box(App&, FrameValues&, UiCtx&) {}
 void draw_open_trade_window(App&, FrameValues&, UiCtx&) {}
 void draw_open_player_menu(App&, FrameValues&, UiCtx&) {}
-void draw_open_npc_panel(App&, FrameValues&, UiCtx&) {}
 void draw_open_market_window(App&, FrameValues&, UiCtx&) {}
 void draw_pointer_overlays(App&, FrameValues&, UiCtx&) {}
 
