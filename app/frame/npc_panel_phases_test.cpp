@@ -28,7 +28,9 @@ struct NpcPanelPhases : testing::FrameFixture {
   MarketWindow market;
 
   void start_service(account_service::AccountStore store) {
-    auto started = account_service::AccountService::start(std::move(store), {.lifetime = std::chrono::seconds(60)});
+    account_service::AccountServiceOptions options;
+    options.lifetime = std::chrono::seconds(60);
+    auto started = account_service::AccountService::start(std::move(store), options);
     ASSERT_TRUE(started) << started.error().text;
     service = std::move(*started);
     app.service = Service{service->base_url(), std::nullopt};
@@ -181,7 +183,8 @@ TEST_F(NpcPanelPhases, TheStorageShowsTheServicesCountsAndAButtonReloadsIt) {
 
 TEST_F(NpcPanelPhases, MembersLoadAndRankChangesGoToTheGameServer) {
   start_service();
-  enter(0, map_info(), {int_stat(stat::kGuildRank, 40), text_stat(stat::kName, "Tester")});
+  // The service lists Second as the Founder and Tester as an Initiate; the player leads the guild.
+  enter(0, map_info(), {int_stat(stat::kGuildRank, 40), text_stat(stat::kName, "Second")});
   app.session.emplace(std::move(game));
   open(NpcKind::GuildChronicle);
   std::get<npc_panel::Members>(app.npc_panel.kind).page = 3;
@@ -195,7 +198,8 @@ TEST_F(NpcPanelPhases, MembersLoadAndRankChangesGoToTheGameServer) {
   click(NpcHitKind::Promote);
   const auto ranks = link().sent_of<proto::client::ChangeGuildRank>();
   ASSERT_EQ(ranks.size(), 1u);
-  EXPECT_NE(ranks[0].player_name, "Tester");
+  EXPECT_EQ(ranks[0].player_name, "Tester");
+  EXPECT_EQ(ranks[0].rank, 10);
   EXPECT_EQ(app.npc_panel.load_at, int32_t(frame.clock.now_ms) + 600);
 }
 
