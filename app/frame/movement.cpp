@@ -41,7 +41,8 @@ bool route_may_run(const App& app) {
 }
 
 void walk_route(App& app, MoveInput& input) {
-  if (!app.walk_to_target || !route_may_run(app)) return;
+  // During a change of world the session has no map to walk on.
+  if (!app.walk_to_target || !route_may_run(app) || !app.session->world) return;
   const world::World& world = *app.session->world;
   const world::WorldObject* player = world.player();
   if (!player) return;

@@ -150,6 +150,14 @@ TEST_F(MovementTest, WalkToWaitsForTheSayLinesAndAChangeOfWorld) {
   EXPECT_NE(step_movement_input(app, 30).move_x, 0);
 }
 
+TEST_F(MovementTest, WalkToWaitsWhileAChangeOfWorldHasNoMapYet) {
+  enter_game();
+  app.walk_to_target = Point{20, 20};
+  app.session->world.reset();
+  EXPECT_EQ(step_movement_input(app, 10).move_x, 0);
+  EXPECT_EQ(app.walk_to_target, (Point{20, 20})) << "the route goes on in the next map";
+}
+
 TEST_F(MovementTest, HeldKeysIncludeTheCurrentHoldStep) {
   app.hold_schedule = {{key::KeyW, 500}, {kHoldWaitKey, 0}, {kHoldFireKey, 1000}};
   const KeyIndex w[] = {key::KeyW}, fire[] = {kHoldFireKey}, either[] = {key::KeyA, kHoldFireKey};

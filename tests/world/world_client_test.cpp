@@ -131,18 +131,22 @@ TEST_F(WorldClient, EntersTheWorldDrawsItAndWalksByScript) {
   EXPECT_GT(grass_share(*image, 1000), 0.25);
 }
 
-// The x ranges of the full health bars (runs of their bright green, gaps over 10 pixels apart)
-// and the row of their top, left to right.
+// The x ranges of the full health bars in the row of the topmost one (runs of their bright
+// green, gaps over 10 pixels apart) and the row of their top, left to right. Bars lower down
+// (the second player's, below the arrival) are left out.
 struct HealthBars {
   std::vector<std::pair<uint32_t, uint32_t>> ranges;
   uint32_t top = 0;
 };
 HealthBars health_bars(const assets::RgbaImage& image) {
-  std::vector<uint32_t> xs;
+  std::vector<std::pair<uint32_t, uint32_t>> points;
   HealthBars bars{{}, image.height};
   for (uint32_t y = 0; y < image.height; ++y)
     for (uint32_t x = 0; x < image.width; ++x)
-      if (rgb_at(image, x, y) == 0x10FF00) xs.push_back(x), bars.top = std::min(bars.top, y);
+      if (rgb_at(image, x, y) == 0x10FF00) points.emplace_back(x, y), bars.top = std::min(bars.top, y);
+  std::vector<uint32_t> xs;
+  for (const auto& [x, y] : points)
+    if (y < bars.top + 8) xs.push_back(x);
   std::sort(xs.begin(), xs.end());
   for (uint32_t x : xs) {
     if (bars.ranges.empty() || x > bars.ranges.back().second + 10)

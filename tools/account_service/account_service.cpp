@@ -358,4 +358,9 @@ base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountStore
   return std::unique_ptr<AccountService>(new AccountService(std::move(shared), std::move(*server)));
 }
 
+bool AccountService::record_death(int32_t char_id, const std::string& killed_by, const std::string& world) {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->store.record_death(char_id, killed_by, world);
+}
+
 }  // namespace qlm::account_service

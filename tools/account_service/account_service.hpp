@@ -52,6 +52,8 @@ class AccountService {
   uint16_t port() const { return server_->port(); }
   std::vector<testpeer::TestHttpRequest> requests() const { return server_->requests(); }
   void stop() { server_->stop(); }
+  // What the world server tells of a character's death (AccountStore::record_death).
+  bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world);
 
  private:
   struct Shared {

@@ -135,6 +135,26 @@ TEST_F(AccountServiceTest, FameAndGuildRepliesRead) {
   EXPECT_EQ(post("/guild/getBoard", tester()), "New <board>");
 }
 
+// A death the world server tells of: the character leaves the list, and its memorial and the
+// graveyard tell who killed it; a second report of the same death changes nothing.
+TEST_F(AccountServiceTest, ARecordedDeathShowsInTheMemorialTheListAndTheGraveyard) {
+  ASSERT_TRUE(store.record_death(1, "Goblin Warlord", "Lanternfall"));
+  EXPECT_FALSE(store.record_death(1, "Lava", "Lanternfall"));
+  EXPECT_FALSE(store.record_death(999, "Lava", "Lanternfall"));
+  const std::string account_id = std::to_string(store.accounts.at("tester@zarnhollow.test").id);
+  auto memorial = net::parse_char_fame(post("/char/fame", {{"accountId", account_id}, {"charId", "1"}}));
+  ASSERT_TRUE(memorial.ok());
+  EXPECT_EQ(memorial->killed_by, "Goblin Warlord");
+  auto list = net::parse_chars(post("/char/list", tester()));
+  ASSERT_TRUE(list.ok());
+  EXPECT_TRUE(std::none_of(list->chars.begin(), list->chars.end(), [](const auto& c) { return c.id == 1; }));
+  auto recent = net::parse_recent_deaths(post("/fame/recent", {{"count", "20"}}));
+  ASSERT_TRUE(recent.ok());
+  ASSERT_FALSE(recent->empty());
+  EXPECT_EQ(recent->front().character.char_id, 1) << "the newest death comes first";
+  EXPECT_EQ(recent->front().killer, "Goblin Warlord");
+}
+
 TEST_F(AccountServiceTest, UnknownPathsAndMethodsAreRefused) {
   TestHttpRequest request;
   request.method = "POST";

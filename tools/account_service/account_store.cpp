@@ -31,6 +31,16 @@ Character fallen(int32_t id, uint16_t type, int32_t level, int32_t fame, std::ve
   return c;
 }
 
+std::string class_name(uint16_t type) {
+  switch (type) {
+    case kKnight: return "Knight";
+    case kWizard: return "Wizard";
+    case kRanger: return "Ranger";
+    case kLightbearer: return "Lightbearer";
+    default: return "Adventurer";
+  }
+}
+
 }  // namespace
 
 AccountStore AccountStore::sample(uint16_t world_port) {
@@ -110,6 +120,21 @@ const Character* AccountStore::find_character(int32_t account_id, int32_t char_i
       if (character.id == char_id) return &character;
   }
   return nullptr;
+}
+
+bool AccountStore::record_death(int32_t char_id, const std::string& killed_by, const std::string& world) {
+  for (auto& [email, account] : accounts) {
+    for (Character& character : account.chars) {
+      if (character.id != char_id || character.dead) continue;
+      character.dead = true;
+      character.killed_by = killed_by;
+      character.grave_title = class_name(character.object_type) + ", level " + std::to_string(character.level);
+      character.died_in = world;
+      character.died_ago = 0;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace qlm::account_service

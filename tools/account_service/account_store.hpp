@@ -78,6 +78,9 @@ struct AccountStore {
   Account* sign_in(const std::string& email, const std::string& password);
   // The character of any account with this account id and character id.
   const Character* find_character(int32_t account_id, int32_t char_id) const;
+  // A living character of any account falls, killed by `killed_by` in `world`; false when no
+  // living character has that id. Its fame answer and the graveyard then tell of it.
+  bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world);
 };
 
 }  // namespace qlm::account_service

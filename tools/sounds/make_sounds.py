@@ -108,6 +108,21 @@ def music_loop():
     return normalise(out, 0.7)
 
 
+def field_loop():
+    """Eight seconds at 90 beats a minute for the field: a low drone and a slow minor figure."""
+    beat = 2 / 3
+    figure = [45, 48, 52, 50, 48, 47, 45, 40, 45, 48, 52, 55]  # A minor, walking down and back
+    out = silence(12 * beat)
+
+    def hz(note):
+        return 440.0 * 2 ** ((note - 69) / 12)
+
+    mix(out, tone(hz(33), 12 * beat - 0.01, decay=0.1, shape="triangle"), 0, 0.45)
+    for step, note in enumerate(figure):
+        mix(out, tone(hz(note + 12), beat * 0.9, decay=3, shape="square"), step * beat, 0.25)
+    return normalise(out, 0.7)
+
+
 def write_mp3(samples, path, bitrate):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
@@ -127,6 +142,7 @@ def main():
     write_mp3(death(), os.path.join(HERE, "sfx", "monster", "default_death.mp3"), 64)
     write_mp3(shot(), os.path.join(HERE, "sfx", "weapon", "bow.mp3"), 64)
     write_mp3(music_loop(), os.path.join(HERE, "music", "nexus.mp3"), 96)
+    write_mp3(field_loop(), os.path.join(HERE, "music", "hollow.mp3"), 96)
     # A quarter second of tone, short enough for a test to hear it loop.
     write_mp3(normalise(tone(440, 0.25, shape="triangle"), 0.7),
               os.path.join(ROOT, "app", "audio", "testdata", "short_tone.mp3"), 64)

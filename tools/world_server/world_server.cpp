@@ -8,6 +8,8 @@
 
 #include "testpeer/peer_link.hpp"
 #include "testpeer/test_world_peer.hpp"
+#include "world_server/world_maps.hpp"
+#include "world_server/world_visit.hpp"
 
 namespace qlm::tools {
 namespace {
@@ -15,60 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace server = proto::server;
-
-// Object ids and types of the sample world (assets/xml).
-constexpr int32_t kPlayerId = 1;
-constexpr int32_t kSlimeId = 2;
-constexpr int32_t kPortalId = 3;
-constexpr int32_t kFirstWallId = 10;
-constexpr int32_t kKnight = 0x0300;
-constexpr int32_t kStoneWall = 0x0100;
-constexpr int32_t kGreenSlime = 0x0600;
-constexpr int32_t kNexusPortal = 0x0701;
-constexpr int32_t kOakWand = 0x1010;  // the player's weapon: it reaches the slime
-constexpr int32_t kGrass = 0x00;
-constexpr int kMapSide = 16;
-
-server::NewObject object(int32_t id, int32_t type, float x, float y,
-                         std::vector<proto::StatEntry> stats = {}) {
-  server::NewObject added{type, proto::ObjectStatus{id, x, y, {}}};
-  added.status.stats.assign(stats.begin(), stats.end());
-  return added;
-}
-
-server::MapInfo map_info() {
-  server::MapInfo map;
-  map.width = kMapSide;
-  map.height = kMapSide;
-  map.name = "Nexus";
-  map.display_name = "Nexus";
-  map.seed = 12345;
-  map.music = "nexus";
-  return map;
-}
-
-// Grass everywhere, a wall along the top edge, the player with a wand, a slime and a portal.
-server::Update first_update() {
-  server::Update update;
-  for (int16_t y = 0; y < kMapSide; ++y)
-    for (int16_t x = 0; x < kMapSide; ++x) update.tiles.push_back({x, y, kGrass});
-  for (int x = 0; x < kMapSide; ++x) {
-    update.new_objects.push_back(object(kFirstWallId + x, kStoneWall, float(x) + 0.5f, 0.5f));
-  }
-  update.new_objects.push_back(object(kPlayerId, kKnight, 8.5f, 8.5f,
-                                      {{31, std::string("Tester")},
-                                       {1, 100},
-                                       {0, 100},
-                                       {4, 100},
-                                       {3, 100},
-                                       {22, 50},
-                                       {8, kOakWand},
-                                       {28, 75}}));
-  update.new_objects.push_back(object(kSlimeId, kGreenSlime, 11.5f, 5.5f, {{1, 60}, {0, 60}}));
-  update.new_objects.push_back(
-      object(kPortalId, kNexusPortal, 4.5f, 12.5f, {{31, std::string("Nexus Portal")}}));
-  return update;
-}
 
 // One sign-in field of a greeting: Base64 of an RSA PKCS#1 v1.5 block for the game server's key.
 std::optional<std::string> decrypt_login_field(const std::string& base64,
@@ -110,7 +58,7 @@ server::Update crowd(int first, int previous_first) {
     const int look = first + k;
     const double angle = k * 6.283185307179586 / kCrowdSize;
     const auto colour = static_cast<int32_t>(0x01000000u | (static_cast<uint32_t>(look) * 2654435761u >> 8));
-    update.new_objects.push_back(object(kFirstCrowdId + look, kKnight, 8.5f + 3 * float(std::cos(angle)),
+    update.new_objects.push_back(placed_object(kFirstCrowdId + look, layout::type::kKnight, 8.5f + 3 * float(std::cos(angle)),
                                         8.5f + 3 * float(std::sin(angle)),
                                         {{2, 100 + look % 1500}, {32, colour}, {33, colour ^ 0x00FFFFFF}}));
     if (previous_first >= 0) update.removed.push_back(kFirstCrowdId + previous_first + k);
@@ -190,56 +138,48 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
   const auto send = [&](const proto::ServerPacket& packet) {
     return link.send(proto::encode_server_packet(packet));
   };
-  bool greeted = false, joined = false;
+  const auto begun = Clock::now();
+  const auto since_begun = [&] {
+    return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count());
+  };
+  std::optional<Visit> visit;
   int32_t tick_id = 0, ping_serial = 0;
   auto next_tick = Clock::now();
   auto next_ping = Clock::now() + 100ms;
-  auto next_shot = Clock::now() + 150ms;
   auto next_crowd = Clock::now();
   int crowd_first = -1;
-  int32_t bullet_id = 1;
+  const auto flush = [&] {
+    for (const proto::ServerPacket& packet : visit->outbox)
+      if (!send(packet)) return false;
+    visit->outbox.clear();
+    if (visit->death) {
+      report_death(*visit->death);
+      visit->death.reset();
+    }
+    return true;
+  };
 
   while (!stopping_ && !link.ended()) {
-    if (drop_.exchange(false)) return;
+    if (drop_.exchange(false)) break;
     if (std::optional<testpeer::ReceivedFrame> frame = reader.next(10ms)) {
       base::Result<proto::ClientPacket> decoded = proto::decode_client_packet(frame->id, frame->payload);
-      if (!decoded) return;  // a client that speaks nonsense is disconnected
+      if (!decoded) break;  // a client that speaks nonsense is disconnected
       const proto::ClientPacket packet = std::move(*decoded);
       record(number, packet);
-      if (std::holds_alternative<proto::client::Hello>(packet) && !greeted) {
-        greeted = true;
-        std::optional<server::Failure> refusal;
-        {
-          std::lock_guard lock(mutex_);
-          refusal.swap(refusal_);
-        }
-        if (!game_private_key_pem_.empty()) {
-          const auto& hello = std::get<proto::client::Hello>(packet);
-          const auto email = decrypt_login_field(hello.guid, game_private_key_pem_);
-          const auto password = decrypt_login_field(hello.password, game_private_key_pem_);
-          if (!email || !password || email->empty()) {
-            refusal = server::Failure{0, "Bad login"};
-          } else {
-            std::lock_guard lock(mutex_);
-            greeted_email_ = *email;
-          }
-        }
-        if (refusal)
+      if (const auto* hello = std::get_if<proto::client::Hello>(&packet)) {
+        if (visit) continue;
+        if (std::optional<server::Failure> refusal = check_greeting(*hello)) {
           send(*refusal);
-        else
-          send(map_info());
-      } else if ((std::holds_alternative<proto::client::Load>(packet) ||
-                  std::holds_alternative<proto::client::Create>(packet)) &&
-                 !joined) {
-        joined = true;
-        const int32_t char_id = std::holds_alternative<proto::client::Load>(packet)
-                                    ? std::get<proto::client::Load>(packet).char_id
-                                    : 1;
-        send(first_update());
-        send(server::Joined{kPlayerId, char_id});
+          continue;
+        }
+        visit = begin_visit(hello->game_id, port_, carried_player());
+        send(map_info(visit->map));
+      } else if (visit) {
+        handle_packet(*visit, packet, since_begun());
+        if (!flush()) break;
       }
     }
-    if (!joined) continue;
+    if (!visit || !visit->joined) continue;
     std::optional<server::Reconnect> reconnect;
     {
       std::lock_guard lock(mutex_);
@@ -249,29 +189,73 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
     const auto now = Clock::now();
     if (now >= next_tick) {
       next_tick = now + 200ms;
+      visit->life.step(since_begun(), visit->player, enemy_fire_held_, visit->outbox);
+      if (!flush()) break;
       server::Tick tick;
       tick.tick_id = ++tick_id;
       tick.tick_time = 200;
-      tick.statuses.push_back(proto::ObjectStatus{kSlimeId, 11.5f, 5.5f, {}});
-      if (!send(tick)) return;
+      tick.statuses = visit->life.statuses(visit->player);
+      if (!send(tick)) break;
     }
     if (flood_ && now >= next_crowd) {
       next_crowd = now + 20ms;
       const int first = flooded_looks_.load();
-      if (!send(crowd(first, crowd_first))) return;
+      if (!send(crowd(first, crowd_first))) break;
       crowd_first = first;
       flooded_looks_ += kCrowdSize;
     }
     if (now >= next_ping) {
       next_ping = now + 500ms;
-      if (!send(server::Ping{++ping_serial, ping_serial * 10})) return;
-    }
-    if (now >= next_shot && !enemy_fire_held_) {
-      next_shot = now + 1000ms;
-      if (!send(server::EnemyShoot{bullet_id, kSlimeId, 0, 11.5f, 5.5f, 2.3f, 12, std::nullopt})) return;
-      ++bullet_id;
+      if (!send(server::Ping{++ping_serial, ping_serial * 10})) break;
     }
   }
+  if (visit && visit->joined) carry_player(visit->player);
+}
+
+std::optional<server::Failure> WorldServer::check_greeting(const proto::client::Hello& hello) {
+  std::optional<server::Failure> refusal;
+  {
+    std::lock_guard lock(mutex_);
+    refusal.swap(refusal_);
+  }
+  if (refusal || game_private_key_pem_.empty()) return refusal;
+  const auto email = decrypt_login_field(hello.guid, game_private_key_pem_);
+  const auto password = decrypt_login_field(hello.password, game_private_key_pem_);
+  if (!email || !password || email->empty()) return server::Failure{0, "Bad login"};
+  std::lock_guard lock(mutex_);
+  greeted_email_ = *email;
+  return std::nullopt;
+}
+
+PlayerState WorldServer::carried_player() const {
+  std::lock_guard lock(mutex_);
+  return carried_;
+}
+
+void WorldServer::carry_player(const PlayerState& player) {
+  std::lock_guard lock(mutex_);
+  // The dead start again as they first came.
+  carried_ = player.dead ? PlayerState() : player;
+}
+
+void WorldServer::on_player_death(std::function<void(const proto::server::PlayerDeath&)> report) {
+  std::lock_guard lock(mutex_);
+  death_report_ = std::move(report);
+}
+
+void WorldServer::report_death(const proto::server::PlayerDeath& death) {
+  std::function<void(const proto::server::PlayerDeath&)> report;
+  {
+    std::lock_guard lock(mutex_);
+    deaths_.push_back(death);
+    report = death_report_;
+  }
+  if (report) report(death);
+}
+
+std::vector<proto::server::PlayerDeath> WorldServer::deaths() const {
+  std::lock_guard lock(mutex_);
+  return deaths_;
 }
 
 }  // namespace qlm::tools

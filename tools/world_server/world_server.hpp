@@ -1,10 +1,10 @@
 #pragma once
-// A small world server on 127.0.0.1 for tests and the local demo. It speaks the game protocol,
-// greets every connection with a little map built from the sample assets (ground, walls, a
-// slime that shoots and can be shot, a portal), keeps the client busy with ticks and pings, and
-// records every
-// packet the client sends. Tests can tell it to drop the connection, to refuse the next greeting
-// with a Failure, or to order a change of world with Reconnect.
+// A small world server on 127.0.0.1 for tests and the local demo. It speaks the game protocol:
+// a greeting enters the town or, through the town's gate, the field (world_layout.hpp says what
+// stands where); it keeps the client busy with ticks and pings, lets the enemies live
+// (world_objects), answers the client's packets (world_visit) and records every packet the
+// client sends. Tests can tell it to drop the connection, to refuse the next greeting with a
+// Failure, or to order a change of world with Reconnect.
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +20,7 @@
 #include "base/result.hpp"
 #include "proto/client_packet.hpp"
 #include "proto/server_packet.hpp"
+#include "world_server/player_state.hpp"
 
 namespace qlm::testpeer {
 class TestWorldPeer;
@@ -54,7 +55,12 @@ class WorldServer {
   // Orders the connected client to change world.
   void send_reconnect(proto::server::Reconnect packet);
 
-  // The slime stops shooting, so that everything flying in the frame is the player's.
+  // Called on the server's thread for every death of the player (the account service can then
+  // remember it).
+  void on_player_death(std::function<void(const proto::server::PlayerDeath&)> report);
+  std::vector<proto::server::PlayerDeath> deaths() const;
+
+  // The enemies stop shooting, so that everything flying in the frame is the player's.
   void hold_enemy_fire() { enemy_fire_held_ = true; }
 
   // A hostile server for tests: once the client has joined, it replaces a crowd of knights near
@@ -76,6 +82,12 @@ class WorldServer {
   void run();
   void serve(testpeer::PeerLink& link, int number);
   void record(int number, proto::ClientPacket packet);
+  // A refusal for the greeting, if any; notes the email it decrypted.
+  std::optional<proto::server::Failure> check_greeting(const proto::client::Hello& hello);
+  // The player as the last connection left it, so that a trip through a portal keeps it.
+  PlayerState carried_player() const;
+  void carry_player(const PlayerState& player);
+  void report_death(const proto::server::PlayerDeath& death);
 
   std::unique_ptr<testpeer::TestWorldPeer> peer_;
   std::string game_private_key_pem_;
@@ -92,6 +104,9 @@ class WorldServer {
   std::optional<proto::server::Reconnect> reconnect_;
   std::vector<ReceivedPacket> received_;
   std::string greeted_email_;
+  PlayerState carried_;
+  std::vector<proto::server::PlayerDeath> deaths_;
+  std::function<void(const proto::server::PlayerDeath&)> death_report_;
 };
 
 }  // namespace qlm::tools

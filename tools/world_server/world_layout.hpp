@@ -1,0 +1,131 @@
+#pragma once
+// Where everything stands in the local world: the two maps, the object ids, the object types of
+// the sample assets (assets/xml) and the positions. One table, read by the map builder, the
+// object behaviour, the packet handlers and the tests.
+
+#include <cstdint>
+#include <string_view>
+
+namespace qlm::tools::layout {
+
+// The maps, told apart by the game id of the greeting; any id but the field's is the town.
+enum class MapKind : uint8_t { Town, Field };
+inline constexpr int32_t kTownGameId = -2;
+inline constexpr int32_t kFieldGameId = 7;
+inline constexpr int kTownSide = 24;
+inline constexpr int kFieldSide = 32;
+
+// Object types of the sample assets.
+namespace type {
+inline constexpr int32_t kKnight = 0x0300;
+inline constexpr int32_t kStoneWall = 0x0100;
+inline constexpr int32_t kOakTree = 0x0110;
+inline constexpr int32_t kTorch = 0x0113;
+inline constexpr int32_t kLootBag = 0x0500;
+inline constexpr int32_t kGreenSlime = 0x0600;
+inline constexpr int32_t kGoblinWarlord = 0x0610;
+inline constexpr int32_t kHollowGate = 0x0700;
+inline constexpr int32_t kNexusPortal = 0x0701;
+inline constexpr int32_t kMerchant = 0x0710;
+inline constexpr int32_t kGatekeeper = 0x0720;     // CharacterChanger
+inline constexpr int32_t kTailor = 0x0721;         // ReskinVendor
+inline constexpr int32_t kRegistrar = 0x0722;      // NameChanger
+inline constexpr int32_t kGuildWarden = 0x0723;    // GuildRegister
+inline constexpr int32_t kNoticeBoard = 0x0724;    // GuildBoard
+inline constexpr int32_t kChronicler = 0x0725;     // GuildChronicle
+inline constexpr int32_t kApothecary = 0x0726;     // PotionStorage
+inline constexpr int32_t kBroker = 0x0727;         // MarketNPC
+}  // namespace type
+
+// Ground types.
+inline constexpr uint16_t kGrass = 0x00;
+inline constexpr uint16_t kDarkGrass = 0x01;
+inline constexpr uint16_t kStoneFloor = 0x09;
+inline constexpr uint16_t kLava = 0x07;
+
+// Item types.
+namespace item {
+inline constexpr int32_t kHealthPotion = 0xA22;
+inline constexpr int32_t kIronSword = 0x1000;
+inline constexpr int32_t kOakWand = 0x1010;  // the player's weapon
+inline constexpr int32_t kEmberWand = 0x1011;
+inline constexpr int32_t kApprenticeRobe = 0x1040;
+inline constexpr int32_t kOakShield = 0x1050;
+inline constexpr int32_t kRingOfVigor = 0x1060;
+inline constexpr int32_t kElixirOfDefense = 0x1080;
+inline constexpr int32_t kHealingDraught = 0x1081;
+inline constexpr int32_t kTinDagger = 0x1100;
+inline constexpr int32_t kOldCoin = 0x1389;
+}  // namespace item
+
+// Object ids. The player is object 1 on both maps.
+inline constexpr int32_t kPlayerId = 1;
+
+struct Spot {
+  float x = 0, y = 0;
+};
+
+// The town ("Nexus"): grass, a wall along the top edge, a practice slime that never dies, the
+// gate to the field, the merchant, the townsfolk of every NPC service in a row along the
+// south, a loot bag and a second player.
+inline constexpr Spot kTownArrival{8.5f, 8.5f};
+inline constexpr int32_t kPracticeSlimeId = 2;
+inline constexpr Spot kPracticeSlime{11.5f, 5.5f};
+inline constexpr int32_t kTownGateId = 3;  // to the field
+inline constexpr Spot kTownGate{4.5f, 12.5f};
+inline constexpr int32_t kFirstTownWallId = 10;  // one per column along the top edge
+inline constexpr int32_t kMerchantId = 50;
+inline constexpr Spot kMerchant{13.5f, 11.5f};
+inline constexpr int32_t kTownBagId = 51;
+inline constexpr Spot kTownBag{11.5f, 13.5f};
+inline constexpr int32_t kRowanId = 60;  // the second player, straight below the arrival
+inline constexpr Spot kRowan{8.5f, 11.5f};
+inline constexpr std::string_view kRowanName = "Rowan";
+inline constexpr int32_t kRowanAccountId = 2;
+
+struct Townsperson {
+  int32_t id;
+  int32_t type;
+  Spot spot;
+};
+inline constexpr Townsperson kTownsfolk[] = {
+    {40, type::kGatekeeper, {3.5f, 18.5f}},  {41, type::kTailor, {5.5f, 18.5f}},
+    {42, type::kRegistrar, {7.5f, 18.5f}},   {43, type::kGuildWarden, {9.5f, 18.5f}},
+    {44, type::kNoticeBoard, {11.5f, 18.5f}}, {45, type::kChronicler, {13.5f, 18.5f}},
+    {46, type::kApothecary, {15.5f, 18.5f}}, {47, type::kBroker, {17.5f, 18.5f}},
+};
+inline constexpr int32_t kMarketBrokerId = 47;
+
+// What the merchant sells, for how much, in which currency (0 gold).
+inline constexpr int32_t kMerchandise = item::kElixirOfDefense;
+inline constexpr int32_t kMerchandisePrice = 50;
+inline constexpr int32_t kMerchandiseCurrency = 0;
+
+// The town's loot bag: two items in its first slots, the rest empty.
+inline constexpr int32_t kTownBagItems[8] = {item::kHealthPotion, item::kTinDagger, -1, -1, -1, -1, -1, -1};
+
+// The field ("The Hollow"): dark grass inside a stone wall, a portal home beside the arrival,
+// two slimes that wander and shoot, a lava pool, and a warlord who sleeps in the east until
+// something dies in his field or someone comes close, then hunts and kills.
+inline constexpr Spot kFieldArrival{4.5f, 16.5f};
+inline constexpr int32_t kFieldPortalId = 120;  // back to the town
+inline constexpr Spot kFieldPortal{2.5f, 14.5f};
+inline constexpr int32_t kFirstFieldWallId = 200;
+struct FieldEnemy {
+  int32_t id;
+  int32_t type;
+  Spot home;
+};
+inline constexpr FieldEnemy kFieldEnemies[] = {
+    {100, type::kGreenSlime, {10.5f, 16.5f}},
+    {101, type::kGreenSlime, {13.5f, 12.5f}},
+    {110, type::kGoblinWarlord, {25.5f, 16.5f}},
+};
+inline constexpr int32_t kWarlordId = 110;
+inline constexpr std::string_view kWarlordName = "Goblin Warlord";
+// The lava pool: squares x in [left, right), y in [top, bottom).
+inline constexpr int kLavaLeft = 18, kLavaRight = 22, kLavaTop = 22, kLavaBottom = 26;
+// Loot bags dropped in the field get ids from here on.
+inline constexpr int32_t kFirstDropId = 300;
+
+}  // namespace qlm::tools::layout
