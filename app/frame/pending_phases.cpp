@@ -3,14 +3,26 @@
 
 #include "frame/phases.hpp"
 
+#include <utility>
+
 namespace qlm::app {
 
 bool slot_being_dragged(const App&) { return false; }
 
 void run_hotkeys(App&, FrameValues&) {}
 
-// Of the interactions, only the effect switches so far: the session's effects follow the settings.
-void run_interactions(App& app, FrameValues&) {
+// Of the interactions, only the effect switches and a stand-in of the --npc hook so far (until the
+// interactions phase lands): the hook opens its panel once the player is in the world.
+void run_interactions(App& app, FrameValues& frame) {
+  const world::World* world = app.session->world ? &*app.session->world : nullptr;
+  if (app.npc_name && world && world->player()) {
+    const NpcKind kind = queued_npc_kind(*std::exchange(app.npc_name, std::nullopt));
+    const net::CharListReply* list = app.menu.char_list ? &*app.menu.char_list : nullptr;
+    if (kind != NpcKind::None &&
+        open_npc_panel(kind, world, app.npc_panel, app.market, list, app.graphics->definitions)) {
+      frame.leave_after_frame = true;
+    }
+  }
   Effects& effects = app.session->effects;
   effects.particles_off = !app.settings.particles;
   effects.pets_effects_hidden = !app.settings.petEffects;
