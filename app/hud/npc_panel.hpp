@@ -51,29 +51,29 @@ struct PotionStorageReply {
 namespace npc_panel {
 struct Closed {};
 struct Skins {
-  std::vector<uint16_t> skins;  // 0 is the class's own look
+  std::vector<uint16_t> skins{};  // 0 is the class's own look
   uint16_t class_type = 0;
 };
 struct TextEntry {
-  std::string text;
-  std::optional<std::string> message;  // the error under the field
+  std::string text{};
+  std::optional<std::string> message{};  // the error under the field
   NpcField field = NpcField::Name;
   bool submitted = false;  // sent, and the game server has not answered yet
 };
 struct LeaveGuild {};
 struct Board {
-  std::optional<std::string> text;  // none while loading
-  std::optional<std::string> edit;  // the text being edited
-  std::optional<std::string> message;
+  std::optional<std::string> text{};  // none while loading
+  std::optional<std::string> edit{};  // the text being edited
+  std::optional<std::string> message{};
 };
 struct Members {
-  std::optional<GuildMembersReply> list;  // none while loading
-  std::optional<std::string> message;
+  std::optional<GuildMembersReply> list{};  // none while loading
+  std::optional<std::string> message{};
   uint32_t page = 0;  // pages of 10 members, from 0
 };
 struct Storage {
-  std::optional<PotionStorageReply> data;  // none while loading
-  std::optional<std::string> message;
+  std::optional<PotionStorageReply> data{};  // none while loading
+  std::optional<std::string> message{};
 };
 }  // namespace npc_panel
 

@@ -38,12 +38,6 @@ void draw_equipment_slot(UiCtx& ui, UiRect rect, int32_t item, float radius, flo
   draw_item_icon(ui, type, 80, rect.x + rect.w / 2, rect.y + rect.h / 2, icon_scale);
 }
 
-void drop_last_character(std::string& text) {
-  size_t at = text.size();
-  while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
-  text.resize(at > 0 ? at - 1 : 0);
-}
-
 void draw_right_aligned_text(UiCtx& ui, std::string_view text, float right, float y, float size, uint8_t font,
                              uint32_t colour) {
   draw_shadowed_text(ui, text, right - menu_text_width(ui, text, size, font), y, size, font, colour);

@@ -3,6 +3,7 @@
 // equipment slots, and texts placed by their right end or centred in a span.
 
 #include "gfx/ui.hpp"
+#include "menu/text_lines.hpp"
 
 #include <cstdint>
 #include <string>
@@ -29,9 +30,6 @@ void draw_rimmed_card(render::Renderer& renderer, UiRect rect, float radius, uin
 // `empty_bottom`, else the item's coloured slot with its icon scaled by `icon_scale`.
 void draw_equipment_slot(UiCtx& ui, UiRect rect, int32_t item, float radius, float inset, float icon_scale,
                          uint32_t empty_bottom, float s);
-
-// Drops the text's last character (a whole UTF-8 sequence).
-void drop_last_character(std::string& text);
 
 // A text whose line ends at `right`.
 void draw_right_aligned_text(UiCtx& ui, std::string_view text, float right, float y, float size, uint8_t font,

@@ -14,4 +14,10 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+void drop_last_character(std::string& text) {
+  size_t at = text.size();
+  while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
+  text.resize(at > 0 ? at - 1 : 0);
+}
+
 }  // namespace qlm::app

@@ -1,6 +1,7 @@
 #pragma once
-// Splitting the per-user text files into lines.
+// Splitting the per-user text files into lines, and dropping a text's last character.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,5 +11,8 @@ namespace qlm::app {
 // carriage return at its end (so CR LF files read like LF files). A final line feed ends the last
 // line and starts no new one; an empty text has no lines.
 std::vector<std::string_view> split_lines(std::string_view text);
+
+// Drops the text's last character (a whole UTF-8 sequence).
+void drop_last_character(std::string& text);
 
 }  // namespace qlm::app

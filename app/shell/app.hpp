@@ -19,6 +19,7 @@
 #include "hud/market.hpp"
 #include "hud/minimap.hpp"
 #include "hud/npc_panel.hpp"
+#include "hud/npc_service.hpp"
 #include "hud/side_panel_model.hpp"
 #include "hud/slot_actions.hpp"
 #include "shell/hooks.hpp"
@@ -83,11 +84,6 @@ struct LastClick {
 struct LastSay {
   int32_t world_changes = 0;
   int32_t time_ms = 0;
-};
-
-struct NpcRequest {
-  uint8_t kind = 0;
-  std::shared_ptr<net::ReplySlot> reply;
 };
 
 struct Service {
@@ -155,7 +151,7 @@ struct App : FrameEndState {
   std::vector<ChatNameRegion> chat_name_regions;  // the sender names the chat box drew last
   NpcPanel npc_panel;
   std::vector<QueuedPanelKey> npc_keys;
-  std::optional<NpcRequest> npc_request;
+  NpcRequest npc_request;
   MarketWindow market;
   bool auto_fire = false;
   bool left_down_on_world = false;  // the last left press went to the world: it shoots

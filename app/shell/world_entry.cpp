@@ -23,7 +23,7 @@ void reset_in_game_state(App& app) {
   app.chat_input.reset();
   app.paused = false;
   close_npc_panel(app.npc_panel);
-  app.npc_request.reset();
+  app.npc_request = {};
   app.held_keys.clear();
 }
 
@@ -98,7 +98,7 @@ void leave_game(App& app, std::optional<std::string> message) {
   app.paused = false;
   app.left_down_on_world = false;
   close_npc_panel(app.npc_panel);
-  app.npc_request.reset();
+  app.npc_request = {};
 
   MenuState& menu = app.menu;
   menu.notice = std::move(message);

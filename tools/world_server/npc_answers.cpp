@@ -1,9 +1,36 @@
-// The server's side of the townsfolk's services.
+// The server's side of the townsfolk's services: a new name of up to 10 letters is taken, and a
+// guild of up to 20 letters and spaces is founded; anything else is refused with a reason.
+
+#include <fmt/format.h>
+
+#include <algorithm>
 
 #include "world_server/world_visit.hpp"
 
 namespace qlm::tools {
+namespace {
 
-bool answer_npc(Visit&, const proto::ClientPacket&, int32_t) { return false; }
+bool is_name(std::string_view text, size_t limit, bool spaces) {
+  const auto allowed = [&](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (spaces && c == ' '); };
+  return !text.empty() && text.size() <= limit && std::all_of(text.begin(), text.end(), allowed);
+}
+
+}  // namespace
+
+bool answer_npc(Visit& visit, const proto::ClientPacket& packet, int32_t) {
+  if (const auto* name = std::get_if<proto::client::ChooseName>(&packet)) {
+    const bool ok = is_name(name->name, 10, false);
+    if (ok) visit.player.name = name->name;
+    visit.send(proto::server::ChooseNameResult{ok, ok ? "" : "Names are 1 to 10 letters, A to Z."});
+    return true;
+  }
+  if (const auto* guild = std::get_if<proto::client::CreateGuild>(&packet)) {
+    const bool ok = is_name(guild->guild_name, 20, true);
+    visit.send(proto::server::CreateGuildResult{
+        ok, ok ? fmt::format("You founded {}.", guild->guild_name) : "Guild names are letters and spaces, at most 20."});
+    return true;
+  }
+  return false;
+}
 
 }  // namespace qlm::tools

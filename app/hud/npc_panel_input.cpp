@@ -1,0 +1,179 @@
+#include "hud/npc_panel_input.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/log.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "menu/text_lines.hpp"
+
+namespace qlm::app {
+namespace {
+
+std::string quoted(std::string_view text) { return fmt::format("\"{}\"", base::escape_for_log(text)); }
+
+bool is_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool is_enter(KeyIndex key) { return key == key::Enter || key == key::NumpadEnter; }
+
+void type_into_entry(npc_panel::TextEntry& entry, std::string_view typed) {
+  const size_t limit = entry.field == NpcField::Name ? kMaxNameChars : kMaxGuildNameChars;
+  size_t at = 0;
+  while (at < typed.size()) {
+    const char32_t c = base::next_code_point(typed, at);
+    const bool allowed = is_letter(c) || (entry.field == NpcField::GuildName && c == ' ');
+    // Only ASCII is allowed, so the text's bytes are its characters.
+    if (allowed && entry.text.size() < limit) entry.text.push_back(static_cast<char>(c));
+  }
+}
+
+void type_into_board(std::string& edit, KeyIndex key, const std::optional<std::string>& text) {
+  if (key == key::Backspace) {
+    drop_last_character(edit);
+  } else if (is_enter(key)) {
+    edit.push_back('\n');
+  } else if (text) {
+    edit += *text;
+  }
+  for (size_t n = base::code_point_count(edit); n > max_board_chars; --n) drop_last_character(edit);
+}
+
+struct KeyOnPanel {
+  NpcPanel& panel;
+  KeyIndex key;
+  const std::optional<std::string>& text;
+  std::vector<NpcAction>& actions;
+
+  void operator()(npc_panel::Closed&) const {}
+  void operator()(npc_panel::Skins&) const {}
+  void operator()(npc_panel::Members&) const {}
+  void operator()(npc_panel::Storage&) const {}
+  void operator()(npc_panel::Board& board) const {
+    if (board.edit) type_into_board(*board.edit, key, text);
+  }
+  void operator()(npc_panel::TextEntry& entry) const {
+    if (key == key::Backspace) {
+      drop_last_character(entry.text);
+    } else if (is_enter(key)) {
+      if (auto action = submit_npc_text(entry.field, entry.text, entry.submitted, entry.message)) {
+        actions.push_back(std::move(*action));
+      }
+    } else if (text) {
+      type_into_entry(entry, *text);
+    }
+  }
+  void operator()(npc_panel::LeaveGuild&) const {
+    if (!is_enter(key)) return;
+    close_npc_panel(panel);
+    actions.push_back(npc_action::Renounce{});
+  }
+};
+
+void apply_members_hit(npc_panel::Members& members, const NpcHit& hit, int32_t my_rank,
+                       std::vector<NpcAction>& actions) {
+  const size_t n = members.list ? members.list->members.size() : 0;
+  if (hit.kind == NpcHitKind::TurnPage) {
+    const auto last_page = static_cast<int32_t>(std::max<size_t>((n + 9) / 10, 1) - 1);
+    members.page = static_cast<uint32_t>(clamp_index(static_cast<int32_t>(members.page) + hit.step, last_page));
+    return;
+  }
+  if (!members.list || hit.member >= n) return;
+  const GuildMember& member = members.list->members[hit.member];
+  if (hit.kind == NpcHitKind::Promote) {
+    actions.push_back(npc_action::ChangeRank{member.name, std::min(my_rank, member.rank + 10)});
+  } else if (hit.kind == NpcHitKind::Demote) {
+    actions.push_back(npc_action::ChangeRank{member.name, std::max(member.rank - 10, 0)});
+  } else if (hit.kind == NpcHitKind::RemoveMember) {
+    actions.push_back(npc_action::Remove{member.name});
+  }
+}
+
+}  // namespace
+
+std::string npc_action_text(const NpcAction& action) {
+  struct Text {
+    std::string operator()(const npc_action::Reskin& a) const { return fmt::format("Reskin({})", a.skin); }
+    std::string operator()(const npc_action::ChooseName& a) const {
+      return fmt::format("ChooseName({})", quoted(a.name));
+    }
+    std::string operator()(const npc_action::CreateGuild& a) const {
+      return fmt::format("CreateGuild({})", quoted(a.name));
+    }
+    std::string operator()(const npc_action::Renounce&) const { return "Renounce"; }
+    std::string operator()(const npc_action::SaveBoard& a) const {
+      return fmt::format("SaveBoard({})", quoted(a.board));
+    }
+    std::string operator()(const npc_action::ChangeRank& a) const {
+      return fmt::format("ChangeRank({}, {})", quoted(a.name), a.rank);
+    }
+    std::string operator()(const npc_action::Remove& a) const { return fmt::format("Remove({})", quoted(a.name)); }
+    std::string operator()(const npc_action::Storage& a) const {
+      return fmt::format("Storage({}, {})", a.row, a.mode);
+    }
+  };
+  return std::visit(Text{}, action);
+}
+
+std::optional<NpcAction> submit_npc_text(NpcField field, std::string_view text, bool& submitted,
+                                         std::optional<std::string>& message) {
+  const std::string_view trimmed = base::trim_white_space(text);
+  if (trimmed.empty() || submitted) return std::nullopt;
+  submitted = true;
+  message.reset();
+  if (field == NpcField::Name) return npc_action::ChooseName{std::string(trimmed)};
+  return npc_action::CreateGuild{std::string(trimmed)};
+}
+
+int32_t clamp_index(int32_t value, int32_t max) { return std::clamp(value, 0, max); }
+
+void apply_npc_key(NpcPanel& panel, KeyIndex key, const std::optional<std::string>& text,
+                   std::vector<NpcAction>& actions) {
+  if (!panel.is_open()) return;
+  if (key == key::Escape) {
+    auto* board = std::get_if<npc_panel::Board>(&panel.kind);
+    if (board && board->edit) {
+      board->edit.reset();
+    } else {
+      close_npc_panel(panel);
+    }
+    return;
+  }
+  std::visit(KeyOnPanel{panel, key, text, actions}, panel.kind);
+}
+
+void apply_npc_press(NpcPanel& panel, double x, double y, int32_t my_rank, std::vector<NpcAction>& actions) {
+  if (!panel.is_open()) return;
+  if (const auto& r = panel.rect; r && !(x >= r->x && y >= r->y && x < r->x + r->w && y < r->y + r->h)) {
+    close_npc_panel(panel);
+    return;
+  }
+  const auto region = std::find_if(panel.hits.begin(), panel.hits.end(), [&](const NpcHitRegion& h) {
+    return h.rect.x <= x && x < h.rect.x + h.rect.w && h.rect.y <= y && y < h.rect.y + h.rect.h;
+  });
+  if (region == panel.hits.end()) return;
+  const NpcHit hit = region->hit;
+  switch (hit.kind) {
+    case NpcHitKind::Close: close_npc_panel(panel); return;
+    case NpcHitKind::PickSkin: actions.push_back(npc_action::Reskin{hit.skin}); return;
+    case NpcHitKind::StorageButton: actions.push_back(npc_action::Storage{hit.byte, static_cast<uint8_t>(hit.step)}); return;
+    default: break;
+  }
+  if (std::holds_alternative<npc_panel::LeaveGuild>(panel.kind) && hit.kind == NpcHitKind::Submit) {
+    close_npc_panel(panel);
+    actions.push_back(npc_action::Renounce{});
+  } else if (auto* entry = std::get_if<npc_panel::TextEntry>(&panel.kind); entry && hit.kind == NpcHitKind::Submit) {
+    if (auto action = submit_npc_text(entry->field, entry->text, entry->submitted, entry->message)) {
+      actions.push_back(std::move(*action));
+    }
+  } else if (auto* board = std::get_if<npc_panel::Board>(&panel.kind)) {
+    // The board's text changes only once the save is on its way (see the save's carrying out).
+    if (hit.kind == NpcHitKind::Submit && board->edit) actions.push_back(npc_action::SaveBoard{*board->edit});
+    if (hit.kind == NpcHitKind::EditBoard && !board->edit) board->edit = board->text.value_or("");
+  } else if (auto* members = std::get_if<npc_panel::Members>(&panel.kind)) {
+    apply_members_hit(*members, hit, my_rank, actions);
+  }
+}
+
+}  // namespace qlm::app

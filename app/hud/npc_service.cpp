@@ -1,0 +1,87 @@
+#include "hud/npc_service.hpp"
+
+#include <algorithm>
+
+#include "net/fame_replies.hpp"
+
+namespace qlm::app {
+
+void apply_npc_reply(NpcPanel& panel, NpcField field, bool ok, std::string_view text) {
+  auto* entry = std::get_if<npc_panel::TextEntry>(&panel.kind);
+  if (!entry || entry->field != field) return;
+  if (ok) {
+    close_npc_panel(panel);
+    return;
+  }
+  entry->submitted = false;
+  entry->message = text.empty() ? std::string("That didn't work.") : std::string(text);
+}
+
+std::optional<NpcRequestKind> take_due_npc_load(NpcPanel& panel, int32_t now, bool request_pending) {
+  if (!panel.load_at || now < *panel.load_at || request_pending) return std::nullopt;
+  panel.load_at.reset();
+  if (std::holds_alternative<npc_panel::Storage>(panel.kind)) return NpcRequestKind::GrabPotions;
+  if (std::holds_alternative<npc_panel::Members>(panel.kind)) return NpcRequestKind::ListMembers;
+  if (std::holds_alternative<npc_panel::Board>(panel.kind)) return NpcRequestKind::GetBoard;
+  return std::nullopt;
+}
+
+void apply_board_reply(NpcPanel& panel, base::Result<std::string> board) {
+  auto* shown = std::get_if<npc_panel::Board>(&panel.kind);
+  if (!shown) return;
+  if (board) {
+    shown->text = std::move(*board);
+  } else {
+    shown->message = board.error().text;
+  }
+}
+
+void apply_board_save_reply(NpcPanel& panel, const base::Result<std::string>& saved, int32_t now) {
+  auto* shown = std::get_if<npc_panel::Board>(&panel.kind);
+  if (!shown || saved) return;
+  // What the service holds is not known now: show nothing as saved until the reload says.
+  shown->text.reset();
+  shown->message = saved.error().text;
+  panel.load_at = now;
+}
+
+void apply_members_reply(NpcPanel& panel, base::Result<net::GuildMemberList> members) {
+  auto* shown = std::get_if<npc_panel::Members>(&panel.kind);
+  if (!shown) return;
+  if (!members) {
+    shown->message = members.error().text;
+    return;
+  }
+  GuildMembersReply list{std::move(members->guild_name), {}};
+  for (net::GuildMember& m : members->members) {
+    list.members.push_back(GuildMember{std::move(m.name), m.last_seen, m.rank, m.fame});
+  }
+  const size_t n = std::max<size_t>(list.members.size(), 1);
+  shown->page = std::min<uint32_t>(shown->page, static_cast<uint32_t>((n - 1) / 10));
+  shown->list = std::move(list);
+  shown->message.reset();
+}
+
+void apply_storage_reply(NpcPanel& panel, base::Result<net::IntListReply> storage) {
+  auto* shown = std::get_if<npc_panel::Storage>(&panel.kind);
+  if (!shown) return;
+  if (!storage) {
+    shown->message = storage.error().text;
+    return;
+  }
+  shown->data = PotionStorageReply{std::move(storage->values), storage->limit};
+  shown->message.reset();
+}
+
+void show_board_saving(NpcPanel& panel, std::string board) {
+  auto* shown = std::get_if<npc_panel::Board>(&panel.kind);
+  if (!shown) return;
+  shown->text = std::move(board);
+  shown->edit.reset();
+}
+
+void refuse_board_save(NpcPanel& panel) {
+  if (auto* shown = std::get_if<npc_panel::Board>(&panel.kind)) shown->message = std::string(kBoardNeedsSignInText);
+}
+
+}  // namespace qlm::app
