@@ -173,7 +173,7 @@ void run_npc_panel_input(App& app, FrameValues& frame) {
     for (const QueuedClick& click : std::exchange(app.clicks, {})) {
       if (click.kind == QueuedClick::kPress) apply_npc_press(panel, click.x, click.y, my_rank, actions);
     }
-    app.world_button_down = false;  // a click on the panel never fires
+    app.left_down_on_world = false;  // a click on the panel never fires
   }
   if (!app.session) return;
   for (const NpcAction& action : actions) carry_out(app, *app.session, action, frame_now(frame));

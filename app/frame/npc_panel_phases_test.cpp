@@ -178,7 +178,7 @@ TEST_F(NpcPanelPhases, TheStorageShowsTheServicesCountsAndAButtonReloadsIt) {
   EXPECT_EQ(app.npc_panel.load_at, int32_t(frame.clock.now_ms) + 800);
   ASSERT_TRUE(settled());
   EXPECT_EQ(request_paths().back(), "/account/grabPotions");
-  EXPECT_FALSE(app.world_button_down);
+  EXPECT_FALSE(app.left_down_on_world);
 }
 
 TEST_F(NpcPanelPhases, MembersLoadAndRankChangesGoToTheGameServer) {
@@ -245,13 +245,13 @@ TEST_F(NpcPanelPhases, AClickOutsideClosesThePanelAndReachesNothingElse) {
   open(NpcKind::NameChanger);
   UiCtx ui = app.graphics->ui();
   draw_open_npc_panel(app, frame, ui);
-  app.world_button_down = true;
+  app.left_down_on_world = true;
   app.clicks.push_back({QueuedClick::kPress, 5, 5});
   app.clicks.push_back({QueuedClick::kRelease, 5, 5});
   run_npc_panel_input(app, frame);
   EXPECT_FALSE(app.npc_panel.is_open());
   EXPECT_TRUE(app.clicks.empty());
-  EXPECT_FALSE(app.world_button_down);
+  EXPECT_FALSE(app.left_down_on_world);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "frame/frame_layout.hpp"
 #include "gfx/emote_text.hpp"
 #include "gfx/ui.hpp"
+#include "gfx/ui_colours.hpp"
 #include "hud/quest_board.hpp"
 #include "hud/tooltip_draw.hpp"
 #include "menu/playable_classes.hpp"
@@ -21,7 +22,6 @@
 namespace qlm::app {
 namespace {
 
-constexpr uint32_t kAccent = 0xFF7A3D;
 constexpr uint32_t kInputText = 0xF1ECFF;
 constexpr uint32_t kWhisper = 0x00F0FF;
 constexpr uint32_t kAnnouncement = 0xFFFF00;  // plain notices and "@" senders
@@ -51,9 +51,9 @@ void draw_input_line(UiCtx& ui, const ChatBoxMetrics& m, const InputLine& at, co
   const float s = m.s, f = m.font_px, L = m.line_h, W = m.width;
   render::Renderer& r = ui.renderer;
   const UiRect box{10 * s, at.top, W + 16 * s, L + 12 * s};
-  draw_rounded_rect(r, {box.x - 3 * s, box.y - 3 * s, box.w + 6 * s, box.h + 6 * s}, 8 * s, kAccent, 0.18f, kAccent,
+  draw_rounded_rect(r, {box.x - 3 * s, box.y - 3 * s, box.w + 6 * s, box.h + 6 * s}, 8 * s, ui_colour::kAccent, 0.18f, ui_colour::kAccent,
                     0.18f);
-  draw_rounded_rect(r, box, 5 * s, kAccent, 1, 0xBF5C2E, 1);
+  draw_rounded_rect(r, box, 5 * s, ui_colour::kAccent, 1, 0xBF5C2E, 1);
   const float b = std::max(s, 1.0f);
   draw_rounded_rect(r, {box.x + b, box.y + b, box.w - 2 * b, box.h - 2 * b}, std::max(5 * s - b, 0.0f), 0x0C0915,
                     0.95f, 0x1B1823, 0.95f);
@@ -78,7 +78,7 @@ void draw_input_line(UiCtx& ui, const ChatBoxMetrics& m, const InputLine& at, co
   } else {
     if (input.anchor && *input.anchor != caret) {
       const float from = x_of(std::min(*input.anchor, caret)), to = x_of(std::max(*input.anchor, caret));
-      r.fill_rect(from, at.text_y - 1, to - from, 1.3f * f, kAccent, 0.45f);
+      r.fill_rect(from, at.text_y - 1, to - from, 1.3f * f, ui_colour::kAccent, 0.45f);
     }
     const auto byte_at = [&](size_t i) { return i < offsets.size() ? offsets[i] : text.size(); };
     draw_shadowed_text(ui, text.substr(byte_at(window.start), byte_at(window.end) - byte_at(window.start)), x0,

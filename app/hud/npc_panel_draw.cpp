@@ -11,6 +11,7 @@
 #include "gfx/redraw.hpp"
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
+#include "gfx/ui_colours.hpp"
 #include "hud/stat_types.hpp"
 #include "hud/text_wrap.hpp"
 #include "menu/text_lines.hpp"
@@ -32,8 +33,6 @@ const std::array<StoragePotion, 8> storage_potions{{
 
 namespace {
 
-constexpr uint32_t kBright = 0xF1ECFF, kDim = 0xB3A9CC, kFaint = 0x7A7096, kError = 0xFF3D5A,
-                   kHighlight = 0xFFA36B, kAccent = 0xFF7A3D;
 constexpr uint8_t kRegular = 0, kBold = 1;
 constexpr uint8_t kAccentStyle = 0, kDarkStyle = 1, kRedStyle = 2;
 constexpr int kStorageUpgradePrice = 500;  // fame; the server charges it
@@ -78,11 +77,11 @@ struct PanelDraw {
   void region(NpcHit hit, UiRect r) { panel.hits.push_back({hit, r}); }
   bool caret_on() const { return (now_ms / 500) % 2 == 0; }
   void message(const std::optional<std::string>& m, float my) const {
-    if (m) text(*m, x + 20 * k, my, 12, kBold, kError);
+    if (m) text(*m, x + 20 * k, my, 12, kBold, ui_colour::kError);
   }
   void loading_or_message(const std::optional<std::string>& m) const {
     text(m ? std::string_view(*m) : std::string_view("Loading…"), x + 20 * k, y + 54 * k, 12.5f, kRegular,
-         m ? kError : kFaint);
+         m ? ui_colour::kError : ui_colour::kHint);
   }
   void button(UiRect r, std::string_view label, uint8_t style, float scale, NpcHit hit) {
     draw_button(ui, r, label, style, hovered(r), scale);
@@ -115,7 +114,7 @@ std::string_view title_of(const NpcPanelKind& kind) {
 }
 
 void draw_skins(PanelDraw& d, const npc_panel::Skins& skins) {
-  d.text("Pick a look for this character.", d.x + 20 * d.k, d.y + 54 * d.k, 12, kRegular, kDim);
+  d.text("Pick a look for this character.", d.x + 20 * d.k, d.y + 54 * d.k, 12, kRegular, ui_colour::kSecondaryText);
   const int32_t worn = player_int(d.player, stat::kSkin).value_or(0);
   const float k = d.k;
   const float column = std::floor((d.w - 40 * k) / 4);
@@ -125,7 +124,7 @@ void draw_skins(PanelDraw& d, const npc_panel::Skins& skins) {
     const bool is_worn = int32_t{skin} == worn;
     const UiRect cell{d.x + 20 * k + static_cast<float>(i % 4) * column + 3 * k,
                       d.y + 80 * k + static_cast<float>(i / 4) * 112 * k, column - 6 * k, 104 * k};
-    const uint32_t rim = is_worn ? kAccent : d.hovered(cell) ? 0x44365F : 0x2C2244;
+    const uint32_t rim = is_worn ? ui_colour::kAccent : d.hovered(cell) ? 0x44365F : 0x2C2244;
     draw_inset_box(d.ui.renderer, cell, 7 * k, rim, scaled(rim, 0.75f), k);
     const uint16_t look = skin == 0 ? skins.class_type : skin;
     if (const data::ObjectDef* def = d.ui.definitions.object(look)) {
@@ -135,7 +134,7 @@ void draw_skins(PanelDraw& d, const npc_panel::Skins& skins) {
           fit_label(d.ui, skin == 0 ? std::string_view("Classic") : std::string_view(def->display_id),
                     pixel_size(px), kBold, cell.w - 8 * k);
       draw_shadowed_text(d.ui, label, cell.x + (cell.w - d.width(label, px, kBold)) / 2, cell.y + 80 * k, px, kBold,
-                         is_worn ? kHighlight : kBright);
+                         is_worn ? ui_colour::kAccentHover : ui_colour::kMainText);
     }
     if (!is_worn) d.region({.kind = NpcHitKind::PickSkin, .skin = skin}, cell);
   }
@@ -151,11 +150,11 @@ void draw_text_entry(PanelDraw& d, const npc_panel::TextEntry& entry) {
   } else {
     help = "Letters only, at most 10. Choose carefully!";
   }
-  d.text(help, d.x + 20 * k, d.y + 54 * k, 12, kRegular, kDim);
+  d.text(help, d.x + 20 * k, d.y + 54 * k, 12, kRegular, ui_colour::kSecondaryText);
   const UiRect field{d.x + 20 * k, d.y + 84 * k, d.w - 40 * k, 40 * k};
   draw_field_frame(d.ui.renderer, field, true, k);
   const float p = d.size(16);
-  draw_shadowed_text(d.ui, entry.text, field.x + 12 * k, field.y + (40 * k - 1.22f * p) / 2, p, kRegular, kBright);
+  draw_shadowed_text(d.ui, entry.text, field.x + 12 * k, field.y + (40 * k - 1.22f * p) / 2, p, kRegular, ui_colour::kMainText);
   if (!entry.submitted && d.caret_on()) {
     draw_accent_rect(d.ui, field.x + 13 * k + d.width(entry.text, p, kRegular), field.y + 9 * k,
                      std::max(1.5f * k, 1.0f), 22 * k);
@@ -167,8 +166,8 @@ void draw_text_entry(PanelDraw& d, const npc_panel::TextEntry& entry) {
 
 void draw_leave_guild(PanelDraw& d) {
   d.text(fmt::format("Leave {}?", player_text(d.player, stat::kGuildName)), d.x + 20 * d.k, d.y + 54 * d.k, 15, kBold,
-         kBright);
-  d.text("You'll need an invitation to come back.", d.x + 20 * d.k, d.y + 80 * d.k, 12, kRegular, kDim);
+         ui_colour::kMainText);
+  d.text("You'll need an invitation to come back.", d.x + 20 * d.k, d.y + 80 * d.k, 12, kRegular, ui_colour::kSecondaryText);
   d.footer.push_back({"Renounce", {.kind = NpcHitKind::Submit}, kRedStyle});
 }
 
@@ -180,7 +179,7 @@ void draw_board(PanelDraw& d, const npc_panel::Board& board) {
   const float v = d.size(13);
   const float line_height = 1.3f * v;
   const auto placeholder = [&](std::string_view t) {
-    draw_shadowed_text(d.ui, t, d.x + 32 * k, d.y + 64 * k, v, kRegular, kFaint);
+    draw_shadowed_text(d.ui, t, d.x + 32 * k, d.y + 64 * k, v, kRegular, ui_colour::kHint);
   };
   if (const auto shown_instead = board_placeholder(board)) {
     placeholder(*shown_instead);
@@ -193,7 +192,7 @@ void draw_board(PanelDraw& d, const npc_panel::Board& board) {
     float last_y = d.y + 64 * k;
     for (size_t j = first; j < end; ++j) {
       last_y = d.y + 64 * k + static_cast<float>(j - first) * line_height;
-      draw_shadowed_text(d.ui, lines[j], d.x + 32 * k, last_y, v, kRegular, kBright);
+      draw_shadowed_text(d.ui, lines[j], d.x + 32 * k, last_y, v, kRegular, ui_colour::kMainText);
     }
     if (editing && d.caret_on()) {
       const float last_width = lines.empty() ? 0 : d.width(lines.back(), v, kRegular);
@@ -218,9 +217,9 @@ void draw_members(PanelDraw& d, const npc_panel::Members& members) {
   }
   const int32_t my_rank = player_int(d.player, stat::kGuildRank).value_or(0);
   const std::string_view my_name = player_text(d.player, stat::kName);
-  d.text("NAME", d.x + 20 * k, d.y + 54 * k, 10.5f, kBold, kFaint);
-  d.text("RANK", d.x + 170 * k, d.y + 54 * k, 10.5f, kBold, kFaint);
-  d.text("FAME", d.x + 260 * k, d.y + 54 * k, 10.5f, kBold, kFaint);
+  d.text("NAME", d.x + 20 * k, d.y + 54 * k, 10.5f, kBold, ui_colour::kHint);
+  d.text("RANK", d.x + 170 * k, d.y + 54 * k, 10.5f, kBold, ui_colour::kHint);
+  d.text("FAME", d.x + 260 * k, d.y + 54 * k, 10.5f, kBold, ui_colour::kHint);
   const std::vector<GuildMember>& list = members.list->members;
   const float q = d.size(12.5f);
   for (uint32_t i = 0; i < kMembersPerPage; ++i) {
@@ -232,9 +231,9 @@ void draw_members(PanelDraw& d, const npc_panel::Members& members) {
                                       0.03f, 0xFFFFFF, 0.03f);
     const float text_y = row_y + (28 * k - 1.22f * q) / 2;
     const bool me = member.name == my_name;
-    draw_shadowed_text(d.ui, member.name, d.x + 20 * k, text_y, q, kBold, me ? kHighlight : kBright);
-    draw_shadowed_text(d.ui, guild_rank_title(member.rank), d.x + 170 * k, text_y, q, kRegular, kDim);
-    draw_shadowed_text(d.ui, fmt::format("{}", member.fame), d.x + 260 * k, text_y, q, kRegular, kDim);
+    draw_shadowed_text(d.ui, member.name, d.x + 20 * k, text_y, q, kBold, me ? ui_colour::kAccentHover : ui_colour::kMainText);
+    draw_shadowed_text(d.ui, guild_rank_title(member.rank), d.x + 170 * k, text_y, q, kRegular, ui_colour::kSecondaryText);
+    draw_shadowed_text(d.ui, fmt::format("{}", member.fame), d.x + 260 * k, text_y, q, kRegular, ui_colour::kSecondaryText);
     if (me || my_rank <= 19 || member.rank >= my_rank) continue;
     const auto slot = [&](float from_right) { return UiRect{d.x + d.w - from_right * k, row_y + 2 * k, 26 * k, 24 * k}; };
     d.button(slot(50), "×", kRedStyle, 0.85f * k, {.kind = NpcHitKind::RemoveMember, .member = index});
@@ -246,7 +245,7 @@ void draw_members(PanelDraw& d, const npc_panel::Members& members) {
   const size_t pages = (list.size() + kMembersPerPage - 1) / kMembersPerPage;
   if (pages > 1) {
     d.text(fmt::format("Page {} of {}", members.page + 1, pages), d.x + 20 * k, d.y + d.h - 50 * k, 12, kRegular,
-           kDim);
+           ui_colour::kSecondaryText);
     d.footer.push_back({"Next", {.kind = NpcHitKind::TurnPage, .step = 1}, kDarkStyle});
     d.footer.push_back({"Back", {.kind = NpcHitKind::TurnPage, .step = -1}, kDarkStyle});
   }
@@ -260,7 +259,7 @@ void draw_storage(PanelDraw& d, const npc_panel::Storage& storage) {
     return;
   }
   const PotionStorageReply& data = *storage.data;
-  d.text(fmt::format("Holds {} of each", data.capacity), d.x + 20 * k, d.y + 54 * k, 12, kRegular, kDim);
+  d.text(fmt::format("Holds {} of each", data.capacity), d.x + 20 * k, d.y + 54 * k, 12, kRegular, ui_colour::kSecondaryText);
   const float divisor = data.capacity >= 2 ? static_cast<float>(data.capacity) : 1.0f;
   static constexpr std::array<std::string_view, 4> kModeLabels{"Store", "Take", "Drink", "Max"};
   for (size_t r = 0; r < storage_potions.size(); ++r) {
@@ -273,14 +272,14 @@ void draw_storage(PanelDraw& d, const npc_panel::Storage& storage) {
     draw_rounded_rect(d.ui.renderer, {icon_box.x + b, icon_box.y + b, icon_box.w - 2 * b, icon_box.h - 2 * b},
                       std::max(5 * k - b, 0.0f), 0x2A2042, 1, 0x1A1329, 1);
     draw_item_icon(d.ui, potion.item_type, 80, d.x + 37 * k, row_y + 17 * k, 0.8f * k);
-    d.text(potion.name, d.x + 62 * k, row_y + 1 * k, 12.5f, kBold, kBright);
+    d.text(potion.name, d.x + 62 * k, row_y + 1 * k, 12.5f, kBold, ui_colour::kMainText);
     draw_rounded_rect(d.ui.renderer, {d.x + 62 * k, row_y + 21 * k, 110 * k, 8 * k}, 4 * k, 0x08060F, 1, 0x08060F, 1);
     const float fill = std::clamp(static_cast<float>(count) / divisor, 0.0f, 1.0f);
     if (fill > 0) {
       draw_rounded_rect(d.ui.renderer, {d.x + 62 * k, row_y + 21 * k, std::max(110 * k * fill, 8 * k), 8 * k}, 4 * k,
                         potion.bar_colour, 1, potion.bar_colour, 1);
     }
-    d.text(fmt::format("{}/{}", count, data.capacity), d.x + 180 * k, row_y + 16 * k, 11, kBold, kDim);
+    d.text(fmt::format("{}/{}", count, data.capacity), d.x + 180 * k, row_y + 16 * k, 11, kBold, ui_colour::kSecondaryText);
     for (int mode = 3; mode >= 0; --mode) {
       const UiRect r_button{d.x + d.w - (74 + 54 * static_cast<float>(3 - mode)) * k, row_y + 3 * k, 50 * k, 28 * k};
       d.button(r_button, kModeLabels[static_cast<size_t>(mode)], mode == 0 ? kAccentStyle : kDarkStyle, 0.8f * k,
@@ -299,7 +298,7 @@ void draw_close_button(PanelDraw& d) {
   if (d.hovered(square)) draw_rounded_rect(d.ui.renderer, square, 6 * k, 0xFFFFFF, 0.1f, 0xFFFFFF, 0.1f);
   const float p = d.size(16);
   draw_shadowed_text(d.ui, "×", square.x + (28 * k - d.width("×", p, kBold)) / 2,
-                     square.y + (28 * k - 1.22f * p) / 2, p, kBold, kDim);
+                     square.y + (28 * k - 1.22f * p) / 2, p, kBold, ui_colour::kSecondaryText);
   d.region({.kind = NpcHitKind::Close}, square);
 }
 
@@ -345,7 +344,7 @@ std::optional<std::string_view> board_placeholder(const npc_panel::Board& board)
   return std::nullopt;
 }
 
-void draw_accent_rect(UiCtx& ui, float x, float y, float w, float h) { ui.renderer.fill_rect(x, y, w, h, kAccent, 1); }
+void draw_accent_rect(UiCtx& ui, float x, float y, float w, float h) { ui.renderer.fill_rect(x, y, w, h, ui_colour::kAccent, 1); }
 
 std::string fit_label(UiCtx& ui, std::string_view label, uint32_t px, uint8_t font, float available) {
   const auto width = [&](std::string_view t) { return text_advance(ui.glyphs, ui.fonts, ui.renderer, t, px, font); };
@@ -374,7 +373,7 @@ void draw_npc_panel(NpcPanel& panel, UiCtx& ui, float w, float h, float ui_scale
               now_ms, {}};
   panel.rect = UiRect{d.x, d.y, d.w, d.h};
   draw_window_panel(ui.renderer, *panel.rect, k);
-  d.text(title_of(panel.kind), d.x + 20 * k, d.y + 16 * k, 19, kBold, kBright);
+  d.text(title_of(panel.kind), d.x + 20 * k, d.y + 16 * k, 19, kBold, ui_colour::kMainText);
   draw_close_button(d);
   std::visit(
       [&](const auto& kind) {

@@ -12,7 +12,7 @@
 namespace qlm::app {
 namespace {
 
-std::string quoted(std::string_view text) { return fmt::format("\"{}\"", base::escape_for_log(text)); }
+std::string quoted_for_log(std::string_view text) { return fmt::format("\"{}\"", base::escape_for_log(text)); }
 
 bool is_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -96,19 +96,19 @@ std::string npc_action_text(const NpcAction& action) {
   struct Text {
     std::string operator()(const npc_action::Reskin& a) const { return fmt::format("Reskin({})", a.skin); }
     std::string operator()(const npc_action::ChooseName& a) const {
-      return fmt::format("ChooseName({})", quoted(a.name));
+      return fmt::format("ChooseName({})", quoted_for_log(a.name));
     }
     std::string operator()(const npc_action::CreateGuild& a) const {
-      return fmt::format("CreateGuild({})", quoted(a.name));
+      return fmt::format("CreateGuild({})", quoted_for_log(a.name));
     }
     std::string operator()(const npc_action::Renounce&) const { return "Renounce"; }
     std::string operator()(const npc_action::SaveBoard& a) const {
-      return fmt::format("SaveBoard({})", quoted(a.board));
+      return fmt::format("SaveBoard({})", quoted_for_log(a.board));
     }
     std::string operator()(const npc_action::ChangeRank& a) const {
-      return fmt::format("ChangeRank({}, {})", quoted(a.name), a.rank);
+      return fmt::format("ChangeRank({}, {})", quoted_for_log(a.name), a.rank);
     }
-    std::string operator()(const npc_action::Remove& a) const { return fmt::format("Remove({})", quoted(a.name)); }
+    std::string operator()(const npc_action::Remove& a) const { return fmt::format("Remove({})", quoted_for_log(a.name)); }
     std::string operator()(const npc_action::Storage& a) const {
       return fmt::format("Storage({}, {})", a.row, a.mode);
     }

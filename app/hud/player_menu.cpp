@@ -36,8 +36,6 @@ const EntryLook& look_of(PlayerMenuAction action) {
   return kEntries[index];
 }
 
-float text_px(float size, float s) { return std::max(std::round(size * s), 9.0f); }
-
 }  // namespace
 
 std::string_view player_menu_action_name(PlayerMenuAction action) { return look_of(action).name; }
@@ -114,10 +112,10 @@ void draw_player_menu(UiCtx& ui, const SidePanelModel& model, const world::World
   if (first != model.regions.end()) {
     const world::WorldObject* target = world.find(static_cast<uint32_t>(first->action.id));
     if (const std::optional<std::string_view> name = target ? target->name() : std::nullopt)
-      draw_shadowed_text(ui, *name, rect.x + 10 * s, rect.y + 7 * s, text_px(14, s), 1, 0xFFA36B);
+      draw_shadowed_text(ui, *name, rect.x + 10 * s, rect.y + 7 * s, ui_text_px(14, s), 1, 0xFFA36B);
   }
 
-  const float size = text_px(13, s);
+  const float size = ui_text_px(13, s);
   for (const PanelHitRegion& region : model.regions) {
     if (region.action.tag != PanelActionTag::PlayerMenuChoice) continue;
     const UiRect& r = region.rect;

@@ -23,8 +23,6 @@ namespace {
 constexpr size_t kShownSlots = 12;  // four columns, three rows
 constexpr uint32_t kEmptyRim = 0x2C2244;
 
-float text_px(float n, float s) { return std::max(std::round(n * s), 9.0f); }
-
 struct Column {
   float x = 0;  // design pixels from the window's left
   bool own = false;
@@ -99,7 +97,7 @@ void draw_trade_window(UiCtx& ui, const FrameLayout& layout, const TradeSession&
   const auto px = static_cast<float>(pointer_x), py = static_cast<float>(pointer_y);  // the pointer as f32
   draw_window_panel(ui.renderer, window, s);
   draw_shadowed_text(ui, fmt::format("Trading with {}", trade.partner), window.x + 20 * s, window.y + 16 * s,
-                     text_px(18, s), 1, 0xF1ECFF);
+                     ui_text_px(18, s), 1, 0xF1ECFF);
 
   const Column columns[] = {
       {20, true, "Your offer", &trade.my_items, &trade.my_offer, own_trade_status(trade)},
@@ -108,7 +106,7 @@ void draw_trade_window(UiCtx& ui, const FrameLayout& layout, const TradeSession&
   std::optional<uint16_t> tooltip_item;
   for (const Column& column : columns) {
     const float x = window.x + column.x * s;
-    draw_shadowed_text(ui, column.heading, x, window.y + 48 * s, text_px(13, s), 1, kTradeNeutral);
+    draw_shadowed_text(ui, column.heading, x, window.y + 48 * s, ui_text_px(13, s), 1, kTradeNeutral);
     for (size_t i = 0; i < std::min(kShownSlots, column.items->size()); ++i) {
       const UiRect rect{x + 46 * s * static_cast<float>(i % 4), window.y + (70 + 46 * static_cast<float>(i / 4)) * s,
                         42 * s, 42 * s};
@@ -117,7 +115,7 @@ void draw_trade_window(UiCtx& ui, const FrameLayout& layout, const TradeSession&
               draw_trade_slot(ui, rect, (*column.items)[i], offered, column.own, s, px, py))
         tooltip_item = hovered;
     }
-    draw_shadowed_text(ui, column.status.text, x, window.y + 212 * s, text_px(12, s), 1, column.status.colour);
+    draw_shadowed_text(ui, column.status.text, x, window.y + 212 * s, ui_text_px(12, s), 1, column.status.colour);
   }
 
   for (const PanelHitRegion& region : model.regions) {
