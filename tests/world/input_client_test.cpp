@@ -43,7 +43,8 @@ TEST_F(WorldClient, HotkeysAtThePortalAndTheTooltipOfTheWornWand) {
     return r < 0x30 && g < 0x28 && b < 0x40 && b > g;
   };
   EXPECT_GT(count_pixels(*image, {880, 400, 1060, 520}, body), 12000u) << "the tooltip's body";
-  EXPECT_EQ(count_pixels(*image, {880, 560, 1060, 600}, body), 0u) << "grass below it";
+  // Just below it the field's grass again (its slimes wander further down).
+  EXPECT_EQ(count_pixels(*image, {880, 532, 1060, 548}, body), 0u) << "grass below it";
 }
 
 }  // namespace
