@@ -31,7 +31,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (!run.error_occurred) seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime() * unit_seconds(run.time_unit);
+      // With repetitions the median stands for the run (it comes after the repetitions, so it
+      // replaces the last one); the other aggregates are not times of a run.
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      seconds_[run.run_name.str()] = run.GetAdjustedCPUTime() * unit_seconds(run.time_unit);
     }
   }
 

@@ -46,7 +46,7 @@ void walk_route(App& app, MoveInput& input) {
   const world::World& world = *app.session->world;
   const world::WorldObject* player = world.player();
   if (!player) return;
-  const Point target = *app.walk_to_target;
+  const Point2d target = *app.walk_to_target;
   if (std::hypot(target.x - player->x, target.y - player->y) < 0.15) {
     if (app.walk_to_waypoints.empty()) {
       app.walk_to_target.reset();

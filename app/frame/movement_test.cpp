@@ -91,14 +91,14 @@ TEST_F(MovementTest, MouseScriptStartsOnTheMainMenuAndFiresInOrder) {
   app.menu.screen = Screen::MainMenu;
   step_movement_input(app, 1010);
   EXPECT_EQ(app.script_start_ms, 1010);
-  EXPECT_EQ(app.pointer, (Point{5, 6}));
+  EXPECT_EQ(app.pointer, (Point2d{5, 6}));
   EXPECT_TRUE(app.clicks.empty());
   step_movement_input(app, 1250);  // a slow frame: both entries of time 100 fire, in order
   EXPECT_EQ(app.clicks,
             (std::vector<QueuedClick>{{QueuedClick::kPress, 10, 20}, {QueuedClick::kRelease, 11, 21}}));
-  EXPECT_EQ(app.pointer, (Point{11, 21}));
+  EXPECT_EQ(app.pointer, (Point2d{11, 21}));
   step_movement_input(app, 1410);
-  EXPECT_EQ(app.pointer, (Point{30, 40}));
+  EXPECT_EQ(app.pointer, (Point2d{30, 40}));
   EXPECT_TRUE(app.mouse_script.empty());
 }
 
@@ -114,15 +114,15 @@ TEST_F(MovementTest, WalkToReachesEachWaypointWithinTheTolerance) {
   enter_game();
   app.session->camera_angle = 0.8;
   player().x = 10.5, player().y = 10.5;
-  app.walk_to_target = Point{10.55, 10.5};  // already within 0.15: skipped without moving
+  app.walk_to_target = Point2d{10.55, 10.5};  // already within 0.15: skipped without moving
   app.walk_to_waypoints = {{13.5, 12.0}, {9.0, 12.0}};
   const MoveInput first = step_movement_input(app, 10);
   EXPECT_EQ(first.move_x, 0);
-  EXPECT_EQ(app.walk_to_target, (Point{13.5, 12.0}));
+  EXPECT_EQ(app.walk_to_target, (Point2d{13.5, 12.0}));
 
-  std::vector<Point> reached;
+  std::vector<Point2d> reached;
   for (uint32_t frame = 0; frame < 400 && app.walk_to_target; ++frame) {
-    const Point target = *app.walk_to_target;
+    const Point2d target = *app.walk_to_target;
     const MoveInput input = step_movement_input(app, 20 + frame * 16);
     if (app.walk_to_target != target) {
       reached.push_back({player().x, player().y});
@@ -141,16 +141,16 @@ TEST_F(MovementTest, WalkToReachesEachWaypointWithinTheTolerance) {
 TEST_F(MovementTest, WalkToWaitsWhileAChangeOfWorldClearsTheWorld) {
   enter_game();
   app.session->world.reset();  // the new world's map information has not come yet
-  app.walk_to_target = Point{20, 20};
+  app.walk_to_target = Point2d{20, 20};
   EXPECT_EQ(step_movement_input(app, 10).move_x, 0);
-  EXPECT_EQ(app.walk_to_target, (Point{20, 20}));
+  EXPECT_EQ(app.walk_to_target, (Point2d{20, 20}));
 }
 
 TEST_F(MovementTest, WalkToWaitsForTheSayLinesAndAChangeOfWorld) {
   enter_game();
   app.say_given = true;
   app.say_lines = {"hello"};
-  app.walk_to_target = Point{20, 20};
+  app.walk_to_target = Point2d{20, 20};
   EXPECT_EQ(step_movement_input(app, 10).move_x, 0);
   app.say_lines.clear();
   EXPECT_EQ(step_movement_input(app, 20).move_x, 0) << "no change of world yet";
@@ -160,10 +160,10 @@ TEST_F(MovementTest, WalkToWaitsForTheSayLinesAndAChangeOfWorld) {
 
 TEST_F(MovementTest, WalkToWaitsWhileAChangeOfWorldHasNoMapYet) {
   enter_game();
-  app.walk_to_target = Point{20, 20};
+  app.walk_to_target = Point2d{20, 20};
   app.session->world.reset();
   EXPECT_EQ(step_movement_input(app, 10).move_x, 0);
-  EXPECT_EQ(app.walk_to_target, (Point{20, 20})) << "the route goes on in the next map";
+  EXPECT_EQ(app.walk_to_target, (Point2d{20, 20})) << "the route goes on in the next map";
 }
 
 TEST_F(MovementTest, HeldKeysIncludeTheCurrentHoldStep) {

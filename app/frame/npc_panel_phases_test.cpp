@@ -191,7 +191,7 @@ TEST_F(NpcPanelPhases, MembersLoadAndRankChangesGoToTheGameServer) {
   ASSERT_TRUE(settled());
   const auto& members = std::get<npc_panel::Members>(app.npc_panel.kind);
   ASSERT_TRUE(members.list);
-  EXPECT_EQ(members.list->name, "Lanternwardens");
+  EXPECT_EQ(members.list->guild_name, "Lanternwardens");
   EXPECT_EQ(members.page, 0u);  // a short list is shown from its first page
   ASSERT_FALSE(members.list->members.empty());
 

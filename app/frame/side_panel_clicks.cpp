@@ -45,7 +45,7 @@ struct ClickStep {
     app.pending_press.reset();
   }
 
-  void break_down(const Point& point) const {
+  void break_down(const Point2d& point) const {
     const PanelSlot* slot = slot_at(model, point.x, point.y);
     if (!app.ctrl || !slot || slot->item < 1) return;
     if (slot->kind != PanelSlotKind::Inventory && slot->kind != PanelSlotKind::Container) return;
@@ -219,7 +219,7 @@ void run_side_panel_clicks(App& app, FrameValues& frame) {
   }
   const ClickStep step{app, *frame.panel_model, frame.layout, static_cast<int32_t>(frame.clock.now_ms)};
   step.start_drag();
-  for (const Point& point : std::exchange(app.right_clicks, {})) step.break_down(point);
+  for (const Point2d& point : std::exchange(app.right_clicks, {})) step.break_down(point);
   for (const QueuedClick& click : std::exchange(app.clicks, {}))
     app.left_down_on_world = step.event(click) == Press::ToWorld;
   step.carry_out(frame);

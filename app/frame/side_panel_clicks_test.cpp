@@ -49,24 +49,24 @@ struct SidePanelClicks : testing::GameFrameFixture {
     step(now, [](SidePanelModel&) {});
   }
 
-  Point centre(PanelSlotKind kind, uint8_t slot) {
+  Point2d centre(PanelSlotKind kind, uint8_t slot) {
     build_side_panel_model(app, frame);
     for (const PanelSlot& s : frame.panel_model->slots)
       if (s.kind == kind && s.slot == slot) return {s.rect.x + s.rect.w / 2, s.rect.y + s.rect.h / 2};
     ADD_FAILURE() << "no such slot";
     return {};
   }
-  void press(Point p) {
+  void press(Point2d p) {
     app.pointer = p;
     app.clicks.push_back({QueuedClick::kPress, p.x, p.y});
   }
-  void release(Point p) {
+  void release(Point2d p) {
     app.pointer = p;
     app.clicks.push_back({QueuedClick::kRelease, p.x, p.y});
   }
   // Press on `from`, move to `to` (the drag starts on the next frame), release there.
   template <class Tweak>
-  void drag(Point from, Point to, uint32_t now, Tweak tweak) {
+  void drag(Point2d from, Point2d to, uint32_t now, Tweak tweak) {
     press(from);
     step(now, tweak);
     app.pointer = to;
@@ -75,7 +75,7 @@ struct SidePanelClicks : testing::GameFrameFixture {
     release(to);
     step(now + 40, tweak);
   }
-  void drag(Point from, Point to, uint32_t now) {
+  void drag(Point2d from, Point2d to, uint32_t now) {
     drag(from, to, now, [](SidePanelModel&) {});
   }
 
@@ -117,7 +117,7 @@ TEST_F(SidePanelClicks, TwoPressesUseTheItemWithin349MsAndNotAt350) {
                         world::CharacterChoice{world::CharacterChoice::Load{testing::kCharId}}, network.opener());
     app.last_click.reset();
     enter_with({int_stat(12, kScroll)});
-    const Point slot = centre(PanelSlotKind::Inventory, 4);
+    const Point2d slot = centre(PanelSlotKind::Inventory, 4);
     press(slot);
     release(slot);
     step(1000);
@@ -132,7 +132,7 @@ TEST_F(SidePanelClicks, TwoPressesUseTheItemWithin349MsAndNotAt350) {
 
 TEST_F(SidePanelClicks, ADoubleClickedPotionIsStoredBelowTheCapAndRefusedAtIt) {
   enter_with({int_stat(12, kHealthPotion), int_stat(65, 5)});
-  const Point slot = centre(PanelSlotKind::Inventory, 4);
+  const Point2d slot = centre(PanelSlotKind::Inventory, 4);
   const auto double_click = [&](uint32_t now) {
     press(slot);
     release(slot);

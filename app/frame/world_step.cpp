@@ -178,7 +178,7 @@ void step_world(Game& game, const FrameClock& clock, const MoveInput& move, cons
   if (!game.world) return;
   world::World& world = *game.world;
   const auto now = static_cast<int32_t>(clock.now_ms);
-  const world::MoveInput input{move.move_x, move.move_y, game.camera_angle};
+  const world::WalkInput input{move.move_x, move.move_y, game.camera_angle};
   if (const auto moved = world.update(now, clock.dt_ms, input, defs)) {
     game.session.record_position(static_cast<float>(moved->first), static_cast<float>(moved->second), now);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/ui.hpp"
+#include "net/fame_replies.hpp"
 #include "hud/npc_kind.hpp"
 
 namespace qlm::data {
@@ -30,18 +31,6 @@ struct MarketWindow;
 
 enum class NpcField : uint8_t { Name = 0, GuildName = 1 };
 
-struct GuildMember {
-  std::string name;
-  int64_t last_seen = 0;
-  int32_t rank = 0;
-  int32_t fame = 0;
-  bool operator==(const GuildMember&) const = default;
-};
-struct GuildMembersReply {
-  std::string name;  // the guild's
-  std::vector<GuildMember> members;  // in the reply's order
-  bool operator==(const GuildMembersReply&) const = default;
-};
 struct PotionStorageReply {
   std::vector<int32_t> counts;  // at most 8, one per storage row
   int32_t capacity = 50;
@@ -67,7 +56,7 @@ struct Board {
   std::optional<std::string> message{};
 };
 struct Members {
-  std::optional<GuildMembersReply> list{};  // none while loading
+  std::optional<net::GuildMemberList> list{};  // none while loading
   std::optional<std::string> message{};
   uint32_t page = 0;  // pages of 10 members, from 0
 };

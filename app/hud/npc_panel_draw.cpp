@@ -106,7 +106,7 @@ std::string_view title_of(const NpcPanelKind& kind) {
     std::string_view operator()(const npc_panel::LeaveGuild&) const { return "Leave the guild"; }
     std::string_view operator()(const npc_panel::Board&) const { return "Guild board"; }
     std::string_view operator()(const npc_panel::Members& m) const {
-      return m.list ? std::string_view(m.list->name) : "Guild members";
+      return m.list ? std::string_view(m.list->guild_name) : "Guild members";
     }
     std::string_view operator()(const npc_panel::Storage&) const { return "Potion storage"; }
   };
@@ -220,12 +220,12 @@ void draw_members(PanelDraw& d, const npc_panel::Members& members) {
   d.text("NAME", d.x + 20 * k, d.y + 54 * k, 10.5f, kBold, ui_colour::kHint);
   d.text("RANK", d.x + 170 * k, d.y + 54 * k, 10.5f, kBold, ui_colour::kHint);
   d.text("FAME", d.x + 260 * k, d.y + 54 * k, 10.5f, kBold, ui_colour::kHint);
-  const std::vector<GuildMember>& list = members.list->members;
+  const std::vector<net::GuildMember>& list = members.list->members;
   const float q = d.size(12.5f);
   for (uint32_t i = 0; i < kMembersPerPage; ++i) {
     const uint64_t index = uint64_t{members.page} * kMembersPerPage + i;
     if (index >= list.size()) break;
-    const GuildMember& member = list[index];
+    const net::GuildMember& member = list[index];
     const float row_y = d.y + 74 * k + 30 * k * static_cast<float>(i);
     if (i % 2 == 0) draw_rounded_rect(d.ui.renderer, {d.x + 14 * k, row_y, d.w - 28 * k, 28 * k}, 4 * k, 0xFFFFFF,
                                       0.03f, 0xFFFFFF, 0.03f);

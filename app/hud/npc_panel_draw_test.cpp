@@ -43,7 +43,7 @@ TEST_F(NpcPanelDraw, ThePanelIsCentredAndShrinksToTheWindowButNeverGrowsPastTheS
 
 TEST_F(NpcPanelDraw, SizesFollowWhatIsShown) {
   const auto members = [](size_t n) {
-    GuildMembersReply reply;
+    net::GuildMemberList reply;
     reply.members.resize(n);
     return NpcPanelKind(npc_panel::Members{.list = reply});
   };

@@ -37,7 +37,7 @@ void type_into_board(std::string& edit, KeyIndex key, const std::optional<std::s
   } else if (text) {
     edit += *text;
   }
-  for (size_t n = base::code_point_count(edit); n > max_board_chars; --n) drop_last_character(edit);
+  for (size_t n = base::code_point_count(edit); n > kMaxBoardChars; --n) drop_last_character(edit);
 }
 
 struct KeyOnPanel {
@@ -80,7 +80,7 @@ void apply_members_hit(npc_panel::Members& members, const NpcHit& hit, int32_t m
     return;
   }
   if (!members.list || hit.member >= n) return;
-  const GuildMember& member = members.list->members[hit.member];
+  const net::GuildMember& member = members.list->members[hit.member];
   if (hit.kind == NpcHitKind::Promote) {
     actions.push_back(npc_action::ChangeRank{member.name, std::min(my_rank, member.rank + 10)});
   } else if (hit.kind == NpcHitKind::Demote) {

@@ -47,7 +47,7 @@ using NpcAction = std::variant<npc_action::Reskin, npc_action::ChooseName, npc_a
 
 inline constexpr size_t kMaxNameChars = 10;
 inline constexpr size_t kMaxGuildNameChars = 20;
-inline constexpr size_t max_board_chars = 1024;
+inline constexpr size_t kMaxBoardChars = 1024;
 
 // The action as its log line shows it: the variant's name, then its values in parentheses
 // ("ChangeRank(\"Ann\", 20)", "Renounce").

@@ -120,7 +120,7 @@ TEST_F(NpcPanelInput, TheBoardEditIsCappedAndSaveAsksForTheEditedText) {
   press({.kind = NpcHitKind::EditBoard});
   type_text(std::string(1000, 'a') + "ééééééééééééééééééééééééééééééé");
   auto& board = std::get<npc_panel::Board>(panel.kind);
-  EXPECT_EQ(base::code_point_count(*board.edit), max_board_chars);
+  EXPECT_EQ(base::code_point_count(*board.edit), kMaxBoardChars);
   press({.kind = NpcHitKind::Submit});
   ASSERT_EQ(actions.size(), 1u);
   EXPECT_EQ(std::get<npc_action::SaveBoard>(actions[0]).board, *board.edit);
@@ -138,8 +138,8 @@ TEST_F(NpcPanelInput, OnlyOfficersGetTheBoardButtons) {
 }
 
 npc_panel::Members members_of(std::vector<std::pair<std::string, int32_t>> ranks) {
-  GuildMembersReply reply{"Owls", {}};
-  for (auto& [name, rank] : ranks) reply.members.push_back({name, 0, rank, 0});
+  net::GuildMemberList reply{"Owls", {}};
+  for (auto& [name, rank] : ranks) reply.members.push_back({name, rank, 0, 0});
   return npc_panel::Members{.list = reply};
 }
 

@@ -52,13 +52,9 @@ void apply_members_reply(NpcPanel& panel, base::Result<net::GuildMemberList> mem
     shown->message = members.error().text;
     return;
   }
-  GuildMembersReply list{std::move(members->guild_name), {}};
-  for (net::GuildMember& m : members->members) {
-    list.members.push_back(GuildMember{std::move(m.name), m.last_seen, m.rank, m.fame});
-  }
-  const size_t n = std::max<size_t>(list.members.size(), 1);
+  const size_t n = std::max<size_t>(members->members.size(), 1);
   shown->page = std::min<uint32_t>(shown->page, static_cast<uint32_t>((n - 1) / 10));
-  shown->list = std::move(list);
+  shown->list = std::move(*members);
   shown->message.reset();
 }
 

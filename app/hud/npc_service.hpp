@@ -14,7 +14,6 @@
 #include "net/reply_slot.hpp"
 
 namespace qlm::net {
-struct GuildMemberList;
 struct IntListReply;
 }  // namespace qlm::net
 

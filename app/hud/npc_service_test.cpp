@@ -21,8 +21,8 @@ TEST(NpcService, AShrinkingMemberListMovesALaterPageToTheFirst) {
   auto& shown = std::get<npc_panel::Members>(panel.kind);
   EXPECT_EQ(shown.page, 2u);
   ASSERT_TRUE(shown.list);
-  EXPECT_EQ(shown.list->name, "Owls");
-  EXPECT_EQ(shown.list->members[3], (GuildMember{"m3", 99, 10, 5}));
+  EXPECT_EQ(shown.list->guild_name, "Owls");
+  EXPECT_EQ(shown.list->members[3], (net::GuildMember{"m3", 10, 5, 99}));
   apply_members_reply(panel, members(8));
   EXPECT_EQ(shown.page, 0u);
   apply_members_reply(panel, members(0));

@@ -103,8 +103,8 @@ struct App : FrameEndState {
   std::vector<std::string> args;
 
   // Test hooks.
-  std::optional<Point> walk_to_target;
-  std::vector<Point> walk_to_waypoints;
+  std::optional<Point2d> walk_to_target;
+  std::vector<Point2d> walk_to_waypoints;
   AimHook aim;
   std::vector<HoldStep> hold_schedule;
   std::vector<std::string> say_lines;
@@ -160,11 +160,11 @@ struct App : FrameEndState {
   // Input queues, filled by the event handler and drained by the frame driver.
   std::vector<KeyIndex> pressed_keys;
   std::vector<std::string> chat_texts;
-  std::vector<Point> right_clicks;
+  std::vector<Point2d> right_clicks;
   std::vector<QueuedClick> clicks;
   std::vector<QueuedKey> menu_keys;
   std::set<KeyIndex> held_keys;
-  Point pointer;
+  Point2d pointer;
   float wheel = 0;
   bool alt = false, shift = false, ctrl = false;
   bool pointer_hidden = false;

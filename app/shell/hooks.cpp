@@ -32,7 +32,7 @@ std::vector<std::string_view> split_all(std::string_view text, std::string_view 
   }
 }
 
-std::optional<Point> parse_point(std::string_view text, bool trim) {
+std::optional<Point2d> parse_point(std::string_view text, bool trim) {
   const auto halves = split_first(text, ",");
   if (!halves) return std::nullopt;
   auto [x_text, y_text] = *halves;
@@ -42,7 +42,7 @@ std::optional<Point> parse_point(std::string_view text, bool trim) {
   }
   const auto x = parse_decimal_f64(x_text), y = parse_decimal_f64(y_text);
   if (!x || !y) return std::nullopt;
-  return Point{*x, *y};
+  return Point2d{*x, *y};
 }
 
 }  // namespace
@@ -55,10 +55,10 @@ std::optional<std::string_view> arg_value_after(Args args, std::string_view name
 
 bool has_arg(Args args, std::string_view name) { return std::find(args.begin(), args.end(), name) != args.end(); }
 
-std::optional<Point> next_walk_to_point(std::string_view piece) { return parse_point(piece, true); }
+std::optional<Point2d> next_walk_to_point(std::string_view piece) { return parse_point(piece, true); }
 
-std::vector<Point> parse_walk_to(Args args) {
-  std::vector<Point> points;
+std::vector<Point2d> parse_walk_to(Args args) {
+  std::vector<Point2d> points;
   const auto value = arg_value_after(args, "--walk-to");
   if (!value) return points;
   for (std::string_view piece : split_all(*value, ";")) {
@@ -113,7 +113,7 @@ std::vector<std::string> parse_say_option(Args args) {
   return lines;
 }
 
-std::optional<Point> parse_mouse_option(Args args) {
+std::optional<Point2d> parse_mouse_option(Args args) {
   const auto value = arg_value_after(args, "--mouse");
   return value ? parse_point(*value, false) : std::nullopt;
 }

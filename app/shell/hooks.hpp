@@ -22,10 +22,11 @@ namespace qlm::app {
 
 using Args = std::span<const std::string>;
 
-struct Point {
+// A position in window pixels or in world squares, as the field holding it says.
+struct Point2d {
   double x = 0;
   double y = 0;
-  bool operator==(const Point&) const = default;
+  bool operator==(const Point2d&) const = default;
 };
 
 struct AimHook {
@@ -67,9 +68,9 @@ std::optional<std::string_view> arg_value_after(Args args, std::string_view name
 bool has_arg(Args args, std::string_view name);
 
 // --walk-to: points "x,y" separated by ";", each half trimmed; bad points left out.
-std::vector<Point> parse_walk_to(Args args);
+std::vector<Point2d> parse_walk_to(Args args);
 // One piece of --walk-to as a point, or none.
-std::optional<Point> next_walk_to_point(std::string_view piece);
+std::optional<Point2d> next_walk_to_point(std::string_view piece);
 
 // --hold: the next valid step from argument `cursor` on, which moves past the option's value;
 // none at the end of the list.
@@ -82,7 +83,7 @@ std::optional<KeyIndex> hold_key_by_name(std::string_view name);
 std::vector<std::string> parse_say_option(Args args);
 
 // --mouse: "X,Y" with untrimmed decimal numbers.
-std::optional<Point> parse_mouse_option(Args args);
+std::optional<Point2d> parse_mouse_option(Args args);
 
 // --mouse-script: the next valid entry "kind@time:x,y" of `script` from byte `pos` on (entries
 // separated by ";", trimmed); `pos` moves past it. None at the end.

@@ -87,7 +87,7 @@ TEST(Numbers, ReadLikeTheStandardReaders) {
 TEST(WalkTo, ReadsTrimmedPointsAndLeavesBadOnesOut) {
   struct Case {
     std::vector<std::string> args;
-    std::vector<Point> points;
+    std::vector<Point2d> points;
   };
   const Case cases[] = {
       {argv({"--walk-to", "1,2"}), {{1, 2}}},
@@ -132,7 +132,7 @@ TEST(Say, SplitsAtDoubleSemicolonsAndDropsEmptyLines) {
 }
 
 TEST(Mouse, PartsAreNotTrimmed) {
-  EXPECT_EQ(parse_mouse_option(argv({"--mouse", "10,20.5"})), (Point{10, 20.5}));
+  EXPECT_EQ(parse_mouse_option(argv({"--mouse", "10,20.5"})), (Point2d{10, 20.5}));
   EXPECT_EQ(parse_mouse_option(argv({"--mouse", "10, 20"})), std::nullopt);
   EXPECT_EQ(parse_mouse_option(argv({"--mouse", "10"})), std::nullopt);
   EXPECT_EQ(parse_mouse_option(argv({"--mouse"})), std::nullopt);

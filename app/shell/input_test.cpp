@@ -311,7 +311,7 @@ TEST_F(InputTest, ClicksAreQueuedAtTheStoredPointer) {
   handle_pointer_moved(app, {99, 99});
   handle_button(app, {ButtonEvent::Button::Left, false});
   EXPECT_EQ(app.clicks, (std::vector<QueuedClick>{{QueuedClick::kPress, 10, 20}, {QueuedClick::kRelease, 10, 20}}));
-  EXPECT_EQ(app.right_clicks, std::vector<Point>{(Point{10, 20})});
+  EXPECT_EQ(app.right_clicks, std::vector<Point2d>{(Point2d{10, 20})});
 }
 
 TEST_F(InputTest, TheClockWrapsAsA32BitCountPastTwoToThe31Milliseconds) {

@@ -27,12 +27,12 @@ void read_test_hooks(App& app) {
   app.hold_schedule = parse_hold_steps(args);
   app.say_lines = parse_say_option(args);
   app.say_given = !app.say_lines.empty();
-  std::vector<Point> walk = parse_walk_to(args);
+  std::vector<Point2d> walk = parse_walk_to(args);
   if (!walk.empty()) {
     app.walk_to_target = walk.front();
     app.walk_to_waypoints.assign(walk.begin() + 1, walk.end());
   }
-  const std::optional<Point> mouse = parse_mouse_option(args);
+  const std::optional<Point2d> mouse = parse_mouse_option(args);
   if (mouse) app.pointer = *mouse;
   app.mouse_script = load_mouse_script(args);
   app.pointer_scripted = mouse.has_value() || !app.mouse_script.empty();

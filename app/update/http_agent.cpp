@@ -32,12 +32,12 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-struct HttpAgent::Handle {
+struct UpdaterHttpAgent::Handle {
   net::CurlTransferHandle transfer;
   ~Handle() { transfer.destroy(); }
 };
 
-HttpAgent::HttpAgent(std::shared_ptr<const net::TlsClientConfig> tls, std::shared_ptr<base::StopSignal> stop)
+UpdaterHttpAgent::UpdaterHttpAgent(std::shared_ptr<const net::TlsClientConfig> tls, std::shared_ptr<base::StopSignal> stop)
     : tls_(tls ? std::move(tls) : net::tls_client_config()),
       stop_(std::move(stop)),
       handle_(std::make_unique<Handle>()) {
@@ -45,9 +45,9 @@ HttpAgent::HttpAgent(std::shared_ptr<const net::TlsClientConfig> tls, std::share
   handle_->transfer = net::CurlTransferHandle::create();
 }
 
-HttpAgent::~HttpAgent() = default;
+UpdaterHttpAgent::~UpdaterHttpAgent() = default;
 
-base::Result<std::string> HttpAgent::get(const std::string& url, uint64_t max_bytes) {
+base::Result<std::string> UpdaterHttpAgent::get(const std::string& url, uint64_t max_bytes) {
   CURL* curl = handle_->transfer.easy;
   if (!handle_->transfer.valid())
     return base::Error{fmt::format("{}: the HTTP client could not be created", url)};

@@ -20,14 +20,14 @@ class TlsClientConfig;
 
 namespace qlm::app {
 
-class HttpAgent {
+class UpdaterHttpAgent {
  public:
   // `tls` null: the process-wide configuration; `stop` null: transfers run to their end.
-  explicit HttpAgent(std::shared_ptr<const net::TlsClientConfig> tls = nullptr,
+  explicit UpdaterHttpAgent(std::shared_ptr<const net::TlsClientConfig> tls = nullptr,
                      std::shared_ptr<base::StopSignal> stop = nullptr);
-  ~HttpAgent();
-  HttpAgent(const HttpAgent&) = delete;
-  HttpAgent& operator=(const HttpAgent&) = delete;
+  ~UpdaterHttpAgent();
+  UpdaterHttpAgent(const UpdaterHttpAgent&) = delete;
+  UpdaterHttpAgent& operator=(const UpdaterHttpAgent&) = delete;
 
   // The whole body of a GET (status below 400 after redirects), or an error text: "{url}: not
   // published" for a 404, else "{url}: {reason}". A body longer than `max_bytes` is an error.
@@ -41,7 +41,7 @@ class HttpAgent {
 };
 
 // The release service's answer at `url`, as the cycle asks for it.
-inline base::Result<std::string> http_get_bytes(HttpAgent& agent, const std::string& url,
+inline base::Result<std::string> http_get_bytes(UpdaterHttpAgent& agent, const std::string& url,
                                                 uint64_t max_bytes) {
   return agent.get(url, max_bytes);
 }

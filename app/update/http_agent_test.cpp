@@ -32,7 +32,7 @@ TestHttpResponse answer(const TestHttpRequest& request) {
 
 struct Agent : ::testing::Test {
   std::unique_ptr<TestHttpServer> server = TestHttpServer::start(answer).value();
-  HttpAgent agent;
+  UpdaterHttpAgent agent;
   std::string url(const std::string& path) const { return server->base_url() + path; }
 };
 
@@ -84,7 +84,7 @@ TEST_F(Agent, ARedirectNeverLeavesHttpsForPlainHttp) {
       },
       {qlm::testpeer::TestTlsFiles{certificates->cert_file, certificates->key_file}});
   ASSERT_TRUE(secure) << secure.error().text;
-  HttpAgent trusting(qlm::net::build_tls_client_config(certificates->ca_file.string()));
+  UpdaterHttpAgent trusting(qlm::net::build_tls_client_config(certificates->ca_file.string()));
   EXPECT_EQ(trusting.get((*secure)->base_url() + "/up", 1000).value_or(""), "secure bytes");
   EXPECT_FALSE(trusting.get((*secure)->base_url() + "/down", 1000));
   EXPECT_EQ(server->requests().size(), 0u);  // the plain server was never asked

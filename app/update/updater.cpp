@@ -141,7 +141,7 @@ void Updater::run_cycle() {
   }
 }
 
-base::Result<Release> Updater::fetch_release(HttpAgent& agent) {
+base::Result<Release> Updater::fetch_release(UpdaterHttpAgent& agent) {
   const std::string platform_path = fmt::format("{}/latest.json", task_.platform);
   base::Result<std::string> manifest =
       http_get_bytes(agent, fmt::format("{}{}", task_.base_url, platform_path), kManifestLimit);
@@ -152,7 +152,7 @@ base::Result<Release> Updater::fetch_release(HttpAgent& agent) {
   return release::verify_release(*manifest, base::decode_utf8_lossy(*signature), task_.public_key_hex);
 }
 
-base::Status Updater::stage(HttpAgent& agent, const FileEntry& entry, const fs::path& staged) {
+base::Status Updater::stage(UpdaterHttpAgent& agent, const FileEntry& entry, const fs::path& staged) {
   const std::string path_text = base::escape_for_log(entry.path);
   base::Result<std::string> blob =
       http_get_bytes(agent, fmt::format("{}blobs/{}.gz", task_.base_url, entry.sha256), blob_limit(entry));
@@ -209,7 +209,7 @@ base::Status Updater::cycle() {
   // hand-over may be starting from the folder right now.
   remove_old_files(task_.install_dir);
 
-  HttpAgent agent(task_.tls, task_.stop);
+  UpdaterHttpAgent agent(task_.tls, task_.stop);
   base::Result<Release> verified = fetch_release(agent);
   if (!verified) return verified.take_error();
   const Release& release = *verified;

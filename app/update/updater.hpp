@@ -31,7 +31,7 @@ class TlsClientConfig;
 
 namespace qlm::app {
 
-class HttpAgent;
+class UpdaterHttpAgent;
 
 // The release folder of this build's platform.
 #ifdef _WIN32
@@ -84,9 +84,9 @@ class Updater {
 
  private:
   base::Status cycle();
-  base::Result<release::Release> fetch_release(HttpAgent& agent);
+  base::Result<release::Release> fetch_release(UpdaterHttpAgent& agent);
   // Downloads, decompresses and checks one file, and writes it to its staged path.
-  base::Status stage(HttpAgent& agent, const release::FileEntry& entry, const std::filesystem::path& staged);
+  base::Status stage(UpdaterHttpAgent& agent, const release::FileEntry& entry, const std::filesystem::path& staged);
   // Moves one staged file into place, moving aside a target that cannot be replaced.
   base::Status install(const release::FileEntry& entry, const std::filesystem::path& staged,
                        const std::filesystem::path& target);

@@ -68,12 +68,14 @@ struct GuildMember {
   int32_t rank = 0;
   int32_t fame = 0;
   int64_t last_seen = 0;
+  bool operator==(const GuildMember&) const = default;
 };
 
 // "/guild/listMembers".
 struct GuildMemberList {
   std::string guild_name;  // attribute name of the root, unchanged
-  std::vector<GuildMember> members;
+  std::vector<GuildMember> members;  // in the reply's order
+  bool operator==(const GuildMemberList&) const = default;
 };
 
 // The potion storage ("/account/grabPotions"): at most eight stored amounts and their limit.

@@ -174,7 +174,7 @@ void World::animate(WorldObject& object, const std::vector<data::AnimationDef>& 
   }
 }
 
-std::optional<std::pair<double, double>> World::update(int32_t now, int32_t step, const MoveInput& input,
+std::optional<std::pair<double, double>> World::update(int32_t now, int32_t step, const WalkInput& input,
                                                        const data::Definitions& defs) {
   for (auto& [id, object] : objects) {
     const data::ObjectDef* def = defs.object(object.type);

@@ -52,7 +52,7 @@ struct MovementTest : ::testing::Test {
     world.objects.at(7).stats[stat::kConditions2] = static_cast<int32_t>(bit >> 32);
   }
   std::optional<std::pair<double, double>> walk(double x, double y, int32_t step = 10, double camera = 0) {
-    return world.update(1000, step, MoveInput{x, y, camera}, defs());
+    return world.update(1000, step, WalkInput{x, y, camera}, defs());
   }
 };
 

@@ -90,7 +90,7 @@ struct WorldObject {
 };
 
 // Held movement keys (-1, 0 or 1 on each axis) and the camera angle in radians.
-struct MoveInput {
+struct WalkInput {
   double x = 0, y = 0;
   double camera_angle = 0;
 };
@@ -152,7 +152,7 @@ class World {
 
   // Movement and collision. `update` is the per-frame step of every object and of the player;
   // it gives the player's new position when the player's object moved.
-  std::optional<std::pair<double, double>> update(int32_t now, int32_t step, const MoveInput& input,
+  std::optional<std::pair<double, double>> update(int32_t now, int32_t step, const WalkInput& input,
                                                   const data::Definitions& defs);
   std::pair<double, double> resolve_move(double x0, double y0, double x1, double y1,
                                          const data::Definitions& defs) const;

@@ -196,7 +196,7 @@ class Exerciser {
       }
       case 2:
       case 3: {
-        const MoveInput input{double(int32_t(below(3)) - 1), double(int32_t(below(3)) - 1),
+        const WalkInput input{double(int32_t(below(3)) - 1), double(int32_t(below(3)) - 1),
                               below(628) / 100.0};
         if (auto moved = w.update(now, int32_t(below(201)), input, defs_)) {
           const int32_t sx = square_of(moved->first), sy = square_of(moved->second);
