@@ -69,7 +69,7 @@ TEST_F(EmoteText, FramesAdvanceEvery100Milliseconds) {
 TEST_F(EmoteText, TextWithoutEmotesIsAPlainRun) {
   const TextStyle style{14, 0xFFFFFF, 0};
   draw_text_with_emotes(sprites, fonts, glyphs, *renderer, "two  spaces :CAT:", 3.6f, 10, style, 0);
-  const auto with_emote_path = renderer->instances;
+  const std::vector<render::Instance> with_emote_path = renderer->instances;
   renderer->begin_frame();
   draw_text_run(glyphs, fonts, *renderer, "two  spaces :CAT:", 3.6f, 10, style);
   ASSERT_EQ(renderer->instances.size(), with_emote_path.size());

@@ -128,7 +128,7 @@ TEST_F(PassFixture, ARepeatedPassDrawsWhatAFreshOneDraws) {
   world.set_tile(5, 3, 2);
   const ViewCamera camera = flat(3, 2);
   const auto drawn = [&] {
-    return std::pair{renderer->instances, renderer->batches};
+    return std::pair{std::vector<render::Instance>(renderer->instances), renderer->batches};
   };
   const auto fresh = [&](int32_t now) {  // the whole pass, on the same tiles and atlas
     cache.last_pass.valid = false;

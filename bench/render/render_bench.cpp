@@ -1,6 +1,6 @@
 // The CPU cost of one busy frame: 100,000 sprites spread over eight atlas pages pushed into the
-// frame lists, batched and uploaded (the null device copies the upload like a driver would),
-// against a plain memcpy of the same instance bytes.
+// frame lists, batched and uploaded (the records are written in place in the null device's buffer
+// memory, as in a driver's upload memory), against a plain memcpy of the same instance bytes.
 #include "render/gpu_null.hpp"
 #include "render/renderer.hpp"
 

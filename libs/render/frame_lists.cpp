@@ -1,17 +1,15 @@
 // Filling the frame lists: sprites, triangles and solid rectangles, merged into batches.
 #include "render/renderer.hpp"
 
+#include <bit>
+#include <cstring>
+
 namespace qlm::render {
 
-// For a power-of-two page the reciprocal gives the very same floats as the division, and is much
-// cheaper per sprite.
-Renderer::PageUnits::PageUnits(uint32_t page_size)
-    : size(static_cast<float>(page_size)),
-      inverse(1.0f / size),
-      exact_inverse(page_size != 0 && (page_size & (page_size - 1)) == 0) {}
+uint32_t grown_capacity(size_t n) { return static_cast<uint32_t>(std::bit_ceil(std::max<size_t>(n, 1))); }
 
 void Renderer::begin_frame() {
-  instances.clear();
+  instances.size_ = 0;
   vertices.clear();
   batches.clear();
   world_marker.reset();
@@ -31,17 +29,37 @@ void Renderer::open_batch(uint32_t key, BatchKind kind, uint32_t first, uint32_t
   open_batch_ = key;
 }
 
+void Renderer::grow_instances(size_t more) {
+  const uint32_t capacity = grown_capacity(size_t{instances.size_} + more);
+  const gpu::Buffer grown = device->create_buffer(
+      {"instances", uint64_t{capacity} * sizeof(Instance), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+  auto* records = reinterpret_cast<Instance*>(device->bytes_to_fill(grown).data());
+  if (instances.size_ != 0) std::memcpy(records, instances.records_, size_t{instances.size_} * sizeof(Instance));
+  if (instance_buffer) device->destroy(instance_buffer);
+  instance_buffer = grown;
+  instance_capacity = capacity;
+  instances.records_ = records;
+  instances.capacity_ = capacity;
+}
+
+void Renderer::take_spare_instance() {
+  grow_instances(1);
+  instances.records_[instances.size_] = spare_instance_;
+}
+
 void Renderer::push_sprites(std::span<const Instance> records, uint16_t group) {
   if (records.empty()) return;
-  const auto first = static_cast<uint32_t>(instances.size());
-  instances.insert(instances.end(), records.begin(), records.end());
+  const uint32_t first = instances.size_;
+  if (records.size() > instances.capacity_ - first) grow_instances(records.size());
+  std::memcpy(instances.records_ + first, records.data(), records.size_bytes());
+  instances.size_ = first + static_cast<uint32_t>(records.size());
   merge_or_open_batch(BatchKind::Sprites, first, static_cast<uint32_t>(records.size()), group);
 }
 
 void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>& points, const std::array<Point, 3>& uvs,
                              const std::array<std::array<float, 4>, 3>& colours, bool repeat) {
-  const PageUnits& units = page_units_;
-  const std::array<float, 4> source{units(rect.x), units(rect.y), units(rect.w), units(rect.h)};
+  std::array<float, 4> source;
+  page_units(rect.x, rect.y, rect.w, rect.h, page_size_f_, source.data());
   const auto first = static_cast<uint32_t>(vertices.size());
   for (size_t k = 0; k < 3; ++k) {
     vertices.push_back(Vertex{{points[k].x, points[k].y},

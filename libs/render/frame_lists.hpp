@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace qlm::render {
 
@@ -25,6 +27,44 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 76 && offsetof(Instance, origin) == 16 && offsetof(Instance, uv) == 24 &&
               offsetof(Instance, mul) == 40 && offsetof(Instance, add) == 56 && offsetof(Instance, page) == 72);
+
+// The frame's sprite records, read-only to everyone but the renderer, which writes them in place in
+// the memory the GPU buffer is filled from. Not copyable, since a copy would alias that memory: take
+// a std::vector to keep them.
+class InstanceList {
+ public:
+  using value_type = Instance;
+  using size_type = size_t;
+  using const_iterator = const Instance*;
+  using iterator = const_iterator;
+
+  InstanceList() = default;
+  InstanceList(const InstanceList&) = delete;
+  InstanceList& operator=(const InstanceList&) = delete;
+  InstanceList(InstanceList&& other) noexcept { *this = std::move(other); }
+  InstanceList& operator=(InstanceList&& other) noexcept {
+    records_ = std::exchange(other.records_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Instance* data() const { return records_; }
+  const Instance* begin() const { return records_; }
+  const Instance* end() const { return records_ + size_; }
+  const Instance& operator[](size_t i) const { return records_[i]; }
+  const Instance& front() const { return records_[0]; }
+  const Instance& back() const { return records_[size_ - 1]; }
+  operator std::vector<Instance>() const { return {begin(), end()}; }
+
+ private:
+  friend struct Renderer;
+  Instance* records_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+};
 
 struct Vertex {
   std::array<float, 2> pos;

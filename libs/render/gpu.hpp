@@ -302,6 +302,11 @@ class Device {
 
   // Queue writes: ordered before any work submitted after them.
   virtual void write_buffer(Buffer buffer, uint64_t offset, std::span<const std::byte> data) = 0;
+  // A buffer filled in place, so its records are written once: the CPU writes the returned bytes
+  // (the whole buffer, valid until it is destroyed) and commit_bytes makes the first `size` of them
+  // the buffer's contents for work submitted after it.
+  virtual std::span<std::byte> bytes_to_fill(Buffer buffer) = 0;
+  virtual void commit_bytes(Buffer buffer, uint64_t size) = 0;
   // Writes w x h texels at (x, y) of mip level 0; rows of `bytes_per_row` bytes, top row first.
   virtual void write_texture(Texture texture, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                              std::span<const std::byte> data, uint32_t bytes_per_row) = 0;

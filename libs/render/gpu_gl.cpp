@@ -302,6 +302,24 @@ class GlDevice final : public Device {
                     data.data());
   }
 
+  // GL 3.3 cannot keep a buffer mapped while it draws, so the bytes are filled in a CPU copy that
+  // the commit hands to the driver in one piece.
+  std::span<std::byte> bytes_to_fill(Buffer buffer) override {
+    GlBuffer& b = buffers_.at(buffer.id);
+    if (b.cpu.size() != b.size) b.cpu.resize(b.size);
+    return b.cpu;
+  }
+  void commit_bytes(Buffer buffer, uint64_t size) override {
+    GlBuffer& b = buffers_.at(buffer.id);
+    if (size > b.cpu.size()) {
+      gpu_log().error("commit of {} bytes of a buffer filled to {}", size, b.cpu.size());
+      std::abort();
+    }
+    if (!b.name || size == 0) return;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, b.name);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(size), b.cpu.data());
+  }
+
   void write_texture(Texture texture, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                      std::span<const std::byte> data, uint32_t bytes_per_row) override {
     glBindTexture(GL_TEXTURE_2D, textures_.at(texture.id).name);
@@ -327,7 +345,7 @@ class GlDevice final : public Device {
   struct GlBuffer {
     GLuint name = 0;  // 0: a map-read buffer kept in memory
     uint64_t size = 0;
-    std::vector<std::byte> cpu;
+    std::vector<std::byte> cpu;  // a map-read buffer's contents, or the bytes a buffer is filled in
   };
   struct GlTexture {
     GLuint name = 0;  // 0: the window's framebuffer

@@ -40,7 +40,7 @@ void NullDevice::present() { ++presents; }
 
 Buffer NullDevice::create_buffer(const BufferDesc& desc) {
   const uint32_t id = next_id_++;
-  buffers[id] = BufferRecord{desc, std::vector<std::byte>(desc.size), true};
+  buffers[id] = BufferRecord{desc, decltype(BufferRecord::bytes)(desc.size), true};
   return Buffer{id};
 }
 
@@ -87,6 +87,12 @@ void NullDevice::write_buffer(Buffer buffer, uint64_t offset, std::span<const st
   auto& bytes = buffers.at(buffer.id).bytes;
   if (offset + data.size() > bytes.size()) std::abort();  // a real device reports this as fatal
   std::memcpy(bytes.data() + offset, data.data(), data.size());
+}
+
+std::span<std::byte> NullDevice::bytes_to_fill(Buffer buffer) { return buffers.at(buffer.id).bytes; }
+
+void NullDevice::commit_bytes(Buffer buffer, uint64_t size) {
+  if (size > buffers.at(buffer.id).bytes.size()) std::abort();  // as write_buffer
 }
 
 void NullDevice::write_texture(Texture texture, uint32_t x, uint32_t y, uint32_t w, uint32_t h,

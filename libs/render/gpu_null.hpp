@@ -1,12 +1,15 @@
 #pragma once
 // A device without a GPU: it keeps every object, write and submission it is given so that tests
-// (and the benchmarks) can watch what the renderer asks of the GPU. Buffer writes are real copies;
-// the surface's pixels, the outcome of each acquisition and the capabilities are set by the caller.
+// (and the benchmarks) can watch what the renderer asks of the GPU. Buffer writes are real copies,
+// and a buffer filled in place is filled in its recorded bytes; the surface's pixels, the outcome of
+// each acquisition and the capabilities are set by the caller.
 
 #include "render/gpu.hpp"
 
+#include <cstdlib>
 #include <deque>
 #include <map>
+#include <new>
 
 namespace qlm::render::gpu {
 
@@ -18,11 +21,38 @@ struct NullDeviceOptions {
                                    TextureUsage::RenderAttachment | TextureUsage::CopySrc};
 };
 
+// Zeroed memory whose pages the system hands out only when they are first written, as a driver's
+// fresh buffer is: a large buffer that a frame fills only in part costs only that part.
+template <class T>
+struct LazyZeroAllocator {
+  using value_type = T;
+  LazyZeroAllocator() = default;
+  template <class U>
+  LazyZeroAllocator(const LazyZeroAllocator<U>&) {}
+  T* allocate(size_t n);
+  void deallocate(T* p, size_t) { std::free(p); }
+  // Value-initialising an element leaves the zero bytes as they are.
+  template <class U>
+  void construct(U*) {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const LazyZeroAllocator&, const LazyZeroAllocator&) = default;
+};
+
+template <class T>
+T* LazyZeroAllocator<T>::allocate(size_t n) {
+  void* p = std::calloc(n, sizeof(T));
+  if (!p) throw std::bad_alloc();
+  return static_cast<T*>(p);
+}
+
 class NullDevice final : public Device {
  public:
   struct BufferRecord {
     BufferDesc desc;
-    std::vector<std::byte> bytes;
+    std::vector<std::byte, LazyZeroAllocator<std::byte>> bytes;
     bool alive = true;
   };
   struct TextureRecord {
@@ -82,6 +112,8 @@ class NullDevice final : public Device {
   void destroy(TextureView view) override;
   void destroy(BindGroup group) override;
   void write_buffer(Buffer buffer, uint64_t offset, std::span<const std::byte> data) override;
+  std::span<std::byte> bytes_to_fill(Buffer buffer) override;
+  void commit_bytes(Buffer buffer, uint64_t size) override;
   void write_texture(Texture texture, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                      std::span<const std::byte> data, uint32_t bytes_per_row) override;
   void submit(CommandBuffer commands) override;

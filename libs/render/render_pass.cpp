@@ -1,16 +1,12 @@
 // One frame on the GPU: upload, the unfiltered or filtered passes, read-back and present.
 #include "render/renderer.hpp"
 
-#include <bit>
 #include <cstring>
 
 namespace qlm::render {
 namespace {
 
 using namespace gpu;
-
-// Smallest power of two not below n (1 for n < 2).
-uint32_t grown_capacity(size_t n) { return static_cast<uint32_t>(std::bit_ceil(std::max<size_t>(n, 1))); }
 
 float post_mode(PostFilter filter) {
   switch (filter) {
@@ -47,7 +43,8 @@ uint32_t capture_row_bytes(uint32_t width) { return (width + 63) / 64 * 256; }
 void Renderer::upload_lists() {
   const std::array<float, 4> globals{static_cast<float>(config.width), static_cast<float>(config.height), 0, 0};
   device->write_buffer(globals_buffer, 0, bytes_of(globals));
-  upload(*device, instances, "instances", instance_buffer, instance_capacity);
+  // The instances are in the buffer already, which grew with them.
+  if (!instances.empty()) device->commit_bytes(instance_buffer, instances.size() * sizeof(Instance));
   upload(*device, vertices, "triangles", triangle_buffer, vertex_capacity);
 }
 

@@ -180,6 +180,40 @@ TEST(RenderPass, VertexBuffersGrowToTheNextPowerOfTwo) {
   EXPECT_EQ(r->instance_capacity, 8192u);
 }
 
+// The list lives in the buffer: a full list grows by whole powers of two as pushes reach its end,
+// singly or as a run, and never before it is full.
+TEST(RenderPass, TheInstanceBufferHoldsTheListAsItGrows) {
+  struct Case {
+    size_t singles;  // pushed one by one, then
+    size_t run;      // pushed as one run of kept records
+    uint32_t capacity;
+  };
+  for (const Case c : {Case{4096, 0, 4096}, Case{4097, 0, 8192}, Case{1, 5000, 8192}, Case{4000, 96, 4096}}) {
+    NullRenderer r;
+    r->begin_frame();
+    const auto sprite = [](size_t i) {
+      return QuadTransform{{float(i), 0}, {1, 0, 0, 1}};
+    };
+    for (size_t i = 0; i < c.singles; ++i) {
+      r->push_sprite(rect_on_page(0), {0, 0, 1, 1}, sprite(i), ColourTransform{}, SpriteFilter::None);
+    }
+    std::vector<Instance> kept(c.run, r->instances.front());
+    for (size_t i = 0; i < c.run; ++i) kept[i].origin[0] = float(c.singles + i);
+    r->push_sprites(kept, 0);
+    ASSERT_EQ(r->render(0), SurfaceStatus::Success);
+
+    const size_t n = c.singles + c.run;
+    ASSERT_EQ(r->instances.size(), n);
+    EXPECT_EQ(r->instance_capacity, c.capacity) << n;
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(r->instances[i].origin[0], float(i)) << n;
+    const auto* buffer = r.device->find_buffer("instances");
+    ASSERT_EQ(buffer->bytes.size(), c.capacity * sizeof(Instance));
+    EXPECT_EQ(std::memcmp(buffer->bytes.data(), r->instances.data(), n * sizeof(Instance)), 0);
+    EXPECT_EQ(r.last_frame(), "pass(surface) group0(globals) pipe(sprite) vb(instances) group1(atlas pages 0) draw(6," +
+                                  std::to_string(n) + ",0,0) end");
+  }
+}
+
 TEST(RenderPass, AcquisitionRetriesOnceAfterAnOutdatedOrLostSurface) {
   for (SurfaceStatus first : {SurfaceStatus::Outdated, SurfaceStatus::Lost}) {
     NullRenderer r;

@@ -114,13 +114,10 @@ base::Result<Renderer> Renderer::create(std::unique_ptr<Device> device_in, uint3
   r.globals_group = d.create_bind_group({"globals", globals_layout, {{0, r.globals_buffer, {}, {}}}});
 
   r.pixel_sampler = d.create_sampler(SamplerDesc{"pixel"});
-  r.instance_capacity = kInitialInstanceCapacity;
-  r.instance_buffer = d.create_buffer(
-      {"instances", uint64_t{r.instance_capacity} * sizeof(Instance), BufferUsage::Vertex | BufferUsage::CopyDst});
+  r.grow_instances(kInitialInstanceCapacity);  // the "instances" buffer, with the list in it
 
   r.page_size = std::min(d.max_texture_dimension_2d(), 4096u);
-  r.page_units_ = PageUnits(r.page_size);
-  r.instances.reserve(kInitialInstanceCapacity);
+  r.page_size_f_ = static_cast<float>(r.page_size);
 
   // The white block: filled shapes sample its inner 2 x 2, so nearest sampling at their edges
   // never reaches a neighbour.

@@ -13,6 +13,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace qlm::render {
 
 using assets::RgbaImage;
@@ -43,6 +47,9 @@ std::vector<gpu::LayoutEntry> atlas_page_layout_entries();
 // The "atlas pages" group g: slot k shows page min(8g + k, N - 1).
 gpu::BindGroup atlas_page_bind_group(gpu::Device& device, gpu::BindGroupLayout layout, gpu::Sampler sampler,
                                      std::span<const AtlasPage> pages, uint32_t group);
+
+// Smallest power of two not below n (1 for n < 2): the capacity a vertex buffer grows to.
+uint32_t grown_capacity(size_t n);
 
 // Byte count of one read-back row: width * 4 rounded up to a multiple of 256.
 uint32_t capture_row_bytes(uint32_t width);
@@ -82,10 +89,10 @@ struct Renderer {
   size_t instance_count() const { return instances.size(); }
   size_t vertex_count() const { return vertices.size(); }
 
-  // Frame lists.
+  // Frame lists. The instances are written in place in the "instances" buffer's memory.
   std::optional<uint32_t> world_marker;
   std::vector<Vertex> vertices;
-  std::vector<Instance> instances;
+  InstanceList instances;
   std::vector<Batch> batches;
   // Atlas.
   std::vector<AtlasPage> pages;
@@ -108,7 +115,7 @@ struct Renderer {
   // GPU objects.
   std::unique_ptr<gpu::Device> device;
   gpu::RenderPipeline sprite_pipeline, triangle_pipeline, post_pipeline;
-  gpu::Buffer instance_buffer;
+  gpu::Buffer instance_buffer;  // holds `instances`, so it grows as soon as a push needs more room
   uint32_t instance_capacity = 0;
   gpu::Buffer triangle_buffer;
   uint32_t vertex_capacity = 0;
@@ -125,14 +132,7 @@ struct Renderer {
   uint32_t scene_width = 0, scene_height = 0;
 
  private:
-  // Pixels to page units.
-  struct PageUnits {
-    explicit PageUnits(uint32_t page_size = 1);
-    float operator()(float pixels) const { return exact_inverse ? pixels * inverse : pixels / size; }
-    float size, inverse;
-    bool exact_inverse;
-  };
-  PageUnits page_units_;
+  float page_size_f_ = 1;  // page_size as a float, the divisor from pixels to page units
   // The batch key (group << 1 | kind) that the next primitive may join, or kNoOpenBatch. The last
   // batch of a kind always ends at the end of its list, since only the pushes append to the lists,
   // so an equal key is the whole merge rule; begin_frame and end_world close it.
@@ -141,6 +141,11 @@ struct Renderer {
 
   void merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group);
   void open_batch(uint32_t key, BatchKind kind, uint32_t first, uint32_t count, uint16_t group);
+  // Room for `more` further instances: a buffer of the next power of two, the records moved over.
+  void grow_instances(size_t more);
+  // Grows the full list by one and puts the spare record in that place.
+  void take_spare_instance();
+  Instance spare_instance_{};
   void upload_lists();
   void rebuild_page_groups();
   void prepare_scene();
@@ -163,19 +168,41 @@ inline void Renderer::merge_or_open_batch(BatchKind kind, uint32_t first, uint32
   open_batch(key, kind, first, count, group);
 }
 
+// (x, y, z, w) / page, all four at once and exactly as four divisions: the source rectangle of a
+// triangle, on any page size and without a test per call.
+inline void page_units(float x, float y, float z, float w, float page, float* out) {
+#if defined(__SSE__) || defined(_M_X64)
+  _mm_storeu_ps(out, _mm_div_ps(_mm_setr_ps(x, y, z, w), _mm_set1_ps(page)));
+#else
+  out[0] = x / page, out[1] = y / page, out[2] = z / page, out[3] = w / page;
+#endif
+}
+
+// The record is written once, field by field, straight into the buffer's memory. A push into a full
+// list writes the spare record, which the growth after it moves into place: growing first would keep
+// every value of the record alive across that call, on the stack, in every push.
 inline void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
                                   const ColourTransform& colour, SpriteFilter filter) {
-  const PageUnits& units = page_units_;
+  const uint32_t index = instances.size_;
+  const bool room = index < instances.capacity_;
+  Instance& out = *(room ? instances.records_ + index : &spare_instance_);
   const float x = rect.x, y = rect.y, w = rect.w, h = rect.h;
-  const auto index = static_cast<uint32_t>(instances.size());
-  instances.push_back(Instance{
-      transform.axes,
-      transform.origin,
-      {units(x + w * sub[0]), units(y + h * sub[1]), units(x + w * sub[2]), units(y + h * sub[3])},
-      colour.mul,
-      {colour.add[0], colour.add[1], colour.add[2], static_cast<float>(filter)},
-      uint32_t{rect.page} & 7u,
-  });
+  out.axes = transform.axes;
+  out.origin = transform.origin;
+#if defined(__SSE__) || defined(_M_X64)
+  // (x + w s0, y + h s1, x + w s2, y + h s3) / page in four lanes, rounded as the scalar sums.
+  const __m128 corner = _mm_setr_ps(x, y, x, y), extent = _mm_setr_ps(w, h, w, h);
+  const __m128 fractions = _mm_setr_ps(sub[0], sub[1], sub[2], sub[3]);
+  _mm_storeu_ps(out.uv.data(),
+                _mm_div_ps(_mm_add_ps(corner, _mm_mul_ps(extent, fractions)), _mm_set1_ps(page_size_f_)));
+#else
+  page_units(x + w * sub[0], y + h * sub[1], x + w * sub[2], y + h * sub[3], page_size_f_, out.uv.data());
+#endif
+  out.mul = colour.mul;
+  out.add = {colour.add[0], colour.add[1], colour.add[2], static_cast<float>(filter)};
+  out.page = uint32_t{rect.page} & 7u;
+  if (!room) [[unlikely]] take_spare_instance();
+  instances.size_ = index + 1;
   merge_or_open_batch(BatchKind::Sprites, index, 1, static_cast<uint16_t>(rect.page >> 3));
 }
 
