@@ -101,21 +101,27 @@ uint32_t total_order_key(float value) {
 
 void sort_draw_list(std::vector<DrawItem>& items, DrawSortBuffers& buffers) {
   // A stable least-significant-digit radix sort of (key, position) pairs, a byte of the key per
-  // pass: linear in the number of items, and it moves 8-byte pairs instead of whole items. A pass
-  // in which every key has the same byte changes nothing and is skipped.
+  // pass: linear in the number of items, and it moves 8-byte pairs instead of whole items. The
+  // counts of all four bytes are taken in one read, as the order does not change them. A pass in
+  // which every key has the same byte changes nothing and is skipped.
   const size_t n = items.size();
   if (n < 2) return;
   std::vector<uint64_t>& order = buffers.order;
   std::vector<uint64_t>& spare = buffers.spare;
   order.resize(n);
   spare.resize(n);
-  for (size_t i = 0; i < n; ++i) order[i] = uint64_t{total_order_key(items[i].depth)} << 32 | i;
-  for (int shift = 32; shift < 64; shift += 8) {
-    std::array<size_t, 257> start{};
-    for (uint64_t entry : order) ++start[((entry >> shift) & 0xFF) + 1];
-    if (std::any_of(start.begin() + 1, start.end(), [n](size_t count) { return count == n; })) continue;
-    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    for (uint64_t entry : order) spare[start[(entry >> shift) & 0xFF]++] = entry;
+  std::array<std::array<uint32_t, 257>, 4> start{};
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t key = total_order_key(items[i].depth);
+    order[i] = uint64_t{key} << 32 | i;
+    for (size_t digit = 0; digit < 4; ++digit) ++start[digit][((key >> (8 * digit)) & 0xFF) + 1];
+  }
+  for (size_t digit = 0; digit < 4; ++digit) {
+    std::array<uint32_t, 257>& at = start[digit];
+    if (std::any_of(at.begin() + 1, at.end(), [n](uint32_t count) { return count == n; })) continue;
+    for (size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
+    const int shift = 32 + 8 * static_cast<int>(digit);
+    for (uint64_t entry : order) spare[at[(entry >> shift) & 0xFF]++] = entry;
     order.swap(spare);
   }
   std::vector<DrawItem>& sorted = buffers.sorted;
