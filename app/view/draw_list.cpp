@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <variant>
+
+#include "world/condition.hpp"
 
 namespace qlm::app {
 namespace {
@@ -30,6 +33,33 @@ bool within(const ViewCamera& c, double radius, double x, double y) {
 
 }  // namespace
 
+SpriteFacts sprite_facts(const ViewCamera& camera, const world::World& world, const world::WorldObject& object,
+                         const data::ObjectDef& def) {
+  SpriteFacts f;
+  const ScreenPoint foot = world_to_screen(camera, object.x, object.y);
+  f.foot_x = static_cast<float>(foot.x);
+  f.foot_y = static_cast<float>(foot.y);
+  f.own = world.player_id && *world.player_id == object.id;
+  f.size = def.min_size;
+  // One walk of the stats instead of a search for each; a stat that holds text counts as absent.
+  uint32_t conditions = 0, conditions2 = 0;
+  for (const auto& [type, value] : object.stats) {
+    const int32_t* number = std::get_if<int32_t>(&value);
+    if (!number) continue;
+    switch (type) {
+      case world::stat::kSize: f.size = *number; break;
+      case world::stat::kOwner: f.has_owner = true, f.owner = *number; break;
+      case world::stat::kConditions: conditions = static_cast<uint32_t>(*number); break;
+      case world::stat::kConditions2: conditions2 = static_cast<uint32_t>(*number); break;
+      case world::stat::kHitPoints: f.has_hit_points = true, f.hit_points = *number; break;
+      case world::stat::kMaxHitPoints: f.has_max_hit_points = true, f.max_hit_points = *number; break;
+      default: break;
+    }
+  }
+  f.conditions = world::condition_set(conditions, conditions2);
+  return f;
+}
+
 bool shot_passes(const world::LiveProjectile& shot, const world::World& world, const data::Definitions& defs,
                  const ShotFilter& filter) {
   if (shot.enemy) return true;
@@ -42,9 +72,9 @@ bool shot_passes(const world::LiveProjectile& shot, const world::World& world, c
   return true;
 }
 
-std::vector<DrawItem> build_draw_list(const ViewCamera& camera, double radius, const world::World& world,
-                                      const data::Definitions& defs, const ShotFilter& filter) {
-  std::vector<DrawItem> items;
+void build_draw_list(const ViewCamera& camera, double radius, const world::World& world,
+                     const data::Definitions& defs, const ShotFilter& filter, std::vector<DrawItem>& items) {
+  items.clear();
   items.reserve(world.objects.size() + world.projectiles.size());
   for (const auto& [id, object] : world.objects) {
     if (!within(camera, radius, object.x, object.y)) continue;
@@ -52,6 +82,7 @@ std::vector<DrawItem> build_draw_list(const ViewCamera& camera, double radius, c
     if (!def) continue;
     DrawItem item{depth_of(camera, object.x, object.y), object_kind(*def, defs), &object, def};
     if (item.kind == DrawKind::Model) item.model = defs.model(*def->model);
+    if (item.kind == DrawKind::Sprite) item.facts = sprite_facts(camera, world, object, *def);
     items.push_back(item);
   }
   for (const world::LiveProjectile& shot : world.projectiles) {
@@ -60,7 +91,6 @@ std::vector<DrawItem> build_draw_list(const ViewCamera& camera, double radius, c
     item.shot = &shot;
     items.push_back(item);
   }
-  return items;
 }
 
 uint32_t total_order_key(float value) {
@@ -69,26 +99,35 @@ uint32_t total_order_key(float value) {
   return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
 }
 
-void sort_draw_list(std::vector<DrawItem>& items) {
+void sort_draw_list(std::vector<DrawItem>& items, DrawSortBuffers& buffers) {
   // A stable least-significant-digit radix sort of (key, position) pairs, a byte of the key per
-  // pass: linear in the number of items, and it moves 8-byte pairs instead of whole items. A pass
-  // in which every key has the same byte changes nothing and is skipped.
+  // pass: linear in the number of items, and it moves 8-byte pairs instead of whole items. The
+  // counts of all four bytes are taken in one read, as the order does not change them. A pass in
+  // which every key has the same byte changes nothing and is skipped.
   const size_t n = items.size();
   if (n < 2) return;
-  std::vector<uint64_t> order(n), spare(n);
-  for (size_t i = 0; i < n; ++i) order[i] = uint64_t{total_order_key(items[i].depth)} << 32 | i;
-  for (int shift = 32; shift < 64; shift += 8) {
-    std::array<size_t, 257> start{};
-    for (uint64_t entry : order) ++start[((entry >> shift) & 0xFF) + 1];
-    if (std::any_of(start.begin() + 1, start.end(), [n](size_t count) { return count == n; })) continue;
-    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    for (uint64_t entry : order) spare[start[(entry >> shift) & 0xFF]++] = entry;
+  std::vector<uint64_t>& order = buffers.order;
+  std::vector<uint64_t>& spare = buffers.spare;
+  order.resize(n);
+  spare.resize(n);
+  std::array<std::array<uint32_t, 257>, 4> start{};
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t key = total_order_key(items[i].depth);
+    order[i] = uint64_t{key} << 32 | i;
+    for (size_t digit = 0; digit < 4; ++digit) ++start[digit][((key >> (8 * digit)) & 0xFF) + 1];
+  }
+  for (size_t digit = 0; digit < 4; ++digit) {
+    std::array<uint32_t, 257>& at = start[digit];
+    if (std::any_of(at.begin() + 1, at.end(), [n](uint32_t count) { return count == n; })) continue;
+    for (size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
+    const int shift = 32 + 8 * static_cast<int>(digit);
+    for (uint64_t entry : order) spare[at[(entry >> shift) & 0xFF]++] = entry;
     order.swap(spare);
   }
-  std::vector<DrawItem> sorted;
-  sorted.reserve(n);
+  std::vector<DrawItem>& sorted = buffers.sorted;
+  sorted.clear();
   for (uint64_t entry : order) sorted.push_back(items[entry & 0xFFFFFFFFu]);
-  items = std::move(sorted);
+  items.swap(sorted);  // both keep their storage for the next frame
 }
 
 }  // namespace qlm::app

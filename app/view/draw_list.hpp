@@ -7,20 +7,10 @@
 
 #include "data/definitions.hpp"
 #include "view/camera.hpp"
+#include "view/draw_item.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
-
-enum class DrawKind : uint8_t { Sprite = 0, Block = 1, Mesh = 2, Model = 3, Shot = 4 };
-
-struct DrawItem {
-  float depth = 0;  // screen y of the foot point, without height
-  DrawKind kind = DrawKind::Sprite;
-  const world::WorldObject* object = nullptr;   // all kinds but Shot
-  const data::ObjectDef* def = nullptr;         // all kinds but Shot
-  const data::ModelMesh* model = nullptr;       // Model
-  const world::LiveProjectile* shot = nullptr;  // Shot
-};
 
 // Which shots the settings let through.
 struct ShotFilter {
@@ -30,17 +20,22 @@ struct ShotFilter {
 };
 inline constexpr uint8_t kPetShotsHidden = 2;
 
+// What the passes after the sort read of a Sprite object.
+SpriteFacts sprite_facts(const ViewCamera& camera, const world::World& world, const world::WorldObject& object,
+                         const data::ObjectDef& def);
+
 bool shot_passes(const world::LiveProjectile& shot, const world::World& world, const data::Definitions& defs,
                  const ShotFilter& filter);
 
 // Objects in the order the World's map yields them, then projectiles in list order; anything
-// farther than `radius` from the centre on either axis is left out. Unsorted.
-std::vector<DrawItem> build_draw_list(const ViewCamera& camera, double radius, const world::World& world,
-                                      const data::Definitions& defs, const ShotFilter& filter);
+// farther than `radius` from the centre on either axis is left out. Unsorted; `items` is emptied
+// first and keeps its storage.
+void build_draw_list(const ViewCamera& camera, double radius, const world::World& world,
+                     const data::Definitions& defs, const ShotFilter& filter, std::vector<DrawItem>& items);
 
 // A key whose unsigned order is the IEEE total order of the float (−0 before +0, NaNs at the ends).
 uint32_t total_order_key(float value);
-// Ascending depth under that order; equal depths keep their order.
-void sort_draw_list(std::vector<DrawItem>& items);
+// Ascending depth under that order; equal depths keep their order. The buffers are only storage.
+void sort_draw_list(std::vector<DrawItem>& items, DrawSortBuffers& buffers);
 
 }  // namespace qlm::app

@@ -39,12 +39,17 @@ struct DrawListFixture : ::testing::Test {
     world.projectiles.push_back(p);
     return world.projectiles.back();
   }
+  std::vector<DrawItem> list() {
+    std::vector<DrawItem> items;
+    build_draw_list(camera, 10, world, defs, {}, items);
+    return items;
+  }
 };
 
 TEST_F(DrawListFixture, KindsFollowTheModelAndTheClass) {
   defs.models["crate"] = data::ModelMesh{};
   add(1, kThing, 50, 50), add(2, kWall, 50, 50), add(3, kCave, 50, 50), add(4, kCrate, 50, 50), add(5, 0x999, 50, 50);
-  const auto items = build_draw_list(camera, 10, world, defs, {});
+  const auto items = list();
   ASSERT_EQ(items.size(), 4u);  // the type without a definition is left out
   EXPECT_EQ(items[0].kind, DrawKind::Sprite);
   EXPECT_EQ(items[1].kind, DrawKind::Block);
@@ -52,13 +57,13 @@ TEST_F(DrawListFixture, KindsFollowTheModelAndTheClass) {
   EXPECT_EQ(items[3].kind, DrawKind::Model);
   EXPECT_EQ(items[3].model, defs.model("crate"));
   defs.models.clear();
-  EXPECT_EQ(build_draw_list(camera, 10, world, defs, {})[3].kind, DrawKind::Sprite);
+  EXPECT_EQ(list()[3].kind, DrawKind::Sprite);
 }
 
 TEST_F(DrawListFixture, TheRadiusKeepsWhatLiesExactlyOnIt) {
   add(1, kThing, 60, 50), add(2, kThing, 50, 40), add(3, kThing, 60.000001, 50), add(4, kThing, 50, 39.99999);
   shoot(7, kThing, true, 40, 60), shoot(7, kThing, true, 39.9, 50);
-  const auto items = build_draw_list(camera, 10, world, defs, {});
+  const auto items = list();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].object->id, 1u);
   EXPECT_EQ(items[1].object->id, 2u);
@@ -69,8 +74,9 @@ TEST_F(DrawListFixture, TheRadiusKeepsWhatLiesExactlyOnIt) {
 TEST_F(DrawListFixture, EqualDepthsKeepMapOrderAndShotsComeLast) {
   add(9, kThing, 49, 51), add(3, kThing, 51, 51), add(5, kThing, 50, 49);
   shoot(1, kThing, true, 52, 51);
-  auto items = build_draw_list(camera, 10, world, defs, {});
-  sort_draw_list(items);
+  auto items = list();
+  DrawSortBuffers buffers;
+  sort_draw_list(items, buffers);
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].object->id, 5u);
   EXPECT_EQ(items[1].object->id, 3u);  // ids 3 and 9 tie: the map yields 3 first
@@ -87,7 +93,8 @@ TEST(TotalOrderKey, OrdersNegativeZeroAndNaNs) {
   std::vector<DrawItem> items;
   for (float d : {nan, 3.0f, -nan, 0.0f, -0.0f, 3.0f}) items.push_back(DrawItem{d});
   items[1].kind = DrawKind::Block;
-  sort_draw_list(items);
+  DrawSortBuffers buffers;
+  sort_draw_list(items, buffers);
   EXPECT_TRUE(std::isnan(items[0].depth) && std::signbit(items[0].depth));
   EXPECT_TRUE(std::signbit(items[1].depth) && items[1].depth == 0);
   EXPECT_FALSE(std::signbit(items[2].depth));
@@ -103,7 +110,8 @@ TEST(SortDrawList, MatchesAStableSortByTheTotalOrder) {
   const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
                             -std::numeric_limits<float>::quiet_NaN(), 1e-45f, -1e30f};
-  for (size_t size : {0u, 1u, 2u, 17u, 300u, 5000u}) {
+  DrawSortBuffers buffers;  // shared, as from frame to frame: a smaller list after a larger one too
+  for (size_t size : {0u, 1u, 2u, 17u, 300u, 5000u, 300u}) {
     std::vector<DrawItem> items(size);
     const std::vector<world::WorldObject> places(size);  // each item points at its own: its original place
     for (size_t i = 0; i < size; ++i) {
@@ -117,7 +125,7 @@ TEST(SortDrawList, MatchesAStableSortByTheTotalOrder) {
     std::stable_sort(expected.begin(), expected.end(), [](const DrawItem& a, const DrawItem& b) {
       return total_order_key(a.depth) < total_order_key(b.depth);
     });
-    sort_draw_list(items);
+    sort_draw_list(items, buffers);
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < size; ++i) ASSERT_EQ(items[i].object, expected[i].object) << "size " << size << " at " << i;
   }

@@ -15,6 +15,7 @@
 #include "render/frame_lists.hpp"
 #include "view/camera.hpp"
 #include "view/connected_mesh.hpp"
+#include "view/draw_item.hpp"
 
 namespace qlm::app {
 
@@ -141,6 +142,8 @@ struct GroundTileCache {
   // changes.
   ConnectedMeshCache meshes;
   GroundPassMemo last_pass;
+  // The storage of the world view's per-frame lists, kept here with the rest of its caches.
+  WorldViewScratch scratch;
 };
 
 }  // namespace qlm::app

@@ -9,36 +9,29 @@ namespace {
 using world::ConditionEffect;
 using world::has_condition;
 
-bool is_own(const world::World& world, const world::WorldObject& object) {
-  return world.player_id && *world.player_id == object.id;
-}
-
 }  // namespace
 
 void draw_condition_icon_pass(const LabelPainter& painter, const LabelInputs& in) {
   LabelPainter p = painter;
-  for (const AnchoredObject& a : in.anchors) p.condition_icons(a.object->conditions(), a.anchor.x, a.anchor.y);
+  for (const AnchoredObject& a : in.anchors) p.condition_icons(a.conditions, a.anchor.x, a.anchor.y);
 }
 
 void draw_health_bar_pass(const ObjectScene& scene, const LabelPainter& painter, const LabelInputs& in) {
   const ViewParams& view = scene.view;
   if (!view.health_bars) return;
   LabelPainter p = painter;
+  // Everything read of an object here was taken with the draw list.
   for (const DrawItem& item : in.items) {
     if (item.kind != DrawKind::Sprite) continue;
     const data::ObjectDef& def = *item.def;
-    const world::WorldObject& object = *item.object;
+    const SpriteFacts& f = item.facts;
     if (!(def.enemy || def.player) || def.no_mini_map) continue;
-    if (object_opacity(view, object, def) <= 0) continue;
-    const uint64_t c = object.conditions();
+    if (sprite_opacity(view, *item.def, item.facts) <= 0) continue;
+    const uint64_t c = f.conditions;
     if (has_condition(c, ConditionEffect::Invincible)) continue;
     if (has_condition(c, ConditionEffect::Invulnerable) && !def.player) continue;
-    const auto hp = object.stat_int(world::stat::kHitPoints),
-               max = object.stat_int(world::stat::kMaxHitPoints);
-    if (!hp || !max) continue;
-    const ScreenPoint at = world_to_screen(view.camera, object.x, object.y);
-    p.health_bar(health_bar(*hp, *max, def.player, def.player && !is_own(view.world, object),
-                            static_cast<float>(at.x), static_cast<float>(at.y), p.s));
+    if (!f.has_hit_points || !f.has_max_hit_points) continue;
+    p.health_bar(health_bar(f.hit_points, f.max_hit_points, def.player, def.player && !f.own, f.foot_x, f.foot_y, p.s));
   }
 }
 
@@ -79,14 +72,13 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
     if (item.kind != DrawKind::Sprite) continue;
     const data::ObjectDef& def = *item.def;
     const world::WorldObject& object = *item.object;
-    const bool other = def.player && !is_own(world, object);
+    const bool other = def.player && !item.facts.own;
     const bool nexus_portal = def.object_class == data::ObjectClass::Portal && def.element.has_child("NexusPortal");
     if (!other && !def.show_name && !nexus_portal) continue;
-    if (object_opacity(view, object, def) <= 0) continue;
+    if (sprite_opacity(view, *item.def, item.facts) <= 0) continue;
     const std::optional<std::string_view> name = object.name();
     if (!name) continue;
-    const ScreenPoint at = screen_of(object);
-    const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
+    const float x = item.facts.foot_x, y = item.facts.foot_y;
     if (!other) {
       p.name(*name, x, y, 0xFFFFFF);
       continue;

@@ -60,8 +60,10 @@ struct LabelPasses : ::testing::Test {
                                     Phase phase) {
     render::Renderer& r = graphics.renderer;
     r.begin_frame();
-    std::vector<DrawItem> items = build_draw_list(v.camera, 20, world, defs, v.shots);
-    sort_draw_list(items);
+    std::vector<DrawItem> items;
+    build_draw_list(v.camera, 20, world, defs, v.shots, items);
+    DrawSortBuffers buffers;
+    sort_draw_list(items, buffers);
     const ObjectScene scene{v, r, graphics.redraw, graphics.ground_tiles};
     const LabelPainter painter{r,    graphics.sprites, graphics.fonts, graphics.glyphs, graphics.redraw, 1,
                                v.now};
@@ -82,7 +84,7 @@ TEST_F(LabelPasses, PausedObjectsShowNoConditionIcons) {
        {Case{three, 3}, Case{three | condition_bit(ConditionEffect::Paused), 0}, Case{0, 0}}) {
     world::WorldObject& o = add(2, "Slime");
     set_conditions(o, c.conditions);
-    const AnchoredObject anchored{&o, Anchor{400, 250}};
+    const AnchoredObject anchored{&o, Anchor{400, 250}, o.conditions()};
     const auto icons = run(
         view(), std::span(&anchored, 1),
         [](const auto&, const LabelPainter& p, const LabelInputs& in) { draw_condition_icon_pass(p, in); });

@@ -193,24 +193,31 @@ void draw_on_ground(const ObjectScene& scene, const world::WorldObject& object, 
 // How many pixels of the drawn picture the ground swallows.
 float sink_depth(const ObjectScene& scene, const world::WorldObject& object, const data::ObjectDef& def,
                  float height) {
-  if (def.flying || def.element.has_child("ProtectFromSink")) return 0;
+  if (def.flying) return 0;
   const ViewParams& view = scene.view;
+  const int32_t col = base::sat_i32(object.x), row = base::sat_i32(object.y);
+  // Most squares sink nothing: one already built so needs no search of the definition's children.
+  sync_ground_tile_cache(scene.ground_tiles, view.world);
+  if (!view.world.square_exists(col, row)) return 0;
+  const StoredGroundTile& stored = scene.ground_tiles.tiles[view.world.square_index(col, row)];
+  if (stored.state == GroundTileState::Empty || (stored.state == GroundTileState::Built && stored.sink == 0)) {
+    return 0;
+  }
+  if (def.element.has_child("ProtectFromSink")) return 0;
   const GroundTile tile = ground_tile_cache(scene.ground_tiles, view.world, view.definitions.grounds, view.sprites,
-                                            scene.renderer, base::sat_i32(object.x), base::sat_i32(object.y));
+                                            scene.renderer, col, row);
   if (tile.state == GroundTileState::Empty) return 0;
   return std::min(static_cast<float>(tile.sink), height);
 }
 
+
 }  // namespace
 
-float object_opacity(const ViewParams& view, const world::WorldObject& object, const data::ObjectDef& def) {
+float sprite_opacity(const ViewParams& view, const data::ObjectDef& def, const SpriteFacts& facts) {
+  if (def.player && !facts.own) return view.player_opacity;
+  if (!facts.has_owner) return 1;
   const std::optional<uint32_t>& player = view.world.player_id;
-  if (def.player && !(player && *player == object.id)) return view.player_opacity;
-  if (object.stats.empty()) return 1;
-  if (const auto owner = object.stat_int(world::stat::kOwner)) {
-    return player && static_cast<uint32_t>(*owner) == *player ? 1.0f : view.pet_opacity;
-  }
-  return 1;
+  return player && static_cast<uint32_t>(facts.owner) == *player ? 1.0f : view.pet_opacity;
 }
 
 uint32_t facing_sector(double relative_angle) {
@@ -271,8 +278,13 @@ uint32_t hallucination_cell(uint32_t object_id) { return ((object_id * 0x9E3779B
 
 std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldObject& object,
                                   const data::ObjectDef& def) {
+  return draw_object(scene, object, def, sprite_facts(scene.view.camera, scene.view.world, object, def));
+}
+
+std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldObject& object,
+                                  const data::ObjectDef& def, const SpriteFacts& facts) {
   const ViewParams& view = scene.view;
-  float opacity = object_opacity(view, object, def);
+  float opacity = sprite_opacity(view, def, facts);
   if (opacity <= 0) return std::nullopt;
   std::optional<Picture> picture = choose_picture(scene, object, def);
   if (!picture) return std::nullopt;
@@ -281,9 +293,7 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
     return std::nullopt;
   }
 
-  const bool has_stats = !object.stats.empty();
-  int32_t size = def.min_size;
-  if (const auto stat = has_stats ? object.stat_int(world::stat::kSize) : std::nullopt) size = *stat;
+  int32_t size = facts.size;
   std::optional<Dyes> dyes = picture->ware_dyes;
   if (!dyes && picture->mask) {
     dyes = Dyes{*picture->mask, static_cast<uint32_t>(object.stat_int(world::stat::kTexture1).value_or(0)),
@@ -330,11 +340,9 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
     colour.add = {glow[0] * q, glow[1] * q, glow[2] * q};
   }
   render::SpriteFilter filter = render::SpriteFilter::None;
-  const uint64_t conditions = has_stats ? object.conditions() : 0;
+  const uint64_t conditions = facts.conditions;
   if (def.player) {
-    const auto hp = object.stat_int(world::stat::kHitPoints),
-               max = object.stat_int(world::stat::kMaxHitPoints);
-    if (hp && max && *hp < *max * 0.2) {
+    if (facts.has_hit_points && facts.has_max_hit_points && facts.hit_points < facts.max_hit_points * 0.2) {
       const auto p = static_cast<float>(std::floor(std::abs(std::sin(view.now / 200.0)) * 10) / 10 * 128 / 255);
       colour.add[0] += p;
       colour.add[1] -= p;

@@ -23,8 +23,9 @@ struct ObjectScene {
   GroundTileCache& ground_tiles;
 };
 
-// The fade of an object: other players and other players' pets take their settings' opacity.
-float object_opacity(const ViewParams& view, const world::WorldObject& object, const data::ObjectDef& def);
+// The fade of an object, from what the draw list took of it: other players and other players' pets
+// take their settings' opacity.
+float sprite_opacity(const ViewParams& view, const data::ObjectDef& def, const SpriteFacts& facts);
 
 // Character facing. The relative angle r ∈ [−π, π] picks one of eight sectors.
 enum class Facing : uint8_t { Right, Left, Down, Up };
@@ -51,12 +52,12 @@ uint32_t attack_frame_index(int32_t elapsed, uint32_t kept);
 // The hallucinated cell of an object: ((id × 0x9E3779B1) mod 2³² >> 8) mod 239.
 uint32_t hallucination_cell(uint32_t object_id);
 
-// The screen point at the top centre of the drawn sprite.
-struct Anchor {
-  float x = 0, y = 0;
-};
-// Draws the object; none when nothing was drawn or it lies flat on the ground.
+// Draws the object and returns its anchor; none when nothing was drawn or it lies flat on the
+// ground.
 std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldObject& object,
                                   const data::ObjectDef& def);
+// The same with what the draw list took of the object (its facts are those of this frame).
+std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldObject& object,
+                                  const data::ObjectDef& def, const SpriteFacts& facts);
 
 }  // namespace qlm::app

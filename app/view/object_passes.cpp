@@ -39,11 +39,6 @@ std::optional<render::SpriteRect> picture_of(const Sprites& sprites, const data:
   return sheet_atlas_rect(sprites.sheets, *region);
 }
 
-int32_t object_size(const world::WorldObject& object, const data::ObjectDef& def) {
-  if (object.stats.empty()) return def.min_size;
-  return object.stat_int(world::stat::kSize).value_or(def.min_size);
-}
-
 // Turns a mesh or model point about its object and projects it.
 struct Placement {
   const ViewCamera& camera;
@@ -55,20 +50,15 @@ struct Placement {
   }
 };
 
-void draw_shadows(const ObjectScene& scene, std::span<const DrawItem> items, render::SpriteRect shadow) {
-  const ViewParams& view = scene.view;
-  const auto s = static_cast<float>(view.camera.tile_size / 50);
-  for (const DrawItem& item : items) {
-    if (item.kind != DrawKind::Sprite || item.def->draw_under || item.def->shadow_size <= 0) continue;
-    const float opacity = object_opacity(view, *item.object, *item.def);
-    if (opacity <= 0) continue;
-    const ShadowExtent e = shadow_extent(item.def->shadow_size, object_size(*item.object, *item.def), s);
-    const render::Point at = point(world_to_screen(view.camera, item.object->x, item.object->y));
-    scene.renderer.push_sprite(shadow, {0, 0, 1, 1},
-                               render::QuadTransform{{at.x - e.hx, at.y - e.hy}, {2 * e.hx, 0, 0, 2 * e.hy}},
-                               render::ColourTransform{render::colour_rgba(item.def->shadow_color, opacity), {0, 0, 0}},
-                               render::SpriteFilter::None);
-  }
+// The shadow under an upright sprite object, or none when it has none or is not drawn.
+std::optional<PendingShadow> shadow_of(const ViewParams& view, const DrawItem& item, float s) {
+  if (item.def->shadow_size <= 0) return std::nullopt;
+  const float opacity = sprite_opacity(view, *item.def, item.facts);
+  if (opacity <= 0) return std::nullopt;
+  const ShadowExtent e = shadow_extent(item.def->shadow_size, item.facts.size, s);
+  const float x = item.facts.foot_x, y = item.facts.foot_y;
+  return PendingShadow{render::QuadTransform{{x - e.hx, y - e.hy}, {2 * e.hx, 0, 0, 2 * e.hy}},
+                       render::colour_rgba(item.def->shadow_color, opacity)};
 }
 
 void draw_block(const ObjectScene& scene, const world::WorldObject& object, const data::ObjectDef& def) {
@@ -121,7 +111,7 @@ void draw_block(const ObjectScene& scene, const world::WorldObject& object, cons
 }
 
 void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const data::ObjectDef& def,
-               ConnectedMeshCache& meshes) {
+               ConnectedMeshCache& meshes, WorldViewScratch& scratch) {
   const ViewParams& view = scene.view;
   const std::optional<int32_t> code =
       object.stats.empty() ? std::nullopt : object.stat_int(world::stat::kNeighbours);
@@ -130,7 +120,8 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
   if (!mesh) return;
   const double theta = mesh->quarter_turns * 90 * kDegrees;
   const Placement place{view.camera, object.x, object.y, std::cos(theta), std::sin(theta)};
-  std::vector<render::Point> screen, uv;
+  std::vector<render::Point>& screen = scratch.screen;
+  std::vector<render::Point>& uv = scratch.uv;
   for (const ConnectedFace& face : mesh->faces) {
     const render::Point s0 = place.screen(face.defining[0]), s1 = place.screen(face.defining[1]),
                         s2 = place.screen(face.defining[2]);
@@ -180,14 +171,16 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
 }
 
 void draw_model(const ObjectScene& scene, const world::WorldObject& object, const data::ObjectDef& def,
-                const data::ModelMesh& model) {
+                const data::ModelMesh& model, WorldViewScratch& scratch) {
   const ViewParams& view = scene.view;
   const double theta = def.rotation * kDegrees;
   const Placement place{view.camera, object.x, object.y, std::cos(theta), std::sin(theta)};
   const std::optional<render::SpriteRect> picture = picture_of(view.sprites, def.texture, object.id);
   const std::array<float, 4> plain = render::colour_rgba(def.color.value_or(0));
-  std::vector<Vec3> world_points;
-  std::vector<render::Point> screen;
+  std::vector<Vec3>& world_points = scratch.world_points;
+  std::vector<render::Point>& screen = scratch.screen;
+  world_points.clear();
+  screen.clear();
   for (const data::ModelVertex& v : model.vertices) {
     const Vec3 p{v.position[0], v.position[1], v.position[2]};
     world_points.push_back(place.world(p));
@@ -213,11 +206,18 @@ void draw_model(const ObjectScene& scene, const world::WorldObject& object, cons
   }
 }
 
-// The look of the last projectile kind drawn: shots come in volleys of one kind, and finding the
-// look means hashing its name.
+// What the last shot drawn looked up, for the next one: shots come in volleys of one kind, and
+// finding the look means hashing its name, the picture hashing its sheet's name and the redrawn
+// sprite hashing its key. Kept for one pass only, while the sprites and definitions stay as they
+// are (redrawn sprites are never dropped from their cache).
 struct ShotLook {
   const data::ProjectileDef* projectile = nullptr;
   const data::ObjectDef* look = nullptr;
+  const data::TextureRef* texture = nullptr;  // the resolved texture of the picture below
+  std::optional<SheetRegion> region;
+  bool redrawn = false;  // `sprite` is the region redrawn at `size`
+  int32_t size = 0;
+  RedrawnSprite sprite;
 };
 
 void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, ShotLook& last) {
@@ -227,11 +227,20 @@ void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, Shot
   if (!pd) return;
   if (pd != last.projectile) {
     const std::optional<uint16_t> type = defs.object_type(pd->object_id);
-    last = {pd, type ? defs.object(*type) : nullptr};
+    last = ShotLook{};
+    last.projectile = pd;
+    last.look = type ? defs.object(*type) : nullptr;
   }
   const data::ObjectDef* look = last.look;
   if (!look) return;
-  const auto region = texture_region(view.sprites, look->texture, shot.bullet_id);
+  // The region depends only on the resolved texture, and resolving it again gives itself.
+  const data::TextureRef& texture = look->texture.resolve(shot.bullet_id);
+  if (&texture != last.texture) {
+    last.texture = &texture;
+    last.region = texture_region(view.sprites, texture, shot.bullet_id);
+    last.redrawn = false;
+  }
+  const std::optional<SheetRegion>& region = last.region;
   if (!region) return;
   const data::ObjectDef* owner = defs.object(shot.owner_type);
   int32_t size = pd->size > 0 ? pd->size : owner ? owner->element.child_int("Size", 100) : 100;
@@ -251,8 +260,12 @@ void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, Shot
     }
   }
   size = shot_size(size, region->w, looked ? std::optional<float>(scale) : std::nullopt);
-  const RedrawnSprite sprite = redraw_texture(scene.redraw, view.sprites, scene.renderer, *region, false, size,
-                                              std::nullopt, true);
+  if (!last.redrawn || last.size != size) {
+    last.sprite = redraw_texture(scene.redraw, view.sprites, scene.renderer, *region, false, size, std::nullopt, true);
+    last.size = size;
+    last.redrawn = true;
+  }
+  const RedrawnSprite& sprite = last.sprite;
   if (!sprite.found) return;
   const auto s = static_cast<float>(view.camera.tile_size / 50);
   const float w = static_cast<float>(sprite.width) * s, h = static_cast<float>(sprite.height) * s;
@@ -298,18 +311,38 @@ int32_t shot_size(int32_t size, uint32_t region_width, std::optional<float> look
   return scaled < 2 ? 1 : scaled;
 }
 
-std::vector<AnchoredObject> draw_object_passes(const ObjectScene& scene, std::span<const DrawItem> items,
-                                               std::optional<render::SpriteRect>& shadow) {
-  std::vector<AnchoredObject> anchors;
+std::span<const AnchoredObject> draw_object_passes(const ObjectScene& scene, std::span<const DrawItem> items,
+                                                   std::optional<render::SpriteRect>& shadow) {
+  WorldViewScratch& scratch = scene.ground_tiles.scratch;
+  std::vector<AnchoredObject>& anchors = scratch.anchors;
+  std::vector<PendingShadow>& shadows = scratch.shadows;
+  anchors.clear();
+  shadows.clear();
   sync_ground_tile_cache(scene.ground_tiles, scene.view.world);  // a new map drops the old meshes
   auto draw_sprite = [&](const DrawItem& item) {
-    if (auto anchor = draw_object(scene, *item.object, *item.def)) anchors.push_back({item.object, *anchor});
+    if (auto anchor = draw_object(scene, *item.object, *item.def, item.facts)) {
+      anchors.push_back({item.object, *anchor, item.facts.conditions});
+    }
   };
+  // One walk draws the draw-under objects and works out the shadows of the others, which go on
+  // top of the draw-under objects and under everything else.
+  const bool shadows_on = scene.view.shadows;
+  const auto s = static_cast<float>(scene.view.camera.tile_size / 50);
   for (const DrawItem& item : items) {
-    if (item.kind == DrawKind::Sprite && item.def->draw_under) draw_sprite(item);
+    if (item.kind != DrawKind::Sprite) continue;
+    if (item.def->draw_under) {
+      draw_sprite(item);
+    } else if (shadows_on) {
+      if (const auto pending = shadow_of(scene.view, item, s)) shadows.push_back(*pending);
+    }
   }
   if (!shadow) shadow = pack(scene.renderer, shadow_image());
-  if (shadow && scene.view.shadows) draw_shadows(scene, items, *shadow);
+  if (shadow) {
+    for (const PendingShadow& p : shadows) {
+      scene.renderer.push_sprite(*shadow, {0, 0, 1, 1}, p.quad, render::ColourTransform{p.colour, {0, 0, 0}},
+                                 render::SpriteFilter::None);
+    }
+  }
   ShotLook last_shot;
   for (const DrawItem& item : items) {
     switch (item.kind) {
@@ -317,9 +350,9 @@ std::vector<AnchoredObject> draw_object_passes(const ObjectScene& scene, std::sp
         if (!item.def->draw_under) draw_sprite(item);
         break;
       case DrawKind::Block: draw_block(scene, *item.object, *item.def); break;
-      case DrawKind::Mesh: draw_mesh(scene, *item.object, *item.def, scene.ground_tiles.meshes); break;
+      case DrawKind::Mesh: draw_mesh(scene, *item.object, *item.def, scene.ground_tiles.meshes, scratch); break;
       case DrawKind::Model:
-        if (item.model) draw_model(scene, *item.object, *item.def, *item.model);
+        if (item.model) draw_model(scene, *item.object, *item.def, *item.model, scratch);
         break;
       case DrawKind::Shot: draw_shot(scene, *item.shot, last_shot); break;
     }

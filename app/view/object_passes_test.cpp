@@ -85,11 +85,13 @@ struct ObjectPasses : ::testing::Test {
   // One "v.objects" phase over the sorted draw list of the bench's world.
   Frame run(const ViewParams& view) {
     bench.renderer->begin_frame();
-    std::vector<DrawItem> items = build_draw_list(view.camera, visible_radius(view.camera, 800, 600),
-                                                  bench.world, bench.defs, view.shots);
-    sort_draw_list(items);
+    std::vector<DrawItem> items;
+    build_draw_list(view.camera, visible_radius(view.camera, 800, 600), bench.world, bench.defs, view.shots, items);
+    DrawSortBuffers buffers;
+    sort_draw_list(items, buffers);
     Frame f;
-    f.anchors = draw_object_passes(bench.scene(view), items, shadow);
+    const std::span<const AnchoredObject> anchors = draw_object_passes(bench.scene(view), items, shadow);
+    f.anchors.assign(anchors.begin(), anchors.end());
     f.instances = bench.renderer->instances;
     f.vertices = bench.renderer->vertices;
     return f;

@@ -19,12 +19,14 @@ void draw_world_view(const ViewParams& view, Graphics& graphics) {
                    graphics.ground_tiles, renderer);
   prof_lap("v.ground");
 
-  std::vector<DrawItem> items = build_draw_list(view.camera, radius, view.world, view.definitions, view.shots);
-  sort_draw_list(items);
+  WorldViewScratch& scratch = graphics.ground_tiles.scratch;
+  std::vector<DrawItem>& items = scratch.items;
+  build_draw_list(view.camera, radius, view.world, view.definitions, view.shots, items);
+  sort_draw_list(items, scratch.sort);
   prof_lap("v.sort");
 
   const ObjectScene scene{view, renderer, graphics.redraw, graphics.ground_tiles};
-  const std::vector<AnchoredObject> anchors = draw_object_passes(scene, items, graphics.shadow);
+  const std::span<const AnchoredObject> anchors = draw_object_passes(scene, items, graphics.shadow);
   prof_lap("v.objects");
 
   draw_particles(view.camera, renderer, view.effects.particles);

@@ -1,0 +1,84 @@
+#pragma once
+// The entries of the world view's per-frame lists (the draw list and the anchors), and the storage
+// those lists reuse from frame to frame. Pointers only, so the graphics state can hold the storage
+// without the world's headers.
+
+#include <cstdint>
+#include <vector>
+
+#include "render/frame_lists.hpp"
+#include "view/connected_mesh.hpp"
+
+namespace qlm::data {
+struct ObjectDef;
+struct ModelMesh;
+}  // namespace qlm::data
+namespace qlm::world {
+struct WorldObject;
+struct LiveProjectile;
+}  // namespace qlm::world
+
+namespace qlm::app {
+
+enum class DrawKind : uint8_t { Sprite = 0, Block = 1, Mesh = 2, Model = 3, Shot = 4 };
+
+// What the passes after the sort read of a Sprite object. It is taken while the list is built,
+// in the order of the World's map, so that the passes in depth order read the list from end to end
+// instead of jumping between the objects and their stats.
+struct SpriteFacts {
+  float foot_x = 0, foot_y = 0;  // screen point of the position at height 0
+  uint64_t conditions = 0;
+  int32_t size = 0;              // stat 2, else the definition's minimum size
+  int32_t owner = 0;             // stat 143, when has_owner
+  int32_t hit_points = 0, max_hit_points = 0;  // stats 1 and 0, when present
+  bool own = false;              // the player's own object
+  bool has_owner = false, has_hit_points = false, has_max_hit_points = false;
+};
+
+struct DrawItem {
+  float depth = 0;  // screen y of the foot point, without height
+  DrawKind kind = DrawKind::Sprite;
+  const world::WorldObject* object = nullptr;   // all kinds but Shot
+  const data::ObjectDef* def = nullptr;         // all kinds but Shot
+  const data::ModelMesh* model = nullptr;       // Model
+  const world::LiveProjectile* shot = nullptr;  // Shot
+  SpriteFacts facts{};                          // Sprite
+};
+
+// The screen point at the top centre of a drawn sprite.
+struct Anchor {
+  float x = 0, y = 0;
+};
+
+struct AnchoredObject {
+  const world::WorldObject* object = nullptr;
+  Anchor anchor;
+  uint64_t conditions = 0;  // the object's, for its icons
+};
+
+// The depth sort's (key, position) pairs and its ordered copy of the items.
+struct DrawSortBuffers {
+  std::vector<uint64_t> order, spare;
+  std::vector<DrawItem> sorted;
+};
+
+// A shadow worked out while the draw-under objects are drawn, pushed once they all are.
+struct PendingShadow {
+  render::QuadTransform quad;
+  std::array<float, 4> colour{};
+};
+
+// What the lists of one frame are built in. Every field is refilled by the frame that uses it;
+// only the storage is kept, so that a frame allocates nothing once the lists have grown to the
+// size of the crowd on screen.
+struct WorldViewScratch {
+  std::vector<DrawItem> items;
+  DrawSortBuffers sort;
+  std::vector<AnchoredObject> anchors;
+  std::vector<PendingShadow> shadows;
+  // The corners of one face or model on screen, their texture coordinates and world points.
+  std::vector<render::Point> screen, uv;
+  std::vector<Vec3> world_points;
+};
+
+}  // namespace qlm::app
