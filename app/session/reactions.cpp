@@ -257,15 +257,15 @@ void Game::react_in_world(const proto::ServerPacket& packet, int32_t now, const 
         } else if constexpr (std::is_same_v<T, server::MusicChange>) {
           music = p.track;
         } else if constexpr (std::is_same_v<T, server::MarketSearchResult>) {
-          market_replies.emplace_back(std::in_place_type<market::SearchResult>, copy_of<proto::MarketOffer>(p.offers), p.text);
+          market_replies.emplace_back(market::SearchResult{copy_of<proto::MarketOffer>(p.offers), p.text});
         } else if constexpr (std::is_same_v<T, server::MarketBuyResult>) {
-          market_replies.emplace_back(std::in_place_type<market::BuyResult>, p.code, p.text, p.value);
+          market_replies.emplace_back(market::BuyResult{p.code, p.text, p.value});
         } else if constexpr (std::is_same_v<T, server::MarketAddResult>) {
-          market_replies.emplace_back(std::in_place_type<market::AddResult>, p.code, p.text);
+          market_replies.emplace_back(market::AddResult{p.code, p.text});
         } else if constexpr (std::is_same_v<T, server::MarketRemoveResult>) {
-          market_replies.emplace_back(std::in_place_type<market::RemoveResult>, p.code, p.text);
+          market_replies.emplace_back(market::RemoveResult{p.code, p.text});
         } else if constexpr (std::is_same_v<T, server::MarketMyOffersResult>) {
-          market_replies.emplace_back(std::in_place_type<market::MyOffersResult>, copy_of<proto::MarketOffer>(p.offers));
+          market_replies.emplace_back(market::MyOffersResult{copy_of<proto::MarketOffer>(p.offers)});
         } else if constexpr (std::is_same_v<T, server::WaveTimer>) {
           wave.wave = p.wave;
           if (p.mode == 1) {

@@ -28,8 +28,8 @@ constexpr int frames_per_round = 20'000;
 const Bytes& round_bytes(std::int64_t profile) {
   static const auto make = [](bool world_only) {
     std::mt19937_64 rng(42);
-    constexpr std::size_t update = qlm::proto::ServerPacket(qlm::proto::server::Update{}).index();
-    constexpr std::size_t tick = qlm::proto::ServerPacket(qlm::proto::server::Tick{}).index();
+    const std::size_t update = qlm::proto::ServerPacket(qlm::proto::server::Update{}).index();
+    const std::size_t tick = qlm::proto::ServerPacket(qlm::proto::server::Tick{}).index();
     Bytes out;
     for (int i = 0; i < frames_per_round; ++i) {
       const std::size_t kind = world_only ? (i % 2 ? update : tick) : rng() % qlm::proto::testing::server_kind_count;
