@@ -1,7 +1,8 @@
 #pragma once
 // The frame-path benchmarks print, after the usual table, the figures their goals are set in: the
 // CPU time of one run as a multiple of another's, or a CPU time in milliseconds, each with its goal
-// (CPU time, so that a loaded machine taking the core away does not count).
+// (CPU time, so that a loaded machine taking the core away does not count; with repetitions, the
+// median of them).
 
 #include <benchmark/benchmark.h>
 
@@ -31,12 +32,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (!run.error_occurred) seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime() * unit_seconds(run.time_unit);
+      if (run.error_occurred || run.iterations == 0) continue;
+      const double seconds = run.GetAdjustedCPUTime() * unit_seconds(run.time_unit);
+      // With repetitions the median stands for the run; without, its single measurement does.
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medians_[run.run_name.str()] = seconds;
+      } else {
+        seconds_[run.run_name.str()] = seconds;
+      }
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    for (const auto& [name, seconds] : medians_) seconds_[name] = seconds;
     for (const RatioLine& line : lines_) {
       const auto top = seconds_.find(line.numerator);
       if (top == seconds_.end()) continue;
@@ -63,7 +72,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::vector<RatioLine> lines_;
-  std::map<std::string, double> seconds_;
+  std::map<std::string, double> seconds_;  // CPU seconds of one iteration, by run name
+  std::map<std::string, double> medians_;
 };
 
 // The main of a benchmark with ratio lines.

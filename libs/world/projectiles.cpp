@@ -1,6 +1,7 @@
 // The per-frame projectile step, hit tests, ground damage, and the player's shot patterns.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -60,6 +61,34 @@ bool is_hit_candidate(const WorldObject& object, const LiveProjectile& p, double
   if (!def) return false;
   return p.enemy ? def->player : def->enemy;
 }
+
+// The shots of a tick come from a handful of weapons and monsters: each one's projectile
+// definition is looked up once, not once per shot.
+class TickProjectileDefs {
+ public:
+  explicit TickProjectileDefs(const data::Definitions& defs) : defs_(defs) {}
+
+  const data::ProjectileDef* of(const LiveProjectile& p) {
+    for (size_t i = 0; i < count_; ++i) {
+      const Seen& seen = seen_[i];
+      if (seen.owner_type == p.owner_type && seen.projectile_id == p.projectile_id) return seen.def;
+    }
+    const data::ProjectileDef* def = projectile_def(p, defs_);
+    if (count_ < kRemembered) seen_[count_++] = Seen{p.owner_type, p.projectile_id, def};
+    return def;
+  }
+
+ private:
+  static constexpr size_t kRemembered = 16;  // beyond a few the linear search costs more than it saves
+  struct Seen {
+    uint16_t owner_type;
+    int32_t projectile_id;
+    const data::ProjectileDef* def;
+  };
+  const data::Definitions& defs_;
+  std::array<Seen, kRemembered> seen_{};
+  size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -130,10 +159,9 @@ void World::for_each_object_near(double x, double y, Visit&& visit) const {
   for (const WorldObject* object : hit_outside_) visit(*object);
 }
 
-bool World::advance_projectile(LiveProjectile& p, int32_t now, const data::Definitions& defs,
-                               std::vector<WorldEvent>& events) {
-  const data::ProjectileDef* def = projectile_def(p, defs);
-  if (!def) return false;
+bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& shot_def, int32_t now,
+                               const data::Definitions& defs, std::vector<WorldEvent>& events) {
+  const data::ProjectileDef* def = &shot_def;
   const int32_t elapsed = base::wrap_sub(now, p.start_time);
   if (elapsed > def->lifetime_ms) return false;
 
@@ -154,7 +182,8 @@ bool World::advance_projectile(LiveProjectile& p, int32_t now, const data::Defin
                                        p.angle, def->speed, kill});
   };
 
-  if (const WorldObject* occupant = object_at(sx, sy)) {
+  // The bit test first: most squares have no occupant, and the lookup is not inlined.
+  if (const WorldObject* occupant = occupied(sx, sy) ? object_at(sx, sy) : nullptr) {
     const data::ObjectDef* wall = defs.object(occupant->type);
     if (wall && (!wall->enemy || p.enemy) &&
         (wall->enemy_occupy_square || (wall->occupy_square && !def->passes_cover))) {
@@ -231,9 +260,11 @@ void World::roll_ground_damage(int32_t now, const data::Definitions& defs, std::
 std::vector<WorldEvent> World::tick(int32_t now, const data::Definitions& defs) {
   std::vector<WorldEvent> events;
   index_objects_by_square(now);
+  TickProjectileDefs shot_defs(defs);
   size_t kept = 0;
   for (size_t i = 0; i < projectiles.size(); ++i) {
-    if (!advance_projectile(projectiles[i], now, defs, events)) continue;
+    const data::ProjectileDef* def = shot_defs.of(projectiles[i]);
+    if (!def || !advance_projectile(projectiles[i], *def, now, defs, events)) continue;
     if (kept != i) projectiles[kept] = std::move(projectiles[i]);
     ++kept;
   }

@@ -19,8 +19,6 @@ std::atomic<uint64_t> next_world_serial{0};
 
 }  // namespace
 
-int32_t square_of(double coordinate) { return sat_i32(coordinate); }
-
 void WorldObject::apply_stats(std::span<const proto::StatEntry> entries) {
   for (const proto::StatEntry& entry : entries) stats[entry.type] = entry.value;
 }
@@ -60,11 +58,6 @@ base::Result<World> World::create(int32_t width, int32_t height, std::string nam
   world.serial = next_world_serial.fetch_add(1);
   world.ground_random_state = static_cast<uint32_t>(seed);
   return world;
-}
-
-uint16_t World::ground_at(int32_t x, int32_t y) const {
-  // A square that is not known still holds kUnknownGround, so the known flag need not be read.
-  return square_exists(x, y) ? ground_types[square_index(x, y)] : kUnknownGround;
 }
 
 const data::GroundDef* World::known_ground(double x, double y, const data::Definitions& defs) const {

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/numbers.hpp"
 #include "base/result.hpp"
 #include "data/definitions.hpp"
 #include "proto/server_packet.hpp"
@@ -36,7 +37,7 @@ inline constexpr int32_t kLongAgo = -1073741824;  // 0xC0000000
 using StatValue = std::variant<int32_t, std::string>;
 
 // The square of a coordinate: truncated toward zero, saturated to 32 bits, NaN gives 0.
-int32_t square_of(double coordinate);
+inline int32_t square_of(double coordinate) { return base::sat_i32(coordinate); }
 
 struct SquareKey {
   int32_t x = 0, y = 0;
@@ -62,11 +63,16 @@ struct ObjectAnimation {
   size_t shown_frame = 0;
 };
 
+// The fields every tick reads of every object (position, id, type, the dead mark) come first, so
+// that they share the cache line the objects map's node starts in.
 struct WorldObject {
+  double x = 0, y = 0;
   uint32_t id = 0;
   uint16_t type = 0;
+  uint8_t dead = 0;  // set when one of the player's projectiles killed it
+  uint8_t moving = 0;
+  int32_t death_time = 0;
   std::map<uint8_t, StatValue> stats;
-  double x = 0, y = 0;
   double target_x = 0, target_y = 0;
   double start_x = 0, start_y = 0;
   double velocity_x = 0, velocity_y = 0;  // squares per ms; (0, 0) when not gliding
@@ -77,9 +83,6 @@ struct WorldObject {
   int32_t status_time = 0;
   int32_t moving_until = kLongAgo;
   int32_t attack_time = kLongAgo;
-  int32_t death_time = 0;
-  uint8_t moving = 0;
-  uint8_t dead = 0;  // set when one of the player's projectiles killed it
   ObjectAnimation animation;
 
   void apply_stats(std::span<const proto::StatEntry> entries);
@@ -129,7 +132,10 @@ class World {
   bool square_exists(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   size_t square_index(int32_t x, int32_t y) const { return size_t(x) + size_t(y) * size_t(width); }
   // The ground type of a square that exists and is known, else kUnknownGround.
-  uint16_t ground_at(int32_t x, int32_t y) const;
+  // A square that is not known still holds kUnknownGround, so the known flag need not be read.
+  uint16_t ground_at(int32_t x, int32_t y) const {
+    return square_exists(x, y) ? ground_types[square_index(x, y)] : kUnknownGround;
+  }
   void set_tile(int32_t x, int32_t y, int32_t type);
   // The ground definition of the square of a position, when that square exists and is known.
   const data::GroundDef* known_ground(double x, double y, const data::Definitions& defs) const;
@@ -184,8 +190,8 @@ class World {
   World() = default;
 
   void animate(WorldObject& object, const std::vector<data::AnimationDef>& animations, int32_t now);
-  bool advance_projectile(LiveProjectile& p, int32_t now, const data::Definitions& defs,
-                          std::vector<WorldEvent>& events);
+  bool advance_projectile(LiveProjectile& p, const data::ProjectileDef& def, int32_t now,
+                          const data::Definitions& defs, std::vector<WorldEvent>& events);
   void roll_ground_damage(int32_t now, const data::Definitions& defs, std::vector<WorldEvent>& events);
   double shot_damage_multiplier(const WorldObject& player) const;
   void index_objects_by_square(int32_t now);
