@@ -56,10 +56,11 @@ bool is_hit_candidate(const WorldObject& object, const LiveProjectile& p, double
                       const data::Definitions& defs) {
   if (!(std::fabs(object.x - x) <= 0.5) || !(std::fabs(object.y - y) <= 0.5)) return false;
   if (multi_hit && p.hit_set.contains(object.id)) return false;
-  if (object.dead || is_untargetable(object.conditions())) return false;
+  if (object.dead) return false;
+  // The side before the conditions: it rules most candidates out without a walk of their stats.
   const data::ObjectDef* def = defs.object(object.type);
-  if (!def) return false;
-  return p.enemy ? def->player : def->enemy;
+  if (!def || !(p.enemy ? def->player : def->enemy)) return false;
+  return !is_untargetable(object.conditions());
 }
 
 // The shots of a tick come from a handful of weapons and monsters: each one's projectile
@@ -125,12 +126,17 @@ void World::index_objects_by_square(int32_t now) {
     }
     const auto cell = static_cast<uint32_t>(square_of(object.x) / hit_cell_side_ +
                                             square_of(object.y) / hit_cell_side_ * hit_cells_wide_);
-    hit_unsorted_.push_back({cell, IndexedObject{float(object.x), float(object.y), &object}});
+    hit_unsorted_.push_back({cell, IndexedPosition{float(object.x), float(object.y)}, &object});
     ++hit_offsets_[cell + 1];
   }
   for (size_t c = 1; c < hit_offsets_.size(); ++c) hit_offsets_[c] += hit_offsets_[c - 1];
-  hit_entries_.resize(hit_unsorted_.size());
-  for (const auto& [cell, entry] : hit_unsorted_) hit_entries_[hit_offsets_[cell]++] = entry;
+  hit_positions_.resize(hit_unsorted_.size());
+  hit_objects_.resize(hit_unsorted_.size());
+  for (const UnsortedEntry& entry : hit_unsorted_) {
+    const uint32_t place = hit_offsets_[entry.cell]++;
+    hit_positions_[place] = entry.position;
+    hit_objects_[place] = entry.object;
+  }
   // Placing moved every offset to the end of its cell: shift them back to the starts.
   for (size_t c = hit_offsets_.size() - 1; c > 0; --c) hit_offsets_[c] = hit_offsets_[c - 1];
   hit_offsets_[0] = 0;
@@ -152,8 +158,8 @@ void World::for_each_object_near(double x, double y, Visit&& visit) const {
     const size_t row = size_t(cy) * size_t(hit_cells_wide_);
     for (uint32_t i = hit_offsets_[row + size_t(x0)], end = hit_offsets_[row + size_t(x1) + 1]; i < end;
          ++i) {
-      const IndexedObject& entry = hit_entries_[i];
-      if (std::fabs(entry.x - fx) <= kReach && std::fabs(entry.y - fy) <= kReach) visit(*entry.object);
+      const IndexedPosition& entry = hit_positions_[i];
+      if (std::fabs(entry.x - fx) <= kReach && std::fabs(entry.y - fy) <= kReach) visit(*hit_objects_[i]);
     }
   }
   for (const WorldObject* object : hit_outside_) visit(*object);
@@ -169,7 +175,7 @@ bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& sho
   const double x = position.first, y = position.second;
   const int32_t sx = square_of(x), sy = square_of(y);
   // A path that gives no number (NaN) has left the map as surely as one that runs off its edge.
-  if (!(x >= 0) || !(y >= 0) || x >= width || y >= height || ground_at(sx, sy) == kUnknownGround) {
+  if (!(x >= 0) || !(y >= 0) || x >= width || y >= height || !has_ground(sx, sy)) {
     if (p.enemy) events.push_back(SquareHitEvent{now, p.bullet_id, p.owner_id});
     return false;
   }

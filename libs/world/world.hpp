@@ -201,26 +201,42 @@ class World {
   // One bit per square: set while square_occupants has an entry for it. Most squares have none,
   // and the bit spares the hash lookup for them in the per-projectile and per-step tests.
   std::vector<uint64_t> occupied_bits_;
-  bool occupied(int32_t x, int32_t y) const {
-    if (!square_exists(x, y)) return false;
-    const size_t index = square_index(x, y);
-    return (occupied_bits_[index >> 6] >> (index & 63)) & 1;
+  // One bit per square: set while its ground type is not kUnknownGround. Every projectile asks
+  // this of its square at every tick, and the bits stay in the first-level cache on maps where the
+  // ground types do not.
+  std::vector<uint64_t> ground_bits_;
+  static bool bit_of(const std::vector<uint64_t>& bits, size_t index) { return (bits[index >> 6] >> (index & 63)) & 1; }
+  static void set_bit(std::vector<uint64_t>& bits, size_t index, bool on) {
+    if (on) {
+      bits[index >> 6] |= uint64_t{1} << (index & 63);
+    } else {
+      bits[index >> 6] &= ~(uint64_t{1} << (index & 63));
+    }
   }
+  bool occupied(int32_t x, int32_t y) const { return square_exists(x, y) && bit_of(occupied_bits_, square_index(x, y)); }
+  // ground_at(x, y) != kUnknownGround
+  bool has_ground(int32_t x, int32_t y) const { return square_exists(x, y) && bit_of(ground_bits_, square_index(x, y)); }
 
   // The objects by where they stand, rebuilt at every tick for the hit tests: a grid of square
-  // cells, about as many as there are objects, whose entries lie together in hit_entries_ (cell c
-  // holds entries hit_offsets_[c] up to hit_offsets_[c + 1]). Entries are small and carry the
-  // position, so that a query passes far objects over without touching them.
-  struct IndexedObject {
+  // cells, about as many as there are objects, whose entries lie together (cell c holds entries
+  // hit_offsets_[c] up to hit_offsets_[c + 1]). A query scans only the entries' positions, kept
+  // apart from the objects they stand for so that the scanned array stays small, and passes far
+  // objects over without touching them.
+  struct IndexedPosition {
     float x, y;
+  };
+  struct UnsortedEntry {
+    uint32_t cell;
+    IndexedPosition position;
     const WorldObject* object;
   };
   int32_t hit_cell_side_ = 1;  // in squares
   int32_t hit_cells_wide_ = 0;
   int32_t hit_cells_high_ = 0;
   std::vector<uint32_t> hit_offsets_;
-  std::vector<IndexedObject> hit_entries_;
-  std::vector<std::pair<uint32_t, IndexedObject>> hit_unsorted_;
+  std::vector<IndexedPosition> hit_positions_;
+  std::vector<const WorldObject*> hit_objects_;  // beside hit_positions_, entry by entry
+  std::vector<UnsortedEntry> hit_unsorted_;
   std::vector<const WorldObject*> hit_outside_;  // objects whose square lies outside the map
   template <class Visit>
   void for_each_object_near(double x, double y, Visit&& visit) const;
