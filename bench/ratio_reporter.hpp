@@ -22,6 +22,9 @@ struct RatioLine {
   std::string text;         // printed before the figure
   std::string against;      // what the figure is a multiple of (ratio lines)
   double goal = 0;          // the most the figure may be
+  // Milliseconds lines: with a budget, also the figure's share of it, for example of a 360 Hz frame.
+  double budget_ms = 0;
+  std::string budget = {};  // what the budget is
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -50,7 +53,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto top = seconds_.find(line.numerator);
       if (top == seconds_.end()) continue;
       if (line.denominator.empty()) {
-        GetOutputStream() << line.text << " = " << top->second * 1e3 << " ms (goal: at most " << line.goal << ")\n";
+        const double ms = top->second * 1e3;
+        std::ostream& out = GetOutputStream();
+        out << line.text << " = " << ms << " ms";
+        if (line.budget_ms > 0) out << ", " << 100 * ms / line.budget_ms << "% of " << line.budget;
+        out << " (goal: at most " << line.goal << ")\n";
         continue;
       }
       const auto bottom = seconds_.find(line.denominator);
