@@ -1,7 +1,8 @@
 #pragma once
 // The frame-path benchmarks print, after the usual table, the figures their goals are set in: the
 // CPU time of one run as a multiple of another's, or a CPU time in milliseconds, each with its goal
-// (CPU time, so that a loaded machine taking the core away does not count).
+// (CPU time, so that a loaded machine taking the core away does not count; with repetitions, the
+// median of them).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,9 @@ struct RatioLine {
   std::string text;         // printed before the figure
   std::string against;      // what the figure is a multiple of (ratio lines)
   double goal = 0;          // the most the figure may be
+  // Milliseconds lines: with a budget, also the figure's share of it, for example of a 360 Hz frame.
+  double budget_ms = 0;
+  std::string budget = {};  // what the budget is
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -31,21 +35,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      // With repetitions the median stands for the run (it comes after the repetitions, so it
-      // replaces the last one); the other aggregates are not times of a run.
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      seconds_[run.run_name.str()] = run.GetAdjustedCPUTime() * unit_seconds(run.time_unit);
+      if (run.error_occurred || run.iterations == 0) continue;
+      const double seconds = run.GetAdjustedCPUTime() * unit_seconds(run.time_unit);
+      // With repetitions the median stands for the run; without, its single measurement does.
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medians_[run.run_name.str()] = seconds;
+      } else {
+        seconds_[run.run_name.str()] = seconds;
+      }
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    for (const auto& [name, seconds] : medians_) seconds_[name] = seconds;
     for (const RatioLine& line : lines_) {
       const auto top = seconds_.find(line.numerator);
       if (top == seconds_.end()) continue;
       if (line.denominator.empty()) {
-        GetOutputStream() << line.text << " = " << top->second * 1e3 << " ms (goal: at most " << line.goal << ")\n";
+        const double ms = top->second * 1e3;
+        std::ostream& out = GetOutputStream();
+        out << line.text << " = " << ms << " ms";
+        if (line.budget_ms > 0) out << ", " << 100 * ms / line.budget_ms << "% of " << line.budget;
+        out << " (goal: at most " << line.goal << ")\n";
         continue;
       }
       const auto bottom = seconds_.find(line.denominator);
@@ -67,7 +79,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::vector<RatioLine> lines_;
-  std::map<std::string, double> seconds_;
+  std::map<std::string, double> seconds_;  // CPU seconds of one iteration, by run name
+  std::map<std::string, double> medians_;
 };
 
 // The main of a benchmark with ratio lines.

@@ -32,6 +32,9 @@ void send_chat_texts(App& app, FrameValues& frame);
 void run_world_step(App& app, FrameValues& frame);
 void save_camera_angle_and_effect_hook(App& app, FrameValues& frame);
 void run_effects(App& app, FrameValues& frame);
+// The world view and its preparation: the camera, the view radius, the aim, the drawing, the
+// post filter and the world marker. Nothing when the player's object is not in the world.
+void draw_world(App& app, FrameValues& frame);
 void draw_quest_board(App& app, FrameValues& frame, UiCtx& ui);
 void draw_side_panel(App& app, FrameValues& frame, UiCtx& ui);
 void draw_chat_box(App& app, FrameValues& frame, UiCtx& ui);

@@ -51,6 +51,8 @@ const world::WorldObject* player_object(const App& app) {
   return app.session->world->player();
 }
 
+}  // namespace
+
 // The world view and its preparation: the camera, the view radius, the aim, the drawing, the
 // post filter and the world marker. Nothing when the player's object is not in the world.
 void draw_world(App& app, FrameValues& frame) {
@@ -105,6 +107,8 @@ void draw_world(App& app, FrameValues& frame) {
   const PostEffect post = post_effect_for(conditions, frame.clock.now_ms, camera.tile_size);
   graphics.renderer.end_world(post.filter, post.radius);
 }
+
+namespace {
 
 // The crosshair replaces the system pointer over the world while nothing else wants the pointer.
 void update_pointer_and_crosshair(App& app, const FrameValues& frame) {

@@ -79,7 +79,7 @@ void run_frames(benchmark::State& state, int load, int32_t side) {
   constexpr int kTicksPerFight = 150;
   const World prepared = crowded_world(load, side);
   const data::Definitions& defs = definitions();
-  size_t events = 0;
+  size_t events = 0, steps = 0;
   std::optional<World> world;
   int tick = kTicksPerFight;
   for (auto _ : state) {
@@ -89,9 +89,11 @@ void run_frames(benchmark::State& state, int load, int32_t side) {
       tick = 0;
       state.ResumeTiming();
     }
+    steps += world->projectiles.size();
     events += world->tick(16 * ++tick, defs).size();
   }
   state.counters["events"] = benchmark::Counter(double(events), benchmark::Counter::kAvgIterations);
+  state.counters["shots"] = benchmark::Counter(double(steps), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * load * 2);
 }
 

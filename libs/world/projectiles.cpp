@@ -1,6 +1,7 @@
 // The per-frame projectile step, hit tests, ground damage, and the player's shot patterns.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -55,11 +56,40 @@ bool is_hit_candidate(const WorldObject& object, const LiveProjectile& p, double
                       const data::Definitions& defs) {
   if (!(std::fabs(object.x - x) <= 0.5) || !(std::fabs(object.y - y) <= 0.5)) return false;
   if (multi_hit && p.hit_set.contains(object.id)) return false;
-  if (object.dead || is_untargetable(object.conditions())) return false;
+  if (object.dead) return false;
+  // The side before the conditions: it rules most candidates out without a walk of their stats.
   const data::ObjectDef* def = defs.object(object.type);
-  if (!def) return false;
-  return p.enemy ? def->player : def->enemy;
+  if (!def || !(p.enemy ? def->player : def->enemy)) return false;
+  return !is_untargetable(object.conditions());
 }
+
+// The shots of a tick come from a handful of weapons and monsters: each one's projectile
+// definition is looked up once, not once per shot.
+class TickProjectileDefs {
+ public:
+  explicit TickProjectileDefs(const data::Definitions& defs) : defs_(defs) {}
+
+  const data::ProjectileDef* of(const LiveProjectile& p) {
+    for (size_t i = 0; i < count_; ++i) {
+      const Seen& seen = seen_[i];
+      if (seen.owner_type == p.owner_type && seen.projectile_id == p.projectile_id) return seen.def;
+    }
+    const data::ProjectileDef* def = projectile_def(p, defs_);
+    if (count_ < kRemembered) seen_[count_++] = Seen{p.owner_type, p.projectile_id, def};
+    return def;
+  }
+
+ private:
+  static constexpr size_t kRemembered = 16;  // beyond a few the linear search costs more than it saves
+  struct Seen {
+    uint16_t owner_type;
+    int32_t projectile_id;
+    const data::ProjectileDef* def;
+  };
+  const data::Definitions& defs_;
+  std::array<Seen, kRemembered> seen_{};
+  size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -96,12 +126,17 @@ void World::index_objects_by_square(int32_t now) {
     }
     const auto cell = static_cast<uint32_t>(square_of(object.x) / hit_cell_side_ +
                                             square_of(object.y) / hit_cell_side_ * hit_cells_wide_);
-    hit_unsorted_.push_back({cell, IndexedObject{float(object.x), float(object.y), &object}});
+    hit_unsorted_.push_back({cell, IndexedPosition{float(object.x), float(object.y)}, &object});
     ++hit_offsets_[cell + 1];
   }
   for (size_t c = 1; c < hit_offsets_.size(); ++c) hit_offsets_[c] += hit_offsets_[c - 1];
-  hit_entries_.resize(hit_unsorted_.size());
-  for (const auto& [cell, entry] : hit_unsorted_) hit_entries_[hit_offsets_[cell]++] = entry;
+  hit_positions_.resize(hit_unsorted_.size());
+  hit_objects_.resize(hit_unsorted_.size());
+  for (const UnsortedEntry& entry : hit_unsorted_) {
+    const uint32_t place = hit_offsets_[entry.cell]++;
+    hit_positions_[place] = entry.position;
+    hit_objects_[place] = entry.object;
+  }
   // Placing moved every offset to the end of its cell: shift them back to the starts.
   for (size_t c = hit_offsets_.size() - 1; c > 0; --c) hit_offsets_[c] = hit_offsets_[c - 1];
   hit_offsets_[0] = 0;
@@ -123,17 +158,16 @@ void World::for_each_object_near(double x, double y, Visit&& visit) const {
     const size_t row = size_t(cy) * size_t(hit_cells_wide_);
     for (uint32_t i = hit_offsets_[row + size_t(x0)], end = hit_offsets_[row + size_t(x1) + 1]; i < end;
          ++i) {
-      const IndexedObject& entry = hit_entries_[i];
-      if (std::fabs(entry.x - fx) <= kReach && std::fabs(entry.y - fy) <= kReach) visit(*entry.object);
+      const IndexedPosition& entry = hit_positions_[i];
+      if (std::fabs(entry.x - fx) <= kReach && std::fabs(entry.y - fy) <= kReach) visit(*hit_objects_[i]);
     }
   }
   for (const WorldObject* object : hit_outside_) visit(*object);
 }
 
-bool World::advance_projectile(LiveProjectile& p, int32_t now, const data::Definitions& defs,
-                               std::vector<WorldEvent>& events) {
-  const data::ProjectileDef* def = projectile_def(p, defs);
-  if (!def) return false;
+bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& shot_def, int32_t now,
+                               const data::Definitions& defs, std::vector<WorldEvent>& events) {
+  const data::ProjectileDef* def = &shot_def;
   const int32_t elapsed = base::wrap_sub(now, p.start_time);
   if (elapsed > def->lifetime_ms) return false;
 
@@ -141,7 +175,7 @@ bool World::advance_projectile(LiveProjectile& p, int32_t now, const data::Defin
   const double x = position.first, y = position.second;
   const int32_t sx = square_of(x), sy = square_of(y);
   // A path that gives no number (NaN) has left the map as surely as one that runs off its edge.
-  if (!(x >= 0) || !(y >= 0) || x >= width || y >= height || ground_at(sx, sy) == kUnknownGround) {
+  if (!(x >= 0) || !(y >= 0) || x >= width || y >= height || !has_ground(sx, sy)) {
     if (p.enemy) events.push_back(SquareHitEvent{now, p.bullet_id, p.owner_id});
     return false;
   }
@@ -154,7 +188,8 @@ bool World::advance_projectile(LiveProjectile& p, int32_t now, const data::Defin
                                        p.angle, def->speed, kill});
   };
 
-  if (const WorldObject* occupant = object_at(sx, sy)) {
+  // The bit test first: most squares have no occupant, and the lookup is not inlined.
+  if (const WorldObject* occupant = occupied(sx, sy) ? object_at(sx, sy) : nullptr) {
     const data::ObjectDef* wall = defs.object(occupant->type);
     if (wall && (!wall->enemy || p.enemy) &&
         (wall->enemy_occupy_square || (wall->occupy_square && !def->passes_cover))) {
@@ -231,9 +266,11 @@ void World::roll_ground_damage(int32_t now, const data::Definitions& defs, std::
 std::vector<WorldEvent> World::tick(int32_t now, const data::Definitions& defs) {
   std::vector<WorldEvent> events;
   index_objects_by_square(now);
+  TickProjectileDefs shot_defs(defs);
   size_t kept = 0;
   for (size_t i = 0; i < projectiles.size(); ++i) {
-    if (!advance_projectile(projectiles[i], now, defs, events)) continue;
+    const data::ProjectileDef* def = shot_defs.of(projectiles[i]);
+    if (!def || !advance_projectile(projectiles[i], *def, now, defs, events)) continue;
     if (kept != i) projectiles[kept] = std::move(projectiles[i]);
     ++kept;
   }

@@ -19,8 +19,6 @@ std::atomic<uint64_t> next_world_serial{0};
 
 }  // namespace
 
-int32_t square_of(double coordinate) { return sat_i32(coordinate); }
-
 void WorldObject::apply_stats(std::span<const proto::StatEntry> entries) {
   for (const proto::StatEntry& entry : entries) stats[entry.type] = entry.value;
 }
@@ -56,15 +54,11 @@ base::Result<World> World::create(int32_t width, int32_t height, std::string nam
   const size_t squares = width >= 1 && height >= 1 ? size_t(width) * size_t(height) : 0;
   world.ground_types.assign(squares, kUnknownGround);
   world.occupied_bits_.assign(squares / 64 + 1, 0);
+  world.ground_bits_.assign(squares / 64 + 1, 0);
   world.known.assign(squares, 0);
   world.serial = next_world_serial.fetch_add(1);
   world.ground_random_state = static_cast<uint32_t>(seed);
   return world;
-}
-
-uint16_t World::ground_at(int32_t x, int32_t y) const {
-  // A square that is not known still holds kUnknownGround, so the known flag need not be read.
-  return square_exists(x, y) ? ground_types[square_index(x, y)] : kUnknownGround;
 }
 
 const data::GroundDef* World::known_ground(double x, double y, const data::Definitions& defs) const {
@@ -80,6 +74,7 @@ void World::set_tile(int32_t x, int32_t y, int32_t type) {
   const auto ground = static_cast<uint16_t>(type);
   if (!known[index] || ground_types[index] != ground) changed_squares.push_back(static_cast<int32_t>(index));
   ground_types[index] = ground;
+  set_bit(ground_bits_, index, ground != kUnknownGround);
   known[index] = 1;
 }
 
@@ -162,16 +157,14 @@ void World::remove_object(uint32_t id) {
 // Occupants stand inside the map: move_object places nothing elsewhere.
 void World::set_occupant(SquareKey square, uint32_t id) {
   square_occupants[square] = id;
-  const size_t index = square_index(square.x, square.y);
-  occupied_bits_[index >> 6] |= uint64_t{1} << (index & 63);
+  set_bit(occupied_bits_, square_index(square.x, square.y), true);
 }
 
 void World::clear_occupant(SquareKey square, uint32_t id) {
   auto it = square_occupants.find(square);
   if (it == square_occupants.end() || it->second != id) return;
   square_occupants.erase(it);
-  const size_t index = square_index(square.x, square.y);
-  occupied_bits_[index >> 6] &= ~(uint64_t{1} << (index & 63));
+  set_bit(occupied_bits_, square_index(square.x, square.y), false);
 }
 
 WorldObject* World::find(uint32_t id) {

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/numbers.hpp"
 #include "base/result.hpp"
 #include "data/definitions.hpp"
 #include "proto/server_packet.hpp"
@@ -36,7 +37,7 @@ inline constexpr int32_t kLongAgo = -1073741824;  // 0xC0000000
 using StatValue = std::variant<int32_t, std::string>;
 
 // The square of a coordinate: truncated toward zero, saturated to 32 bits, NaN gives 0.
-int32_t square_of(double coordinate);
+inline int32_t square_of(double coordinate) { return base::sat_i32(coordinate); }
 
 struct SquareKey {
   int32_t x = 0, y = 0;
@@ -62,11 +63,16 @@ struct ObjectAnimation {
   size_t shown_frame = 0;
 };
 
+// The fields every tick reads of every object (position, id, type, the dead mark) come first, so
+// that they share the cache line the objects map's node starts in.
 struct WorldObject {
+  double x = 0, y = 0;
   uint32_t id = 0;
   uint16_t type = 0;
+  uint8_t dead = 0;  // set when one of the player's projectiles killed it
+  uint8_t moving = 0;
+  int32_t death_time = 0;
   std::map<uint8_t, StatValue> stats;
-  double x = 0, y = 0;
   double target_x = 0, target_y = 0;
   double start_x = 0, start_y = 0;
   double velocity_x = 0, velocity_y = 0;  // squares per ms; (0, 0) when not gliding
@@ -77,9 +83,6 @@ struct WorldObject {
   int32_t status_time = 0;
   int32_t moving_until = kLongAgo;
   int32_t attack_time = kLongAgo;
-  int32_t death_time = 0;
-  uint8_t moving = 0;
-  uint8_t dead = 0;  // set when one of the player's projectiles killed it
   ObjectAnimation animation;
 
   void apply_stats(std::span<const proto::StatEntry> entries);
@@ -129,7 +132,10 @@ class World {
   bool square_exists(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   size_t square_index(int32_t x, int32_t y) const { return size_t(x) + size_t(y) * size_t(width); }
   // The ground type of a square that exists and is known, else kUnknownGround.
-  uint16_t ground_at(int32_t x, int32_t y) const;
+  // A square that is not known still holds kUnknownGround, so the known flag need not be read.
+  uint16_t ground_at(int32_t x, int32_t y) const {
+    return square_exists(x, y) ? ground_types[square_index(x, y)] : kUnknownGround;
+  }
   void set_tile(int32_t x, int32_t y, int32_t type);
   // The ground definition of the square of a position, when that square exists and is known.
   const data::GroundDef* known_ground(double x, double y, const data::Definitions& defs) const;
@@ -184,8 +190,8 @@ class World {
   World() = default;
 
   void animate(WorldObject& object, const std::vector<data::AnimationDef>& animations, int32_t now);
-  bool advance_projectile(LiveProjectile& p, int32_t now, const data::Definitions& defs,
-                          std::vector<WorldEvent>& events);
+  bool advance_projectile(LiveProjectile& p, const data::ProjectileDef& def, int32_t now,
+                          const data::Definitions& defs, std::vector<WorldEvent>& events);
   void roll_ground_damage(int32_t now, const data::Definitions& defs, std::vector<WorldEvent>& events);
   double shot_damage_multiplier(const WorldObject& player) const;
   void index_objects_by_square(int32_t now);
@@ -195,26 +201,42 @@ class World {
   // One bit per square: set while square_occupants has an entry for it. Most squares have none,
   // and the bit spares the hash lookup for them in the per-projectile and per-step tests.
   std::vector<uint64_t> occupied_bits_;
-  bool occupied(int32_t x, int32_t y) const {
-    if (!square_exists(x, y)) return false;
-    const size_t index = square_index(x, y);
-    return (occupied_bits_[index >> 6] >> (index & 63)) & 1;
+  // One bit per square: set while its ground type is not kUnknownGround. Every projectile asks
+  // this of its square at every tick, and the bits stay in the first-level cache on maps where the
+  // ground types do not.
+  std::vector<uint64_t> ground_bits_;
+  static bool bit_of(const std::vector<uint64_t>& bits, size_t index) { return (bits[index >> 6] >> (index & 63)) & 1; }
+  static void set_bit(std::vector<uint64_t>& bits, size_t index, bool on) {
+    if (on) {
+      bits[index >> 6] |= uint64_t{1} << (index & 63);
+    } else {
+      bits[index >> 6] &= ~(uint64_t{1} << (index & 63));
+    }
   }
+  bool occupied(int32_t x, int32_t y) const { return square_exists(x, y) && bit_of(occupied_bits_, square_index(x, y)); }
+  // ground_at(x, y) != kUnknownGround
+  bool has_ground(int32_t x, int32_t y) const { return square_exists(x, y) && bit_of(ground_bits_, square_index(x, y)); }
 
   // The objects by where they stand, rebuilt at every tick for the hit tests: a grid of square
-  // cells, about as many as there are objects, whose entries lie together in hit_entries_ (cell c
-  // holds entries hit_offsets_[c] up to hit_offsets_[c + 1]). Entries are small and carry the
-  // position, so that a query passes far objects over without touching them.
-  struct IndexedObject {
+  // cells, about as many as there are objects, whose entries lie together (cell c holds entries
+  // hit_offsets_[c] up to hit_offsets_[c + 1]). A query scans only the entries' positions, kept
+  // apart from the objects they stand for so that the scanned array stays small, and passes far
+  // objects over without touching them.
+  struct IndexedPosition {
     float x, y;
+  };
+  struct UnsortedEntry {
+    uint32_t cell;
+    IndexedPosition position;
     const WorldObject* object;
   };
   int32_t hit_cell_side_ = 1;  // in squares
   int32_t hit_cells_wide_ = 0;
   int32_t hit_cells_high_ = 0;
   std::vector<uint32_t> hit_offsets_;
-  std::vector<IndexedObject> hit_entries_;
-  std::vector<std::pair<uint32_t, IndexedObject>> hit_unsorted_;
+  std::vector<IndexedPosition> hit_positions_;
+  std::vector<const WorldObject*> hit_objects_;  // beside hit_positions_, entry by entry
+  std::vector<UnsortedEntry> hit_unsorted_;
   std::vector<const WorldObject*> hit_outside_;  // objects whose square lies outside the map
   template <class Visit>
   void for_each_object_near(double x, double y, Visit&& visit) const;
