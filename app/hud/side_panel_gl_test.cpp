@@ -5,24 +5,17 @@
 
 #include "frame/frame_layout.hpp"
 #include "gfx/graphics.hpp"
+#include "hud/hud_fixture.hpp"
 #include "hud/hud_gl_window.hpp"
 #include "hud/minimap.hpp"
 #include "hud/side_panel_draw.hpp"
 #include "hud/side_panel_model.hpp"
 #include "shell/screenshot.hpp"
-#include "world/test_world.hpp"
 
 namespace qlm::app {
 namespace {
 
 constexpr uint16_t kPanelKnight = 0x0300, kLootBag = 0x0500, kBagWand = 0x1011;
-
-world::WorldObject placed(uint32_t id, uint16_t type, double x, double y, std::map<uint8_t, world::StatValue> stats) {
-  world::WorldObject o;
-  o.id = id, o.type = type, o.x = x, o.y = y;
-  o.stats = std::move(stats);
-  return o;
-}
 
 TEST(SidePanelView, ABagsItemsLieOnTheBottomCard) {
   StartupResult started = testing::start_hud_gl_graphics();
@@ -30,8 +23,8 @@ TEST(SidePanelView, ABagsItemsLieOnTheBottomCard) {
   Graphics& g = **started;
 
   world::World world = world::testing::make_world(64, 64);
-  world.objects[1] = placed(1, kPanelKnight, 32, 32, {{31, std::string("Tester")}, {0, 100}, {1, 100}});
-  world.objects[2] = placed(2, kLootBag, 32.4, 32, {{8, int32_t{kBagWand}}});
+  world.objects[1] = testing::object_at(1, kPanelKnight, 32, 32, {{31, std::string("Tester")}, {0, 100}, {1, 100}});
+  world.objects[2] = testing::object_at(2, kLootBag, 32.4, 32, {{8, int32_t{kBagWand}}});
   world.player_id = 1;
   const float w = float(testing::kGlWidth), h = float(testing::kGlHeight);
   const float ui = std::clamp(std::min(h / 700, w * 0.28f / 200), 0.45f, 4.0f);
