@@ -1,8 +1,10 @@
 // The whole game in one run of the real program against the local peers over loopback sockets:
-// sign in, pick a character, walk to the town's gate, change map, shoot an enemy until it dies
-// and leaves loot, die to the field's warlord, read the memorial and go back to the character
-// list. The peers' records say what the client asked and sent, in order; a frame of each screen
-// is saved in the build folder (whole_game_*.png) and a few of its pixels are read.
+// sign in, pick a character, found a guild at the Guild Warden, whisper to Rowan, open the options
+// and the market, walk to the town's gate and enter it, shoot an enemy until it dies, take its
+// loot, die to the field's warlord, read the memorial and go back to the character list; once in
+// a small window, once in a large one through the WebSocket relay. The peers' records say what the
+// client asked and sent, in order; a frame of each screen is saved in the build folder
+// (whole_game_*.png) and a few of its pixels are read.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -212,12 +214,10 @@ bool dark_grass(uint32_t c) {
   return g > r + 10 && g > b + 10 && g < 150;
 }
 
-// The dark violet faces of the windows over the world.
 bool any_grass(uint32_t c) {
   const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
   return g > r + 10 && g > b + 10;
 }
-
 
 bool error_red(uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 120 && (c & 0xFF) < 120; }
 
