@@ -235,8 +235,8 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   // opens (--npc), takes a guild's name (--type) and founds it. The route (--walk-to) waits in the
   // town for the change of world that the lines of --say wait for: the knight walks the town by
   // the movement keys, to Broker Tamsin's market and to the gate, and the interaction key does
-  // the rest. In the field the route leads to the first slime's home, so that the slime circles
-  // the knight and drops its bag within reach, and the key schedule shoots from there.
+  // the rest. In the field the route leads to the first slime's home, where the slime circles
+  // the knight and drops its bag, and the key schedule shoots from there.
   const layout::Spot broker = layout::kTownsfolk[7].spot;
   const layout::Spot beside{broker.x, broker.y - 0.6f};
   const layout::Spot slime_home = layout::kFieldEnemies[0].spot;

@@ -13,7 +13,6 @@ namespace server = proto::server;
 namespace {
 
 constexpr double kTurn = 6.283185307179586;
-constexpr float kWanderRadius = 0.5f;
 
 bool is_warlord(const Enemy& enemy) { return enemy.type == type::kGoblinWarlord; }
 
@@ -60,11 +59,10 @@ void MapLife::step(int32_t now_ms, const PlayerState& player, bool hold_fire,
                    std::vector<proto::ServerPacket>& out) {
   for (auto& [id, enemy] : enemies_) {
     if (map_ == MapKind::Field && !is_warlord(enemy)) {
-      // Slimes wander on a small circle round their home, so that what they drop lies within
-      // reach of someone who stands there.
+      // Slimes wander on a small circle round their home.
       const double a = kTurn * now_ms / 6000.0 + id;
-      enemy.x = enemy.home.x + kWanderRadius * float(std::cos(a));
-      enemy.y = enemy.home.y + kWanderRadius * float(std::sin(a));
+      enemy.x = enemy.home.x + float(std::cos(a));
+      enemy.y = enemy.home.y + float(std::sin(a));
     }
     if (is_warlord(enemy)) {
       if (!enemy.awake && distance(enemy, player) < 9) enemy.awake = true;
@@ -142,10 +140,11 @@ void MapLife::enemy_hit(const proto::client::EnemyHit& hit, std::vector<proto::S
   if (enemy.hp > 0 && !hit.kill) return;
   server::Update died;
   died.removed.push_back(enemy.id);
+  // The bag lies at the enemy's home, within reach of whoever stands there to fight it.
   const int32_t bag = next_drop_id_++;
-  died.new_objects.push_back(loot_bag(bag, enemy.x, enemy.y, kSlimeDrop));
+  died.new_objects.push_back(loot_bag(bag, enemy.home.x, enemy.home.y, kSlimeDrop));
   DroppedBag& dropped = bags_[bag];
-  dropped.x = enemy.x, dropped.y = enemy.y;
+  dropped.x = enemy.home.x, dropped.y = enemy.home.y;
   std::copy(std::begin(kSlimeDrop), std::end(kSlimeDrop), dropped.items.begin());
   out.push_back(died);
   // A death in his field wakes the warlord.
