@@ -111,8 +111,13 @@ void draw_button(UiCtx& ui, UiRect rect, std::string_view label, uint8_t style, 
   const float t = std::max(s, 1.0f);
   draw_rounded_rect(ui.renderer, {rect.x + 0.6f * radius, rect.y + t, rect.w - 1.2f * radius, t}, 0, 0xFFFFFF,
                     0.25f, 0xFFFFFF, 0.25f);
-  const float size = std::max(std::round(15 * s), 10.0f);
-  const float width = text_advance(ui.glyphs, ui.fonts, ui.renderer, label, pixel_size(size), 1);
+  float size = std::max(std::round(15 * s), 10.0f);
+  float width = text_advance(ui.glyphs, ui.fonts, ui.renderer, label, pixel_size(size), 1);
+  // A label wider than the button is set smaller rather than cut off at its rims.
+  if (const float room = rect.w - 2 * radius; width > room && width > 0) {
+    size = std::max(std::floor(size * room / width), 8.0f);
+    width = text_advance(ui.glyphs, ui.fonts, ui.renderer, label, pixel_size(size), 1);
+  }
   draw_shadowed_text(ui, label, rect.x + (rect.w - width) * 0.5f, rect.y + (rect.h - 1.22f * size) * 0.5f, size, 1,
                      colours.label);
 }

@@ -142,6 +142,18 @@ TEST_F(Shapes, ButtonsLightenWhenHoveredAndLabelAtLeastTenPixels) {
   draw_button(ui, {0, 0, 120, 30}, "Go", 0, false, 0.5f);
   EXPECT_NE(glyphs.glyphs.find(GlyphKey{'G', 10, 1}), glyphs.glyphs.end());
   EXPECT_EQ(r().instances.size(), 2u);  // the dark label has no shadow
+
+  // A label wider than its button is set smaller, so that it stays within the rims.
+  r().begin_frame();
+  const std::string wide = "Create  \xC2\xB7  1000 fame";
+  draw_button(ui, {0, 0, 120, 30}, wide, 0, false, 1);
+  float left = 1e9f, right = -1e9f;
+  for (const auto& instance : r().instances) {
+    left = std::min(left, instance.origin[0]);
+    right = std::max(right, instance.origin[0] + instance.axes[0]);
+  }
+  EXPECT_GE(left, 0.0f);
+  EXPECT_LE(right, 120.0f);
 }
 
 }  // namespace

@@ -451,9 +451,10 @@ void draw_hud(UiCtx& ui, const HudDrawInput& in, MinimapColourCache& minimap_col
   p.card(8, 474, 184, 60);
   p.card(8, 533, 184, 50);
   draw_tabs(p);
+  // The bottom card goes under the slots: a container's slots lie on it.
+  draw_bottom_card(p, *player);
   draw_slots(p);
   draw_stat_rows(p, *player);
-  draw_bottom_card(p, *player);
   draw_buttons(p, *player);
 }
 

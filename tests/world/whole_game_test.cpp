@@ -1,8 +1,10 @@
 // The whole game in one run of the real program against the local peers over loopback sockets:
-// sign in, pick a character, walk to the town's gate, change map, shoot an enemy until it dies
-// and leaves loot, die to the field's warlord, read the memorial and go back to the character
-// list. The peers' records say what the client asked and sent, in order; a frame of each screen
-// is saved in the build folder (whole_game_*.png) and a few of its pixels are read.
+// sign in, pick a character, found a guild at the Guild Warden, whisper to Rowan, open the options
+// and the market, walk to the town's gate and enter it, shoot an enemy until it dies, take its
+// loot, die to the field's warlord, read the memorial and go back to the character list; once in
+// a small window, once in a large one through the WebSocket relay. The peers' records say what the
+// client asked and sent, in order; a frame of each screen is saved in the build folder
+// (whole_game_*.png) and a few of its pixels are read.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,34 +37,12 @@ bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds li
   return ready();
 }
 
-// Whether the path of the player's reported positions on a connection (each Move's records and
-// position in order, joined by straight lines) passed within `reach` of a spot.
-bool came_near(const std::vector<tools::ReceivedPacket>& packets, int connection, layout::Spot spot,
-               float reach) {
-  std::vector<std::pair<float, float>> path;
-  for (const tools::ReceivedPacket& received : packets) {
-    const auto* move = std::get_if<proto::client::Move>(&received.packet);
-    if (!move || received.connection != connection) continue;
-    for (const proto::MoveRecord& record : move->records) path.emplace_back(record.x, record.y);
-    if (move->x != -1 || move->y != -1) path.emplace_back(move->x, move->y);
-  }
-  for (size_t k = 0; k < path.size(); ++k) {
-    const auto [ax, ay] = path[k];
-    const auto [bx, by] = k + 1 < path.size() ? path[k + 1] : path[k];
-    const float dx = bx - ax, dy = by - ay, length = dx * dx + dy * dy;
-    const float t =
-        length > 0 ? std::clamp(((spot.x - ax) * dx + (spot.y - ay) * dy) / length, 0.0f, 1.0f) : 0;
-    if (std::hypot(ax + t * dx - spot.x, ay + t * dy - spot.y) < reach) return true;
-  }
-  return false;
-}
-
 std::string positions_of(const std::vector<tools::ReceivedPacket>& packets) {
   std::string text = "reported positions:";
   for (const tools::ReceivedPacket& received : packets)
     if (const auto* move = std::get_if<proto::client::Move>(&received.packet))
-      text += " " + std::to_string(received.connection) + ":" + std::to_string(move->x) + "," +
-              std::to_string(move->y);
+      text += " " + std::to_string(received.connection) + "@" + std::to_string(move->time) + ":" +
+              std::to_string(move->x) + "," + std::to_string(move->y);
   return text + "\n";
 }
 
@@ -79,6 +59,32 @@ size_t count_posts(const std::vector<testpeer::TestHttpRequest>& requests, std::
       requests.begin(), requests.end(),
       [&](const testpeer::TestHttpRequest& r) { return r.method == "POST" && r.target == path; }));
 }
+
+// Where the interface stands in a window of w × h pixels: the game's side panel and the menus'
+// scale, as the client lays them out.
+struct WindowLayout {
+  uint32_t w = 0, h = 0;
+  float ui = std::clamp(std::min(float(h) / 700, float(w) * 0.28f / 200), 0.45f, 4.0f);
+  float panel_x = std::round(float(w) - 200 * ui);
+  float menu = std::clamp(std::min(float(h) / 720, float(w) / 1000), 0.5f, 3.0f);
+
+  std::string size() const { return std::to_string(w) + "x" + std::to_string(h); }
+  // A design point of the side panel in window pixels.
+  std::string panel_point(float x, float y) const {
+    return std::to_string(std::lround(panel_x + x * ui)) + " " + std::to_string(std::lround(y * ui));
+  }
+  // The middle of the first card of the character list, which shows the account's three living
+  // characters and the card for a new one, two to a row.
+  std::string first_card() const {
+    const float s = menu, grid_width = 2 * 390 * s - 10 * s, avail = std::max(float(h) - 248 * s, 88 * s);
+    const float top = std::max(128 * s, 128 * s + (avail - 2 * 98 * s + 10 * s) / 2);
+    return std::to_string(std::lround((float(w) - grid_width) / 2 + 190 * s)) + " " +
+           std::to_string(std::lround(top + 44 * s));
+  }
+};
+
+// The knight's walking speed in squares a millisecond (speed 50, on grass and stone).
+constexpr double kSquaresPerMs = 0.004 + 50 / 75.0 * 0.0056;
 
 struct WholeGame : WorldClient {
   std::string window;
@@ -112,13 +118,65 @@ struct WholeGame : WorldClient {
     return image;
   }
 
-  void click(int x, int y) {
-    testing::run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
-                         std::to_string(y) + " sleep 0.2 mousedown 1 sleep 0.15 mouseup 1");
+  // The pointer at a window point ("x y"), pressed and let go there or at a second point.
+  void click(const std::string& at) {
+    testing::run_command("xdotool mousemove --window " + window + " " + at +
+                         " sleep 0.2 mousedown 1 sleep 0.15 mouseup 1");
   }
+  void drag(const std::string& from, const std::string& to) {
+    testing::run_command("xdotool mousemove --window " + window + " " + from + " sleep 0.2 mousedown 1 sleep 0.15 " +
+                         "mousemove --window " + window + " " + to + " sleep 0.15 mousemove --window " + window +
+                         " " + to + " sleep 0.15 mouseup 1");
+  }
+  void press(const std::string& key) {
+    testing::run_command("xdotool windowfocus --sync " + window + " && xdotool key " + key);
+  }
+  // Presses a key that opens a window and saves the frame once the window's face covers the
+  // middle of the world; a key that comes while the display moves the focus can be lost, so it
+  // is pressed again. Then Escape closes the window, again until it is gone.
+  std::optional<assets::RgbaImage> open_and_close(const std::string& key, const std::string& name, Box middle);
+  // Walks the knight in the town to within `reach` of a spot by holding the movement keys, as a
+  // player does, and looking where the server last heard it was.
+  bool walk_to(layout::Spot spot, float reach);
 
-  void play_whole_game(const std::string& account_base, const std::string& path_prefix);
+  void play_whole_game(const std::string& account_base, const std::string& path_prefix, WindowLayout at);
 };
+
+// The player's last reported position on the first connection, if any.
+std::optional<layout::Spot> last_position(const std::vector<tools::ReceivedPacket>& packets) {
+  std::optional<layout::Spot> last;
+  for (const tools::ReceivedPacket& received : packets)
+    if (const auto* move = std::get_if<proto::client::Move>(&received.packet))
+      if (received.connection == 0 && (move->x != -1 || move->y != -1)) last = layout::Spot{move->x, move->y};
+  return last;
+}
+
+bool WholeGame::walk_to(layout::Spot spot, float reach) {
+  for (int step = 0; step < 12; ++step) {
+    std::this_thread::sleep_for(450ms);  // the client reports its position every tick
+    // Until the knight first moves, the client reports no position: it stands where it arrived.
+    const layout::Spot at = last_position(world->received()).value_or(layout::kTownArrival);
+    const double dx = spot.x - at.x, dy = spot.y - at.y, distance = std::hypot(dx, dy);
+    if (distance < reach) return true;
+    // The camera's first angle turns the screen's keys onto the world's diagonals: S and D
+    // together walk along x, S and A along y.
+    std::string keys;
+    if (std::abs(dx + dy) > 0.1 * distance) keys += dx + dy > 0 ? " s" : " w";
+    if (std::abs(dx - dy) > 0.1 * distance) keys += dx - dy > 0 ? " d" : " a";
+    const double ms = std::min(distance / kSquaresPerMs, 1500.0);
+    std::string down, up;
+    for (size_t k = 1; k < keys.size(); k += 2) down += " keydown " + keys.substr(k, 1), up += " keyup " + keys.substr(k, 1);
+    testing::run_command("xdotool windowfocus --sync " + window + " &&  xdotool" + down + " sleep " +
+                         std::to_string(ms / 1000) + up);
+  }
+  return false;
+}
+
+// The dark violet faces of the windows over the world.
+bool window_face(uint32_t c) {
+  const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+  return b > g && r >= g && b < 0x70 && g < 0x50;
+}
 
 // The share of sampled pixels in a box that pass a test.
 template <class Test>
@@ -130,25 +188,69 @@ double share_of(const assets::RgbaImage& image, Box box, Test test) {
   return total ? double(hits) / double(total) : 0;
 }
 
+std::optional<assets::RgbaImage> WholeGame::open_and_close(const std::string& key, const std::string& name,
+                                                           Box middle) {
+  const auto shows_window = [&](const std::optional<assets::RgbaImage>& image) {
+    return image && share_of(*image, middle, window_face) > 0.3;
+  };
+  std::optional<assets::RgbaImage> opened;
+  for (int attempt = 0; attempt < 3 && !shows_window(opened); ++attempt) {
+    press(key);
+    std::this_thread::sleep_for(1000ms);
+    opened = save_frame(name);
+  }
+  if (!shows_window(opened)) return std::nullopt;
+  std::optional<assets::RgbaImage> now = opened;
+  for (int attempt = 0; attempt < 3 && shows_window(now); ++attempt) {
+    press("Escape");
+    std::this_thread::sleep_for(500ms);
+    now = grab_window(window);
+  }
+  return opened;
+}
+
 bool dark_grass(uint32_t c) {
   const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
   return g > r + 10 && g > b + 10 && g < 150;
 }
 
-void WholeGame::play_whole_game(const std::string& account_base, const std::string& path_prefix) {
+bool any_grass(uint32_t c) {
+  const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+  return g > r + 10 && g > b + 10;
+}
+
+bool error_red(uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 120 && (c & 0xFF) < 120; }
+
+constexpr const char* kWhisper = "/tell Rowan Where is the gate?";
+
+void WholeGame::play_whole_game(const std::string& account_base, const std::string& path_prefix, WindowLayout at) {
   const auto posts = [&](std::string_view path) {
     return count_posts(account_requests(), path_prefix + std::string(path));
   };
-  // 1000×720: the menus have scale 1, so the character card and the memorial's Continue button
-  // stand where these coordinates say.
-  // The route: to the town's gate, then on past the field's arrival towards the first slime.
-  const std::string route = std::to_string(layout::kTownGate.x) + "," + std::to_string(layout::kTownGate.y) +
-                            ";" + std::to_string(layout::kFieldArrival.x + 3) + "," +
-                            std::to_string(layout::kFieldArrival.y);
-  testing::ClientRun run(
-      QLM_CLIENT,
-      {"--account", account_base, "--credentials", (folder / "credentials.txt").string(), "--stay",
-       "--no-update", "--size", "1000x720", "--aim", "auto", "--walk-to", route, "--hold", "f:25000"});
+  const Box world_area{0, 0, uint32_t(at.panel_x), at.h};
+  const Box middle{uint32_t(at.panel_x * 0.3f), uint32_t(at.h * 0.35f), uint32_t(at.panel_x * 0.7f),
+                   uint32_t(at.h * 0.65f)};
+
+  // On arrival in the town the whisper to Rowan goes out (--say), and the Guild Warden's panel
+  // opens (--npc), takes a guild's name (--type) and founds it. The route (--walk-to) waits in the
+  // town for the change of world that the lines of --say wait for: the knight walks the town by
+  // the movement keys, to Broker Tamsin's market and to the gate, and the interaction key does
+  // the rest. In the field the route leads to the first slime's home, where the slime circles
+  // the knight and drops its bag, and the key schedule shoots from there.
+  const layout::Spot broker = layout::kTownsfolk[7].spot;
+  const layout::Spot beside{broker.x, broker.y - 0.6f};
+  const layout::Spot slime_home = layout::kFieldEnemies[0].spot;
+  std::vector<std::string> args = {"--account",   account_base,
+                                   "--credentials", (folder / "credentials.txt").string(),
+                                   "--stay",      "--no-update",
+                                   "--size",      at.size(),
+                                   "--aim",       "auto",
+                                   "--say",       kWhisper,
+                                   "--npc",       "GuildRegister",
+                                   "--type",      "Hollow Wardens",
+                                   "--walk-to",   std::to_string(slime_home.x) + "," + std::to_string(slime_home.y),
+                                   "--hold",      "f:40000"};
+  testing::ClientRun run(QLM_CLIENT, args);
   window = testing::run_command(
       "for i in $(seq 60); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n "
       "1); "
@@ -160,29 +262,43 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   std::this_thread::sleep_for(2500ms);
   const auto characters = save_frame("1_characters");
   ASSERT_TRUE(characters);
-  click(300, 313);
+  ASSERT_EQ(characters->width, at.w);
+  click(at.first_card());
 
-  // The town.
+  // The town: the server hears the whisper and the new guild; Rowan's answer and the founding
+  // show in the chat box, and the side panel offers the Warden's service at the knight's side.
   ASSERT_TRUE(
       world->wait_for([](const auto& p) { return !received_of<proto::client::Load>(p).empty(); }, 30s))
       << run.err();
+  EXPECT_TRUE(world->wait_for(
+      [](const auto& p) {
+        bool whispered = false, founded = false;
+        for (const auto& text : received_of<proto::client::PlayerText>(p)) whispered = whispered || text.text == kWhisper;
+        for (const auto& guild : received_of<proto::client::CreateGuild>(p))
+          founded = founded || guild.guild_name == "Hollow Wardens";
+        return whispered && founded;
+      },
+      10s))
+      << run.err();
   std::this_thread::sleep_for(1500ms);
-  const auto town = save_frame("2_town");
+  const auto town = save_frame("2_town_guild");
   ASSERT_TRUE(town);
-  EXPECT_GT(grass_share(*town, 700), 0.25) << "the town's grass";
+  EXPECT_GT(share_of(*town, world_area, any_grass), 0.25) << "the town's grass";
 
-  // LEAD: the town's windows go here: the options window (O), the NPC panel of a townsperson
-  // (--npc; layout::kTownsfolk), the market at Broker Tamsin (layout::kMarketBrokerId), a buy
-  // from the merchant (layout::kMerchantId), a trade and an invitation with Rowan
-  // (layout::kRowanId), and chat (--say "/tell Rowan ..." is answered by Rowan; mind that with
-  // --say a --walk-to route waits for a change of world).
+  // The options window opens by its key.
+  EXPECT_TRUE(open_and_close("o", "3_options", middle)) << "the options window";
 
-  // The route ends at the gate. Until the interaction key is merged, the test sends the player
-  // through as the server does for a UsePortal of the gate.
-  // LEAD: replace with the interaction key (--hold of its binding at the gate) and expect UsePortal {3}.
-  ASSERT_TRUE(world->wait_for([](const auto& p) { return came_near(p, 0, layout::kTownGate, 0.35f); }, 40s))
-      << positions_of(world->received()) << run.err();
-  world->send_reconnect(tools::trip_to(layout::MapKind::Field, world->port()));
+  // Beside Broker Tamsin the interaction key opens her market.
+  ASSERT_TRUE(walk_to(beside, 0.3f)) << positions_of(world->received());
+  ASSERT_TRUE(open_and_close("0", "4_market", middle)) << "the market window" << positions_of(world->received());
+
+  // At the gate the interaction key asks to enter it, and the server sends the knight through.
+  ASSERT_TRUE(walk_to(layout::kTownGate, 0.5f)) << positions_of(world->received());
+  const auto asked_for_portal = [](const auto& p) { return !received_of<proto::client::UsePortal>(p).empty(); };
+  for (int attempt = 0; attempt < 3 && !world->wait_for(asked_for_portal, attempt ? 1500ms : 0ms); ++attempt)
+    press("0");
+  ASSERT_TRUE(world->wait_for(asked_for_portal, 5s)) << positions_of(world->received()) << run.err();
+  EXPECT_EQ(received_of<proto::client::UsePortal>(world->received())[0].object_id, layout::kTownGateId);
 
   // The field: greeted anew with the field's game id, the character loaded again.
   ASSERT_TRUE(world->wait_for(
@@ -196,9 +312,9 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
       30s))
       << run.err();
   std::this_thread::sleep_for(1500ms);
-  const auto field = save_frame("3_field");
+  const auto field = save_frame("5_field");
   ASSERT_TRUE(field);
-  EXPECT_GT(share_of(*field, {0, 0, 700, 720}, dark_grass), 0.25) << "the field's dark grass";
+  EXPECT_GT(share_of(*field, world_area, dark_grass), 0.25) << "the field's dark grass";
 
   // Shot until it dies: the server takes 26 health a reported hit from the slime's 60.
   const int32_t slime = layout::kFieldEnemies[0].id;
@@ -209,38 +325,43 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
       if (hit.target_id == slime) ++hits, killed = killed || hit.kill;
     return killed || hits >= 3;
   };
-  ASSERT_TRUE(world->wait_for(slime_hits, 30s)) << run.err();
-  std::this_thread::sleep_for(700ms);
-  const auto loot = save_frame("4_loot");
+  ASSERT_TRUE(world->wait_for(slime_hits, 30s)) << positions_of(world->received()) << run.err();
+  std::this_thread::sleep_for(400ms);
+  const auto loot = save_frame("6_loot");
   ASSERT_TRUE(loot);
-  // LEAD: pick up the loot here (a drag from the bag's slot into the inventory, once the side
-  // panel's clicks are merged) and expect the InvSwap from the bag (id 300) to the player.
+
+  // Its bag lies at the knight's feet: the wand of its first slot is dragged into the first empty
+  // inventory slot, and the server hands it over.
+  drag(at.panel_point(34, 632), at.panel_point(166, 401));
+  EXPECT_TRUE(world->wait_for(
+      [](const auto& p) { return !received_of<proto::client::InvSwap>(p).empty(); }, 5s))
+      << run.err();
+  std::this_thread::sleep_for(500ms);
+  const auto taken = save_frame("7_loot_taken");
+  ASSERT_TRUE(taken);
 
   // The warlord wakes at the slime's death and hunts the player down.
   ASSERT_TRUE(wait_until([&] { return !world->deaths().empty(); }, 60s)) << run.err();
   const proto::server::PlayerDeath death = world->deaths().front();
   EXPECT_EQ(death.char_id, 1);
 
-  // The memorial, with the fame the account service counts for the fallen knight.
+  // The memorial, with the fame the account service counts for the fallen knight; "You died" in
+  // the error red at the panel's top left.
   ASSERT_TRUE(wait_until([&] { return posts("/char/fame") >= 1; }, 30s)) << run.err();
   std::this_thread::sleep_for(2500ms);
-  const auto memorial = save_frame("5_memorial");
+  const auto memorial = save_frame("8_memorial");
   ASSERT_TRUE(memorial);
-  // "You died" in the error red at the panel's top left.
-  const auto red_title = [](const assets::RgbaImage& image) {
-    return count_pixels(image, {260, 40, 480, 100}, [](uint32_t c) {
-      return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 120 && (c & 0xFF) < 120;
-    });
-  };
-  EXPECT_GT(red_title(*memorial), 40u);
-  click(500, 651);
+  const Box title{uint32_t(float(at.w) / 2 - 240 * at.menu), uint32_t(20 * at.menu), at.w / 2,
+                  uint32_t(140 * at.menu)};
+  EXPECT_GT(count_pixels(*memorial, title, error_red), 40u);
+  press("Return");
 
   // Continue leads back to the character list, asked for anew: the knight is in the graveyard now.
   ASSERT_TRUE(wait_until([&] { return posts("/char/list") >= 2; }, 30s)) << run.err();
   std::this_thread::sleep_for(2500ms);
-  const auto back = save_frame("6_characters_again");
+  const auto back = save_frame("9_characters_again");
   ASSERT_TRUE(back);
-  EXPECT_LT(red_title(*back), 10u) << "the memorial is gone";
+  EXPECT_LT(count_pixels(*back, title, error_red), 10u) << "the memorial is gone";
 
   ask_window_to_close(window);
   ASSERT_EQ(run.wait(), 0) << run.err();
@@ -257,35 +378,45 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
                                                 request.body == "accountId=1&charId=1");
   EXPECT_TRUE(fame_of_the_knight);
 
-  // The world server saw, in order: a greeting for the town and the knight's load; then, on the
-  // next connection, a greeting for the field, the load, shots, hits on the slime, and hits on
-  // the player from the warlord or the slimes.
+  // The world server saw, in order: a greeting for the town, the knight's load, the whisper and
+  // the wish to use the gate; then, on the next connection, a greeting for the field, the load,
+  // hits on the slime, the wand taken from its bag, and hits on the player from the warlord or
+  // the slimes.
   const auto packets = world->received();
   std::vector<std::string> seen;
   for (const tools::ReceivedPacket& received : packets) {
     const std::string name =
         std::visit([](const auto& p) { return std::string(p.kind_name); }, received.packet);
-    if (name == "Hello" || name == "Load" || name == "PlayerShoot" || name == "EnemyHit" ||
-        name == "PlayerHit")
+    if (name == "Hello" || name == "Load" || name == "PlayerText" || name == "UsePortal" || name == "InvSwap")
       if (seen.empty() || seen.back() != name) seen.push_back(name);
   }
-  ASSERT_GE(seen.size(), 6u);
-  EXPECT_THAT(std::vector(seen.begin(), seen.begin() + 4),
-              ::testing::ElementsAre("Hello", "Load", "Hello", "Load"));
-  EXPECT_THAT(seen, ::testing::Contains("EnemyHit"));
-  EXPECT_THAT(seen, ::testing::Contains("PlayerHit"));
+  EXPECT_THAT(seen, ::testing::ElementsAre("Hello", "Load", "PlayerText", "UsePortal", "Hello", "Load", "InvSwap"));
   const auto hellos = received_of<proto::client::Hello>(packets);
   ASSERT_EQ(hellos.size(), 2u);
   EXPECT_EQ(hellos[0].game_id, layout::kTownGameId);
   EXPECT_EQ(hellos[1].game_id, layout::kFieldGameId);
   for (const auto& load : received_of<proto::client::Load>(packets)) EXPECT_EQ(load.char_id, 1);
+  const auto field_connection = greeting_connection(packets, layout::kFieldGameId);
+  size_t field_hits = 0, player_hits = 0;
+  for (const tools::ReceivedPacket& received : packets) {
+    field_hits += received.connection == field_connection && std::holds_alternative<proto::client::EnemyHit>(received.packet);
+    player_hits += received.connection == field_connection && std::holds_alternative<proto::client::PlayerHit>(received.packet);
+  }
+  EXPECT_GE(field_hits, 1u);
+  EXPECT_GE(player_hits, 1u);
+  const auto swaps = received_of<proto::client::InvSwap>(packets);
+  ASSERT_EQ(swaps.size(), 1u);
+  EXPECT_EQ(swaps[0].from, (proto::SlotRef{layout::kFirstDropId, 0, layout::item::kEmberWand}));
+  EXPECT_EQ(swaps[0].to, (proto::SlotRef{layout::kPlayerId, 7, -1}));
   EXPECT_THAT(death.killed_by, ::testing::AnyOf("Goblin Warlord", "Green Slime"));
 
   EXPECT_THAT(log, ::testing::Not(HasSubstr("lantern"))) << "no log line carries the password";
   for (const std::string& path : saved) std::printf("frame: %s\n", path.c_str());
 }
 
-TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) { play_whole_game(accounts->base_url(), ""); }
+TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) {
+  play_whole_game(accounts->base_url(), "", {800, 600});
+}
 
 // The same game with the account service behind a WebSocket relay on one port, as the released
 // game has it: the base address ends in "/api", so the game travels as WebSocket messages to
@@ -309,7 +440,7 @@ TEST_F(WholeGame, PlaysThroughTheWebSocketRelay) {
     return relayed;
   };
   frame_prefix = "whole_game_relay_";
-  play_whole_game("http://127.0.0.1:" + std::to_string((*relay)->port()) + "/api", "/api");
+  play_whole_game("http://127.0.0.1:" + std::to_string((*relay)->port()) + "/api", "/api", {1280, 800});
   if (HasFatalFailure()) return;
   const std::string world_target = "/ws/127.0.0.1:" + std::to_string(world->port());
   EXPECT_THAT((*relay)->targets(), ::testing::ElementsAre(world_target, world_target))

@@ -1,5 +1,5 @@
 // The server's side of moving items between the player's slots: swaps within the equipment and
-// inventory, drops, and potions stored in the quick slots. The next tick carries the player's
+// inventory, items taken from a dropped loot bag, drops, and potions stored in the quick slots. The next tick carries the player's
 // slots, so the client sees the server's word (also when a move is refused).
 
 #include "world_server/world_visit.hpp"
@@ -34,6 +34,14 @@ void swap(PlayerState& player, const proto::client::InvSwap& swap) {
   if (int32_t* to = own_slot(player, swap.to); to && to != from) std::swap(*from, *to);
 }
 
+// An item out of a loot bag of the map into one of the player's own slots (the two trade places).
+void take_from_bag(Visit& visit, const proto::client::InvSwap& swap) {
+  int32_t* from = visit.life.bag_slot(swap.from.object_id, swap.from.slot_id);
+  int32_t* to = own_slot(visit.player, swap.to);
+  if (!from || !to || *from < 1 || *from != swap.from.item_type) return;
+  std::swap(*from, *to);
+}
+
 void drop(PlayerState& player, const proto::client::InvDrop& drop) {
   if (int32_t* slot = own_slot(player, drop.slot)) *slot = -1;
 }
@@ -43,7 +51,10 @@ void drop(PlayerState& player, const proto::client::InvDrop& drop) {
 bool answer_inventory(Visit& visit, const proto::ClientPacket& packet, int32_t) {
   if (!visit.joined) return false;
   if (const auto* moved = std::get_if<proto::client::InvSwap>(&packet)) {
-    swap(visit.player, *moved);
+    if (moved->from.object_id == layout::kPlayerId)
+      swap(visit.player, *moved);
+    else
+      take_from_bag(visit, *moved);
     return true;
   }
   if (const auto* dropped = std::get_if<proto::client::InvDrop>(&packet)) {

@@ -1,5 +1,6 @@
 #include "world_server/world_objects.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "world_server/world_maps.hpp"
@@ -116,6 +117,12 @@ std::vector<proto::ObjectStatus> MapLife::statuses(const PlayerState& player) co
     status.stats.push_back({1, enemy.hp});
     statuses.push_back(std::move(status));
   }
+  for (const auto& [id, bag] : bags_) {
+    proto::ObjectStatus status{id, bag.x, bag.y, {}};
+    for (size_t k = 0; k < bag.items.size(); ++k)
+      status.stats.push_back({static_cast<uint8_t>(8 + k), bag.items[k]});
+    statuses.push_back(std::move(status));
+  }
   proto::ObjectStatus self{kPlayerId, player.x, player.y, {}};
   self.stats.push_back({1, player.hp});
   for (size_t k = 0; k < player.slots.size(); ++k)
@@ -133,11 +140,22 @@ void MapLife::enemy_hit(const proto::client::EnemyHit& hit, std::vector<proto::S
   if (enemy.hp > 0 && !hit.kill) return;
   server::Update died;
   died.removed.push_back(enemy.id);
-  died.new_objects.push_back(loot_bag(next_drop_id_++, enemy.x, enemy.y, kSlimeDrop));
+  // The bag lies at the enemy's home, within reach of whoever stands there to fight it.
+  const int32_t bag = next_drop_id_++;
+  died.new_objects.push_back(loot_bag(bag, enemy.home.x, enemy.home.y, kSlimeDrop));
+  DroppedBag& dropped = bags_[bag];
+  dropped.x = enemy.home.x, dropped.y = enemy.home.y;
+  std::copy(std::begin(kSlimeDrop), std::end(kSlimeDrop), dropped.items.begin());
   out.push_back(died);
   // A death in his field wakes the warlord.
   if (const auto warlord = enemies_.find(kWarlordId); warlord != enemies_.end()) warlord->second.awake = true;
   enemies_.erase(it);
+}
+
+int32_t* MapLife::bag_slot(int32_t bag_id, uint8_t slot) {
+  const auto it = bags_.find(bag_id);
+  if (it == bags_.end() || slot >= it->second.items.size()) return nullptr;
+  return &it->second.items[slot];
 }
 
 std::optional<EnemyShot> MapLife::take_shot(int32_t owner_id, int32_t bullet_id) {

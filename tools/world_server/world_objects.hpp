@@ -4,6 +4,7 @@
 // who talks now and then. Times are milliseconds since the visit began.
 
 #include <cstdint>
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +30,12 @@ struct Enemy {
   int32_t next_bullet = 1;
 };
 
+// A loot bag an enemy left, where it died.
+struct DroppedBag {
+  float x = 0, y = 0;
+  std::array<int32_t, 8> items{};
+};
+
 // A shot of an enemy that the client may report as a hit on the player.
 struct EnemyShot {
   int32_t damage = 0;
@@ -43,8 +50,8 @@ class MapLife {
   // Moves the enemies and lets those in reach shoot at the player (unless held); the second
   // player speaks now and then.
   void step(int32_t now_ms, const PlayerState& player, bool hold_fire, std::vector<proto::ServerPacket>& out);
-  // The statuses of this tick: every enemy where it stands with its health, and the player's health and
-  // slots.
+  // The statuses of this tick: every enemy where it stands with its health, every dropped bag with its
+  // slots, and the player's health and slots.
   std::vector<proto::ObjectStatus> statuses(const PlayerState& player) const;
   // The client's report that one of the player's shots struck an enemy: a mortal enemy loses
   // health and, at none left or when the client says it killed, dies and leaves a loot bag.
@@ -52,6 +59,8 @@ class MapLife {
   // The enemy shot that the client says struck the player, once.
   std::optional<EnemyShot> take_shot(int32_t owner_id, int32_t bullet_id);
   const std::map<int32_t, Enemy>& enemies() const { return enemies_; }
+  // Slot `slot` (0 to 7) of a loot bag dropped on this map; null when there is no such bag or slot.
+  int32_t* bag_slot(int32_t bag_id, uint8_t slot);
 
  private:
   void shoot(Enemy& enemy, int32_t now_ms, const PlayerState& player, std::vector<proto::ServerPacket>& out);
@@ -59,6 +68,7 @@ class MapLife {
   layout::MapKind map_;
   std::map<int32_t, Enemy> enemies_;
   std::map<std::pair<int32_t, int32_t>, EnemyShot> shots_;  // by owner and bullet id
+  std::map<int32_t, DroppedBag> bags_;                       // by id
   int32_t next_drop_id_ = layout::kFirstDropId;
   int32_t next_talk_ms_ = 2000;
   size_t talks_ = 0;

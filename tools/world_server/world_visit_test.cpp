@@ -92,6 +92,34 @@ TEST(WorldVisit, AFieldSlimeDiesOfItsHitsIntoALootBagAndWakesTheWarlord) {
   EXPECT_EQ(town.life.enemies().at(kPracticeSlimeId).hp, 60);
 }
 
+// The slot of a status's stats that holds stat `type`, or none.
+std::optional<int32_t> status_stat(const std::vector<proto::ObjectStatus>& statuses, int32_t id, uint8_t type) {
+  for (const proto::ObjectStatus& status : statuses)
+    if (status.object_id == id)
+      for (const proto::StatEntry& entry : status.stats)
+        if (entry.type == type)
+          if (const auto* value = std::get_if<int32_t>(&entry.value)) return *value;
+  return std::nullopt;
+}
+
+TEST(WorldVisit, AnItemTakenFromADroppedBagTradesPlacesWithTheSlotItGoesTo) {
+  Visit visit = joined_visit(kFieldGameId);
+  handle_packet(visit, client::EnemyHit{1, 1, kFieldEnemies[0].id, true}, 100);
+  const int32_t bag = kFirstDropId;
+  // The wand into the empty inventory slot 7; a slot that does not hold what the client says, a
+  // bag that is not there and an empty bag slot change nothing.
+  handle_packet(visit, client::InvSwap{0, 4, 26, {bag, 1, item::kEmberWand}, {kPlayerId, 8, -1}}, 200);
+  handle_packet(visit, client::InvSwap{0, 4, 26, {bag + 5, 0, item::kEmberWand}, {kPlayerId, 8, -1}}, 200);
+  handle_packet(visit, client::InvSwap{0, 4, 26, {bag, 0, item::kEmberWand}, {kPlayerId, 7, -1}}, 300);
+  handle_packet(visit, client::InvSwap{0, 4, 26, {bag, 0, item::kEmberWand}, {kPlayerId, 8, -1}}, 400);
+  EXPECT_EQ(visit.player.slots[7], item::kEmberWand);
+  EXPECT_EQ(visit.player.slots[8], -1);
+  const auto statuses = visit.life.statuses(visit.player);
+  EXPECT_EQ(status_stat(statuses, bag, 8), -1) << "the bag's first slot is empty now";
+  EXPECT_EQ(status_stat(statuses, bag, 9), item::kHealthPotion);
+  EXPECT_EQ(status_stat(statuses, kPlayerId, 15), item::kEmberWand);
+}
+
 TEST(WorldVisit, EnemyShotsThatStrikeThePlayerHurtOnceAndKillInTheFieldOnly) {
   Visit visit = joined_visit(kFieldGameId);
   visit.player.x = kFieldEnemies[0].spot.x - 2, visit.player.y = kFieldEnemies[0].spot.y;
