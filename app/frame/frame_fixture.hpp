@@ -21,7 +21,10 @@ struct TempAppData {
   ~TempAppData() { ::unsetenv("APPDATA"); }
 };
 
+// Whatever a frame saves (the settings after the version toast or a camera turn, the sign-in)
+// goes to a temporary per-user folder, never to the real one of the user running the tests.
 struct FrameFixture : SessionFixture {
+  TempAppData app_data;
   App app;
 
   FrameFixture() { app.open_game_link = network.opener(); }

@@ -31,7 +31,6 @@ constexpr const char* kPlaces = R"(<Objects>
 std::size_t row_of(BindingAction action, uint8_t slot = 0) { return *binding_row_for_action(action, slot); }
 
 struct Hotkeys : testing::FrameFixture {
-  testing::TempAppData app_data;
   FrameValues frame;
 
   void SetUp() override {

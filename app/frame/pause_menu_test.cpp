@@ -91,7 +91,6 @@ TEST_F(PauseClicks, ReturnHomeDropsTheGame) {
 }
 
 TEST_F(PauseClicks, LogOutDropsTheGameAndSignsOut) {
-  testing::TempAppData app_data;  // signing out removes the saved sign-in
   app.credentials = Credentials{"a@b.c", "pw"};
   press(600, 510);
   EXPECT_TRUE(run_pause_clicks(app));

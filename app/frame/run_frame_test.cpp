@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "frame/frame_fixture.hpp"
 #include "frame/frame_values.hpp"
 #include "frame/run_frame.hpp"
@@ -65,6 +67,9 @@ TEST_F(RunFrame, TheMenuPathPresentsBeforeItsCommands) {
   app.graphics = null_graphics(&device);
   EXPECT_THAT(frame(), ElementsAreArray(after_common({"menu", "menu commands"})));
   EXPECT_EQ(device->submissions.size(), 1u);
+  // The main menu announced the version and saved the settings, into the test's own folder.
+  EXPECT_TRUE(app.changelog.toast_text);
+  EXPECT_TRUE(std::filesystem::exists(app_data.folder / "Quillmoor-pc/settings.txt"));
 }
 
 TEST_F(RunFrame, TheGamePathRunsEveryPhaseInOrder) {

@@ -41,7 +41,6 @@ TEST(VersionLabel, FollowsTheUpdaterState) {
 }
 
 struct UpdateMonitor : testing::FrameFixture {
-  testing::TempAppData appdata;
   FrameValues frame;
   FakeWindow window;
 
@@ -199,7 +198,7 @@ TEST_F(UpdateMonitor, ASliderPressAndItsReleaseSaveTheSettings) {
   app.options.hit_regions = {{OptionsHitKind::Slider, static_cast<uint8_t>(SliderKind::worldZoom), 0, track,
                               {192, 91, 312, 26}}};
   EXPECT_TRUE(offer_click_to_options(app, {QueuedClick::kPress, 200 + 148, 100}));
-  std::ifstream file(appdata.folder / "Quillmoor-pc" / "settings.txt");
+  std::ifstream file(app_data.folder / "Quillmoor-pc" / "settings.txt");
   const std::string saved((std::istreambuf_iterator<char>(file)), {});
   EXPECT_NE(saved.find("\nworldZoom=1.0999999\n"), std::string::npos) << saved;
 

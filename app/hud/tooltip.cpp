@@ -144,7 +144,8 @@ void push_perma_pet(std::vector<TooltipLine>& lines, const Element& activate) {
   }
 }
 
-void push_usage_hint(std::vector<TooltipLine>& lines, const Element& item, uint8_t kind) {
+// An item the player's class cannot wear gets no hint to equip it: a double-click would do nothing.
+void push_usage_hint(std::vector<TooltipLine>& lines, const Element& item, uint8_t kind, bool wearable) {
   if (kind == slot_kind::kTrade) return;
   if (item.has_child("Usable") && kind == slot_kind::kEquipment) {
     push_line(lines, "Press [Space] in the world to use", kWhite);
@@ -152,7 +153,8 @@ void push_usage_hint(std::vector<TooltipLine>& lines, const Element& item, uint8
     push_line(lines, "Double-click or shift-click to use", kWhite);
   } else if (kind == slot_kind::kContainer) {
     push_plain_line(lines, "Double-click to take");
-  } else if (kind != slot_kind::kEquipment && item.has_child("SlotType") && item.child_int("SlotType", 0) != 10) {
+  } else if (kind != slot_kind::kEquipment && wearable && item.has_child("SlotType") &&
+             item.child_int("SlotType", 0) != 10) {
     push_plain_line(lines, "Double-click to equip");
   }
 }
@@ -272,18 +274,19 @@ std::vector<TooltipLine> build_item_tooltip(const data::Definitions& definitions
     }
   }
   if (item.has_child("Consumable")) push_line(lines, "Consumed with use", kPlain);
-  push_usage_hint(lines, item, kind);
-  if (item.has_child("Soulbound")) push_line(lines, "Soulbound", kPlain);
-
+  std::optional<std::string> not_usable;
   if (player) {
     const int32_t t = item.child_int("SlotType", 0);
     const data::ObjectDef* cls = definitions.object(player->type);
     const std::vector<int32_t> slots = parse_slot_types(cls ? &cls->element : nullptr);
     const auto first_four = std::span(slots).first(std::min<size_t>(slots.size(), 4));
     if (t >= 1 && t <= 24 && t != 10 && std::find(first_four.begin(), first_four.end(), t) == first_four.end()) {
-      push_line(lines, fmt::format("Not usable by {}", cls ? std::string_view(cls->display_id) : "you"), 0xFC8642);
+      not_usable = fmt::format("Not usable by {}", cls ? std::string_view(cls->display_id) : "you");
     }
   }
+  push_usage_hint(lines, item, kind, !not_usable);
+  if (item.has_child("Soulbound")) push_line(lines, "Soulbound", kPlain);
+  if (not_usable) push_line(lines, std::move(*not_usable), 0xFC8642);
   return lines;
 }
 

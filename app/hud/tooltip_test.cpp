@@ -162,6 +162,10 @@ TEST(ItemTooltip, UsageHintsAndWhoCanUseIt) {
   const auto player = object_at(1, 1, 0, 0);
   const auto sword = build_item_tooltip(defs, 0x40, &player, slot_kind::kInventory);
   EXPECT_EQ(shown(sword).back(), (Shown{"Not usable by Wizard", 0xFC8642}));
+  EXPECT_EQ(line_starting(sword, "Double"), std::nullopt) << "no hint to equip what the class cannot wear";
+  const auto wizard_bound = testing::objects_from(kWizard + item_xml(0x44, "<SlotType>8</SlotType>"));
+  EXPECT_EQ(line_starting(build_item_tooltip(wizard_bound, 0x44, &player, slot_kind::kInventory), "Double"),
+            (Shown{"Double-click to equip", kPlain}));
   EXPECT_EQ(line_starting(build_item_tooltip(defs, 0x40, &player, slot_kind::kContainer), "Double"),
             (Shown{"Double-click to take", kPlain}));
   EXPECT_EQ(line_starting(build_item_tooltip(defs, 0x40, &player, slot_kind::kTrade), "Double"), std::nullopt);

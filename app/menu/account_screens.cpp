@@ -70,7 +70,17 @@ void draw_memorial(MenuState& menu, MenuFrame& frame) {
   UiCtx& ui = frame.ui;
   const float s = frame.s, w = frame.width, h = frame.height;
   const auto px = [s](float n) { return std::round(n * s); };
-  const float panel_x = (w - 520 * s) / 2, py = 30 * s, ph = h - 60 * s;
+  const float panel_x = (w - 520 * s) / 2, py = 30 * s;
+  const float z = px(15), g = px(13);
+  // The bonuses that fit are counted against the tallest panel the window holds; the panel then
+  // ends a little below the statistics, so a tall window shows no empty band over the button.
+  const float first_bonus_y = py + 100 * s + 1.45f * z;
+  const float room = std::floor((h - 30 * s - 230 * s - first_bonus_y) / (1.45f * z));
+  const size_t most = room >= 1 ? static_cast<size_t>(std::min(room, 12.0f)) : 0;
+  const size_t bonuses = std::min(most, record.bonuses.size());
+  const float statistics_end =
+      first_bonus_y + static_cast<float>(bonuses) * 1.45f * z + 10 * s + 1.8f * px(20) + 2 * 1.6f * g + g;
+  const float ph = std::min(h - 60 * s, statistics_end + 24 * s + 60 * s - py);
   draw_window_panel(ui.renderer, {panel_x, py, 520 * s, ph}, s);
   const float lx = panel_x + 28 * s, iw = 520 * s - 56 * s, pb = py + ph;
 
@@ -84,13 +94,10 @@ void draw_memorial(MenuState& menu, MenuFrame& frame) {
                      lx, py + 62 * s, px(15), 0, kSecondaryText);
   if (class_def) draw_portrait(ui, *class_def, 0, 0, panel_x + 520 * s - 70 * s, py + 50 * s, 1.6f * s);
 
-  const float z = px(15);
   const StatRowFrame rows{{panel_x, py, 520 * s, ph}, 28 * s, z};
   float y = py + 100 * s;
   draw_stat_row(rows, ui, "Base fame", std::to_string(record.base_fame), kMainText, y);
-  const float room = std::floor((pb - 230 * s - y) / (1.45f * z));
-  const size_t most = room >= 1 ? static_cast<size_t>(std::min(room, 12.0f)) : 0;
-  for (size_t k = 0; k < std::min(most, record.bonuses.size()); ++k) {
+  for (size_t k = 0; k < bonuses; ++k) {
     draw_stat_row(rows, ui, record.bonuses[k].description, fmt::format("+{}", record.bonuses[k].amount),
                   kInformation, y);
   }
@@ -111,7 +118,6 @@ void draw_memorial(MenuState& menu, MenuFrame& frame) {
       {"Tiles uncovered", plain("TilesUncovered")},
       {"Minutes played", plain("MinutesActive")},
   }};
-  const float g = px(13);
   for (size_t k = 0; k < entries.size(); ++k) {
     const float top = y + static_cast<float>(k / 2) * 1.6f * g;
     if (top + g > pb - 70 * s) break;

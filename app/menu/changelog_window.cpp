@@ -104,6 +104,13 @@ bool ChangelogWindow::click(double x, double y) {
   return false;
 }
 
+float toast_height(float scale) { return 14 * scale + 2.9f * std::max(std::round(14 * scale), 9.0f); }
+
+ToastCorner menu_toast_corner(Screen screen, float height, float s) {
+  if (screen != Screen::CharSelect) return {16 * s, 16 * s};
+  return {16 * s, height - 16 * s - toast_height(s)};
+}
+
 void ChangelogWindow::draw_toast(UiCtx& ui, float x, float y, float scale, double pointer_x, double pointer_y,
                                  uint32_t now_ms) {
   toast_rect.reset();
@@ -116,7 +123,7 @@ void ChangelogWindow::draw_toast(UiCtx& ui, float x, float y, float scale, doubl
   const float a = std::min(static_cast<float>(remaining) / 1000, 1.0f);
   const float g = std::max(std::round(14 * scale), 9.0f);
   const float tw = std::max(menu_text_width(ui, *toast_text, g, 1), menu_text_width(ui, kToastLink, g, 1)) + 28 * scale;
-  const float th = 14 * scale + 2.9f * g;
+  const float th = toast_height(scale);
   const UiRect rect{x, y, tw, th};
   const bool hovered = point_in(rect, pointer_x, pointer_y);
 

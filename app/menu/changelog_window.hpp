@@ -5,6 +5,7 @@
 
 #include "gfx/ui.hpp"
 #include "keys/key_index.hpp"
+#include "menu/menu_state.hpp"
 #include "release/changelog.hpp"
 
 #include <cstdint>
@@ -36,6 +37,17 @@ struct ChangelogWindow {
   void draw(UiCtx& ui, float width, float height, std::span<const release::Entry> entries,
             const std::optional<std::string>& ready_version, double pointer_x, double pointer_y);
 };
+
+// The toast's height at `scale`: its two lines of text and their margins.
+float toast_height(float scale);
+
+// Where the menu puts the toast's top-left corner on `screen`: the window's top-left corner,
+// except on the character select, whose top bar and buttons fill the top edge while its
+// bottom-left corner is free.
+struct ToastCorner {
+  float x = 0, y = 0;
+};
+ToastCorner menu_toast_corner(Screen screen, float height, float s);
 
 // The badge of an entry's heading: "Installed", "Starts at your next portal", "Coming soon" or none.
 std::optional<std::string_view> changelog_badge(std::string_view version,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -76,6 +77,18 @@ struct MenuBench {
       out.push_back({i.origin[0], i.origin[1], i.axes[0], i.axes[3], i.mul[3]});
     }
     return out;
+  }
+
+  // The bottom of the lowest glyph or picture quad that starts above `y` (0 when there is none).
+  float lowest_picture_above(float y) const {
+    const render::Renderer& r = *renderer.renderer;
+    const float page = static_cast<float>(r.page_size);
+    float bottom = 0;
+    for (const render::Instance& i : r.instances) {
+      const bool white = std::abs(i.uv[0] - r.white.x / page) < 1e-6f && std::abs(i.uv[1] - r.white.y / page) < 1e-6f;
+      if (!white && i.origin[1] < y) bottom = std::max(bottom, i.origin[1] + i.axes[3]);
+    }
+    return bottom;
   }
 
   std::vector<MenuHitRegion> regions(MenuAction action) const {

@@ -9,6 +9,7 @@
 
 #include "base/utf8.hpp"
 #include "menu/account_screens.hpp"
+#include "menu/changelog_window.hpp"
 #include "menu/char_select.hpp"
 #include "menu/class_quests.hpp"
 #include "menu/class_screens.hpp"
@@ -156,6 +157,45 @@ TEST(CharSelect, TopButtonsGuestAndServerPill) {
   EXPECT_LT(bench.region(MenuAction::PreviousServer).x, bench.region(MenuAction::NextServer).x);
 }
 
+// The version toast of the first seconds lies over nothing that can be clicked: not the top bar's
+// buttons, the cards, the server pill or its arrows, whether the grid is short or full.
+TEST(CharSelect, TheVersionToastCoversNothingClickable) {
+  const struct {
+    float w, h;
+    size_t characters;
+  } cases[] = {{800, 600, 3}, {1000, 720, 3}, {1280, 720, 12}, {1920, 1080, 12}, {640, 400, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)));
+    MenuBench bench(kClasses);
+    bench.menu.screen = Screen::CharSelect;
+    bench.menu.char_list = account(c.characters, 20);
+    bench.menu.char_list->servers = {server("Lanternfall"), server("Emberdeep")};
+    bench.draw(c.w, c.h);
+    const float s = menu_scale(c.w, c.h);
+    const ToastCorner corner = menu_toast_corner(Screen::CharSelect, c.h, s);
+    for (const char* text : {"You're playing version 1.2.8", "Updated to version 1.2.8"}) {
+      ChangelogWindow changelog;
+      changelog.toast_text = text;
+      changelog.toast_expiry_ms = 10000;
+      UiCtx ui = bench.ui();
+      changelog.draw_toast(ui, corner.x, corner.y, s, -1, -1, 0);
+      ASSERT_TRUE(changelog.toast_rect);
+      const UiRect toast = *changelog.toast_rect;
+      EXPECT_GE(toast.y, 68 * s) << "below the top bar with the account's name";
+      EXPECT_LE(toast.y + toast.h, c.h);
+      for (const MenuHitRegion& r : bench.menu.hit_regions) {
+        const bool apart = r.x + r.w <= toast.x || toast.x + toast.w <= r.x || r.y + r.h <= toast.y ||
+                           toast.y + toast.h <= r.y;
+        EXPECT_TRUE(apart) << "action " << int(r.action) << " at " << r.x << "," << r.y;
+      }
+    }
+  }
+  // The main menu keeps it in the top-left corner.
+  const ToastCorner main_menu = menu_toast_corner(Screen::MainMenu, 720, 1);
+  EXPECT_FLOAT_EQ(main_menu.x, 16);
+  EXPECT_FLOAT_EQ(main_menu.y, 16);
+}
+
 TEST(CharSelect, TheDeleteButtonComesWithTheHoveredCard) {
   MenuBench bench(kClasses);
   bench.menu.screen = Screen::CharSelect;
@@ -263,8 +303,39 @@ TEST(Memorial, WithoutARecordTheCharacterSelectShows) {
   bench.menu.memorial = net::CharFameReply{};
   bench.draw(1000, 720);
   EXPECT_EQ(bench.menu.screen, Screen::Memorial);
-  const MenuHitRegion& back = bench.region(MenuAction::Back);
-  EXPECT_NEAR(back.y, 720 - 30 - 60, 1e-3);
+  EXPECT_EQ(bench.regions(MenuAction::Back).size(), 1u);
+}
+
+// The panel ends a little below the statistics, so "Continue" follows them on a tall window; on a
+// short one the panel fills the window and the button keeps to its bottom.
+TEST(Memorial, TheContinueButtonFollowsTheStatistics) {
+  const struct {
+    float w, h;
+    size_t bonuses;
+    bool fills_the_window;
+  } cases[] = {{1000, 720, 0, false}, {1920, 1080, 2, false}, {1920, 1080, 20, false},
+               {800, 600, 20, false},  {1000, 400, 20, false}, {1000, 160, 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)) + ", " + std::to_string(c.bonuses));
+    MenuBench bench(kClasses);
+    bench.menu.screen = Screen::Memorial;
+    net::CharFameReply record;
+    record.object_type = 0x0300;
+    record.stats = {{"Shots", 250}, {"ShotsThatDamage", 100}, {"MonsterKills", 140}, {"MinutesActive", 75}};
+    for (size_t k = 0; k < c.bonuses; ++k) record.bonuses.push_back({"Bonus " + std::to_string(k), 5});
+    bench.menu.memorial = record;
+    bench.draw(c.w, c.h);
+    const float s = menu_scale(c.w, c.h);
+    const MenuHitRegion& back = bench.region(MenuAction::Back);
+    const float gap = back.y - bench.lowest_picture_above(back.y);
+    if (c.fills_the_window) {
+      EXPECT_NEAR(back.y, c.h - 30 * s - 60 * s, 1e-3);
+      EXPECT_GT(gap, 0) << "the statistics that do not fit are left out";
+    } else {
+      EXPECT_GE(gap, 10 * s);
+      EXPECT_LE(gap, 30 * s);
+    }
+  }
 }
 
 TEST(Servers, LoadWordsByUsage) {

@@ -37,8 +37,6 @@ std::string client_window(const testing::ClientRun& run) {
   return id;
 }
 
-float ui_scale(int w, int h) { return std::clamp(std::min(h / 700.0f, w * 0.28f / 200), 0.45f, 4.0f); }
-
 bool is_accent(uint32_t rgb) {
   const int r = int(rgb >> 16), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
   return r > 220 && g > 100 && g < 150 && b < 90;
@@ -74,7 +72,7 @@ TEST_F(WorldClient, ATypedChatLineGoesToTheServerAndShowsInTheChatBox) {
 
     const auto image = read_png(shot);
     ASSERT_TRUE(image);
-    const float ui = ui_scale(w, h);
+    const float ui = hud_scale(w, h);
     const float f = std::max(std::round(14 * ui), 9.0f), line_h = std::round(1.3f * f);
     // The input line's orange frame along the bottom left.
     const auto input_top = static_cast<uint32_t>(h - 10 * ui - line_h - 12 * ui);
@@ -86,11 +84,13 @@ TEST_F(WorldClient, ATypedChatLineGoesToTheServerAndShowsInTheChatBox) {
 }
 
 // The second player opens a trade: its sword and ring come offered (green rims), the player's
-// wand is bound and shaded, and Accept counts down or waits.
-TEST_F(WorldClient, ATradeTheOtherPlayerOpensShowsBothOffers) {
-  constexpr int w = 1280, h = 800;
-  const fs::path shot = fs::path(QLM_BINARY_DIR) / "trade_1280x800.png";
-  testing::ClientRun run(QLM_CLIENT, with_shot_after(client_args(shot, "1280x800"), "10"));
+// wand is bound and shaded, and Accept counts down or waits; at a small, a middle and a large
+// window.
+struct TradeWindow : WorldClientAtSize {};
+
+TEST_P(TradeWindow, ATradeTheOtherPlayerOpensShowsBothOffers) {
+  const fs::path shot = fs::path(QLM_BINARY_DIR) / ("trade_" + size() + ".png");
+  testing::ClientRun run(QLM_CLIENT, with_shot_after(client_args(shot, size()), "10"));
   ASSERT_TRUE(world->wait_for(joined, 40s)) << run.err();
   std::this_thread::sleep_for(2s);
   world->open_trade();
@@ -98,8 +98,9 @@ TEST_F(WorldClient, ATradeTheOtherPlayerOpensShowsBothOffers) {
 
   const auto image = read_png(shot);
   ASSERT_TRUE(image);
-  const float ui = ui_scale(w, h), panel_x = std::round(w - 200 * ui);
-  const float x = (panel_x - 440 * ui) / 2, y = (h - 290 * ui) / 2;
+  ASSERT_EQ(image->width, uint32_t(w()));
+  const float ui = hud_scale(w(), h()), panel_x = std::round(float(w()) - 200 * ui);
+  const float x = (panel_x - 440 * ui) / 2, y = (float(h()) - 290 * ui) / 2;
   const auto green = [](uint32_t rgb) {
     const int r = int(rgb >> 16), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
     return g > 170 && r > 60 && r < 120 && b > 120 && b < 190;
@@ -113,6 +114,10 @@ TEST_F(WorldClient, ATradeTheOtherPlayerOpensShowsBothOffers) {
                               uint32_t(y + 112 * ui)};
   EXPECT_EQ(count_pixels(*image, partner_equipment, green), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, TradeWindow,
+                         ::testing::Values(std::pair{800, 600}, std::pair{1280, 800}, std::pair{1600, 1000}),
+                         size_name);
 
 }  // namespace
 }  // namespace qlm

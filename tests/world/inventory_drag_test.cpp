@@ -1,7 +1,10 @@
 // The real client drags an item between two inventory slots by a pointer script: the world
-// server sees the swap, makes it its own, and the frame shows the item in its new slot.
+// server sees the swap, makes it its own, and the frame shows the item in its new slot, at a
+// small, a middle and a large window.
 
 #include <gmock/gmock.h>
+
+#include <cmath>
 
 #include "world_client_fixture.hpp"
 
@@ -11,10 +14,11 @@ namespace {
 constexpr int32_t kPlayerId = 1;
 constexpr int32_t kIronSword = 0x1000;  // the player's inventory slot 6 holds it
 
-// The window pixel of a design point of the side panel of a 1280 × 720 window.
+// The window pixel of a design point of the side panel.
 struct PanelPoint {
-  float ui = 720.0f / 700;
-  float panel_x = std::round(1280 - 200 * ui);
+  float ui;
+  float panel_x;
+  PanelPoint(int w, int h) : ui(hud_scale(w, h)), panel_x(std::round(float(w) - 200 * ui)) {}
   int x(float design) const { return int(std::lround(panel_x + design * ui)); }
   int y(float design) const { return int(std::lround(design * ui)); }
 };
@@ -30,20 +34,22 @@ size_t icon_pixels(const assets::RgbaImage& image, const PanelPoint& at, float l
   });
 }
 
-TEST_F(WorldClient, APointerScriptDragsAnItemBetweenInventorySlots) {
-  const fs::path shot = fs::path(QLM_BINARY_DIR) / "inventory_drag.png";
-  const PanelPoint at;
+struct InventoryDrag : WorldClientAtSize {};
+
+TEST_P(InventoryDrag, APointerScriptDragsAnItemBetweenInventorySlots) {
+  const fs::path shot = fs::path(QLM_BINARY_DIR) / ("inventory_drag_" + size() + ".png");
+  const PanelPoint at(w(), h());
   // Inventory slot 6 is the third of the first row (design x 102), slot 11 the last of the second.
   const std::string from = std::to_string(at.x(122)) + "," + std::to_string(at.y(401));
   const std::string middle = std::to_string(at.x(144)) + "," + std::to_string(at.y(423));
   const std::string to = std::to_string(at.x(166)) + "," + std::to_string(at.y(445));
   // The script's clock starts on the main menu, while the sign-in runs: the drag waits until the
   // world has surely opened, also on a busy machine.
-  std::vector<std::string> args = client_args(shot, "1280x720");
-  args.back() = "10";  // --shot-after: well after the drop and the server's next tick
+  std::vector<std::string> args = client_args(shot, size());
+  args.back() = "12";  // --shot-after: well after the drop and the server's next tick
   for (const std::string& part :
-       {std::string("--mouse-script"), "move@6000:" + from + ";down@6100:" + from + ";move@6300:" + middle +
-                                           ";move@6500:" + to + ";up@6700:" + to})
+       {std::string("--mouse-script"), "move@7000:" + from + ";down@7100:" + from + ";move@7300:" + middle +
+                                           ";move@7500:" + to + ";up@7700:" + to})
     args.push_back(part);
   testing::ClientRun run(QLM_CLIENT, args);
   ASSERT_EQ(run.wait(), 0) << run.err();
@@ -56,10 +62,15 @@ TEST_F(WorldClient, APointerScriptDragsAnItemBetweenInventorySlots) {
 
   const auto image = read_png(shot);
   ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, uint32_t(w()));
   // The ticks after the swap carry the server's slots: the sword stays where it was dropped.
   EXPECT_EQ(icon_pixels(*image, at, 102, 381), 0u) << "slot 6 is empty";
-  EXPECT_GT(icon_pixels(*image, at, 146, 425), 20u) << "slot 11 shows the sword";
+  EXPECT_GT(icon_pixels(*image, at, 146, 425), 20u * at.ui * at.ui) << "slot 11 shows the sword";
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, InventoryDrag,
+                         ::testing::Values(std::pair{800, 600}, std::pair{1280, 720}, std::pair{1600, 1000}),
+                         size_name);
 
 }  // namespace
 }  // namespace qlm::world_test

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "account_service/account_service.hpp"
@@ -82,6 +83,21 @@ struct WorldClient : ::testing::Test {
             "6"};
   }
 };
+
+// One test at each window size (width, height) of a table, on fresh peers for each.
+struct WorldClientAtSize : WorldClient, ::testing::WithParamInterface<std::pair<int, int>> {
+  int w() const { return GetParam().first; }
+  int h() const { return GetParam().second; }
+  std::string size() const { return std::to_string(w()) + "x" + std::to_string(h()); }
+};
+inline std::string size_name(const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+  return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+}
+
+// The in-game interface scale of a window, as the frame computes it.
+inline float hud_scale(int w, int h) {
+  return std::clamp(std::min(float(h) / 700, float(w) * 0.28f / 200), 0.45f, 4.0f);
+}
 
 template <class Packet>
 std::vector<Packet> received_of(const std::vector<tools::ReceivedPacket>& packets) {

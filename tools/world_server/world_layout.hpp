@@ -18,6 +18,7 @@ inline constexpr int kFieldSide = 32;
 // Object types of the sample assets.
 namespace type {
 inline constexpr int32_t kKnight = 0x0300;
+inline constexpr int32_t kWizard = 0x030E;  // the player: its class wears the wand, the robe and the ring
 inline constexpr int32_t kStoneWall = 0x0100;
 inline constexpr int32_t kOakTree = 0x0110;
 inline constexpr int32_t kBones = 0x0112;
