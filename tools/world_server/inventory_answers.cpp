@@ -1,6 +1,7 @@
 // The server's side of moving items between the player's slots: swaps within the equipment and
-// inventory, items taken from a dropped loot bag, drops, and potions stored in the quick slots. The next tick carries the player's
-// slots, so the client sees the server's word (also when a move is refused).
+// inventory, items taken from a dropped loot bag, drops, and potions stored in the quick slots.
+// The next tick carries the player's slots, so the client sees the server's word (also when a
+// move is refused).
 
 #include "world_server/world_visit.hpp"
 
