@@ -37,18 +37,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
       const double seconds = run.GetAdjustedCPUTime() * unit_seconds(run.time_unit);
-      // With repetitions the median stands for the run; without, its single measurement does.
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medians_[run.run_name.str()] = seconds;
-      } else {
-        seconds_[run.run_name.str()] = seconds;
-      }
+      // With repetitions the median stands for the run: it is reported after the repetitions, so
+      // it replaces their figure. Without, the single measurement does.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      seconds_[run.run_name.str()] = seconds;
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const auto& [name, seconds] : medians_) seconds_[name] = seconds;
     for (const RatioLine& line : lines_) {
       const auto top = seconds_.find(line.numerator);
       if (top == seconds_.end()) continue;
@@ -80,7 +77,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   std::vector<RatioLine> lines_;
   std::map<std::string, double> seconds_;  // CPU seconds of one iteration, by run name
-  std::map<std::string, double> medians_;
 };
 
 // The main of a benchmark with ratio lines.
