@@ -35,13 +35,13 @@ TEST(FrameGeometry, LayoutCameraAndViewRadiusByWindowSize) {
     EXPECT_FLOAT_EQ(layout.ui, c.ui);
     EXPECT_EQ(layout.panel_x, c.panel_x);
     EXPECT_EQ(layout.height, std::max(c.h, 1u));
-    const ViewCamera centred = frame_world_camera(layout, 1.0, true, 0.3, 12.25, 7.5);
-    const ViewCamera low = frame_world_camera(layout, 1.0, false, 0.3, 12.25, 7.5);
+    const ViewCamera centred = frame_camera(c.w, c.h, 1.0, true, 0.3, 12.25, 7.5);
+    const ViewCamera low = frame_camera(c.w, c.h, 1.0, false, 0.3, 12.25, 7.5);
     EXPECT_EQ(centred.screen_x, c.screen_x);
     EXPECT_EQ(centred.screen_y, c.screen_y_centred);
     EXPECT_EQ(low.screen_y, c.screen_y_low);
     EXPECT_EQ(centred.tile_size, c.tile_px);
-    EXPECT_EQ(frame_world_camera(layout, 1.3, true, 0, 0, 0).tile_size, c.tile_px * 1.3);
+    EXPECT_EQ(frame_camera(c.w, c.h, 1.3, true, 0, 0, 0).tile_size, c.tile_px * 1.3);
     if (c.radius >= 0) {
       EXPECT_NEAR(frame_view_radius(layout, centred, c.h), c.radius, 0.005);
     }
@@ -49,8 +49,7 @@ TEST(FrameGeometry, LayoutCameraAndViewRadiusByWindowSize) {
 }
 
 TEST(FrameGeometry, TheCameraIsSnappedToWholePixels) {
-  const FrameLayout layout = frame_layout(1280, 800);
-  const ViewCamera camera = frame_world_camera(layout, 1.1, true, 0.7, 12.3456, 7.891);
+  const ViewCamera camera = frame_camera(1280, 800, 1.1, true, 0.7, 12.3456, 7.891);
   const ScreenPoint origin = world_origin_on_screen(camera);
   EXPECT_NEAR(origin.x, std::round(origin.x), 1e-6);
   EXPECT_NEAR(origin.y, std::round(origin.y), 1e-6);
@@ -87,7 +86,7 @@ TEST(FrameClock, MillisecondsWrapAfterTwoToTheThirtyTwo) {
 
 TEST(FrameAimTest, PointerScriptAndUnstable) {
   const FrameLayout layout = frame_layout(1280, 800);
-  const ViewCamera camera = frame_world_camera(layout, 1.0, true, 0.5, 10, 10);
+  const ViewCamera camera = frame_camera(1280, 800, 1.0, true, 0.5, 10, 10);
   AimInput in;
   in.wants_to_shoot = true;
   in.height = layout.height;
@@ -123,8 +122,7 @@ TEST(FrameAimTest, PointerScriptAndUnstable) {
 }
 
 TEST(FrameAimTest, TheAbilityLandsWhereThePointerIsInTheTurnedWorld) {
-  const FrameLayout layout = frame_layout(1280, 800);
-  const ViewCamera camera = frame_world_camera(layout, 1.0, true, std::numbers::pi / 2, 10, 10);
+  const ViewCamera camera = frame_camera(1280, 800, 1.0, true, std::numbers::pi / 2, 10, 10);
   AimInput in;
   in.ability_pressed = true;
   in.pointer_x = camera.screen_x + 2 * camera.tile_size;  // two tiles right on screen

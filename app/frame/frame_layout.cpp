@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/numbers.hpp"
-
 namespace qlm::app {
 
 FrameLayout frame_layout(uint32_t surface_width, uint32_t surface_height) {
@@ -14,25 +12,6 @@ FrameLayout frame_layout(uint32_t surface_width, uint32_t surface_height) {
   layout.ui = std::clamp(std::min(layout.height / 700.0f, layout.width * 0.28f / 200.0f), 0.45f, 4.0f);
   layout.panel_x = std::round(layout.width - 200.0f * layout.ui);
   return layout;
-}
-
-double frame_tile_px(const FrameLayout& layout, double world_zoom) {
-  return world_zoom * 50.0 * std::max(double(layout.height) / 1440.0, 1.0);
-}
-
-ViewCamera frame_world_camera(const FrameLayout& layout, double world_zoom, bool camera_centered,
-                              double angle, double centre_x, double centre_y) {
-  ViewCamera camera;
-  camera.tile_size = frame_tile_px(layout, world_zoom);
-  camera.screen_x = base::round_half_away(double(layout.panel_x) * 0.5);
-  camera.screen_y =
-      base::round_half_away(double(layout.height) * (camera_centered ? 0.5416666666666666 : 0.75));
-  camera.angle = angle;
-  camera.sin = std::sin(angle);
-  camera.cos = std::cos(angle);
-  camera.centre_x = centre_x;
-  camera.centre_y = centre_y;
-  return snap_camera(camera);
 }
 
 double max_scaled_distance(std::span<const ScreenXY> points, double cx, double cy, double scale) {

@@ -1,6 +1,6 @@
 #pragma once
-// The geometry of one frame: the window size, the interface scale and the side panel's edge, the
-// world's camera on the area left of the panel, and how far the view reaches.
+// The geometry of one frame: the window size, the interface scale, the side panel's edge and how far
+// the view reaches. The world's camera is the view's `frame_camera`, set on the same panel edge.
 
 #include <cstdint>
 #include <span>
@@ -21,14 +21,6 @@ struct FrameLayout {
 // ui = clamp(min(h ÷ 700, w × 0.28 ÷ 200), 0.45, 4.0); the panel is 200 design pixels wide at
 // the right edge.
 FrameLayout frame_layout(uint32_t surface_width, uint32_t surface_height);
-
-// Screen pixels per world unit: worldZoom × 50, larger on windows taller than 1440 pixels.
-double frame_tile_px(const FrameLayout& layout, double world_zoom);
-
-// The world's camera for the frame, snapped to whole pixels: centred horizontally left of the
-// panel, at 13/24 of the height (cameraCentered) or at 3/4.
-ViewCamera frame_world_camera(const FrameLayout& layout, double world_zoom, bool camera_centered,
-                              double angle, double centre_x, double centre_y);
 
 struct ScreenXY {
   double x = 0, y = 0;

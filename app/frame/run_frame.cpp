@@ -64,8 +64,8 @@ void draw_world(App& app, FrameValues& frame) {
   const uint64_t conditions = player->conditions();
 
   const ViewCamera camera =
-      frame_world_camera(frame.layout, app.settings.worldZoom, app.settings.cameraCentered, game.camera_angle,
-                         player->x + frame.shake_x, player->y + frame.shake_y);
+      frame_camera(graphics.renderer.config.width, graphics.renderer.config.height, app.settings.worldZoom,
+                   app.settings.cameraCentered, game.camera_angle, player->x + frame.shake_x, player->y + frame.shake_y);
   frame.camera = camera;
   frame.view_radius = frame_view_radius(frame.layout, camera, graphics.renderer.config.height);
 
