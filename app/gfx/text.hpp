@@ -3,6 +3,8 @@
 // rasterised on first use and cached by character, whole pixel size and font; runs laid out along
 // a baseline without kerning or line breaks; and the three ways of drawing a run.
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -87,13 +89,25 @@ struct WrapCache {
   size_t text_bytes = 0;  // of the kept keys and rows
 };
 
+// Copies of the ASCII glyphs of one size and font, indexed by character: nearly all interface
+// text is ASCII, and a run then needs no hash lookup per character.
+struct AsciiGlyphPage {
+  uint32_t px = 0;
+  uint8_t font = 0;
+  std::bitset<128> filled;
+  std::array<Glyph, 128> glyphs{};
+};
+
 // Grows only: every miss adds an entry, visible or not. Characters the font lacks all share the
 // one missing-glyph entry of their size and font, so unknown characters cannot grow the atlas.
 // The wrapped rows are kept here too: they live as long as the glyphs they were measured with.
 struct GlyphCache {
   std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
   std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> missing;  // keyed with ch = 0
+  // One page per size and font drawn so far (a handful); entries copy `glyphs` and `missing`.
+  std::vector<AsciiGlyphPage> ascii_pages;
   WrapCache wraps;
+  std::vector<GlyphPlacement> placements;  // reused by the drawing calls, so they allocate nothing
 };
 
 // round(size) as an unsigned count, saturating (negative and NaN give 0).

@@ -196,13 +196,15 @@ std::vector<ChatNameRegion> draw_chat_panel(UiCtx& ui, const FrameLayout& layout
   const bool fade = !state.input && !state.scroll;
   const float bottom = state.input ? input_at.top - 6 * s : layout.height - 10 * s;
 
-  const auto run_width = [&](const ColouredText& run) {
-    return text_width_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, f, 0);
-  };
+  // Every run is measured once: for the background's width here and for the pen below.
+  std::vector<float> run_widths;
   float width_max = 0;
   for (const ChatDisplayLine& line : display.lines) {
     float w = line.badge ? m.star_indent : 0;
-    for (const ColouredText& run : line.runs) w += run_width(run);
+    for (const ColouredText& run : line.runs) {
+      run_widths.push_back(text_width_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, f, 0));
+      w += run_widths.back();
+    }
     width_max = std::max(width_max, w);
   }
   const auto k = static_cast<float>(display.lines.size());
@@ -216,6 +218,7 @@ std::vector<ChatNameRegion> draw_chat_panel(UiCtx& ui, const FrameLayout& layout
   }
 
   const size_t classes = playable_classes(ui.definitions).size();
+  size_t next_width = 0;
   for (size_t j = 0; j < display.lines.size(); ++j) {
     const ChatDisplayLine& line = display.lines[j];
     const float top = bottom - 5 * s - L * static_cast<float>(j + 1);
@@ -226,7 +229,7 @@ std::vector<ChatNameRegion> draw_chat_panel(UiCtx& ui, const FrameLayout& layout
       x += m.star_indent;
     }
     for (const ColouredText& run : line.runs) {
-      const float w = run_width(run);
+      const float w = run_widths[next_width++];
       draw_text_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, x, top,
                             TextStyle{f, run.colour, 0}, static_cast<int32_t>(state.now_ms));
       if (const std::optional<std::string_view> name = clickable_name(run, state.own_name))

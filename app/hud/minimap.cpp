@@ -121,17 +121,23 @@ struct SampleGrid {
     base_x = step * floor_div(static_cast<int64_t>(std::floor(view.centre_x)), step);
     base_y = step * floor_div(static_cast<int64_t>(std::floor(view.centre_y)), step);
     n = (2 * reach) / step + 1;
-    objects.assign(static_cast<size_t>(n * n), -1);
   }
 
-  void add(const world::WorldObject& object, const data::ObjectDef& def, MinimapColourCache& cache,
-           const Sprites& sprites, const data::Definitions& definitions) {
-    if (!def.static_object || !def.occupy_square || def.no_mini_map) return;
+  // The cell that a square-filling object colours, when it stands on a sampled tile of the grid.
+  std::optional<size_t> cell_of(const world::WorldObject& object, const data::ObjectDef& def) const {
+    if (!def.static_object || !def.occupy_square || def.no_mini_map) return std::nullopt;
     const int64_t ox = static_cast<int64_t>(std::floor(object.x)) + reach - base_x;
     const int64_t oy = static_cast<int64_t>(std::floor(object.y)) + reach - base_y;
-    if (ox < 0 || oy < 0 || ox % step != 0 || oy % step != 0 || ox / step >= n || oy / step >= n) return;
-    objects[static_cast<size_t>(oy / step * n + ox / step)] =
-        minimap_object_colour(cache, sprites, definitions, object.type);
+    if (ox < 0 || oy < 0 || ox % step != 0 || oy % step != 0 || ox / step >= n || oy / step >= n) {
+      return std::nullopt;
+    }
+    return static_cast<size_t>(oy / step * n + ox / step);
+  }
+
+  // A later object on the same cell wins.
+  void fill(std::span<const MinimapGridFill> fills) {
+    objects.assign(static_cast<size_t>(n * n), -1);
+    for (const MinimapGridFill& f : fills) objects[f.cell] = f.colour;
   }
 };
 
@@ -189,9 +195,12 @@ std::vector<MinimapRun> minimap_tile_runs(const MinimapView& view, const world::
                                           const data::Definitions& definitions) {
   SampleGrid grid(view);
   TypeLookup definition_of(definitions);
+  std::vector<MinimapGridFill> fills;
   for (const auto& [id, object] : world.objects)
     if (const data::ObjectDef* def = definition_of(object.type))
-      grid.add(object, *def, cache, sprites, definitions);
+      if (const std::optional<size_t> cell = grid.cell_of(object, *def))
+        fills.push_back({*cell, minimap_object_colour(cache, sprites, definitions, object.type)});
+  grid.fill(fills);
   return runs_of(grid, view, world, cache, sprites, definitions);
 }
 
@@ -214,18 +223,20 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
                     {box.x - 3 * s + lw, box.y - 3 * s + lw, box.w + 6 * s - 2 * lw, box.h + 6 * s - 2 * lw},
                     std::max(7 * s - lw, 0.0f), 0x1B1B1B, 1, 0x1B1B1B, 1);
 
-  // One pass over the objects fills the tile grid and finds the dots; the tiles go first.
+  // One pass over the objects finds the tile grid's square-filling objects and the dots; the
+  // tiles go first.
   SampleGrid grid(view);
-  struct Dot {
-    float x, y;
-    uint32_t colour;
-  };
-  std::vector<Dot> dots;
+  MinimapTileMemo& memo = cache.tiles;
+  std::vector<MinimapGridFill>& fills = memo.next_fills;
+  fills.clear();
   TypeLookup definition_of(ui.definitions);
+  std::vector<MinimapDot>& dots = cache.dots;
+  dots.clear();
   for (const auto& [id, object] : world.objects) {
     const data::ObjectDef* def = definition_of(object.type);
     if (!def) continue;
-    grid.add(object, *def, cache, ui.sprites, ui.definitions);
+    if (const std::optional<size_t> cell = grid.cell_of(object, *def))
+      fills.push_back({*cell, minimap_object_colour(cache, ui.sprites, ui.definitions, object.type)});
     if (id == world.player_id || def->no_mini_map) continue;
     std::optional<uint32_t> colour;
     if (def->player)
@@ -240,9 +251,22 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
     dots.push_back({std::clamp(p.x, view.x + 2 * s, view.x + view.w - 2 * s),
                     std::clamp(p.y, view.y + 2 * s, view.y + view.h - 2 * s), *colour});
   }
-  for (const MinimapRun& run : runs_of(grid, view, world, cache, ui.sprites, ui.definitions))
-    renderer.fill_rect(run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0, run.colour, 1);
-  for (const Dot& dot : dots) renderer.fill_rect(dot.x - 2 * s, dot.y - 2 * s, 4 * s, 4 * s, dot.colour, 1);
+  const MinimapTileMemo::Key key{view, world.serial, world.changed_squares.size(), world.width, world.height,
+                                 renderer.white, renderer.page_size};
+  if (memo.valid && memo.key == key && memo.fills == fills) {
+    renderer.push_sprites(memo.records, memo.group);
+  } else {
+    grid.fill(fills);
+    const size_t first = renderer.instance_count();
+    for (const MinimapRun& run : runs_of(grid, view, world, cache, ui.sprites, ui.definitions))
+      renderer.fill_rect(run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0, run.colour, 1);
+    memo.records.assign(renderer.instances.begin() + first, renderer.instances.end());
+    memo.group = static_cast<uint16_t>(renderer.white.page >> 3);
+    memo.key = key;
+    memo.fills.swap(fills);
+    memo.valid = true;
+  }
+  for (const MinimapDot& dot : dots) renderer.fill_rect(dot.x - 2 * s, dot.y - 2 * s, 4 * s, 4 * s, dot.colour, 1);
 
   if (const world::WorldObject* player = world.player()) {
     const MinimapPoint p = minimap_point(view, player->x, player->y);
