@@ -186,6 +186,63 @@ void draw_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& r
   for (const GlyphPlacement& p : placements) push_image(renderer, p.rect, p.x, p.y, colour);
 }
 
+namespace {
+
+template <class T>
+void append_bytes(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+}  // namespace
+
+void draw_text_block(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
+                     std::span<const PlacedRun> runs) {
+  DrawnBlocks& drawn = cache.drawn;
+  std::string& key = drawn.key;
+  key.clear();
+  append_bytes(key, renderer.page_size);
+  for (const PlacedRun& run : runs) {
+    append_bytes(key, run.x);
+    append_bytes(key, run.y);
+    append_bytes(key, run.style.size);
+    append_bytes(key, run.style.colour);
+    append_bytes(key, run.style.font);
+    append_bytes(key, run.text.size());
+    key += run.text;
+  }
+  if (const auto it = drawn.blocks.find(key); it != drawn.blocks.end()) {
+    const std::span<const render::Instance> records(it->second.records);
+    size_t at = 0;
+    for (const auto& [group, count] : it->second.groups) {
+      renderer.push_sprites(records.subspan(at, count), group);
+      at += count;
+    }
+    return;
+  }
+
+  const size_t first = renderer.instance_count(), first_batch = renderer.batches.size();
+  for (const PlacedRun& run : runs) draw_text_run(cache, fonts, renderer, run.text, run.x, run.y, run.style);
+  DrawnBlocks::Block block;
+  block.records.assign(renderer.instances.begin() + first, renderer.instances.end());
+  // The first records may have joined the batch that was open before the block.
+  for (size_t b = first_batch == 0 ? 0 : first_batch - 1; b < renderer.batches.size(); ++b) {
+    const render::Batch& batch = renderer.batches[b];
+    if (batch.kind != render::BatchKind::Sprites) {
+      if (b + 1 == first_batch) continue;  // triangles drawn before the block
+      return;                              // glyphs alone are kept
+    }
+    const uint32_t from = std::max<uint32_t>(batch.start, static_cast<uint32_t>(first));
+    if (batch.end > from) block.groups.emplace_back(batch.group, batch.end - from);
+  }
+  if (drawn.blocks.size() >= DrawnBlocks::kMaxBlocks || drawn.records + block.records.size() > DrawnBlocks::kMaxRecords) {
+    drawn.blocks.clear();
+    drawn.records = 0;
+  }
+  if (block.records.size() > DrawnBlocks::kMaxRecords) return;
+  drawn.records += block.records.size();
+  drawn.blocks.emplace(key, std::move(block));
+}
+
 void draw_text_centered(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
                         std::string_view text, float x, float y, const TextStyle& style) {
   const float width = text_advance(cache, fonts, renderer, text, pixel_size(style.size), style.font);

@@ -15,7 +15,9 @@ class TypeLookup {
   explicit TypeLookup(const data::Definitions& definitions) : definitions_(definitions) {}
 
   const data::ObjectDef* operator()(uint16_t type) {
-    Entry& entry = entries_[type % entries_.size()];
+    // Types come in families that share the high byte (0x0100, 0x0600, ...), so the slot is
+    // taken from the top bits of a multiplicative hash rather than from the low bits.
+    Entry& entry = entries_[static_cast<uint16_t>(type * 40503u) >> 10];
     if (!entry.filled || entry.type != type) entry = {definitions_.object(type), type, true};
     return entry.def;
   }
@@ -26,7 +28,7 @@ class TypeLookup {
     uint16_t type = 0;
     bool filled = false;
   };
-  std::array<Entry, 64> entries_{};
+  std::array<Entry, 64> entries_{};  // 2^16 >> 10 slots
   const data::Definitions& definitions_;
 };
 
