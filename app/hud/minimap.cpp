@@ -1,6 +1,7 @@
 #include "hud/minimap.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -124,8 +125,7 @@ struct SampleGrid {
   }
 
   // The cell that a square-filling object colours, when it stands on a sampled tile of the grid.
-  std::optional<size_t> cell_of(const world::WorldObject& object, const data::ObjectDef& def) const {
-    if (!def.static_object || !def.occupy_square || def.no_mini_map) return std::nullopt;
+  std::optional<size_t> cell_of(const world::WorldObject& object) const {
     const int64_t ox = static_cast<int64_t>(std::floor(object.x)) + reach - base_x;
     const int64_t oy = static_cast<int64_t>(std::floor(object.y)) + reach - base_y;
     if (ox < 0 || oy < 0 || ox % step != 0 || oy % step != 0 || ox / step >= n || oy / step >= n) {
@@ -139,6 +139,52 @@ struct SampleGrid {
     objects.assign(static_cast<size_t>(n * n), -1);
     for (const MinimapGridFill& f : fills) objects[f.cell] = f.colour;
   }
+};
+
+// What the minimap draws for objects of one type: the colour a square-filling one gives its
+// grid cell, and the colour of the dot of any other object than the player.
+struct TypeFacts {
+  std::optional<uint32_t> fill;
+  std::optional<uint32_t> dot;
+};
+
+TypeFacts type_facts(const data::ObjectDef* def, uint16_t type, MinimapColourCache& cache, const Sprites& sprites,
+                     const data::Definitions& definitions) {
+  TypeFacts facts;
+  if (!def || def->no_mini_map) return facts;
+  if (def->static_object && def->occupy_square) facts.fill = minimap_object_colour(cache, sprites, definitions, type);
+  if (def->player)
+    facts.dot = 0xFFFF00;
+  else if (def->object_class == data::ObjectClass::Portal || def->object_class == data::ObjectClass::GuildHallPortal)
+    facts.dot = 0x0000FF;
+  else if (def->object_class == data::ObjectClass::Character)
+    facts.dot = def->enemy ? 0xFF0000 : minimap_object_colour(cache, sprites, definitions, type);
+  return facts;
+}
+
+// The facts of the types met in one pass over the objects, each worked out once.
+class TypeFactsLookup {
+ public:
+  TypeFactsLookup(MinimapColourCache& cache, const Sprites& sprites, const data::Definitions& definitions)
+      : cache_(cache), sprites_(sprites), definitions_(definitions) {}
+
+  const TypeFacts& operator()(uint16_t type) {
+    Entry& entry = entries_[type_slot(type)];
+    if (!entry.filled || entry.type != type)
+      entry = {type_facts(definitions_.object(type), type, cache_, sprites_, definitions_), type, true};
+    return entry.facts;
+  }
+
+ private:
+  struct Entry {
+    TypeFacts facts;
+    uint16_t type = 0;
+    bool filled = false;
+  };
+  std::array<Entry, 64> entries_{};
+  MinimapColourCache& cache_;
+  const Sprites& sprites_;
+  const data::Definitions& definitions_;
 };
 
 std::vector<MinimapRun> runs_of(const SampleGrid& grid, const MinimapView& view, const world::World& world,
@@ -194,12 +240,11 @@ std::vector<MinimapRun> minimap_tile_runs(const MinimapView& view, const world::
                                           MinimapColourCache& cache, const Sprites& sprites,
                                           const data::Definitions& definitions) {
   SampleGrid grid(view);
-  TypeLookup definition_of(definitions);
+  TypeFactsLookup facts_of(cache, sprites, definitions);
   std::vector<MinimapGridFill> fills;
   for (const auto& [id, object] : world.objects)
-    if (const data::ObjectDef* def = definition_of(object.type))
-      if (const std::optional<size_t> cell = grid.cell_of(object, *def))
-        fills.push_back({*cell, minimap_object_colour(cache, sprites, definitions, object.type)});
+    if (const std::optional<uint32_t> fill = facts_of(object.type).fill)
+      if (const std::optional<size_t> cell = grid.cell_of(object)) fills.push_back({*cell, *fill});
   grid.fill(fills);
   return runs_of(grid, view, world, cache, sprites, definitions);
 }
@@ -229,27 +274,18 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
   MinimapTileMemo& memo = cache.tiles;
   std::vector<MinimapGridFill>& fills = memo.next_fills;
   fills.clear();
-  TypeLookup definition_of(ui.definitions);
+  TypeFactsLookup facts_of(cache, ui.sprites, ui.definitions);
   std::vector<MinimapDot>& dots = cache.dots;
   dots.clear();
+  const float left = view.x + 2 * s, right = view.x + view.w - 2 * s;
+  const float top = view.y + 2 * s, bottom = view.y + view.h - 2 * s;
   for (const auto& [id, object] : world.objects) {
-    const data::ObjectDef* def = definition_of(object.type);
-    if (!def) continue;
-    if (const std::optional<size_t> cell = grid.cell_of(object, *def))
-      fills.push_back({*cell, minimap_object_colour(cache, ui.sprites, ui.definitions, object.type)});
-    if (id == world.player_id || def->no_mini_map) continue;
-    std::optional<uint32_t> colour;
-    if (def->player)
-      colour = 0xFFFF00;
-    else if (def->object_class == data::ObjectClass::Portal ||
-             def->object_class == data::ObjectClass::GuildHallPortal)
-      colour = 0x0000FF;
-    else if (def->object_class == data::ObjectClass::Character)
-      colour = def->enemy ? 0xFF0000 : minimap_object_colour(cache, ui.sprites, ui.definitions, object.type);
-    if (!colour) continue;
+    const TypeFacts& facts = facts_of(object.type);
+    if (facts.fill)
+      if (const std::optional<size_t> cell = grid.cell_of(object)) fills.push_back({*cell, *facts.fill});
+    if (!facts.dot || id == world.player_id) continue;
     const MinimapPoint p = minimap_point(view, object.x, object.y);
-    dots.push_back({std::clamp(p.x, view.x + 2 * s, view.x + view.w - 2 * s),
-                    std::clamp(p.y, view.y + 2 * s, view.y + view.h - 2 * s), *colour});
+    dots.push_back({std::clamp(p.x, left, right), std::clamp(p.y, top, bottom), *facts.dot});
   }
   const MinimapTileMemo::Key key{view, world.serial, world.changed_squares.size(), world.width, world.height,
                                  renderer.white, renderer.page_size};
