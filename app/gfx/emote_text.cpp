@@ -1,6 +1,7 @@
 #include "gfx/emote_text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "gfx/lookups.hpp"
@@ -96,6 +97,35 @@ float text_width_with_emotes(const Sprites& sprites, const FontPair& fonts, Glyp
   return walk_words(
       sprites, cache, fonts, renderer, text, 0, size, font, 0, [](const EmoteRect&, float) {},
       [](std::string_view, float) {});
+}
+
+TextMeasure measure_text_with_emotes(const Sprites& sprites, const FontPair& fonts, GlyphCache& cache,
+                                     render::Renderer& renderer, std::string_view text, float size, uint8_t font) {
+  MeasureCache& measures = cache.measures;
+  const uint32_t size_bits = std::bit_cast<uint32_t>(size);
+  auto sized = std::find_if(measures.sizes.begin(), measures.sizes.end(), [&](const MeasureCache::Sized& s) {
+    return s.size_bits == size_bits && s.font == font;
+  });
+  if (sized != measures.sizes.end()) {
+    if (const auto it = sized->texts.find(text); it != sized->texts.end()) return it->second;
+  }
+  const bool emote = sprites.has_emote(text);
+  const TextMeasure measure{text_width_with_emotes(sprites, fonts, cache, renderer, text, size, font), emote};
+  if (measures.entries >= MeasureCache::kMaxEntries || measures.text_bytes + text.size() > MeasureCache::kMaxTextBytes) {
+    measures.sizes.clear();
+    measures.entries = 0;
+    measures.text_bytes = 0;
+    sized = measures.sizes.end();
+  }
+  if (text.size() > MeasureCache::kMaxTextBytes) return measure;
+  if (sized == measures.sizes.end()) {
+    measures.sizes.push_back({size_bits, font, {}});
+    sized = measures.sizes.end() - 1;
+  }
+  sized->texts.emplace(std::string(text), measure);
+  ++measures.entries;
+  measures.text_bytes += text.size();
+  return measure;
 }
 
 }  // namespace qlm::app

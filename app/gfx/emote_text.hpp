@@ -19,4 +19,9 @@ void draw_text_with_emotes(const Sprites& sprites, const FontPair& fonts, GlyphC
 float text_width_with_emotes(const Sprites& sprites, const FontPair& fonts, GlyphCache& cache,
                              render::Renderer& renderer, std::string_view text, float size, uint8_t font);
 
+// text_width_with_emotes and whether a word is an emote, kept in the cache for the next call.
+// The cache answers for the one Sprites it is used with (the graphics state's).
+TextMeasure measure_text_with_emotes(const Sprites& sprites, const FontPair& fonts, GlyphCache& cache,
+                                     render::Renderer& renderer, std::string_view text, float size, uint8_t font);
+
 }  // namespace qlm::app

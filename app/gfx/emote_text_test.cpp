@@ -76,6 +76,20 @@ TEST_F(EmoteText, TextWithoutEmotesIsAPlainRun) {
   for (size_t i = 0; i < with_emote_path.size(); ++i) EXPECT_EQ(renderer->instances[i].origin, with_emote_path[i].origin);
 }
 
+TEST_F(EmoteText, KeptMeasuresAnswerPerTextSizeAndFont) {
+  for (const std::string_view text : {"plain words", "a :cat: here", ":gone:"}) {
+    for (const float size : {14.0f, 14.4f, 20.0f}) {
+      for (uint8_t font : {0, 1}) {
+        for (int pass = 0; pass < 2; ++pass) {  // made, then kept
+          const TextMeasure m = measure_text_with_emotes(sprites, fonts, glyphs, *renderer, text, size, font);
+          EXPECT_EQ(m.width, text_width_with_emotes(sprites, fonts, glyphs, *renderer, text, size, font)) << text;
+          EXPECT_EQ(m.emote, sprites.has_emote(text)) << text;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(EmoteText, AnEmoteIsDrawnCentredOnTheLineAndMovesThePen) {
   const TextStyle style{14, 0xFFFFFF, 0};
   draw_text_with_emotes(sprites, fonts, glyphs, *renderer, "hi :cat: yo", 10, 100, style, 0);

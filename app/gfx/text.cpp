@@ -68,6 +68,35 @@ Glyph build_glyph(const Font& font, uint32_t id, uint32_t px, render::Renderer& 
   return glyph;
 }
 
+// The cached glyph of the key, made on a miss; a reference into the cache's maps, whose entries
+// never move.
+const Glyph& cached_glyph(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, GlyphKey key) {
+  key.font = key.font == 0 ? 0 : 1;
+  if (const auto it = cache.glyphs.find(key); it != cache.glyphs.end()) return it->second;
+  const Font& font = fonts[key.font];
+  const uint32_t id = font.glyph_id(key.ch);
+  if (id == 0) {
+    const GlyphKey shared{0, key.px, key.font};
+    if (const auto it = cache.missing.find(shared); it != cache.missing.end()) return it->second;
+    return cache.missing.emplace(shared, build_glyph(font, 0, key.px, renderer)).first->second;
+  }
+  return cache.glyphs.emplace(key, build_glyph(font, id, key.px, renderer)).first->second;
+}
+
+// Sizes animated through many values would each add a page; past this many the rest go through
+// the maps alone.
+constexpr size_t kMaxAsciiPages = 64;
+
+AsciiGlyphPage* ascii_page(GlyphCache& cache, uint32_t px, uint8_t font) {
+  for (AsciiGlyphPage& page : cache.ascii_pages)
+    if (page.px == px && page.font == font) return &page;
+  if (cache.ascii_pages.size() >= kMaxAsciiPages) return nullptr;
+  AsciiGlyphPage& page = cache.ascii_pages.emplace_back();
+  page.px = px;
+  page.font = font;
+  return &page;
+}
+
 // The pen steps of a run: calls `visit(glyph)` per character.
 template <class Visit>
 void for_each_glyph(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
@@ -79,10 +108,33 @@ void for_each_glyph(GlyphCache& cache, const FontPair& fonts, render::Renderer& 
     decoded = base::decode_utf8_lossy(text);
     text = decoded;
   }
+  font = font == 0 ? 0 : 1;
+  AsciiGlyphPage* page = ascii_page(cache, px, font);
   for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (page && byte < 128) {
+      ++i;
+      if (!page->filled[byte]) {
+        page->glyphs[byte] = cached_glyph(cache, fonts, renderer, GlyphKey{byte, px, font});
+        page->filled.set(byte);
+      }
+      visit(page->glyphs[byte]);
+      continue;
+    }
     const char32_t ch = base::next_code_point(text, i);
-    visit(glyph_sprite(cache, fonts, renderer, GlyphKey{static_cast<uint32_t>(ch), px, font}));
+    visit(cached_glyph(cache, fonts, renderer, GlyphKey{static_cast<uint32_t>(ch), px, font}));
   }
+}
+
+void layout_into(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
+                 float x, float baseline, uint32_t px, uint8_t font, std::vector<GlyphPlacement>& placements) {
+  placements.clear();
+  placements.reserve(text.size());
+  float pen = std::round(x);
+  for_each_glyph(cache, fonts, renderer, text, px, font, [&](const Glyph& g) {
+    if (g.visible) placements.push_back({std::round(pen + g.offset_x), g.rect, g.halo, baseline + g.offset_y});
+    pen += g.advance;
+  });
 }
 
 render::ColourTransform tint(uint32_t colour, float alpha) {
@@ -105,28 +157,14 @@ float text_baseline(const Font& font, float y, uint32_t px) {
 }
 
 Glyph glyph_sprite(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, GlyphKey key) {
-  key.font = key.font == 0 ? 0 : 1;
-  if (const auto it = cache.glyphs.find(key); it != cache.glyphs.end()) return it->second;
-  const Font& font = fonts[key.font];
-  const uint32_t id = font.glyph_id(key.ch);
-  if (id == 0) {
-    const GlyphKey shared{0, key.px, key.font};
-    if (const auto it = cache.missing.find(shared); it != cache.missing.end()) return it->second;
-    return cache.missing.emplace(shared, build_glyph(font, 0, key.px, renderer)).first->second;
-  }
-  return cache.glyphs.emplace(key, build_glyph(font, id, key.px, renderer)).first->second;
+  return cached_glyph(cache, fonts, renderer, key);
 }
 
 std::vector<GlyphPlacement> layout_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
                                             std::string_view text, float x, float baseline, uint32_t px,
                                             uint8_t font) {
   std::vector<GlyphPlacement> placements;
-  placements.reserve(text.size());
-  float pen = std::round(x);
-  for_each_glyph(cache, fonts, renderer, text, px, font, [&](const Glyph& g) {
-    if (g.visible) placements.push_back({std::round(pen + g.offset_x), g.rect, g.halo, baseline + g.offset_y});
-    pen += g.advance;
-  });
+  layout_into(cache, fonts, renderer, text, x, baseline, px, font, placements);
   return placements;
 }
 
@@ -141,10 +179,68 @@ void draw_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& r
                    float x, float y, const TextStyle& style) {
   const uint32_t px = pixel_size(style.size);
   const float baseline = text_baseline(fonts[style.font], y, px);
-  const auto placements = layout_text_run(cache, fonts, renderer, text, x, baseline, px, style.font);
+  std::vector<GlyphPlacement>& placements = cache.placements;
+  layout_into(cache, fonts, renderer, text, x, baseline, px, style.font, placements);
   for (const GlyphPlacement& p : placements) push_image(renderer, p.halo, p.x, p.y, render::ColourTransform{});
   const render::ColourTransform colour = tint(style.colour, 1);
   for (const GlyphPlacement& p : placements) push_image(renderer, p.rect, p.x, p.y, colour);
+}
+
+namespace {
+
+template <class T>
+void append_bytes(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+}  // namespace
+
+void draw_text_block(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
+                     std::span<const PlacedRun> runs) {
+  DrawnBlocks& drawn = cache.drawn;
+  std::string& key = drawn.key;
+  key.clear();
+  append_bytes(key, renderer.page_size);
+  for (const PlacedRun& run : runs) {
+    append_bytes(key, run.x);
+    append_bytes(key, run.y);
+    append_bytes(key, run.style.size);
+    append_bytes(key, run.style.colour);
+    append_bytes(key, run.style.font);
+    append_bytes(key, run.text.size());
+    key += run.text;
+  }
+  if (const auto it = drawn.blocks.find(key); it != drawn.blocks.end()) {
+    const std::span<const render::Instance> records(it->second.records);
+    size_t at = 0;
+    for (const auto& [group, count] : it->second.groups) {
+      renderer.push_sprites(records.subspan(at, count), group);
+      at += count;
+    }
+    return;
+  }
+
+  const size_t first = renderer.instance_count(), first_batch = renderer.batches.size();
+  for (const PlacedRun& run : runs) draw_text_run(cache, fonts, renderer, run.text, run.x, run.y, run.style);
+  DrawnBlocks::Block block;
+  block.records.assign(renderer.instances.begin() + first, renderer.instances.end());
+  // The first records may have joined the batch that was open before the block.
+  for (size_t b = first_batch == 0 ? 0 : first_batch - 1; b < renderer.batches.size(); ++b) {
+    const render::Batch& batch = renderer.batches[b];
+    if (batch.kind != render::BatchKind::Sprites) {
+      if (b + 1 == first_batch) continue;  // triangles drawn before the block
+      return;                              // glyphs alone are kept
+    }
+    const uint32_t from = std::max<uint32_t>(batch.start, static_cast<uint32_t>(first));
+    if (batch.end > from) block.groups.emplace_back(batch.group, batch.end - from);
+  }
+  if (drawn.blocks.size() >= DrawnBlocks::kMaxBlocks || drawn.records + block.records.size() > DrawnBlocks::kMaxRecords) {
+    drawn.blocks.clear();
+    drawn.records = 0;
+  }
+  if (block.records.size() > DrawnBlocks::kMaxRecords) return;
+  drawn.records += block.records.size();
+  drawn.blocks.emplace(key, std::move(block));
 }
 
 void draw_text_centered(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
@@ -157,7 +253,8 @@ void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, floa
                         uint32_t colour) {
   const uint32_t px = pixel_size(size);
   const float baseline = text_baseline(ui.fonts[font], y, px);
-  const auto placements = layout_text_run(ui.glyphs, ui.fonts, ui.renderer, text, x, baseline, px, font);
+  std::vector<GlyphPlacement>& placements = ui.glyphs.placements;
+  layout_into(ui.glyphs, ui.fonts, ui.renderer, text, x, baseline, px, font, placements);
   const double luminance = (0.299 * ((colour >> 16) & 0xFF) + 0.587 * ((colour >> 8) & 0xFF) +
                             0.114 * (colour & 0xFF)) / 255.0;
   if (luminance > 0.45) {

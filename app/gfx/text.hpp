@@ -3,7 +3,10 @@
 // rasterised on first use and cached by character, whole pixel size and font; runs laid out along
 // a baseline without kerning or line breaks; and the three ways of drawing a run.
 
+#include <array>
+#include <bitset>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -87,13 +90,70 @@ struct WrapCache {
   size_t text_bytes = 0;  // of the kept keys and rows
 };
 
+// A text's width as text_width_with_emotes gives it, and whether one of its words is an emote.
+struct TextMeasure {
+  float width = 0;
+  bool emote = false;
+};
+
+// The measures of texts drawn again and again (the chat's lines), per size and font. Server text
+// chooses the keys, so the hash is keyed, and past either bound everything is dropped.
+struct MeasureCache {
+  struct Sized {
+    uint32_t size_bits = 0;  // of the float size: emotes scale with it unrounded
+    uint8_t font = 0;
+    KeyedTextMap<TextMeasure> texts;
+  };
+  static constexpr size_t kMaxEntries = 4096;
+  static constexpr size_t kMaxTextBytes = size_t{1} << 20;
+  std::vector<Sized> sizes;
+  size_t entries = 0;
+  size_t text_bytes = 0;
+};
+
+// One run of a block drawn together: its text, its left end, the top of its line and its style.
+struct PlacedRun {
+  std::string_view text;
+  float x = 0, y = 0;
+  TextStyle style;
+};
+
+// The sprite records of blocks of runs (a line of the chat box), kept by their texts, places and
+// styles, so that a block drawn again where it was pushes the same records without laying it out.
+// Server text chooses the keys, so the hash is keyed, and past a bound everything is dropped.
+struct DrawnBlocks {
+  struct Block {
+    std::vector<render::Instance> records;
+    std::vector<std::pair<uint16_t, uint32_t>> groups;  // (page group, record count), in order
+  };
+  static constexpr size_t kMaxBlocks = 1024;
+  static constexpr size_t kMaxRecords = size_t{1} << 16;
+  KeyedTextMap<Block> blocks;
+  size_t records = 0;
+  std::string key;  // the block being looked up, reused
+};
+
+// Copies of the ASCII glyphs of one size and font, indexed by character: nearly all interface
+// text is ASCII, and a run then needs no hash lookup per character.
+struct AsciiGlyphPage {
+  uint32_t px = 0;
+  uint8_t font = 0;
+  std::bitset<128> filled;
+  std::array<Glyph, 128> glyphs{};
+};
+
 // Grows only: every miss adds an entry, visible or not. Characters the font lacks all share the
 // one missing-glyph entry of their size and font, so unknown characters cannot grow the atlas.
 // The wrapped rows are kept here too: they live as long as the glyphs they were measured with.
 struct GlyphCache {
   std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
   std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> missing;  // keyed with ch = 0
+  // One page per size and font drawn so far (a handful); entries copy `glyphs` and `missing`.
+  std::vector<AsciiGlyphPage> ascii_pages;
   WrapCache wraps;
+  MeasureCache measures;
+  DrawnBlocks drawn;
+  std::vector<GlyphPlacement> placements;  // reused by the drawing calls, so they allocate nothing
 };
 
 // round(size) as an unsigned count, saturating (negative and NaN give 0).
@@ -114,6 +174,10 @@ float text_advance(GlyphCache& cache, const FontPair& fonts, render::Renderer& r
 // x is the run's left end, y the top of the line; every halo of the run goes under every glyph.
 void draw_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
                    float x, float y, const TextStyle& style);
+// draw_text_run of each run in order; a block drawn before at the same places and sizes on this
+// renderer's pages pushes the records those calls made then.
+void draw_text_block(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
+                     std::span<const PlacedRun> runs);
 // As draw_text_run with x the run's horizontal centre.
 void draw_text_centered(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
                         std::string_view text, float x, float y, const TextStyle& style);

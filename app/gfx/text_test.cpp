@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <span>
+#include <string>
 
 #include "data/definitions.hpp"
 #include "gfx/redraw.hpp"
@@ -167,6 +169,54 @@ TEST_F(Text, ARunDrawsEveryHaloBeforeEveryGlyph) {
   r().begin_frame();
   draw_text_run(cache, dejavu(), r(), "", 5, 7, style);
   EXPECT_TRUE(r().instances.empty());
+}
+
+TEST_F(Text, RunsMeasureWhatTheirGlyphsAdvanceAtEverySizeInBothFontsPastTheIndexedPages) {
+  // ASCII comes from a page per size and font, other characters from the maps; sizes beyond the
+  // pages' number go through the maps alone.
+  const std::string text = "Aé b\xC3";  // an accented letter and a broken sequence
+  for (uint32_t px = 6; px < 90; ++px) {
+    for (uint8_t font : {0, 1}) {
+      const float expected = glyph('A', px, font).advance + glyph(U'é', px, font).advance +
+                             glyph(' ', px, font).advance + glyph('b', px, font).advance +
+                             glyph(0xFFFD, px, font).advance;
+      EXPECT_EQ(text_advance(cache, dejavu(), r(), text, px, font), expected) << px << " px, font " << int(font);
+    }
+  }
+}
+
+// The sprite records of the current frame, as bytes.
+std::string records_of(const render::Renderer& renderer) {
+  return {reinterpret_cast<const char*>(renderer.instances.data()),
+          renderer.instances.size() * sizeof(render::Instance)};
+}
+
+TEST_F(Text, AKeptBlockPushesWhatItsRunsDrawAndMovesWithThem) {
+  const auto draw_runs = [&](std::span<const PlacedRun> runs) {
+    r().begin_frame();
+    for (const PlacedRun& run : runs) draw_text_run(cache, dejavu(), r(), run.text, run.x, run.y, run.style);
+    return records_of(r());
+  };
+  const auto draw_block = [&](std::span<const PlacedRun> runs) {
+    r().begin_frame();
+    r().fill_rect(0, 0, 4, 4, 0xFF0000, 1);  // a sprite before the block, whose batch it joins
+    draw_text_block(cache, dejavu(), r(), runs);
+    return records_of(r()).substr(sizeof(render::Instance));
+  };
+  std::vector<PlacedRun> runs{{"<Bob> ", 18, 40, {14, 0x00FF00, 0}}, {"hello there", 60.5f, 40, {14, 0xFFFFFF, 0}}};
+  const std::string plain = draw_runs(runs);
+  EXPECT_EQ(draw_block(runs), plain);
+  EXPECT_EQ(draw_block(runs), plain) << "drawn again from the kept records";
+  EXPECT_EQ(r().batches.size(), 1u);
+  // Every field of the key matters: place, size, colour, font and text.
+  for (auto change : std::initializer_list<void (*)(PlacedRun&)>{
+           [](PlacedRun& p) { p.y += 18; }, [](PlacedRun& p) { p.x += 0.25f; },
+           [](PlacedRun& p) { p.style.size = 15; }, [](PlacedRun& p) { p.style.colour = 0xFF0000; },
+           [](PlacedRun& p) { p.style.font = 1; }, [](PlacedRun& p) { p.text = "hello thera"; }}) {
+    std::vector<PlacedRun> moved = runs;
+    change(moved[1]);
+    EXPECT_EQ(draw_block(moved), draw_runs(moved));
+  }
 }
 
 TEST_F(Text, CentredRunsStartHalfTheirWidthToTheLeft) {

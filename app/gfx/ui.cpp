@@ -30,6 +30,55 @@ void push_flat_triangle(render::Renderer& renderer, const std::array<render::Poi
   renderer.push_triangle(renderer.white, points, kMiddle, colours, false);
 }
 
+// Cosines and sines of the angles the shapes below step through, worked out once: each shape
+// would otherwise take dozens of them per call. Each entry is the very value of the expression
+// it replaces.
+struct Turn {
+  float cos, sin;
+};
+
+// The six steps of each rounded corner, starting at the left, top, right and bottom corners' start.
+const std::array<std::array<Turn, 6>, 4>& corner_turns() {
+  static const auto turns = [] {
+    const std::array<float, 4> starts{kPi, -kPi / 2, 0, kPi / 2};
+    std::array<std::array<Turn, 6>, 4> out;
+    for (size_t c = 0; c < 4; ++c) {
+      for (int k = 0; k <= 5; ++k) {
+        const float a = static_cast<float>(k) * (kPi / 2) / 5 + starts[c];
+        out[c][static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
+      }
+    }
+    return out;
+  }();
+  return turns;
+}
+
+// The ten points of a star, from the top clockwise.
+const std::array<Turn, 10>& star_turns() {
+  static const auto turns = [] {
+    std::array<Turn, 10> out;
+    for (int k = 0; k < 10; ++k) {
+      const float a = static_cast<float>(k) * kPi / 5 - kPi / 2;
+      out[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
+    }
+    return out;
+  }();
+  return turns;
+}
+
+// The sixteen points of a star badge's disc.
+const std::array<Turn, 16>& disc_turns() {
+  static const auto turns = [] {
+    std::array<Turn, 16> out;
+    for (int i = 0; i < 16; ++i) {
+      const float a = static_cast<float>(i) * 0.0625f * 2 * kPi;
+      out[static_cast<size_t>(i)] = {std::cos(a), std::sin(a)};
+    }
+    return out;
+  }();
+  return turns;
+}
+
 UiRect inset(UiRect rect, float b) { return {rect.x + b, rect.y + b, rect.w - 2 * b, rect.h - 2 * b}; }
 
 struct ButtonStyle {
@@ -67,19 +116,20 @@ void draw_rounded_rect(render::Renderer& renderer, UiRect rect, float radius, ui
     return c;
   };
   struct Corner {
-    float cx, cy, start;
+    float cx, cy;
   };
-  const std::array<Corner, 4> corners{{{rect.x + r, rect.y + r, kPi},
-                                       {rect.x + rect.w - r, rect.y + r, -kPi / 2},
-                                       {rect.x + rect.w - r, rect.y + rect.h - r, 0},
-                                       {rect.x + r, rect.y + rect.h - r, kPi / 2}}};
+  const std::array<Corner, 4> corners{{{rect.x + r, rect.y + r},
+                                       {rect.x + rect.w - r, rect.y + r},
+                                       {rect.x + rect.w - r, rect.y + rect.h - r},
+                                       {rect.x + r, rect.y + rect.h - r}}};
+  const auto& turns = corner_turns();
   std::array<render::Point, 24> points;
   std::array<Rgba, 24> colours;
   size_t n = 0;
-  for (const Corner& corner : corners) {
-    for (int k = 0; k <= 5; ++k) {
-      const float a = static_cast<float>(k) * (kPi / 2) / 5 + corner.start;
-      points[n] = {corner.cx + r * std::cos(a), corner.cy + r * std::sin(a)};
+  for (size_t c = 0; c < 4; ++c) {
+    const Corner& corner = corners[c];
+    for (const Turn& t : turns[c]) {
+      points[n] = {corner.cx + r * t.cos, corner.cy + r * t.sin};
       colours[n] = colour_at(std::clamp((points[n].y - rect.y) / rect.h, 0.0f, 1.0f));
       ++n;
     }
@@ -154,19 +204,21 @@ void draw_field_frame(render::Renderer& renderer, UiRect rect, bool focused, flo
 
 void draw_star(render::Renderer& renderer, float cx, float cy, float radius, uint32_t colour) {
   const Rgba c = render::colour_rgba(colour, 1);
+  const auto& turns = star_turns();
   const auto point = [&](int k) {
-    const float a = static_cast<float>(k) * kPi / 5 - kPi / 2;
+    const Turn& t = turns[static_cast<size_t>(k)];
     const float rho = k % 2 == 0 ? radius : 0.4f * radius;
-    return render::Point{cx + rho * std::cos(a), cy + rho * std::sin(a)};
+    return render::Point{cx + rho * t.cos, cy + rho * t.sin};
   };
   for (int k = 0; k < 10; ++k) push_flat_triangle(renderer, {render::Point{cx, cy}, point(k), point((k + 1) % 10)}, {c, c, c});
 }
 
 void draw_star_badge(render::Renderer& renderer, float cx, float cy, float s, uint32_t colour) {
   const Rgba shade = render::colour_rgba(0x000000, 0.4f);
+  const auto& turns = disc_turns();
   const auto point = [&](int i) {
-    const float a = static_cast<float>(i) * 0.0625f * 2 * kPi;
-    return render::Point{cx + 8 * s * std::cos(a), cy + 8 * s * std::sin(a)};
+    const Turn& t = turns[static_cast<size_t>(i)];
+    return render::Point{cx + 8 * s * t.cos, cy + 8 * s * t.sin};
   };
   for (int i = 0; i < 16; ++i) {
     push_flat_triangle(renderer, {render::Point{cx, cy}, point(i), point((i + 1) % 16)}, {shade, shade, shade});

@@ -196,13 +196,15 @@ std::vector<ChatNameRegion> draw_chat_panel(UiCtx& ui, const FrameLayout& layout
   const bool fade = !state.input && !state.scroll;
   const float bottom = state.input ? input_at.top - 6 * s : layout.height - 10 * s;
 
-  const auto run_width = [&](const ColouredText& run) {
-    return text_width_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, f, 0);
-  };
+  // Every run is measured once: for the background's width here and for the pen below.
+  std::vector<TextMeasure> measures;
   float width_max = 0;
   for (const ChatDisplayLine& line : display.lines) {
     float w = line.badge ? m.star_indent : 0;
-    for (const ColouredText& run : line.runs) w += run_width(run);
+    for (const ColouredText& run : line.runs) {
+      measures.push_back(measure_text_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, f, 0));
+      w += measures.back().width;
+    }
     width_max = std::max(width_max, w);
   }
   const auto k = static_cast<float>(display.lines.size());
@@ -216,6 +218,8 @@ std::vector<ChatNameRegion> draw_chat_panel(UiCtx& ui, const FrameLayout& layout
   }
 
   const size_t classes = playable_classes(ui.definitions).size();
+  size_t next_measure = 0;
+  std::vector<PlacedRun> placed;
   for (size_t j = 0; j < display.lines.size(); ++j) {
     const ChatDisplayLine& line = display.lines[j];
     const float top = bottom - 5 * s - L * static_cast<float>(j + 1);
@@ -225,13 +229,24 @@ std::vector<ChatNameRegion> draw_chat_panel(UiCtx& ui, const FrameLayout& layout
                       rank_star_colour(line.stars, classes));
       x += m.star_indent;
     }
+    // A line without emotes is plain runs, which the glyph cache keeps drawn; emotes move.
+    placed.clear();
+    bool emote = false;
     for (const ColouredText& run : line.runs) {
-      const float w = run_width(run);
-      draw_text_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, x, top,
-                            TextStyle{f, run.colour, 0}, static_cast<int32_t>(state.now_ms));
+      const TextMeasure& measure = measures[next_measure++];
+      emote = emote || measure.emote;
+      placed.push_back({run.text, x, top, TextStyle{f, run.colour, 0}});
       if (const std::optional<std::string_view> name = clickable_name(run, state.own_name))
-        regions.push_back({std::string(*name), x, top, w, L});
-      x += w;
+        regions.push_back({std::string(*name), x, top, measure.width, L});
+      x += measure.width;
+    }
+    if (!emote) {
+      draw_text_block(ui.glyphs, ui.fonts, ui.renderer, placed);
+      continue;
+    }
+    for (const PlacedRun& run : placed) {
+      draw_text_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, run.x, run.y, run.style,
+                            static_cast<int32_t>(state.now_ms));
     }
   }
   return regions;

@@ -1,8 +1,11 @@
 // The chat box: colours by sender and channel, the input's visible window, the walk of the log
-// with its fade cutoff and scrolling, and the sender names a press can open.
+// with its fade cutoff and scrolling, the sender names a press can open, and the lines kept drawn
+// from frame to frame.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "frame/frame_layout.hpp"
 #include "hud/chat_box.hpp"
@@ -144,6 +147,57 @@ TEST_F(ChatBoxWalk, OnlyOtherPlayersNamesBecomeRegions) {
   EXPECT_FLOAT_EQ(regions[0].y, layout.height - 10 * layout.ui - 5 * layout.ui - metrics.line_h);
   EXPECT_GT(regions[1].x, regions[0].x) << "after the \"To: \"";
   EXPECT_FLOAT_EQ(regions[1].y, regions[0].y - metrics.line_h);
+}
+
+
+// The frame lists as bytes: sprite records, triangle corners and batches.
+std::string frame_lists(const render::Renderer& r) {
+  std::string out(reinterpret_cast<const char*>(r.instances.data()), r.instances.size() * sizeof(render::Instance));
+  out.append(reinterpret_cast<const char*>(r.vertices.data()), r.vertices.size() * sizeof(render::Vertex));
+  for (const render::Batch& b : r.batches) {
+    out += std::to_string(b.start) + ' ' + std::to_string(b.end) + ' ' + std::to_string(b.group) + ' ' +
+           std::to_string(static_cast<int>(b.kind)) + ';';
+  }
+  return out;
+}
+
+TEST_F(ChatBoxWalk, KeptLinesAreNeverStaleAfterANewLineAResizeTheFadeCutoffOrAScroll) {
+  std::vector<ChatLine> log;
+  for (int i = 0; i < 12; ++i) log.push_back(chat(i % 3 ? "Bob" : "", "line " + std::to_string(i), "", 0, 0, 1000, i % 4 - 1));
+  TextEdit input;
+  input.text = "typing";
+  ChatBoxState state{log, "Tester", nullptr, std::nullopt, 2000};
+  const auto draw = [&] {
+    null_ui.renderer->begin_frame();
+    draw_chat_panel(ui, layout, state);
+    return frame_lists(*null_ui.renderer);
+  };
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } changes[] = {
+      {"nothing", [] {}},
+      {"a new line", [&] { log.push_back(chat("Zed", "a new line", "", 0, 0, 2000, 3)); state.log = log; }},
+      {"a resize", [&] { layout = FrameLayout{1920, 1080, 1080.0f / 700, 1611}; }},
+      {"the fade cutoff", [&] { state.now_ms = 31500; }},  // hides all but the new line
+      {"a scroll", [&] { state.scroll = 2u; }},
+      {"the input opening", [&] { state.scroll.reset(), state.input = &input; }},
+  };
+  std::string before = draw();
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    c.apply();
+    const std::string kept = draw();
+    null_ui.glyphs.drawn = {};  // drawn afresh, with the same glyphs
+    null_ui.glyphs.measures = {};
+    null_ui.glyphs.wraps = {};
+    EXPECT_EQ(kept, draw());
+    EXPECT_EQ(kept.empty(), false);
+    if (std::string_view(c.change) != "nothing") {
+      EXPECT_NE(kept, before);
+    }
+    before = kept;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "hud/minimap.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -121,18 +122,69 @@ struct SampleGrid {
     base_x = step * floor_div(static_cast<int64_t>(std::floor(view.centre_x)), step);
     base_y = step * floor_div(static_cast<int64_t>(std::floor(view.centre_y)), step);
     n = (2 * reach) / step + 1;
-    objects.assign(static_cast<size_t>(n * n), -1);
   }
 
-  void add(const world::WorldObject& object, const data::ObjectDef& def, MinimapColourCache& cache,
-           const Sprites& sprites, const data::Definitions& definitions) {
-    if (!def.static_object || !def.occupy_square || def.no_mini_map) return;
+  // The cell that a square-filling object colours, when it stands on a sampled tile of the grid.
+  std::optional<size_t> cell_of(const world::WorldObject& object) const {
     const int64_t ox = static_cast<int64_t>(std::floor(object.x)) + reach - base_x;
     const int64_t oy = static_cast<int64_t>(std::floor(object.y)) + reach - base_y;
-    if (ox < 0 || oy < 0 || ox % step != 0 || oy % step != 0 || ox / step >= n || oy / step >= n) return;
-    objects[static_cast<size_t>(oy / step * n + ox / step)] =
-        minimap_object_colour(cache, sprites, definitions, object.type);
+    if (ox < 0 || oy < 0 || ox % step != 0 || oy % step != 0 || ox / step >= n || oy / step >= n) {
+      return std::nullopt;
+    }
+    return static_cast<size_t>(oy / step * n + ox / step);
   }
+
+  // A later object on the same cell wins.
+  void fill(std::span<const MinimapGridFill> fills) {
+    objects.assign(static_cast<size_t>(n * n), -1);
+    for (const MinimapGridFill& f : fills) objects[f.cell] = f.colour;
+  }
+};
+
+// What the minimap draws for objects of one type: the colour a square-filling one gives its
+// grid cell, and the colour of the dot of any other object than the player.
+struct TypeFacts {
+  std::optional<uint32_t> fill;
+  std::optional<uint32_t> dot;
+};
+
+TypeFacts type_facts(const data::ObjectDef* def, uint16_t type, MinimapColourCache& cache, const Sprites& sprites,
+                     const data::Definitions& definitions) {
+  TypeFacts facts;
+  if (!def || def->no_mini_map) return facts;
+  if (def->static_object && def->occupy_square) facts.fill = minimap_object_colour(cache, sprites, definitions, type);
+  if (def->player)
+    facts.dot = 0xFFFF00;
+  else if (def->object_class == data::ObjectClass::Portal || def->object_class == data::ObjectClass::GuildHallPortal)
+    facts.dot = 0x0000FF;
+  else if (def->object_class == data::ObjectClass::Character)
+    facts.dot = def->enemy ? 0xFF0000 : minimap_object_colour(cache, sprites, definitions, type);
+  return facts;
+}
+
+// The facts of the types met in one pass over the objects, each worked out once.
+class TypeFactsLookup {
+ public:
+  TypeFactsLookup(MinimapColourCache& cache, const Sprites& sprites, const data::Definitions& definitions)
+      : cache_(cache), sprites_(sprites), definitions_(definitions) {}
+
+  const TypeFacts& operator()(uint16_t type) {
+    Entry& entry = entries_[type_slot(type)];
+    if (!entry.filled || entry.type != type)
+      entry = {type_facts(definitions_.object(type), type, cache_, sprites_, definitions_), type, true};
+    return entry.facts;
+  }
+
+ private:
+  struct Entry {
+    TypeFacts facts;
+    uint16_t type = 0;
+    bool filled = false;
+  };
+  std::array<Entry, 64> entries_{};
+  MinimapColourCache& cache_;
+  const Sprites& sprites_;
+  const data::Definitions& definitions_;
 };
 
 std::vector<MinimapRun> runs_of(const SampleGrid& grid, const MinimapView& view, const world::World& world,
@@ -188,10 +240,12 @@ std::vector<MinimapRun> minimap_tile_runs(const MinimapView& view, const world::
                                           MinimapColourCache& cache, const Sprites& sprites,
                                           const data::Definitions& definitions) {
   SampleGrid grid(view);
-  TypeLookup definition_of(definitions);
+  TypeFactsLookup facts_of(cache, sprites, definitions);
+  std::vector<MinimapGridFill> fills;
   for (const auto& [id, object] : world.objects)
-    if (const data::ObjectDef* def = definition_of(object.type))
-      grid.add(object, *def, cache, sprites, definitions);
+    if (const std::optional<uint32_t> fill = facts_of(object.type).fill)
+      if (const std::optional<size_t> cell = grid.cell_of(object)) fills.push_back({*cell, *fill});
+  grid.fill(fills);
   return runs_of(grid, view, world, cache, sprites, definitions);
 }
 
@@ -214,35 +268,41 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
                     {box.x - 3 * s + lw, box.y - 3 * s + lw, box.w + 6 * s - 2 * lw, box.h + 6 * s - 2 * lw},
                     std::max(7 * s - lw, 0.0f), 0x1B1B1B, 1, 0x1B1B1B, 1);
 
-  // One pass over the objects fills the tile grid and finds the dots; the tiles go first.
+  // One pass over the objects finds the tile grid's square-filling objects and the dots; the
+  // tiles go first.
   SampleGrid grid(view);
-  struct Dot {
-    float x, y;
-    uint32_t colour;
-  };
-  std::vector<Dot> dots;
-  TypeLookup definition_of(ui.definitions);
+  MinimapTileMemo& memo = cache.tiles;
+  std::vector<MinimapGridFill>& fills = memo.next_fills;
+  fills.clear();
+  TypeFactsLookup facts_of(cache, ui.sprites, ui.definitions);
+  std::vector<MinimapDot>& dots = cache.dots;
+  dots.clear();
+  const float left = view.x + 2 * s, right = view.x + view.w - 2 * s;
+  const float top = view.y + 2 * s, bottom = view.y + view.h - 2 * s;
   for (const auto& [id, object] : world.objects) {
-    const data::ObjectDef* def = definition_of(object.type);
-    if (!def) continue;
-    grid.add(object, *def, cache, ui.sprites, ui.definitions);
-    if (id == world.player_id || def->no_mini_map) continue;
-    std::optional<uint32_t> colour;
-    if (def->player)
-      colour = 0xFFFF00;
-    else if (def->object_class == data::ObjectClass::Portal ||
-             def->object_class == data::ObjectClass::GuildHallPortal)
-      colour = 0x0000FF;
-    else if (def->object_class == data::ObjectClass::Character)
-      colour = def->enemy ? 0xFF0000 : minimap_object_colour(cache, ui.sprites, ui.definitions, object.type);
-    if (!colour) continue;
+    const TypeFacts& facts = facts_of(object.type);
+    if (facts.fill)
+      if (const std::optional<size_t> cell = grid.cell_of(object)) fills.push_back({*cell, *facts.fill});
+    if (!facts.dot || id == world.player_id) continue;
     const MinimapPoint p = minimap_point(view, object.x, object.y);
-    dots.push_back({std::clamp(p.x, view.x + 2 * s, view.x + view.w - 2 * s),
-                    std::clamp(p.y, view.y + 2 * s, view.y + view.h - 2 * s), *colour});
+    dots.push_back({std::clamp(p.x, left, right), std::clamp(p.y, top, bottom), *facts.dot});
   }
-  for (const MinimapRun& run : runs_of(grid, view, world, cache, ui.sprites, ui.definitions))
-    renderer.fill_rect(run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0, run.colour, 1);
-  for (const Dot& dot : dots) renderer.fill_rect(dot.x - 2 * s, dot.y - 2 * s, 4 * s, 4 * s, dot.colour, 1);
+  const MinimapTileMemo::Key key{view, world.serial, world.changed_squares.size(), world.width, world.height,
+                                 renderer.white, renderer.page_size};
+  if (memo.valid && memo.key == key && memo.fills == fills) {
+    renderer.push_sprites(memo.records, memo.group);
+  } else {
+    grid.fill(fills);
+    const size_t first = renderer.instance_count();
+    for (const MinimapRun& run : runs_of(grid, view, world, cache, ui.sprites, ui.definitions))
+      renderer.fill_rect(run.x0, run.y0, run.x1 - run.x0, run.y1 - run.y0, run.colour, 1);
+    memo.records.assign(renderer.instances.begin() + first, renderer.instances.end());
+    memo.group = static_cast<uint16_t>(renderer.white.page >> 3);
+    memo.key = key;
+    memo.fills.swap(fills);
+    memo.valid = true;
+  }
+  for (const MinimapDot& dot : dots) renderer.fill_rect(dot.x - 2 * s, dot.y - 2 * s, 4 * s, 4 * s, dot.colour, 1);
 
   if (const world::WorldObject* player = world.player()) {
     const MinimapPoint p = minimap_point(view, player->x, player->y);

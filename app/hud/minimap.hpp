@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "render/frame_lists.hpp"
+
 namespace qlm::data {
 struct Definitions;
 }
@@ -26,6 +28,7 @@ struct MinimapView {
   float x = 0, y = 0, w = 0, h = 0;   // window pixels
   double centre_x = 0, centre_y = 0;  // the map point at the view's centre
   float scale = 1;                    // window pixels per map unit
+  bool operator==(const MinimapView&) const = default;
 };
 
 // Pixels per map unit at interface scale 1, closest first.
@@ -40,11 +43,49 @@ struct MinimapPoint {
 };
 MinimapPoint minimap_point(const MinimapView& view, double x, double y);
 
-// Colours (0xRRGGBB) found for grounds and objects, kept for the whole run: definitions never change.
+// A cell of the tile pass's object grid and the colour a square-filling object gives it.
+struct MinimapGridFill {
+  size_t cell = 0;
+  uint32_t colour = 0;
+  bool operator==(const MinimapGridFill&) const = default;
+};
+
+// The tile pass as last drawn, as sprite records: while the view, the world's squares, the
+// square-filling objects and the atlas's white block stay the same, the next frame pushes them
+// again instead of walking the grid. Squares change only through World::set_tile, which lists
+// every change in changed_squares; a new world has a new serial.
+struct MinimapTileMemo {
+  struct Key {
+    MinimapView view;
+    uint64_t world_serial = 0;
+    size_t changed_squares = 0;
+    int32_t width = 0, height = 0;
+    render::SpriteRect white;
+    uint32_t page_size = 0;
+    bool operator==(const Key&) const = default;
+  };
+  bool valid = false;
+  Key key;
+  std::vector<MinimapGridFill> fills;  // in the order the objects were met
+  std::vector<render::Instance> records;
+  uint16_t group = 0;
+  std::vector<MinimapGridFill> next_fills;  // the frame's, reused so that it allocates nothing
+};
+
+// A dot's centre on the view's border or inside it.
+struct MinimapDot {
+  float x = 0, y = 0;
+  uint32_t colour = 0;
+};
+
+// Colours (0xRRGGBB) found for grounds and objects, kept for the whole run: definitions never
+// change. The last tile pass is kept beside them, and the dots' list to reuse its memory.
 struct MinimapColourCache {
   std::vector<int32_t> ground_table;  // by ground type, -1 unknown; made on first use
   std::unordered_map<uint16_t, uint32_t> grounds;
   std::unordered_map<uint16_t, uint32_t> objects;
+  MinimapTileMemo tiles;
+  std::vector<MinimapDot> dots;
 };
 
 uint32_t minimap_object_colour(MinimapColourCache& cache, const Sprites& sprites,

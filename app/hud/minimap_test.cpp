@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <functional>
 #include <set>
 
 #include "hud/hud_fixture.hpp"
@@ -167,6 +169,58 @@ TEST_F(MinimapDrawing, ZoomButtonsShowTheirDisabledState) {
   }
   EXPECT_GT(disabled, 0u);
   EXPECT_GT(hovered, 0u);
+}
+
+// A frame's sprite records from the tile pass on, drawn with the given colour cache.
+std::vector<render::Instance> minimap_records(testing::NullUi& null, const MinimapView& v, const world::World& world,
+                                              MinimapColourCache& cache) {
+  null.renderer->begin_frame();
+  UiCtx ui = null.ui();
+  draw_minimap(ui, MinimapDrawInput{v, world, 0, {}, 0, 0, 0, 1}, cache);
+  return null.renderer->instances;
+}
+
+bool same_records(const std::vector<render::Instance>& a, const std::vector<render::Instance>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(render::Instance)) == 0;
+}
+
+TEST_F(MinimapDrawing, TheKeptTilePassFollowsEveryChangeOfSquaresObjectsViewAndWorld) {
+  const auto draw_both = [&](const MinimapView& v) {
+    MinimapColourCache fresh;
+    const std::vector<render::Instance> kept = minimap_records(null, v, world, cache);
+    EXPECT_TRUE(same_records(kept, minimap_records(null, v, world, fresh)));
+    return kept;
+  };
+  const std::vector<render::Instance> first = draw_both(view());
+  EXPECT_TRUE(same_records(draw_both(view()), first));
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    uint32_t zoom;
+  } changes[] = {
+      {"a square changes its ground", [&] { world.set_tile(33, 32, 2); }, 0},
+      {"a rock appears", [&] { world.objects[9] = object_at(9, 3, 30.5, 32.5); }, 0},
+      {"the rock moves", [&] { world.objects[9].x = 29.5; }, 0},
+      {"the rock goes", [&] { world.objects.erase(9); }, 0},
+      {"the zoom changes", [] {}, 1},
+      {"another world of the same size",
+       [&] {
+         world::World other = world::testing::make_world(64, 64);
+         world::testing::fill(other, 2);
+         other.objects = world.objects;
+         other.player_id = world.player_id;
+         world = std::move(other);
+       },
+       1},
+  };
+  std::vector<render::Instance> before = first;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    c.apply();
+    const std::vector<render::Instance> after = draw_both(view(c.zoom));
+    EXPECT_FALSE(same_records(after, before));
+    before = after;
+  }
 }
 
 TEST(MinimapColours, ComeFromTheColourElementAndAreKept) {
