@@ -14,7 +14,7 @@ Character living(int32_t id, uint16_t type, int32_t level, int32_t fame, std::ve
   c.id = id;
   c.object_type = type;
   c.level = level;
-  c.exp = level * level * 100;
+  c.exp = experience_at_level(level);
   c.fame = fame;
   c.equipment = std::move(equipment);
   return c;
@@ -42,6 +42,8 @@ std::string class_name(uint16_t type) {
 }
 
 }  // namespace
+
+int32_t experience_at_level(int32_t level) { return level * level * 100; }
 
 AccountStore AccountStore::sample(uint16_t world_port) {
   AccountStore store;
@@ -120,6 +122,16 @@ const Character* AccountStore::find_character(int32_t account_id, int32_t char_i
       if (character.id == char_id) return &character;
   }
   return nullptr;
+}
+
+std::pair<const Account*, const Character*> AccountStore::character_of(const std::string& email,
+                                                                      int32_t char_id) const {
+  for (const auto& [key, account] : accounts) {
+    if (!email.empty() && key != email) continue;
+    for (const Character& character : account.chars)
+      if (character.id == char_id) return {&account, &character};
+  }
+  return {nullptr, nullptr};
 }
 
 bool AccountStore::record_death(int32_t char_id, const std::string& killed_by, const std::string& world) {

@@ -60,6 +60,12 @@ class WorldServer {
   void on_player_death(std::function<void(const proto::server::PlayerDeath&)> report);
   std::vector<proto::server::PlayerDeath> deaths() const;
 
+  // Called on the server's thread when the client loads a character that the player does not
+  // play yet: the account service's character of that id for the account that greeted (`email`,
+  // empty when greetings are not checked). Without an answer the sample player plays it.
+  using CharacterLookup = std::function<std::optional<PlayedCharacter>(const std::string& email, int32_t char_id)>;
+  void on_character_load(CharacterLookup lookup);
+
   // The second player asks the client to trade (the trade opens when the client agrees), or opens
   // a trade at once as if the client had asked.
   void offer_trade() { trade_offered_ = true; }
@@ -92,6 +98,8 @@ class WorldServer {
   // The player as the last connection left it, so that a trip through a portal keeps it.
   PlayerState carried_player() const;
   void carry_player(const PlayerState& player);
+  // Who plays the character a load asks for: the player as carried when it plays it already.
+  PlayerState player_for(int32_t char_id, PlayerState carried) const;
   void report_death(const proto::server::PlayerDeath& death);
 
   std::unique_ptr<testpeer::TestWorldPeer> peer_;
@@ -114,6 +122,7 @@ class WorldServer {
   PlayerState carried_;
   std::vector<proto::server::PlayerDeath> deaths_;
   std::function<void(const proto::server::PlayerDeath&)> death_report_;
+  CharacterLookup character_lookup_;
 };
 
 }  // namespace qlm::tools

@@ -106,7 +106,7 @@ void hurt_player(Visit& visit, int32_t damage, const std::string& killer) {
   visit.player.hp = std::max(0, visit.player.hp - damage);
   if (visit.player.hp > 0) return;
   visit.player.dead = true;
-  server::PlayerDeath death{0, visit.char_id, killer};
+  server::PlayerDeath death{visit.player.account_id, visit.char_id, killer};
   visit.death = death;
   visit.send(death);
 }
