@@ -182,6 +182,21 @@ TEST_F(AccountServiceTest, TheWorldPlaysTheListedCharacterOfTheGreetingAccount) 
   }
 }
 
+// A character the client creates in the world joins the account's list while it has a free slot.
+TEST_F(AccountServiceTest, ACreatedCharacterJoinsTheListWhileASlotIsFree) {
+  const Character* ranger = store.create_character("tester@zarnhollow.test", 0x0310, 0);
+  ASSERT_NE(ranger, nullptr);
+  EXPECT_EQ(ranger->level, 1);
+  EXPECT_EQ(ranger->equipment, (std::vector<int32_t>{0x1020, -1, -1, -1})) << "the ranger's bow";
+  const int32_t id = ranger->id;
+  auto list = net::parse_chars(post("/char/list", tester()));
+  ASSERT_TRUE(list.ok());
+  EXPECT_TRUE(std::any_of(list->chars.begin(), list->chars.end(), [&](const auto& c) { return c.id == id; }));
+  EXPECT_EQ(store.character_of("tester@zarnhollow.test", id).second, store.character_of("", id).second);
+  EXPECT_EQ(store.create_character("tester@zarnhollow.test", 0x0300, 0), nullptr) << "four of four slots taken";
+  EXPECT_EQ(store.create_character("nobody@zarnhollow.test", 0x0300, 0), nullptr);
+}
+
 TEST_F(AccountServiceTest, UnknownPathsAndMethodsAreRefused) {
   TestHttpRequest request;
   request.method = "POST";

@@ -1,5 +1,6 @@
 #include "account_service/account_store.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 namespace qlm::account_service {
@@ -38,6 +39,15 @@ std::string class_name(uint16_t type) {
     case kRanger: return "Ranger";
     case kLightbearer: return "Lightbearer";
     default: return "Adventurer";
+  }
+}
+
+// The weapon a new character of a class starts with.
+int32_t first_weapon(uint16_t type) {
+  switch (type) {
+    case kKnight: return 0x1000;  // Iron Sword
+    case kRanger: return 0x1020;  // Ash Bow
+    default: return 0x1010;       // Oak Wand
   }
 }
 
@@ -132,6 +142,18 @@ std::pair<const Account*, const Character*> AccountStore::character_of(const std
       if (character.id == char_id) return {&account, &character};
   }
   return {nullptr, nullptr};
+}
+
+const Character* AccountStore::create_character(const std::string& email, uint16_t type, int32_t texture) {
+  const auto it = accounts.find(email);
+  if (it == accounts.end()) return nullptr;
+  Account& account = it->second;
+  const auto playing = std::count_if(account.chars.begin(), account.chars.end(), [](const Character& c) { return !c.dead; });
+  if (playing >= account.max_chars) return nullptr;
+  Character c = living(next_char_id++, type, 1, 0, {first_weapon(type), -1, -1, -1});
+  c.texture = texture;
+  account.chars.push_back(std::move(c));
+  return &account.chars.back();
 }
 
 bool AccountStore::record_death(int32_t char_id, const std::string& killed_by, const std::string& world) {

@@ -17,6 +17,12 @@ void link_world(tools::WorldServer& world, AccountService& service, std::string 
     if (!found) return std::nullopt;
     return played_character(found->first, found->second);
   });
+  world.on_character_create([&service](const std::string& email, uint16_t class_type, uint16_t skin_type)
+                                -> std::optional<std::pair<int32_t, tools::PlayedCharacter>> {
+    const auto created = service.create_character(email, class_type, skin_type);
+    if (!created) return std::nullopt;
+    return std::pair{created->second.id, played_character(created->first, created->second)};
+  });
   world.on_player_death([&service, world_name = std::move(world_name)](const proto::server::PlayerDeath& death) {
     service.record_death(death.char_id, death.killed_by, world_name);
   });

@@ -1,7 +1,8 @@
 #pragma once
 // The account service and a world server in one process share their records, as the real
-// services do: the world plays the character the client loads as the service lists it, and tells
-// the service of every death, so that the memorial and the graveyard tell of it.
+// services do: the world plays the character the client loads as the service lists it, makes the
+// characters the client creates in the service's list, and tells the service of every death, so
+// that the memorial and the graveyard tell of it.
 
 #include <string>
 

@@ -178,6 +178,8 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
       } else if (visit) {
         if (const auto* load = std::get_if<proto::client::Load>(&packet); load && !visit->joined)
           visit->player = player_for(load->char_id, std::move(visit->player));
+        if (const auto* create = std::get_if<proto::client::Create>(&packet); create && !visit->joined)
+          visit->player = created_player(*create);
         handle_packet(*visit, packet, since_begun());
         if (!flush()) break;
       }
@@ -264,6 +266,23 @@ PlayerState WorldServer::player_for(int32_t char_id, PlayerState carried) const 
     return sample;
   }
   return PlayerState(char_id, *character);
+}
+
+void WorldServer::on_character_create(CharacterCreation create) {
+  std::lock_guard lock(mutex_);
+  character_creation_ = std::move(create);
+}
+
+PlayerState WorldServer::created_player(const proto::client::Create& create) const {
+  CharacterCreation creation;
+  std::string email;
+  {
+    std::lock_guard lock(mutex_);
+    creation = character_creation_;
+    email = greeted_email_;
+  }
+  const auto created = creation ? creation(email, create.class_type, create.skin_type) : std::nullopt;
+  return created ? PlayerState(created->first, created->second) : PlayerState();
 }
 
 void WorldServer::on_player_death(std::function<void(const proto::server::PlayerDeath&)> report) {

@@ -116,7 +116,7 @@ void handle_packet(Visit& visit, const proto::ClientPacket& packet, int32_t now_
       answer_market(visit, packet, now_ms) || answer_npc(visit, packet, now_ms))
     return;
   if (const auto* load = std::get_if<client::Load>(&packet)) return join(visit, load->char_id);
-  if (std::holds_alternative<client::Create>(packet)) return join(visit, 1);
+  if (std::holds_alternative<client::Create>(packet)) return join(visit, visit.player.char_id);
   if (!visit.joined) return;
   if (const auto* move = std::get_if<client::Move>(&packet)) {
     if (move->x != -1 || move->y != -1) visit.player.x = move->x, visit.player.y = move->y;

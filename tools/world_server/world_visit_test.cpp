@@ -153,7 +153,7 @@ TEST(WorldVisit, EnemyShotsThatStrikeThePlayerHurtOnceAndKillInTheFieldOnly) {
   EXPECT_EQ(lava.player.hp, 70) << "only lava burns";
 }
 
-// The player the greeting's map shows plays the character loaded, and dies as it.
+// The player the greeting's map shows plays the character loaded or created, and dies as it.
 TEST(WorldVisit, ThePlayerIsTheLoadedCharacterFromItsClassToItsDeath) {
   const PlayedCharacter knight{.account_id = 7,
                                .object_type = type::kKnight,
@@ -176,6 +176,14 @@ TEST(WorldVisit, ThePlayerIsTheLoadedCharacterFromItsClassToItsDeath) {
 
   hurt_player(visit, 1000, "Goblin Warlord");
   EXPECT_EQ(sent<server::PlayerDeath>(visit), (std::vector{server::PlayerDeath{7, 3, "Goblin Warlord"}}));
+
+  // A created character joins as the character made for it; without one, as character 0.
+  Visit created = begin_visit(kTownGameId, 4040, PlayerState(12, knight));
+  handle_packet(created, client::Create{type::kKnight, 0}, 0);
+  EXPECT_EQ(sent<server::Joined>(created), (std::vector{server::Joined{kPlayerId, 12}}));
+  Visit sample = begin_visit(kTownGameId, 4040, PlayerState());
+  handle_packet(sample, client::Create{type::kKnight, 0}, 0);
+  EXPECT_EQ(sent<server::Joined>(sample), (std::vector{server::Joined{kPlayerId, 0}}));
 }
 
 TEST(WorldVisit, TheMerchantSellsForGoldIntoTheFirstFreeSlot) {
