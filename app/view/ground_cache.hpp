@@ -91,6 +91,12 @@ struct StoredGroundTile {
   bool has_overlay = false;
 };
 
+// How far a ground quad grows past each of its sides, in pixels, to close the seams between
+// neighbouring quads.
+struct GroundGrowth {
+  double west = 0.3, north = 0.3, east = 0.3, south = 0.3;
+};
+
 // One step of a recorded ground pass: a run of records that do not move with time (plain bases
 // and overlays, all of one page group), or an animated square, whose records change every frame.
 struct GroundPassStep {
@@ -100,7 +106,8 @@ struct GroundPassStep {
   render::SpriteRect base;          // animated: the square's base cell,
   GroundTileKind kind = GroundTileKind::Wave;
   uint16_t motion = 0;              // its animation
-  double corner_x = 0, corner_y = 0;  // and its corner on screen
+  double corner_x = 0, corner_y = 0;  // and its corner on screen,
+  GroundGrowth grow;                  // and how far it grows past its sides
 };
 
 // The last ground pass, kept so that the next one drawn for the same camera, surface and squares

@@ -12,6 +12,7 @@
 #include "shell/screenshot.hpp"
 #include "view/ground_pass.hpp"
 #include "view/ground_tiles.hpp"
+#include "view/world_view.hpp"
 #include "world/test_world.hpp"
 
 namespace qlm::app {
@@ -68,14 +69,23 @@ Rgb pixel(const render::RgbaImage& image, uint32_t x, uint32_t y) {
 }
 Rgb rgb(uint32_t c) { return {int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)}; }
 
-TEST(GroundView, RendersASmallWorld) {
-  render::testing::GlTestWindow window(kWidth, kHeight);
-  auto renderer = window.make_renderer();
-  ASSERT_TRUE(renderer);
-  const assets::AssetSource source(QLM_SOURCE_DIR "/assets/manifest.json", QLM_SOURCE_DIR "/assets");
-  StartupResult started = start_graphics(std::move(*renderer), [&] { return source; });
-  ASSERT_TRUE(started) << started.error().text;
-  Graphics& g = **started;
+// A window and the graphics over the project's own assets, started as the game starts them.
+struct GroundView : ::testing::Test {
+  render::testing::GlTestWindow window{kWidth, kHeight};
+  std::unique_ptr<Graphics> graphics;
+
+  void SetUp() override {
+    auto renderer = window.make_renderer();
+    ASSERT_TRUE(renderer);
+    const assets::AssetSource source(QLM_SOURCE_DIR "/assets/manifest.json", QLM_SOURCE_DIR "/assets");
+    StartupResult started = start_graphics(std::move(*renderer), [&] { return source; });
+    ASSERT_TRUE(started) << started.error().text;
+    graphics = std::move(*started);
+  }
+};
+
+TEST_F(GroundView, RendersASmallWorld) {
+  Graphics& g = *graphics;
 
   world::World world = world::testing::make_world(20, 15);
   for (int32_t r = 0; r < int32_t(std::size(kIsland)); ++r)
@@ -134,6 +144,72 @@ TEST(GroundView, RendersASmallWorld) {
   const render::RgbaImage turned = frame(snap_camera(ViewCamera{10, 8.5, a, kTile, 320, 240, std::sin(a), std::cos(a)}), 0);
   EXPECT_TRUE(save_screenshot(QLM_BINARY_DIR "/ground_view_turned.png", turned));
   EXPECT_NE(turned.pixels, shot.pixels);
+}
+
+// A walled field seen at the game's first camera angle: its walls' outer sides are black against
+// the unknown beyond the map, and no sliver of the ground peeks out below them.
+TEST_F(GroundView, NothingOfTheGroundShowsBeyondTheWalledMapEdge) {
+  Graphics& g = *graphics;
+
+  constexpr int32_t kSide = 10;
+  world::World world = world::testing::make_world(kSide, kSide);
+  world::testing::fill(world, kGrass);
+  const uint16_t wall = g.definitions.object_type("Stone Wall").value_or(0);
+  std::vector<proto::server::NewObject> walls;
+  for (int32_t k = 0; k < kSide; ++k) {
+    const float at = float(k) + 0.5f, far = float(kSide) - 0.5f;
+    for (const auto& [x, y] : {std::pair{at, 0.5f}, {at, far}, {0.5f, at}, {far, at}})
+      walls.push_back(world::testing::new_object(1000 + int32_t(walls.size()), wall, x, y));
+  }
+  world::testing::add_objects(world, g.definitions, std::move(walls));
+
+  // Near the south-west corner, as the game first turns its camera (seven eighths of a turn), at
+  // a few zooms and player positions.
+  const Effects effects;
+  const struct {
+    double zoom, x, y;
+  } cameras[] = {{0.7, 3, kSide - 3}, {0.8, 3, kSide - 3}, {0.8, 3.3, kSide - 2.7}, {1.0, 3, kSide - 3},
+                 {1.1, 3, kSide - 3}, {1.3, 3.71, kSide - 3.4}};
+  for (const auto& at : cameras) {
+    SCOPED_TRACE(std::to_string(at.zoom) + " at " + std::to_string(at.x) + ", " + std::to_string(at.y));
+    const ViewCamera camera = frame_camera(kWidth, kHeight, at.zoom, true, 5.497787143782138, at.x, at.y);
+    const ViewParams view{.camera = camera,
+                          .sprites = g.sprites,
+                          .definitions = g.definitions,
+                          .world = world,
+                          .effects = effects,
+                          .floating_texts = {},
+                          .speech_balloons = {},
+                          .now = 0};
+    const DriverAllocations driver;
+    g.renderer.begin_frame();
+    draw_world_view(view, g);
+    g.renderer.end_world(render::PostFilter::None, 0);
+    ASSERT_TRUE(g.renderer.request_capture());
+    ASSERT_EQ(g.renderer.render(kClear), render::gpu::SurfaceStatus::Success);
+    const auto image = g.renderer.take_capture();
+    ASSERT_TRUE(image);
+    if (&at == &cameras[1]) {
+      EXPECT_TRUE(save_screenshot(QLM_BINARY_DIR "/ground_map_edge.png", *image));
+    }
+
+    // Every pixel whose ground point lies on the map's south edge or up to half a square beyond
+    // it, between the corners: never the grass.
+    int beyond = 0, green = 0;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        const double u = (x + 0.5 - camera.screen_x) / camera.tile_size, v = (y + 0.5 - camera.screen_y) / camera.tile_size;
+        const double wx = camera.centre_x + camera.cos * u - camera.sin * v;
+        const double wy = camera.centre_y + camera.sin * u + camera.cos * v;
+        if (wx < 1 || wx > kSide - 1 || wy < kSide - 1e-6 || wy > kSide + 0.5) continue;
+        ++beyond;
+        const Rgb c = pixel(*image, x, y);
+        green += c.g > c.r + 10 && c.g > c.b + 10;
+      }
+    }
+    EXPECT_GT(beyond, 100);
+    EXPECT_EQ(green, 0) << "of " << beyond << " pixels beyond the edge";
+  }
 }
 
 }  // namespace

@@ -58,6 +58,18 @@ ScrollSegments scroll_segments(float offset) {
 
 namespace {
 
+constexpr GroundGrowth kSeamGrowth{};
+
+// A square's growth: 0.3 pixel towards every neighbour that has ground of its own, to close the
+// seam between the two; none past the map's edge or towards an unknown square, where a wall's
+// black side ends exactly on the square's edge and a grown rim would show beyond it as a line.
+GroundGrowth square_growth(const world::World& world, int32_t col, int32_t row) {
+  const auto seam = [&](int32_t c, int32_t r) {
+    return world.square_exists(c, r) && world.known[world.square_index(c, r)] ? 0.3 : 0.0;
+  };
+  return {seam(col - 1, row), seam(col, row - 1), seam(col + 1, row), seam(col, row + 1)};
+}
+
 // The screen steps of one column and one row, and the quads of squares and parts of squares.
 struct GroundGeometry {
   Vec east, south;
@@ -69,21 +81,21 @@ struct GroundGeometry {
         east_len(length(east)),
         south_len(length(south)) {}
 
-  // The quad of the part (w × h squares) at q, grown by 0.3 pixel on every side so that
-  // neighbouring quads leave no seams.
-  render::QuadTransform grown_quad(Vec q, double w, double h) const {
+  // The quad of the part (w × h squares) at q, grown past its sides so that neighbouring quads
+  // leave no seams.
+  render::QuadTransform grown_quad(Vec q, double w, double h, const GroundGrowth& grow = kSeamGrowth) const {
     const Vec e1 = w * east, e2 = h * south;
     const double l1 = std::max(w * east_len, 0.001), l2 = std::max(h * south_len, 0.001);
-    const Vec grown = q - (0.3 / l1) * e1 - (0.3 / l2) * e2;
-    const Vec a1 = (1.0 + 0.6 / l1) * e1, a2 = (1.0 + 0.6 / l2) * e2;
+    const Vec grown = q - (grow.west / l1) * e1 - (grow.north / l2) * e2;
+    const Vec a1 = (1.0 + (grow.west + grow.east) / l1) * e1, a2 = (1.0 + (grow.north + grow.south) / l2) * e2;
     return render::QuadTransform{{float(grown.x), float(grown.y)}, {float(a1.x), float(a1.y), float(a2.x), float(a2.y)}};
   }
 };
 
 // The base of an animated square, scrolled: one sprite per pair of segments. The scroll of each
 // animation is worked out once a frame, kept in `scrolls` (negative until then).
-void draw_animated_square(const GroundGeometry& geometry, Vec corner, render::SpriteRect base, GroundTileKind kind,
-                          uint16_t motion, int32_t now, const GroundTileCache& cache,
+void draw_animated_square(const GroundGeometry& geometry, Vec corner, const GroundGrowth& grow, render::SpriteRect base,
+                          GroundTileKind kind, uint16_t motion, int32_t now, const GroundTileCache& cache,
                           std::vector<std::array<float, 2>>& scrolls, render::Renderer& renderer) {
   if (scrolls.size() < cache.motions.size() * 2) scrolls.resize(cache.motions.size() * 2, {-1.0f, -1.0f});
   std::array<float, 2>& scroll = scrolls[size_t{motion} * 2 + (kind == GroundTileKind::Flow)];
@@ -97,11 +109,15 @@ void draw_animated_square(const GroundGeometry& geometry, Vec corner, render::Sp
     for (int b = 0; b < ys.count; ++b) {
       const ScrollSegment& sy = ys.segment[b];
       const Vec q = corner + double(sx.start) * geometry.east + double(sy.start) * geometry.south;
+      // Segments meet inside the square; only its own sides take the square's growth.
+      const double seam = kSeamGrowth.west;
+      const GroundGrowth part{a == 0 ? grow.west : seam, b == 0 ? grow.north : seam,
+                              a == xs.count - 1 ? grow.east : seam, b == ys.count - 1 ? grow.south : seam};
       renderer.push_sprite(base,
                            {sx.texture_start, sy.texture_start, sx.texture_start + (sx.end - sx.start),
                             sy.texture_start + (sy.end - sy.start)},
-                           geometry.grown_quad(q, double(sx.end - sx.start), double(sy.end - sy.start)), kIdentity,
-                           render::SpriteFilter::None);
+                           geometry.grown_quad(q, double(sx.end - sx.start), double(sy.end - sy.start), part),
+                           kIdentity, render::SpriteFilter::None);
     }
   }
 }
@@ -138,8 +154,8 @@ void replay(const GroundPassMemo& memo, const GroundGeometry& geometry, int32_t 
   const std::span<const render::Instance> still(memo.still);
   for (const GroundPassStep& step : memo.steps) {
     if (step.animated) {
-      draw_animated_square(geometry, {step.corner_x, step.corner_y}, step.base, step.kind, step.motion, now, cache,
-                           scrolls, renderer);
+      draw_animated_square(geometry, {step.corner_x, step.corner_y}, step.grow,
+                           step.base, step.kind, step.motion, now, cache, scrolls, renderer);
     } else {
       renderer.push_sprites(still.subspan(step.first, step.count), step.group);
     }
@@ -186,14 +202,17 @@ void draw_ground_pass(const ViewCamera& camera, uint32_t width, uint32_t height,
       const StoredGroundTile& tile = stored_ground_tile(cache, world, grounds, sprites, renderer, i, j);
       if (tile.state != GroundTileState::Built) continue;
       const Vec corner = origin + double(i) * east + double(j) * south;
+      const GroundGrowth grow = square_growth(world, i, j);
+      const bool seams_only = grow.west > 0 && grow.north > 0 && grow.east > 0 && grow.south > 0;
       if (tile.kind == GroundTileKind::Plain) {
-        render::QuadTransform quad = whole;
-        quad.origin = {float(corner.x + double(whole.origin[0])), float(corner.y + double(whole.origin[1]))};
+        render::QuadTransform quad = seams_only ? whole : geometry.grown_quad({0, 0}, 1, 1, grow);
+        quad.origin = {float(corner.x + double(quad.origin[0])), float(corner.y + double(quad.origin[1]))};
         renderer.push_sprite(tile.base, {0, 0, 1, 1}, quad, kIdentity, render::SpriteFilter::None);
         remember_still(memo, renderer, static_cast<uint16_t>(tile.base.page >> 3));
       } else if (tile.kind != GroundTileKind::Composed) {
-        draw_animated_square(geometry, corner, tile.base, tile.kind, tile.motion, now, cache, scrolls, renderer);
+        draw_animated_square(geometry, corner, grow, tile.base, tile.kind, tile.motion, now, cache, scrolls, renderer);
         GroundPassStep step;
+        step.grow = grow;
         step.animated = true;
         step.base = tile.base;
         step.kind = tile.kind;

@@ -62,12 +62,14 @@ TEST_F(PassFixture, AFlowingSquareIsDrawnInTwoSegments) {
   ASSERT_EQ(draw(world, flat(0.5, 0.5), 6000), 2u);
   const render::Instance& left = renderer->instances[0];
   const render::Instance& right = renderer->instances[1];
-  // The left half shows the texture's right half, grown by 0.3 pixel on each side.
-  EXPECT_FLOAT_EQ(left.origin[0], 375 - 0.3f);
-  EXPECT_FLOAT_EQ(left.origin[1], 275 - 0.3f);
-  EXPECT_FLOAT_EQ(left.axes[0], 25.6f);
-  EXPECT_FLOAT_EQ(left.axes[3], 50.6f);
+  // The left half shows the texture's right half. The halves grow by 0.3 pixel into each other;
+  // the square is the whole map, so nothing grows past its sides.
+  EXPECT_FLOAT_EQ(left.origin[0], 375);
+  EXPECT_FLOAT_EQ(left.origin[1], 275);
+  EXPECT_FLOAT_EQ(left.axes[0], 25.3f);
+  EXPECT_FLOAT_EQ(left.axes[3], 50);
   EXPECT_FLOAT_EQ(right.origin[0], 400 - 0.3f);
+  EXPECT_FLOAT_EQ(right.axes[0], 25.3f);
   const float page = float(renderer->page_size);
   EXPECT_FLOAT_EQ(left.uv[0], 8 * 1.5f / page);  // texture from 0.5 of cell 1
   EXPECT_FLOAT_EQ(right.uv[0], 8 * 1.0f / page);
@@ -79,7 +81,11 @@ TEST_F(PassFixture, PlainSquaresFirstThenOverlaysInVisitOrder) {
   world.set_tile(1, 0, 1);
   world.set_tile(2, 0, 3);
   ASSERT_EQ(draw(world, flat(1.5, 0.5)), 3u);  // squares 0 and 2 plain; square 1 composed
-  EXPECT_FLOAT_EQ(renderer->instances[0].origin[0], 325 - 0.3f);
+  // Grown by 0.3 pixel towards their neighbours only, never past the map's edge.
+  const render::Instance& first = renderer->instances[0];
+  EXPECT_EQ(first.origin, (std::array<float, 2>{325, 275}));
+  EXPECT_FLOAT_EQ(first.axes[0], 50.3f);
+  EXPECT_FLOAT_EQ(first.axes[3], 50);
   EXPECT_FLOAT_EQ(renderer->instances[1].origin[0], 425 - 0.3f);
   const render::Instance& overlay = renderer->instances[2];
   EXPECT_FLOAT_EQ(overlay.origin[0], 375);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "account_service/world_link.hpp"
 #include "shell/window_close.hpp"
 #include "testpeer/test_relay_peer.hpp"
 #include "world/window_grab.hpp"
@@ -99,10 +100,9 @@ struct WholeGame : WorldClient {
   void SetUp() override {
     WorldClient::SetUp();
     if (HasFatalFailure()) return;
-    // The world tells the account service of the death, as the real services share their records.
-    world->on_player_death([service = accounts.get()](const proto::server::PlayerDeath& death) {
-      service->record_death(death.char_id, death.killed_by, "Lanternfall");
-    });
+    // The world plays the knight the account service lists and tells the service of its death,
+    // as the real services share their records.
+    account_service::link_world(*world, *accounts, "Lanternfall");
   }
 
   // Saves what the window shows now as whole_game_{name}.png and gives it.

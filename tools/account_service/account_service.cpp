@@ -361,6 +361,22 @@ TestHttpResponse AccountService::Shared::respond(const TestHttpRequest& request)
 
 TestHttpResponse AccountService::respond(const TestHttpRequest& request) { return shared_->respond(request); }
 
+std::optional<std::pair<int32_t, Character>> AccountService::character_of(const std::string& email,
+                                                                          int32_t char_id) const {
+  std::lock_guard lock(shared_->mutex);
+  const auto [account, character] = shared_->store.character_of(email, char_id);
+  if (!character) return std::nullopt;
+  return std::pair{account->id, *character};
+}
+
+std::optional<std::pair<int32_t, Character>> AccountService::create_character(const std::string& email,
+                                                                              uint16_t type, int32_t texture) {
+  std::lock_guard lock(shared_->mutex);
+  const Character* created = shared_->store.create_character(email, type, texture);
+  if (!created) return std::nullopt;
+  return std::pair{shared_->store.accounts.at(email).id, *created};
+}
+
 bool AccountService::record_death(int32_t char_id, const std::string& killed_by, const std::string& world) {
   std::lock_guard lock(shared_->mutex);
   return shared_->store.record_death(char_id, killed_by, world);

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,13 @@ class AccountService {
   // Answers a request as the service's own port does, for a relay in front of it (such
   // requests are not in `requests()`).
   testpeer::TestHttpResponse respond(const testpeer::TestHttpRequest& request);
+  // A copy of the character that the world server asks to play (AccountStore::character_of),
+  // with its account's id.
+  std::optional<std::pair<int32_t, Character>> character_of(const std::string& email, int32_t char_id) const;
+  // The world server's new character (AccountStore::create_character): a copy, with its
+  // account's id.
+  std::optional<std::pair<int32_t, Character>> create_character(const std::string& email, uint16_t type,
+                                                                 int32_t texture);
   // What the world server tells of a character's death (AccountStore::record_death).
   bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world);
 

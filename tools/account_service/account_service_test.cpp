@@ -1,5 +1,6 @@
 // The loopback account service's replies read back with the client's own reply readers.
 #include "account_service/account_service.hpp"
+#include "account_service/world_link.hpp"
 
 #include "net/account_replies.hpp"
 #include "net/fame_replies.hpp"
@@ -153,6 +154,47 @@ TEST_F(AccountServiceTest, ARecordedDeathShowsInTheMemorialTheListAndTheGraveyar
   ASSERT_FALSE(recent->empty());
   EXPECT_EQ(recent->front().character.char_id, 1) << "the newest death comes first";
   EXPECT_EQ(recent->front().killer, "Goblin Warlord");
+}
+
+// The world of the same process plays a character as the list shows it, found by the account
+// that greeted, or by its id alone when greetings are not checked.
+TEST_F(AccountServiceTest, TheWorldPlaysTheListedCharacterOfTheGreetingAccount) {
+  const struct {
+    const char* email;
+    int32_t char_id;
+    bool found;
+  } cases[] = {{"tester@zarnhollow.test", 1, true},
+               {"", 1, true},
+               {"second@zarnhollow.test", 1, false},
+               {"tester@zarnhollow.test", 999, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.email) + " " + std::to_string(c.char_id));
+    const auto [account, character] = store.character_of(c.email, c.char_id);
+    ASSERT_EQ(character != nullptr, c.found);
+    if (!c.found) continue;
+    const tools::PlayedCharacter played = played_character(account->id, *character);
+    EXPECT_EQ(played.account_id, store.accounts.at("tester@zarnhollow.test").id);
+    EXPECT_EQ(played.object_type, 0x0300) << "the knight";
+    EXPECT_EQ(played.level, 5);
+    EXPECT_EQ(played.exp, 2500);
+    EXPECT_EQ(played.exp_goal, 3600) << "the experience of level 6";
+    EXPECT_EQ(played.equipment, (std::vector<int32_t>{0x1000, 0x1050, 0x1041, 0x1060}));
+  }
+}
+
+// A character the client creates in the world joins the account's list while it has a free slot.
+TEST_F(AccountServiceTest, ACreatedCharacterJoinsTheListWhileASlotIsFree) {
+  const Character* ranger = store.create_character("tester@zarnhollow.test", 0x0310, 0);
+  ASSERT_NE(ranger, nullptr);
+  EXPECT_EQ(ranger->level, 1);
+  EXPECT_EQ(ranger->equipment, (std::vector<int32_t>{0x1020, -1, -1, -1})) << "the ranger's bow";
+  const int32_t id = ranger->id;
+  auto list = net::parse_chars(post("/char/list", tester()));
+  ASSERT_TRUE(list.ok());
+  EXPECT_TRUE(std::any_of(list->chars.begin(), list->chars.end(), [&](const auto& c) { return c.id == id; }));
+  EXPECT_EQ(store.character_of("tester@zarnhollow.test", id).second, store.character_of("", id).second);
+  EXPECT_EQ(store.create_character("tester@zarnhollow.test", 0x0300, 0), nullptr) << "four of four slots taken";
+  EXPECT_EQ(store.create_character("nobody@zarnhollow.test", 0x0300, 0), nullptr);
 }
 
 TEST_F(AccountServiceTest, UnknownPathsAndMethodsAreRefused) {

@@ -1,5 +1,6 @@
 #include "account_service/account_store.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 namespace qlm::account_service {
@@ -14,7 +15,7 @@ Character living(int32_t id, uint16_t type, int32_t level, int32_t fame, std::ve
   c.id = id;
   c.object_type = type;
   c.level = level;
-  c.exp = level * level * 100;
+  c.exp = experience_at_level(level);
   c.fame = fame;
   c.equipment = std::move(equipment);
   return c;
@@ -41,7 +42,18 @@ std::string class_name(uint16_t type) {
   }
 }
 
+// The weapon a new character of a class starts with.
+int32_t first_weapon(uint16_t type) {
+  switch (type) {
+    case kKnight: return 0x1000;  // Iron Sword
+    case kRanger: return 0x1020;  // Ash Bow
+    default: return 0x1010;       // Oak Wand
+  }
+}
+
 }  // namespace
+
+int32_t experience_at_level(int32_t level) { return level * level * 100; }
 
 AccountStore AccountStore::sample(uint16_t world_port) {
   AccountStore store;
@@ -120,6 +132,28 @@ const Character* AccountStore::find_character(int32_t account_id, int32_t char_i
       if (character.id == char_id) return &character;
   }
   return nullptr;
+}
+
+std::pair<const Account*, const Character*> AccountStore::character_of(const std::string& email,
+                                                                      int32_t char_id) const {
+  for (const auto& [key, account] : accounts) {
+    if (!email.empty() && key != email) continue;
+    for (const Character& character : account.chars)
+      if (character.id == char_id) return {&account, &character};
+  }
+  return {nullptr, nullptr};
+}
+
+const Character* AccountStore::create_character(const std::string& email, uint16_t type, int32_t texture) {
+  const auto it = accounts.find(email);
+  if (it == accounts.end()) return nullptr;
+  Account& account = it->second;
+  const auto playing = std::count_if(account.chars.begin(), account.chars.end(), [](const Character& c) { return !c.dead; });
+  if (playing >= account.max_chars) return nullptr;
+  Character c = living(next_char_id++, type, 1, 0, {first_weapon(type), -1, -1, -1});
+  c.texture = texture;
+  account.chars.push_back(std::move(c));
+  return &account.chars.back();
 }
 
 bool AccountStore::record_death(int32_t char_id, const std::string& killed_by, const std::string& world) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qlm::account_service {
@@ -24,6 +25,9 @@ struct Character {
   std::string died_in;      // for a dead character: the world it fell in
   int64_t died_ago = 0;     // for a dead character: seconds before the reply
 };
+
+// The experience a character has on reaching `level`.
+int32_t experience_at_level(int32_t level);
 
 struct ClassRecord {
   int32_t best_level = 0;
@@ -78,6 +82,13 @@ struct AccountStore {
   Account* sign_in(const std::string& email, const std::string& password);
   // The character of any account with this account id and character id.
   const Character* find_character(int32_t account_id, int32_t char_id) const;
+  // The account signed in as `email` (any account when the email is empty) that has character
+  // `char_id`, and that character; null when there is none.
+  std::pair<const Account*, const Character*> character_of(const std::string& email, int32_t char_id) const;
+  // A new living character of level 1 for the account signed in as `email`, of the class `type`
+  // with the skin `texture` (0 for the class's own look), wielding the class's first weapon;
+  // null when there is no such account or it has no free character slot.
+  const Character* create_character(const std::string& email, uint16_t type, int32_t texture);
   // A living character of any account falls, killed by `killed_by` in `world`; false when no
   // living character has that id. Its fame answer and the graveyard then tell of it.
   bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world);

@@ -4,10 +4,10 @@
 // prints its base address on standard output and serves until its lifetime is over. The sounds
 // come from the checkout's tools/sounds unless --sounds names another folder. With
 // --world-game-key the local world server runs in this process too (checking greetings with
-// that private key): its port is the one listed, and it tells the service of every death, so
-// that the memorial and the graveyard tell of it.
+// that private key): its port is the one listed, it plays the characters the service lists, and
+// it tells the service of every death, so that the memorial and the graveyard tell of it.
 #include "account_service/account_service.hpp"
-#include "world_server/world_server.hpp"
+#include "account_service/world_link.hpp"
 
 #include <charconv>
 #include <cstdio>
@@ -73,11 +73,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "account service: %s\n", service.error().text.c_str());
     return 1;
   }
-  if (world) {
-    world->on_player_death([raw = service->get()](const qlm::proto::server::PlayerDeath& death) {
-      raw->record_death(death.char_id, death.killed_by, "Lanternfall");
-    });
-  }
+  if (world) qlm::account_service::link_world(*world, **service, "Lanternfall");
   std::printf("%s\n", (*service)->base_url().c_str());
   std::fflush(stdout);
   std::this_thread::sleep_for(options.lifetime);

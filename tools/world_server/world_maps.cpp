@@ -91,7 +91,7 @@ server::Update first_update(MapKind map, const PlayerState& player) {
   else
     add_field(update);
   const Spot at = arrival(map);
-  update.new_objects.push_back(placed_object(kPlayerId, type::kWizard, at.x, at.y, player.stats()));
+  update.new_objects.push_back(placed_object(kPlayerId, player.object_type, at.x, at.y, player.stats()));
   return update;
 }
 

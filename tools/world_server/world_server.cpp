@@ -176,6 +176,10 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
         visit = begin_visit(hello->game_id, port_, carried_player());
         send(map_info(visit->map));
       } else if (visit) {
+        if (const auto* load = std::get_if<proto::client::Load>(&packet); load && !visit->joined)
+          visit->player = player_for(load->char_id, std::move(visit->player));
+        if (const auto* create = std::get_if<proto::client::Create>(&packet); create && !visit->joined)
+          visit->player = created_player(*create);
         handle_packet(*visit, packet, since_begun());
         if (!flush()) break;
       }
@@ -239,6 +243,46 @@ void WorldServer::carry_player(const PlayerState& player) {
   std::lock_guard lock(mutex_);
   // The dead start again as they first came.
   carried_ = player.dead ? PlayerState() : player;
+}
+
+void WorldServer::on_character_load(CharacterLookup lookup) {
+  std::lock_guard lock(mutex_);
+  character_lookup_ = std::move(lookup);
+}
+
+PlayerState WorldServer::player_for(int32_t char_id, PlayerState carried) const {
+  if (carried.char_id == char_id) return carried;
+  CharacterLookup lookup;
+  std::string email;
+  {
+    std::lock_guard lock(mutex_);
+    lookup = character_lookup_;
+    email = greeted_email_;
+  }
+  std::optional<PlayedCharacter> character = lookup ? lookup(email, char_id) : std::nullopt;
+  if (!character) {
+    PlayerState sample;
+    sample.char_id = char_id;
+    return sample;
+  }
+  return PlayerState(char_id, *character);
+}
+
+void WorldServer::on_character_create(CharacterCreation create) {
+  std::lock_guard lock(mutex_);
+  character_creation_ = std::move(create);
+}
+
+PlayerState WorldServer::created_player(const proto::client::Create& create) const {
+  CharacterCreation creation;
+  std::string email;
+  {
+    std::lock_guard lock(mutex_);
+    creation = character_creation_;
+    email = greeted_email_;
+  }
+  const auto created = creation ? creation(email, create.class_type, create.skin_type) : std::nullopt;
+  return created ? PlayerState(created->first, created->second) : PlayerState();
 }
 
 void WorldServer::on_player_death(std::function<void(const proto::server::PlayerDeath&)> report) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -60,6 +61,18 @@ class WorldServer {
   void on_player_death(std::function<void(const proto::server::PlayerDeath&)> report);
   std::vector<proto::server::PlayerDeath> deaths() const;
 
+  // Called on the server's thread when the client loads a character that the player does not
+  // play yet: the account service's character of that id for the account that greeted (`email`,
+  // empty when greetings are not checked). Without an answer the sample player plays it.
+  using CharacterLookup = std::function<std::optional<PlayedCharacter>(const std::string& email, int32_t char_id)>;
+  void on_character_load(CharacterLookup lookup);
+  // Likewise when the client creates a character of class `class_type` with skin `skin_type`:
+  // the new character's id and the character. Without an answer the sample player plays it, as
+  // character 0, which no account has.
+  using CharacterCreation = std::function<std::optional<std::pair<int32_t, PlayedCharacter>>(
+      const std::string& email, uint16_t class_type, uint16_t skin_type)>;
+  void on_character_create(CharacterCreation create);
+
   // The second player asks the client to trade (the trade opens when the client agrees), or opens
   // a trade at once as if the client had asked.
   void offer_trade() { trade_offered_ = true; }
@@ -92,6 +105,9 @@ class WorldServer {
   // The player as the last connection left it, so that a trip through a portal keeps it.
   PlayerState carried_player() const;
   void carry_player(const PlayerState& player);
+  // Who plays the character a load asks for: the player as carried when it plays it already.
+  PlayerState player_for(int32_t char_id, PlayerState carried) const;
+  PlayerState created_player(const proto::client::Create& create) const;
   void report_death(const proto::server::PlayerDeath& death);
 
   std::unique_ptr<testpeer::TestWorldPeer> peer_;
@@ -114,6 +130,8 @@ class WorldServer {
   PlayerState carried_;
   std::vector<proto::server::PlayerDeath> deaths_;
   std::function<void(const proto::server::PlayerDeath&)> death_report_;
+  CharacterLookup character_lookup_;
+  CharacterCreation character_creation_;
 };
 
 }  // namespace qlm::tools

@@ -106,7 +106,7 @@ void hurt_player(Visit& visit, int32_t damage, const std::string& killer) {
   visit.player.hp = std::max(0, visit.player.hp - damage);
   if (visit.player.hp > 0) return;
   visit.player.dead = true;
-  server::PlayerDeath death{0, visit.char_id, killer};
+  server::PlayerDeath death{visit.player.account_id, visit.char_id, killer};
   visit.death = death;
   visit.send(death);
 }
@@ -116,7 +116,7 @@ void handle_packet(Visit& visit, const proto::ClientPacket& packet, int32_t now_
       answer_market(visit, packet, now_ms) || answer_npc(visit, packet, now_ms))
     return;
   if (const auto* load = std::get_if<client::Load>(&packet)) return join(visit, load->char_id);
-  if (std::holds_alternative<client::Create>(packet)) return join(visit, 1);
+  if (std::holds_alternative<client::Create>(packet)) return join(visit, visit.player.char_id);
   if (!visit.joined) return;
   if (const auto* move = std::get_if<client::Move>(&packet)) {
     if (move->x != -1 || move->y != -1) visit.player.x = move->x, visit.player.y = move->y;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "world_server/world_maps.hpp"
 
 namespace qlm::tools {
@@ -149,6 +151,39 @@ TEST(WorldVisit, EnemyShotsThatStrikeThePlayerHurtOnceAndKillInTheFieldOnly) {
   handle_packet(lava, client::GroundDamage{1, float(kLavaLeft) + 0.5f, float(kLavaTop) + 0.5f}, 10);
   handle_packet(lava, client::GroundDamage{2, 4.5f, 4.5f}, 20);
   EXPECT_EQ(lava.player.hp, 70) << "only lava burns";
+}
+
+// The player the greeting's map shows plays the character loaded or created, and dies as it.
+TEST(WorldVisit, ThePlayerIsTheLoadedCharacterFromItsClassToItsDeath) {
+  const PlayedCharacter knight{.account_id = 7,
+                               .object_type = type::kKnight,
+                               .level = 5,
+                               .exp = 2500,
+                               .exp_goal = 3600,
+                               .equipment = {item::kIronSword, item::kOakShield, item::kChainMail}};
+  Visit visit = begin_visit(kFieldGameId, 4040, PlayerState(3, knight));
+  handle_packet(visit, client::Load{3}, 0);
+  const auto updates = sent<server::Update>(visit);
+  ASSERT_EQ(updates.size(), 1u);
+  const auto self = std::find_if(updates[0].new_objects.begin(), updates[0].new_objects.end(),
+                                 [](const auto& added) { return added.status.object_id == kPlayerId; });
+  ASSERT_NE(self, updates[0].new_objects.end());
+  EXPECT_EQ(self->object_type, type::kKnight);
+  const std::vector<proto::ObjectStatus> first{self->status};
+  const std::pair<uint8_t, int32_t> expected[] = {
+      {7, 5}, {6, 2500}, {5, 3600}, {8, item::kIronSword}, {9, item::kOakShield}, {10, item::kChainMail}, {11, -1}};
+  for (const auto& [stat, value] : expected) EXPECT_EQ(status_stat(first, kPlayerId, stat), value) << int(stat);
+
+  hurt_player(visit, 1000, "Goblin Warlord");
+  EXPECT_EQ(sent<server::PlayerDeath>(visit), (std::vector{server::PlayerDeath{7, 3, "Goblin Warlord"}}));
+
+  // A created character joins as the character made for it; without one, as character 0.
+  Visit created = begin_visit(kTownGameId, 4040, PlayerState(12, knight));
+  handle_packet(created, client::Create{type::kKnight, 0}, 0);
+  EXPECT_EQ(sent<server::Joined>(created), (std::vector{server::Joined{kPlayerId, 12}}));
+  Visit sample = begin_visit(kTownGameId, 4040, PlayerState());
+  handle_packet(sample, client::Create{type::kKnight, 0}, 0);
+  EXPECT_EQ(sent<server::Joined>(sample), (std::vector{server::Joined{kPlayerId, 0}}));
 }
 
 TEST(WorldVisit, TheMerchantSellsForGoldIntoTheFirstFreeSlot) {

@@ -1,0 +1,20 @@
+#pragma once
+// The account service and a world server in one process share their records, as the real
+// services do: the world plays the character the client loads as the service lists it, makes the
+// characters the client creates in the service's list, and tells the service of every death, so
+// that the memorial and the graveyard tell of it.
+
+#include <string>
+
+#include "account_service/account_service.hpp"
+#include "world_server/world_server.hpp"
+
+namespace qlm::account_service {
+
+// `service` must outlive `world`'s connections; deaths are recorded as in `world_name`.
+void link_world(tools::WorldServer& world, AccountService& service, std::string world_name);
+
+// The character as the world plays it: class, level, experience towards the next level, equipment.
+tools::PlayedCharacter played_character(int32_t account_id, const Character& character);
+
+}  // namespace qlm::account_service
