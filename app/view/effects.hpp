@@ -43,18 +43,20 @@ struct TrailRecord {
   int32_t life = 0;
 };
 
+// What the draw reads of a particle (the animation's presence flag up to the size) lies together,
+// in two cache lines at most, since every frame reads every particle.
 struct EffectParticle {
   std::optional<ParticleAnimation> animation;
-  uint32_t kind = 0;    // motion rule
-  uint32_t target = 0;  // followed by kinds 4 and 6
-  double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0;  // kind-specific
-  double x = 0, y = 0, z = 0;                              // world units
+  uint32_t kind = 0;                // motion rule
+  uint32_t colour = 0;              // 0xRRGGBB
+  int32_t life = 0, remaining = 0;  // ms
+  float alpha = 1;
+  uint32_t target = 0;              // followed by kinds 4 and 6
+  double x = 0, y = 0, z = 0;       // world units
+  double size = 0;                  // percent
   double velocity_x = 0, velocity_y = 0;                   // world units per ms
   double rise = 0;                                         // height change per ms
-  double size = 0;                                         // percent
-  uint32_t colour = 0;                                     // 0xRRGGBB
-  int32_t life = 0, remaining = 0;                         // ms
-  float alpha = 1;
+  double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0;  // kind-specific
 
   // Advances the particle by `dt` ms; false once it has ended.
   bool step(int32_t dt, std::vector<TrailRecord>& trails, const world::World& world);

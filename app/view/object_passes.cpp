@@ -363,26 +363,37 @@ std::span<const AnchoredObject> draw_object_passes(const ObjectScene& scene, std
 void draw_particles(const ViewCamera& camera, render::Renderer& renderer, std::span<const EffectParticle> particles) {
   const auto s = static_cast<float>(camera.tile_size / 50);
   const float s1 = std::max(s, 1.0f);
+  // The plain particles are squares of the white block, mostly of a few colours.
+  const std::array<float, 4> white = renderer.sprite_source(renderer.white, {0, 0, 1, 1});
+  const uint16_t white_page = renderer.white.page;
+  uint32_t last_colour = 0;
+  std::array<float, 4> rgb = render::colour_rgba(last_colour);
   for (const EffectParticle& p : particles) {
-    const ScreenPoint at = world_to_screen(camera, p.x, p.y, p.z);
-    const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
     if (!p.animation) {
+      if (p.kind == 3) continue;
+      const ScreenPoint at = world_to_screen(camera, p.x, p.y, p.z);
+      const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
       double size = p.size;
       if (p.kind == 1) size = p.life > 0 ? static_cast<double>(p.remaining) * p.size / p.life : 0;
-      if (p.kind == 3) continue;
       const float px = static_cast<float>(std::floor(size / 100 * 5)) * s;
       const float half = px / 2;
-      renderer.push_sprite(renderer.white, {0, 0, 1, 1},
+      renderer.push_sprite(white, white_page,
                            render::QuadTransform{{x - half - s1, y - half - s1},
                                                  {2 * (s1 + half), 0, 0, 2 * (s1 + half)}},
                            render::ColourTransform{{0, 0, 0, 0.6f * p.alpha}, {0, 0, 0}}, render::SpriteFilter::None);
       if (px > 0) {
-        renderer.push_sprite(renderer.white, {0, 0, 1, 1}, render::QuadTransform{{x - half, y - half}, {px, 0, 0, px}},
-                             render::ColourTransform{render::colour_rgba(p.colour, p.alpha), {0, 0, 0}},
+        if (p.colour != last_colour) {
+          last_colour = p.colour;
+          rgb = render::colour_rgba(last_colour);
+        }
+        renderer.push_sprite(white, white_page, render::QuadTransform{{x - half, y - half}, {px, 0, 0, px}},
+                             render::ColourTransform{{rgb[0], rgb[1], rgb[2], p.alpha}, {0, 0, 0}},
                              render::SpriteFilter::None);
       }
       continue;
     }
+    const ScreenPoint at = world_to_screen(camera, p.x, p.y, p.z);
+    const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
     const auto& frames = p.animation->frames;
     if (frames.empty()) continue;
     const int64_t elapsed = int64_t{p.life} - p.remaining;
