@@ -50,15 +50,42 @@ struct Picture {
   bool double_wide = false;
 };
 
+const AnimatedSheet* find_animated_sheet(const Sprites& sprites, const data::TextureRef& texture) {
+  const auto it = sprites.animated.find(texture.cell.file);
+  return it == sprites.animated.end() ? nullptr : &it->second;
+}
+
+const AnimatedSheet* animated_sheet(const ObjectScene& scene, const data::TextureRef& texture) {
+  if (!scene.lookups) return find_animated_sheet(scene.view.sprites, texture);
+  auto& sheets = scene.lookups->sheets;
+  PassLookups::Sheet& entry = sheets[(reinterpret_cast<uintptr_t>(&texture) / alignof(data::TextureRef)) % sheets.size()];
+  if (entry.texture != &texture) entry = {&texture, find_animated_sheet(scene.view.sprites, texture)};
+  return entry.sheet;
+}
+
+RedrawnSprite redrawn_picture(const ObjectScene& scene, SheetRegion region, bool mirrored, int32_t size,
+                              const std::optional<Dyes>& dyes) {
+  auto redraw = [&] {
+    return redraw_texture(scene.redraw, scene.view.sprites, scene.renderer, region, mirrored, size, dyes, false);
+  };
+  if (!scene.lookups) return redraw();
+  auto& redrawn = scene.lookups->redrawn;
+  PassLookups::Redrawn& entry =
+      redrawn[(region.x * 7u + region.y * 13u + region.sheet + static_cast<uint32_t>(size) + mirrored) % redrawn.size()];
+  const RedrawKey request{region, mirrored, size, dyes, false};
+  if (!entry.filled || !(entry.request == request)) entry = {true, request, redraw()};
+  return entry.sprite;
+}
+
 // The frame of an animated character, or none when nothing can be drawn.
 std::optional<Picture> character_frame(const ObjectScene& scene, const world::WorldObject& object,
                                        const data::ObjectDef& def, const SpriteFacts& facts,
                                        const data::TextureRef& texture) {
   const ViewParams& view = scene.view;
   const Sprites& sprites = view.sprites;
-  const auto it = sprites.animated.find(texture.cell.file);
-  if (it == sprites.animated.end()) return std::nullopt;
-  const AnimatedSheet& sheet = it->second;
+  const AnimatedSheet* found = animated_sheet(scene, texture);
+  if (!found) return std::nullopt;
+  const AnimatedSheet& sheet = *found;
   const auto character = static_cast<uint32_t>(texture.cell.index);
   // A sheet without a whole block per row cannot be indexed: draw nothing.
   if (sheet.cols == 0 || character >= sheet.count) return std::nullopt;
@@ -315,8 +342,7 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
     }
   }
 
-  const RedrawnSprite sprite = redraw_texture(scene.redraw, view.sprites, scene.renderer, picture->region,
-                                              picture->mirrored, size, dyes, false);
+  const RedrawnSprite sprite = redrawn_picture(scene, picture->region, picture->mirrored, size, dyes);
   if (!sprite.found || sprite.height == 0) return std::nullopt;
 
   const ViewCamera& camera = view.camera;

@@ -278,6 +278,15 @@ void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, Shot
                              render::ColourTransform{{1, 1, 1, alpha}, {0, 0, 0}}, render::SpriteFilter::None);
 }
 
+// The passes in depth order visit the objects and shots in no order of memory: the records a few
+// items ahead are fetched while the current one is drawn.
+constexpr size_t kLookAhead = 6;
+void prefetch_subject(const DrawItem& item) {
+  const char* record = item.kind == DrawKind::Shot ? reinterpret_cast<const char*>(item.shot)
+                                                   : reinterpret_cast<const char*>(item.object);
+  for (size_t line = 0; line < 256; line += 64) __builtin_prefetch(record + line);
+}
+
 }  // namespace
 
 float lit_shade(Vec3 n) {
@@ -311,8 +320,10 @@ int32_t shot_size(int32_t size, uint32_t region_width, std::optional<float> look
   return scaled < 2 ? 1 : scaled;
 }
 
-std::span<const AnchoredObject> draw_object_passes(const ObjectScene& scene, std::span<const DrawItem> items,
+std::span<const AnchoredObject> draw_object_passes(const ObjectScene& given, std::span<const DrawItem> items,
                                                    std::optional<render::SpriteRect>& shadow) {
+  PassLookups lookups;
+  const ObjectScene scene{given.view, given.renderer, given.redraw, given.ground_tiles, &lookups};
   WorldViewScratch& scratch = scene.ground_tiles.scratch;
   std::vector<AnchoredObject>& anchors = scratch.anchors;
   std::vector<PendingShadow>& shadows = scratch.shadows;
@@ -344,7 +355,9 @@ std::span<const AnchoredObject> draw_object_passes(const ObjectScene& scene, std
     }
   }
   ShotLook last_shot;
-  for (const DrawItem& item : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + kLookAhead < items.size()) prefetch_subject(items[i + kLookAhead]);
+    const DrawItem& item = items[i];
     switch (item.kind) {
       case DrawKind::Sprite:
         if (!item.def->draw_under) draw_sprite(item);
