@@ -90,8 +90,9 @@ struct WorldViewScratch {
   DrawSortBuffers sort;
   std::vector<AnchoredObject> anchors;
   std::vector<PendingShadow> shadows;
-  // The corners of one face or model on screen, their texture coordinates and world points.
-  std::vector<render::Point> screen, uv;
+  // The corners of one face or model on screen, their texture coordinates and world points, and
+  // the points of one mesh on screen.
+  std::vector<render::Point> screen, uv, projected;
   std::vector<Vec3> world_points;
 };
 

@@ -120,19 +120,30 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
   if (!mesh) return;
   const double theta = mesh->quarter_turns * 90 * kDegrees;
   const Placement place{view.camera, object.x, object.y, std::cos(theta), std::sin(theta)};
+  const MeshDrawForm& form = mesh->draw;
+  // Each point turned and projected once, for all the faces that share it.
+  std::vector<Vec3>& world_points = scratch.world_points;
+  std::vector<render::Point>& projected = scratch.projected;
+  world_points.resize(form.points.size());
+  projected.resize(form.points.size());
+  for (size_t i = 0; i < form.points.size(); ++i) {
+    const Vec3 w = place.world(form.points[i]);
+    world_points[i] = w;
+    projected[i] = point(world_to_screen(view.camera, w.x, w.y, w.z));
+  }
   std::vector<render::Point>& screen = scratch.screen;
   std::vector<render::Point>& uv = scratch.uv;
-  for (const ConnectedFace& face : mesh->faces) {
-    const render::Point s0 = place.screen(face.defining[0]), s1 = place.screen(face.defining[1]),
-                        s2 = place.screen(face.defining[2]);
+  for (const MeshDrawFace& face : form.faces) {
+    const render::Point s0 = projected[face.defining[0]], s1 = projected[face.defining[1]],
+                        s2 = projected[face.defining[2]];
     if (!(cross(s0, s1, s2) > 0)) continue;
     Vec3 n;
     if (face.normal) {
       n = {face.normal->x * place.cos_t - face.normal->y * place.sin_t,
            face.normal->x * place.sin_t + face.normal->y * place.cos_t, face.normal->z};
     } else {
-      const Vec3 w0 = place.world(face.defining[0]);
-      n = cross(minus(place.world(face.defining[1]), w0), minus(place.world(face.defining[2]), w0));
+      const Vec3 w0 = world_points[face.defining[0]];
+      n = cross(minus(world_points[face.defining[1]], w0), minus(world_points[face.defining[2]], w0));
     }
     const double q = 0.4 * std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     const int ex = n.x > q ? 1 : n.x < -q ? -1 : 0, ey = n.y > q ? 1 : n.y < -q ? -1 : 0;
@@ -145,9 +156,9 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
     const std::array<float, 4> colour{k, k, k, 1};
     const render::SpriteRect rect = lit ? *picture : scene.renderer.white;
 
-    screen.clear();
-    for (const Vec3& c : face.corners) screen.push_back(place.screen(c));
-    uv.assign(face.corners.size(), render::Point{});
+    screen.resize(face.corner_count);
+    uv.assign(face.corner_count, render::Point{});
+    for (uint32_t i = 0; i < face.corner_count; ++i) screen[i] = projected[form.corners[face.first_corner + i]];
     if (face.uv_mode == UvMode::Planar) {
       const float e1x = s1.x - s0.x, e1y = s1.y - s0.y, e2x = s2.x - s0.x, e2y = s2.y - s0.y;
       const float det = e1x * e2y - e1y * e2x;
@@ -159,12 +170,14 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
                  static_cast<float>(r[0].v + beta * (r[1].v - r[0].v) + gamma * (r[2].v - r[0].v))};
       }
     } else {
-      for (size_t i = 0; i < uv.size() && i < face.corner_uv.size(); ++i) {
-        uv[i] = {static_cast<float>(face.corner_uv[i].u), static_cast<float>(face.corner_uv[i].v)};
+      for (size_t i = 0; i < uv.size() && i < face.uv_count; ++i) {
+        const Uv& c = form.corner_uv[face.first_uv + i];
+        uv[i] = {static_cast<float>(c.u), static_cast<float>(c.v)};
       }
     }
-    for (const auto& t : face.triangles) {
-      scene.renderer.push_triangle(rect, {screen[t[0]], screen[t[1]], screen[t[2]]}, {uv[t[0]], uv[t[1]], uv[t[2]]},
+    for (uint32_t t = 0; t < face.triangle_count; ++t) {
+      const std::array<uint32_t, 3>& c = form.triangles[face.first_triangle + t];
+      scene.renderer.push_triangle(rect, {screen[c[0]], screen[c[1]], screen[c[2]]}, {uv[c[0]], uv[c[1]], uv[c[2]]},
                                    {colour, colour, colour}, true);
     }
   }
