@@ -224,6 +224,13 @@ void draw_model(const ObjectScene& scene, const world::WorldObject& object, cons
 // sprite hashing its key. Kept for one pass only, while the sprites and definitions stay as they
 // are (redrawn sprites are never dropped from their cache).
 struct ShotLook {
+  // The shooter's type and projectile number, and what they name: the projectile, the shooter's
+  // definition and the size before the picture's width counts.
+  bool sourced = false;
+  uint16_t owner_type = 0;
+  int32_t projectile_id = 0;
+  const data::ObjectDef* owner = nullptr;
+  int32_t base_size = 0;
   const data::ProjectileDef* projectile = nullptr;
   const data::ObjectDef* look = nullptr;
   const data::TextureRef* texture = nullptr;  // the resolved texture of the picture below
@@ -236,14 +243,28 @@ struct ShotLook {
 void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, ShotLook& last) {
   const ViewParams& view = scene.view;
   const data::Definitions& defs = view.definitions;
-  const data::ProjectileDef* pd = world::projectile_def(shot, defs);
-  if (!pd) return;
-  if (pd != last.projectile) {
-    const std::optional<uint16_t> type = defs.object_type(pd->object_id);
-    last = ShotLook{};
-    last.projectile = pd;
-    last.look = type ? defs.object(*type) : nullptr;
+  if (!last.sourced || last.owner_type != shot.owner_type || last.projectile_id != shot.projectile_id) {
+    const data::ProjectileDef* projectile = world::projectile_def(shot, defs);
+    if (projectile != last.projectile) {
+      ShotLook fresh;
+      fresh.projectile = projectile;
+      if (projectile) {
+        const std::optional<uint16_t> type = defs.object_type(projectile->object_id);
+        fresh.look = type ? defs.object(*type) : nullptr;
+      }
+      last = fresh;
+    }
+    last.sourced = true;
+    last.owner_type = shot.owner_type;
+    last.projectile_id = shot.projectile_id;
+    last.owner = defs.object(shot.owner_type);
+    if (projectile) {
+      last.base_size = projectile->size > 0 ? projectile->size
+                       : last.owner        ? last.owner->element.child_int("Size", 100)
+                                           : 100;
+    }
   }
+  if (!last.projectile) return;
   const data::ObjectDef* look = last.look;
   if (!look) return;
   // The region depends only on the resolved texture, and resolving it again gives itself.
@@ -255,8 +276,8 @@ void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, Shot
   }
   const std::optional<SheetRegion>& region = last.region;
   if (!region) return;
-  const data::ObjectDef* owner = defs.object(shot.owner_type);
-  int32_t size = pd->size > 0 ? pd->size : owner ? owner->element.child_int("Size", 100) : 100;
+  const data::ObjectDef* owner = last.owner;
+  int32_t size = last.base_size;
   float scale = 1, alpha = 1;
   bool looked = false;
   if (!shot.enemy && owner && owner->object_class == data::ObjectClass::Character) {
