@@ -58,7 +58,8 @@ const AnimatedSheet* find_animated_sheet(const Sprites& sprites, const data::Tex
 const AnimatedSheet* animated_sheet(const ObjectScene& scene, const data::TextureRef& texture) {
   if (!scene.lookups) return find_animated_sheet(scene.view.sprites, texture);
   auto& sheets = scene.lookups->sheets;
-  PassLookups::Sheet& entry = sheets[(reinterpret_cast<uintptr_t>(&texture) / alignof(data::TextureRef)) % sheets.size()];
+  const uintptr_t slot = reinterpret_cast<uintptr_t>(&texture) / alignof(data::TextureRef);
+  PassLookups::Sheet& entry = sheets[slot % sheets.size()];
   if (entry.texture != &texture) entry = {&texture, find_animated_sheet(scene.view.sprites, texture)};
   return entry.sheet;
 }
@@ -70,8 +71,8 @@ RedrawnSprite redrawn_picture(const ObjectScene& scene, SheetRegion region, bool
   };
   if (!scene.lookups) return redraw();
   auto& redrawn = scene.lookups->redrawn;
-  PassLookups::Redrawn& entry =
-      redrawn[(region.x * 7u + region.y * 13u + region.sheet + static_cast<uint32_t>(size) + mirrored) % redrawn.size()];
+  const uint32_t slot = region.x * 7u + region.y * 13u + region.sheet + static_cast<uint32_t>(size) + mirrored;
+  PassLookups::Redrawn& entry = redrawn[slot % redrawn.size()];
   const RedrawKey request{region, mirrored, size, dyes, false};
   if (!entry.filled || !(entry.request == request)) entry = {true, request, redraw()};
   return entry.sprite;
@@ -327,7 +328,8 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
     const auto dye = [&](uint8_t picture_stat, uint8_t type) {
       return facts.has(picture_stat) ? static_cast<uint32_t>(object.stat_int(type).value_or(0)) : 0u;
     };
-    dyes = Dyes{*picture->mask, dye(kTexture1Stat, world::stat::kTexture1), dye(kTexture2Stat, world::stat::kTexture2)};
+    dyes = Dyes{*picture->mask, dye(kTexture1Stat, world::stat::kTexture1),
+                dye(kTexture2Stat, world::stat::kTexture2)};
   }
   if (view.hallucinating) {
     const auto it = view.sprites.image_sets.find("lofiChar8x8");
