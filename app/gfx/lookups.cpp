@@ -70,25 +70,31 @@ std::optional<SheetRegion> first_texture_region(const Sprites& sprites, const da
   return texture_region(sprites, texture, 0);
 }
 
-std::optional<SheetRegion> Sprites::animated_frame1_region(std::string_view name, uint32_t a, uint32_t b) const {
-  const auto it = animated.find(name);
-  if (it == animated.end() || !has_character(it->second, a)) return std::nullopt;
-  const AnimatedSheet& entry = it->second;
-  if (b >= frame_rows(entry)) return std::nullopt;
+std::optional<SheetRegion> animated_frame1_region(const AnimatedSheet& entry, uint32_t a, uint32_t b) {
+  if (!has_character(entry, a) || b >= frame_rows(entry)) return std::nullopt;
   const auto [bx, by] = block_origin(entry, a);
   return SheetRegion{low16(entry.sheet), low16(bx + entry.w), low16(by + b * entry.h), low16(entry.w),
                      low16(entry.h)};
 }
 
-std::optional<SheetRegion> Sprites::animated_mask_region(std::string_view name, uint32_t a, uint32_t b,
-                                                         uint32_t c) const {
-  const auto it = animated.find(name);
-  if (it == animated.end() || !has_character(it->second, a)) return std::nullopt;
-  const AnimatedSheet& entry = it->second;
-  if (b >= frame_rows(entry) || !entry.mask) return std::nullopt;
+std::optional<SheetRegion> animated_mask_region(const AnimatedSheet& entry, uint32_t a, uint32_t b, uint32_t c) {
+  if (!has_character(entry, a) || b >= frame_rows(entry) || !entry.mask) return std::nullopt;
   const auto [bx, by] = block_origin(entry, a);
   return SheetRegion{low16(*entry.mask), low16(bx + c * entry.w), low16(by + b * entry.h), low16(entry.w),
                      low16(entry.h)};
+}
+
+std::optional<SheetRegion> Sprites::animated_frame1_region(std::string_view name, uint32_t a, uint32_t b) const {
+  const auto it = animated.find(name);
+  if (it == animated.end()) return std::nullopt;
+  return app::animated_frame1_region(it->second, a, b);
+}
+
+std::optional<SheetRegion> Sprites::animated_mask_region(std::string_view name, uint32_t a, uint32_t b,
+                                                         uint32_t c) const {
+  const auto it = animated.find(name);
+  if (it == animated.end()) return std::nullopt;
+  return app::animated_mask_region(it->second, a, b, c);
 }
 
 std::optional<render::SpriteRect> sheet_atlas_rect(std::span<const Sheet> sheets, SheetRegion region) {

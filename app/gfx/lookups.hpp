@@ -26,6 +26,11 @@ std::optional<SheetRegion> image_set_cell_region(const Sprites& sprites, std::st
 std::optional<SheetRegion> texture_region(const Sprites& sprites, const data::TextureRef& texture, int32_t variant);
 std::optional<SheetRegion> first_texture_region(const Sprites& sprites, const data::TextureRef& texture);
 
+// The frames of Sprites::animated_frame1_region and Sprites::animated_mask_region, on a sheet
+// already found.
+std::optional<SheetRegion> animated_frame1_region(const AnimatedSheet& entry, uint32_t a, uint32_t b);
+std::optional<SheetRegion> animated_mask_region(const AnimatedSheet& entry, uint32_t a, uint32_t b, uint32_t c);
+
 // The atlas rectangle of the region's pixels; none when it leaves its sheet or crosses a tile edge.
 std::optional<render::SpriteRect> sheet_atlas_rect(std::span<const Sheet> sheets, SheetRegion region);
 

@@ -1,5 +1,7 @@
 #include "view/connected_mesh.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -363,6 +365,37 @@ std::optional<render::SpriteRect> atlas_rect_of(const Sprites& sprites, std::opt
 
 }  // namespace
 
+MeshDrawForm mesh_draw_form(const std::vector<ConnectedFace>& faces) {
+  MeshDrawForm form;
+  // Equal to the bit, so that a shared point projects exactly as each copy of it would.
+  auto point_index = [&form](const Vec3& p) {
+    const auto at = std::find_if(form.points.begin(), form.points.end(),
+                                 [&p](const Vec3& q) { return std::memcmp(&p, &q, sizeof(Vec3)) == 0; });
+    if (at != form.points.end()) return static_cast<uint32_t>(at - form.points.begin());
+    form.points.push_back(p);
+    return static_cast<uint32_t>(form.points.size() - 1);
+  };
+  for (const ConnectedFace& face : faces) {
+    MeshDrawFace drawn;
+    for (size_t k = 0; k < 3; ++k) drawn.defining[k] = point_index(face.defining[k]);
+    drawn.first_corner = static_cast<uint32_t>(form.corners.size());
+    drawn.corner_count = static_cast<uint32_t>(face.corners.size());
+    for (const Vec3& c : face.corners) form.corners.push_back(point_index(c));
+    drawn.first_triangle = static_cast<uint32_t>(form.triangles.size());
+    drawn.triangle_count = static_cast<uint32_t>(face.triangles.size());
+    form.triangles.insert(form.triangles.end(), face.triangles.begin(), face.triangles.end());
+    drawn.first_uv = static_cast<uint32_t>(form.corner_uv.size());
+    drawn.uv_count = static_cast<uint32_t>(face.corner_uv.size());
+    form.corner_uv.insert(form.corner_uv.end(), face.corner_uv.begin(), face.corner_uv.end());
+    drawn.uv_mode = face.uv_mode;
+    drawn.top = face.top;
+    drawn.normal = face.normal;
+    drawn.reference_uv = face.reference_uv;
+    form.faces.push_back(drawn);
+  }
+  return form;
+}
+
 std::shared_ptr<const ConnectedMesh> build_connected_mesh(const Sprites& sprites, const world::WorldObject& object,
                                                           const data::ObjectDef& def, int32_t code) {
   const std::optional<ConnectedPiece> piece = connected_piece(code);
@@ -375,6 +408,7 @@ std::shared_ptr<const ConnectedMesh> build_connected_mesh(const Sprites& sprites
   } else {
     mesh->faces = regular_faces(piece->shape, piece_indents(def));
   }
+  mesh->draw = mesh_draw_form(mesh->faces);
   mesh->top = mesh->side;
   if (const data::Element* child = def.element.child(kTopTextureChild[static_cast<size_t>(piece->shape)])) {
     const int32_t index = child->child_int("Index", 0);

@@ -59,8 +59,31 @@ struct ConnectedFace {
   friend bool operator==(const ConnectedFace&, const ConnectedFace&) = default;
 };
 
+// The faces as the object pass draws them: every distinct point of the mesh once, so that a frame
+// turns and projects each point once, and the faces as indices into the points, all in a few
+// contiguous lists.
+struct MeshDrawFace {
+  std::array<uint32_t, 3> defining{};  // points
+  uint32_t first_corner = 0, corner_count = 0;      // in corners
+  uint32_t first_triangle = 0, triangle_count = 0;  // in triangles
+  uint32_t first_uv = 0, uv_count = 0;              // in corner_uv (PerCorner)
+  UvMode uv_mode = UvMode::PerCorner;
+  bool top = false;
+  std::optional<Vec3> normal;
+  std::array<Uv, 3> reference_uv{};
+};
+struct MeshDrawForm {
+  std::vector<Vec3> points;
+  std::vector<uint32_t> corners;                   // points
+  std::vector<std::array<uint32_t, 3>> triangles;  // corners of their face
+  std::vector<Uv> corner_uv;
+  std::vector<MeshDrawFace> faces;
+};
+MeshDrawForm mesh_draw_form(const std::vector<ConnectedFace>& faces);
+
 struct ConnectedMesh {
   std::vector<ConnectedFace> faces;
+  MeshDrawForm draw;  // of faces
   std::optional<render::SpriteRect> side;
   std::optional<render::SpriteRect> top;
   uint32_t quarter_turns = 0;

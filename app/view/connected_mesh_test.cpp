@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "data/object_def.hpp"
@@ -234,6 +235,49 @@ TEST(EmitConnectedFace, AQuadSplitsAlongTheDiagonalItsDrawChooses) {
   EXPECT_EQ(state, 5u);  // no draw
   EXPECT_EQ(faces[0].triangles.size(), 3u);
   EXPECT_EQ(faces[0].reference_uv, (std::array<Uv, 3>{Uv{0.2, 0}, Uv{0.8, 0}, Uv{0, 0.8}}));
+}
+
+// The draw form must give back every face exactly, with each distinct point stored once.
+TEST(MeshDrawForm, GivesBackEveryFaceWithSharedPointsStoredOnce) {
+  constexpr std::array kShapes{ConnectedShape::Dot, ConnectedShape::ShortLine, ConnectedShape::L,
+                               ConnectedShape::Line, ConnectedShape::T,         ConnectedShape::Cross};
+  std::vector<std::vector<ConnectedFace>> meshes;
+  for (ConnectedShape shape : kShapes) {
+    meshes.push_back(regular_faces(shape, PieceIndents{}));
+    meshes.push_back(rock_faces({shape, 1}, 42, 5, 6));
+  }
+  for (const std::vector<ConnectedFace>& faces : meshes) {
+    const MeshDrawForm form = mesh_draw_form(faces);
+    ASSERT_EQ(form.faces.size(), faces.size());
+    for (size_t i = 0; i < form.points.size(); ++i) {
+      for (size_t j = i + 1; j < form.points.size(); ++j) EXPECT_NE(form.points[i], form.points[j]);
+    }
+    for (size_t f = 0; f < faces.size(); ++f) {
+      const ConnectedFace& face = faces[f];
+      const MeshDrawFace& drawn = form.faces[f];
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(form.points.at(drawn.defining[k]), face.defining[k]);
+      ASSERT_EQ(drawn.corner_count, face.corners.size());
+      for (size_t c = 0; c < face.corners.size(); ++c) {
+        EXPECT_EQ(form.points.at(form.corners.at(drawn.first_corner + c)), face.corners[c]);
+      }
+      ASSERT_EQ(drawn.triangle_count, face.triangles.size());
+      for (size_t t = 0; t < face.triangles.size(); ++t) {
+        EXPECT_EQ(form.triangles.at(drawn.first_triangle + t), face.triangles[t]);
+      }
+      ASSERT_EQ(drawn.uv_count, face.corner_uv.size());
+      for (size_t u = 0; u < face.corner_uv.size(); ++u) {
+        EXPECT_EQ(form.corner_uv.at(drawn.first_uv + u), face.corner_uv[u]);
+      }
+      EXPECT_EQ(drawn.uv_mode, face.uv_mode);
+      EXPECT_EQ(drawn.top, face.top);
+      EXPECT_EQ(drawn.normal, face.normal);
+      EXPECT_EQ(drawn.reference_uv, face.reference_uv);
+    }
+  }
+  // A rock's faces meet at shared corners: fewer points than corners.
+  const MeshDrawForm dot = mesh_draw_form(rock_faces({ConnectedShape::Dot, 0}, 42, 5, 6));
+  EXPECT_EQ(dot.points.size(), 5u);
+  EXPECT_EQ(dot.corners.size(), 12u);
 }
 
 TEST(ConnectedMeshCache, ReusesWhileCodeAndTypeStay) {

@@ -33,6 +33,20 @@ struct SpriteFacts {
   int32_t hit_points = 0, max_hit_points = 0;  // stats 1 and 0, when present
   bool own = false;              // the player's own object
   bool has_owner = false, has_hit_points = false, has_max_hit_points = false;
+  uint8_t picture_stats = 0;     // PictureStat bits: which of them the object holds as numbers
+
+  bool has(uint8_t picture_stat) const { return (picture_stats & picture_stat) != 0; }
+};
+
+// The stats that change an object's picture. Most objects hold none of them, so the picture is
+// chosen without a search of the object's stats.
+enum PictureStat : uint8_t {
+  kSkinStat = 1,
+  kAltTextureStat = 2,
+  kMerchandiseStat = 4,
+  kTexture1Stat = 8,
+  kTexture2Stat = 16,
+  kSpeedStat = 32,
 };
 
 struct DrawItem {
@@ -76,8 +90,9 @@ struct WorldViewScratch {
   DrawSortBuffers sort;
   std::vector<AnchoredObject> anchors;
   std::vector<PendingShadow> shadows;
-  // The corners of one face or model on screen, their texture coordinates and world points.
-  std::vector<render::Point> screen, uv;
+  // The corners of one face or model on screen, their texture coordinates and world points, and
+  // the points of one mesh on screen.
+  std::vector<render::Point> screen, uv, projected;
   std::vector<Vec3> world_points;
 };
 

@@ -53,6 +53,12 @@ SpriteFacts sprite_facts(const ViewCamera& camera, const world::World& world, co
       case world::stat::kConditions2: conditions2 = static_cast<uint32_t>(*number); break;
       case world::stat::kHitPoints: f.has_hit_points = true, f.hit_points = *number; break;
       case world::stat::kMaxHitPoints: f.has_max_hit_points = true, f.max_hit_points = *number; break;
+      case world::stat::kSkin: f.picture_stats |= kSkinStat; break;
+      case world::stat::kAltTexture: f.picture_stats |= kAltTextureStat; break;
+      case world::stat::kMerchandise: f.picture_stats |= kMerchandiseStat; break;
+      case world::stat::kTexture1: f.picture_stats |= kTexture1Stat; break;
+      case world::stat::kTexture2: f.picture_stats |= kTexture2Stat; break;
+      case world::stat::kSpeed: f.picture_stats |= kSpeedStat; break;
       default: break;
     }
   }

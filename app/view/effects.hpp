@@ -43,18 +43,21 @@ struct TrailRecord {
   int32_t life = 0;
 };
 
-struct EffectParticle {
+// Every frame's draw reads every particle: what it reads (the animation's presence, which the
+// optional keeps after its value, up to the size) fills the second cache line of the record.
+struct alignas(64) EffectParticle {
+  double velocity_x = 0, velocity_y = 0;  // world units per ms
+  double rise = 0;                        // height change per ms
+  double a = 0;                           // kind-specific, with b to g after the drawn fields
   std::optional<ParticleAnimation> animation;
-  uint32_t kind = 0;    // motion rule
-  uint32_t target = 0;  // followed by kinds 4 and 6
-  double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0;  // kind-specific
-  double x = 0, y = 0, z = 0;                              // world units
-  double velocity_x = 0, velocity_y = 0;                   // world units per ms
-  double rise = 0;                                         // height change per ms
-  double size = 0;                                         // percent
-  uint32_t colour = 0;                                     // 0xRRGGBB
-  int32_t life = 0, remaining = 0;                         // ms
+  uint32_t kind = 0;                // motion rule
+  uint32_t colour = 0;              // 0xRRGGBB
+  int32_t life = 0, remaining = 0;  // ms
   float alpha = 1;
+  uint32_t target = 0;              // followed by kinds 4 and 6
+  double x = 0, y = 0, z = 0;       // world units
+  double size = 0;                  // percent
+  double b = 0, c = 0, d = 0, e = 0, f = 0, g = 0;
 
   // Advances the particle by `dt` ms; false once it has ended.
   bool step(int32_t dt, std::vector<TrailRecord>& trails, const world::World& world);

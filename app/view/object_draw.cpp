@@ -50,14 +50,43 @@ struct Picture {
   bool double_wide = false;
 };
 
+const AnimatedSheet* find_animated_sheet(const Sprites& sprites, const data::TextureRef& texture) {
+  const auto it = sprites.animated.find(texture.cell.file);
+  return it == sprites.animated.end() ? nullptr : &it->second;
+}
+
+const AnimatedSheet* animated_sheet(const ObjectScene& scene, const data::TextureRef& texture) {
+  if (!scene.lookups) return find_animated_sheet(scene.view.sprites, texture);
+  auto& sheets = scene.lookups->sheets;
+  const uintptr_t slot = reinterpret_cast<uintptr_t>(&texture) / alignof(data::TextureRef);
+  PassLookups::Sheet& entry = sheets[slot % sheets.size()];
+  if (entry.texture != &texture) entry = {&texture, find_animated_sheet(scene.view.sprites, texture)};
+  return entry.sheet;
+}
+
+RedrawnSprite redrawn_picture(const ObjectScene& scene, SheetRegion region, bool mirrored, int32_t size,
+                              const std::optional<Dyes>& dyes) {
+  auto redraw = [&] {
+    return redraw_texture(scene.redraw, scene.view.sprites, scene.renderer, region, mirrored, size, dyes, false);
+  };
+  if (!scene.lookups) return redraw();
+  auto& redrawn = scene.lookups->redrawn;
+  const uint32_t slot = region.x * 7u + region.y * 13u + region.sheet + static_cast<uint32_t>(size) + mirrored;
+  PassLookups::Redrawn& entry = redrawn[slot % redrawn.size()];
+  const RedrawKey request{region, mirrored, size, dyes, false};
+  if (!entry.filled || !(entry.request == request)) entry = {true, request, redraw()};
+  return entry.sprite;
+}
+
 // The frame of an animated character, or none when nothing can be drawn.
 std::optional<Picture> character_frame(const ObjectScene& scene, const world::WorldObject& object,
-                                       const data::ObjectDef& def, const data::TextureRef& texture) {
+                                       const data::ObjectDef& def, const SpriteFacts& facts,
+                                       const data::TextureRef& texture) {
   const ViewParams& view = scene.view;
   const Sprites& sprites = view.sprites;
-  const auto it = sprites.animated.find(texture.cell.file);
-  if (it == sprites.animated.end()) return std::nullopt;
-  const AnimatedSheet& sheet = it->second;
+  const AnimatedSheet* found = animated_sheet(scene, texture);
+  if (!found) return std::nullopt;
+  const AnimatedSheet& sheet = *found;
   const auto character = static_cast<uint32_t>(texture.cell.index);
   // A sheet without a whole block per row cannot be indexed: draw nothing.
   if (sheet.cols == 0 || character >= sheet.count) return std::nullopt;
@@ -77,7 +106,7 @@ std::optional<Picture> character_frame(const ObjectScene& scene, const world::Wo
   };
   auto blank = [&](uint32_t column) { return region_is_blank(sprites.sheets, frame(column)); };
   auto mask_at = [&](uint32_t column) {
-    return sprites.animated_mask_region(texture.cell.file, character, dir->row, column);
+    return animated_mask_region(sheet, character, dir->row, column);
   };
 
   Picture picture;
@@ -107,7 +136,8 @@ std::optional<Picture> character_frame(const ObjectScene& scene, const world::Wo
       const double speed =
           is_own(view.world, object)
               ? object.speed
-              : other_player_speed(object.stat_int(world::stat::kSpeed), object.conditions());
+              : other_player_speed(facts.has(kSpeedStat) ? object.stat_int(world::stat::kSpeed) : std::nullopt,
+                                   facts.conditions);
       period = player_walk_period(speed);
     } else {
       period = object_walk_period(object.speed);
@@ -118,7 +148,7 @@ std::optional<Picture> character_frame(const ObjectScene& scene, const world::Wo
     } else if (!blank(2)) {
       column = 2;
     } else if (dir->front_or_back) {
-      const auto step = sprites.animated_frame1_region(texture.cell.file, character, dir->row);
+      const auto step = animated_frame1_region(sheet, character, dir->row);
       if (!step) return std::nullopt;
       picture.region = *step;
       picture.mask = mask_at(1);
@@ -133,27 +163,26 @@ std::optional<Picture> character_frame(const ObjectScene& scene, const world::Wo
 
 // The look, the texture and the frame.
 std::optional<Picture> choose_picture(const ObjectScene& scene, const world::WorldObject& object,
-                                      const data::ObjectDef& def) {
+                                      const data::ObjectDef& def, const SpriteFacts& facts) {
   const ViewParams& view = scene.view;
   const data::Definitions& defs = view.definitions;
   const auto id = static_cast<int32_t>(object.id);
-  const bool has_stats = !object.stats.empty();
 
   const data::ObjectDef* look = &def;
-  if (has_stats) {
+  if (facts.has(kSkinStat)) {
     if (const auto skin = object.stat_int(world::stat::kSkin)) {
       if (const data::ObjectDef* skin_def = named_type(defs, *skin)) look = skin_def;
     }
   }
   const data::TextureRef* texture = &look->texture;
-  if (has_stats) {
+  if (facts.has(kAltTextureStat)) {
     if (const auto alt = object.stat_int(world::stat::kAltTexture); alt && *alt != 0) {
       if (const data::TextureRef* alternative = texture->alternative(*alt)) texture = alternative;
     }
   }
   const data::TextureRef& resolved = texture->resolve(id);
 
-  if (def.object_class == data::ObjectClass::Merchant && has_stats) {
+  if (def.object_class == data::ObjectClass::Merchant && facts.has(kMerchandiseStat)) {
     if (const auto ware = object.stat_int(world::stat::kMerchandise)) {
       if (const data::ObjectDef* ware_def = named_type(defs, *ware)) {
         const auto region = texture_region(view.sprites, ware_def->texture, id);
@@ -162,7 +191,7 @@ std::optional<Picture> choose_picture(const ObjectScene& scene, const world::Wor
       }
     }
   }
-  if (resolved.kind == data::TextureKind::AnimatedTexture) return character_frame(scene, object, def, resolved);
+  if (resolved.kind == data::TextureKind::AnimatedTexture) return character_frame(scene, object, def, facts, resolved);
 
   const data::TextureRef* shown = &resolved;
   const world::ObjectAnimation& animation = object.animation;
@@ -286,7 +315,7 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
   const ViewParams& view = scene.view;
   float opacity = sprite_opacity(view, def, facts);
   if (opacity <= 0) return std::nullopt;
-  std::optional<Picture> picture = choose_picture(scene, object, def);
+  std::optional<Picture> picture = choose_picture(scene, object, def, facts);
   if (!picture) return std::nullopt;
   if (def.draw_on_ground) {
     draw_on_ground(scene, object, picture->region);
@@ -296,8 +325,11 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
   int32_t size = facts.size;
   std::optional<Dyes> dyes = picture->ware_dyes;
   if (!dyes && picture->mask) {
-    dyes = Dyes{*picture->mask, static_cast<uint32_t>(object.stat_int(world::stat::kTexture1).value_or(0)),
-                static_cast<uint32_t>(object.stat_int(world::stat::kTexture2).value_or(0))};
+    const auto dye = [&](uint8_t picture_stat, uint8_t type) {
+      return facts.has(picture_stat) ? static_cast<uint32_t>(object.stat_int(type).value_or(0)) : 0u;
+    };
+    dyes = Dyes{*picture->mask, dye(kTexture1Stat, world::stat::kTexture1),
+                dye(kTexture2Stat, world::stat::kTexture2)};
   }
   if (view.hallucinating) {
     const auto it = view.sprites.image_sets.find("lofiChar8x8");
@@ -312,8 +344,7 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
     }
   }
 
-  const RedrawnSprite sprite = redraw_texture(scene.redraw, view.sprites, scene.renderer, picture->region,
-                                              picture->mirrored, size, dyes, false);
+  const RedrawnSprite sprite = redrawn_picture(scene, picture->region, picture->mirrored, size, dyes);
   if (!sprite.found || sprite.height == 0) return std::nullopt;
 
   const ViewCamera& camera = view.camera;

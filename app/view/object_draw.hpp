@@ -4,16 +4,35 @@
 // character, a hallucination), its size, mirror and dyes, how deep it sinks into the ground, and
 // its tint, filter and fade.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "assets/manifest.hpp"
+#include "gfx/redraw.hpp"
 #include "view/ground_cache.hpp"
 #include "view/world_view.hpp"
 
 namespace qlm::app {
 
-struct RedrawCache;
+struct AnimatedSheet;
+
+// What drawing objects looks up again and again during one pass over the draw list, while the
+// sprites, the definitions and the redraw cache's entries stay as they are: a crowd shows few
+// looks, and finding a sheet means hashing its name, a redrawn picture hashing its key.
+struct PassLookups {
+  struct Sheet {
+    const data::TextureRef* texture = nullptr;
+    const AnimatedSheet* sheet = nullptr;  // none: the sprites have no such sheet
+  };
+  struct Redrawn {
+    bool filled = false;
+    RedrawKey request;  // the arguments of the redraw, as given
+    RedrawnSprite sprite;
+  };
+  std::array<Sheet, 16> sheets{};
+  std::array<Redrawn, 32> redrawn{};
+};
 
 // What drawing objects reaches beyond the view record.
 struct ObjectScene {
@@ -21,6 +40,7 @@ struct ObjectScene {
   render::Renderer& renderer;
   RedrawCache& redraw;
   GroundTileCache& ground_tiles;
+  PassLookups* lookups = nullptr;  // none: every object looks everything up
 };
 
 // The fade of an object, from what the draw list took of it: other players and other players' pets

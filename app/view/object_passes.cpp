@@ -120,19 +120,30 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
   if (!mesh) return;
   const double theta = mesh->quarter_turns * 90 * kDegrees;
   const Placement place{view.camera, object.x, object.y, std::cos(theta), std::sin(theta)};
+  const MeshDrawForm& form = mesh->draw;
+  // Each point turned and projected once, for all the faces that share it.
+  std::vector<Vec3>& world_points = scratch.world_points;
+  std::vector<render::Point>& projected = scratch.projected;
+  world_points.resize(form.points.size());
+  projected.resize(form.points.size());
+  for (size_t i = 0; i < form.points.size(); ++i) {
+    const Vec3 w = place.world(form.points[i]);
+    world_points[i] = w;
+    projected[i] = point(world_to_screen(view.camera, w.x, w.y, w.z));
+  }
   std::vector<render::Point>& screen = scratch.screen;
   std::vector<render::Point>& uv = scratch.uv;
-  for (const ConnectedFace& face : mesh->faces) {
-    const render::Point s0 = place.screen(face.defining[0]), s1 = place.screen(face.defining[1]),
-                        s2 = place.screen(face.defining[2]);
+  for (const MeshDrawFace& face : form.faces) {
+    const render::Point s0 = projected[face.defining[0]], s1 = projected[face.defining[1]],
+                        s2 = projected[face.defining[2]];
     if (!(cross(s0, s1, s2) > 0)) continue;
     Vec3 n;
     if (face.normal) {
       n = {face.normal->x * place.cos_t - face.normal->y * place.sin_t,
            face.normal->x * place.sin_t + face.normal->y * place.cos_t, face.normal->z};
     } else {
-      const Vec3 w0 = place.world(face.defining[0]);
-      n = cross(minus(place.world(face.defining[1]), w0), minus(place.world(face.defining[2]), w0));
+      const Vec3 w0 = world_points[face.defining[0]];
+      n = cross(minus(world_points[face.defining[1]], w0), minus(world_points[face.defining[2]], w0));
     }
     const double q = 0.4 * std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     const int ex = n.x > q ? 1 : n.x < -q ? -1 : 0, ey = n.y > q ? 1 : n.y < -q ? -1 : 0;
@@ -145,9 +156,9 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
     const std::array<float, 4> colour{k, k, k, 1};
     const render::SpriteRect rect = lit ? *picture : scene.renderer.white;
 
-    screen.clear();
-    for (const Vec3& c : face.corners) screen.push_back(place.screen(c));
-    uv.assign(face.corners.size(), render::Point{});
+    screen.resize(face.corner_count);
+    uv.assign(face.corner_count, render::Point{});
+    for (uint32_t i = 0; i < face.corner_count; ++i) screen[i] = projected[form.corners[face.first_corner + i]];
     if (face.uv_mode == UvMode::Planar) {
       const float e1x = s1.x - s0.x, e1y = s1.y - s0.y, e2x = s2.x - s0.x, e2y = s2.y - s0.y;
       const float det = e1x * e2y - e1y * e2x;
@@ -159,12 +170,14 @@ void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const
                  static_cast<float>(r[0].v + beta * (r[1].v - r[0].v) + gamma * (r[2].v - r[0].v))};
       }
     } else {
-      for (size_t i = 0; i < uv.size() && i < face.corner_uv.size(); ++i) {
-        uv[i] = {static_cast<float>(face.corner_uv[i].u), static_cast<float>(face.corner_uv[i].v)};
+      for (size_t i = 0; i < uv.size() && i < face.uv_count; ++i) {
+        const Uv& c = form.corner_uv[face.first_uv + i];
+        uv[i] = {static_cast<float>(c.u), static_cast<float>(c.v)};
       }
     }
-    for (const auto& t : face.triangles) {
-      scene.renderer.push_triangle(rect, {screen[t[0]], screen[t[1]], screen[t[2]]}, {uv[t[0]], uv[t[1]], uv[t[2]]},
+    for (uint32_t t = 0; t < face.triangle_count; ++t) {
+      const std::array<uint32_t, 3>& c = form.triangles[face.first_triangle + t];
+      scene.renderer.push_triangle(rect, {screen[c[0]], screen[c[1]], screen[c[2]]}, {uv[c[0]], uv[c[1]], uv[c[2]]},
                                    {colour, colour, colour}, true);
     }
   }
@@ -211,6 +224,13 @@ void draw_model(const ObjectScene& scene, const world::WorldObject& object, cons
 // sprite hashing its key. Kept for one pass only, while the sprites and definitions stay as they
 // are (redrawn sprites are never dropped from their cache).
 struct ShotLook {
+  // The shooter's type and projectile number, and what they name: the projectile, the shooter's
+  // definition and the size before the picture's width counts.
+  bool sourced = false;
+  uint16_t owner_type = 0;
+  int32_t projectile_id = 0;
+  const data::ObjectDef* owner = nullptr;
+  int32_t base_size = 0;
   const data::ProjectileDef* projectile = nullptr;
   const data::ObjectDef* look = nullptr;
   const data::TextureRef* texture = nullptr;  // the resolved texture of the picture below
@@ -223,14 +243,28 @@ struct ShotLook {
 void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, ShotLook& last) {
   const ViewParams& view = scene.view;
   const data::Definitions& defs = view.definitions;
-  const data::ProjectileDef* pd = world::projectile_def(shot, defs);
-  if (!pd) return;
-  if (pd != last.projectile) {
-    const std::optional<uint16_t> type = defs.object_type(pd->object_id);
-    last = ShotLook{};
-    last.projectile = pd;
-    last.look = type ? defs.object(*type) : nullptr;
+  if (!last.sourced || last.owner_type != shot.owner_type || last.projectile_id != shot.projectile_id) {
+    const data::ProjectileDef* projectile = world::projectile_def(shot, defs);
+    if (projectile != last.projectile) {
+      ShotLook fresh;
+      fresh.projectile = projectile;
+      if (projectile) {
+        const std::optional<uint16_t> type = defs.object_type(projectile->object_id);
+        fresh.look = type ? defs.object(*type) : nullptr;
+      }
+      last = fresh;
+    }
+    last.sourced = true;
+    last.owner_type = shot.owner_type;
+    last.projectile_id = shot.projectile_id;
+    last.owner = defs.object(shot.owner_type);
+    if (projectile) {
+      last.base_size = projectile->size > 0 ? projectile->size
+                       : last.owner        ? last.owner->element.child_int("Size", 100)
+                                           : 100;
+    }
   }
+  if (!last.projectile) return;
   const data::ObjectDef* look = last.look;
   if (!look) return;
   // The region depends only on the resolved texture, and resolving it again gives itself.
@@ -242,8 +276,8 @@ void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, Shot
   }
   const std::optional<SheetRegion>& region = last.region;
   if (!region) return;
-  const data::ObjectDef* owner = defs.object(shot.owner_type);
-  int32_t size = pd->size > 0 ? pd->size : owner ? owner->element.child_int("Size", 100) : 100;
+  const data::ObjectDef* owner = last.owner;
+  int32_t size = last.base_size;
   float scale = 1, alpha = 1;
   bool looked = false;
   if (!shot.enemy && owner && owner->object_class == data::ObjectClass::Character) {
@@ -276,6 +310,15 @@ void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, Shot
   scene.renderer.push_sprite(sprite.rect, {0, 0, 1, 1},
                              render::QuadTransform{{c.x - (ax + bx) / 2, c.y - (ay + by) / 2}, {ax, ay, bx, by}},
                              render::ColourTransform{{1, 1, 1, alpha}, {0, 0, 0}}, render::SpriteFilter::None);
+}
+
+// The passes in depth order visit the objects and shots in no order of memory: the records a few
+// items ahead are fetched while the current one is drawn.
+constexpr size_t kLookAhead = 6;
+void prefetch_subject(const DrawItem& item) {
+  const char* record = item.kind == DrawKind::Shot ? reinterpret_cast<const char*>(item.shot)
+                                                   : reinterpret_cast<const char*>(item.object);
+  for (size_t line = 0; line < 256; line += 64) __builtin_prefetch(record + line);
 }
 
 }  // namespace
@@ -311,8 +354,10 @@ int32_t shot_size(int32_t size, uint32_t region_width, std::optional<float> look
   return scaled < 2 ? 1 : scaled;
 }
 
-std::span<const AnchoredObject> draw_object_passes(const ObjectScene& scene, std::span<const DrawItem> items,
+std::span<const AnchoredObject> draw_object_passes(const ObjectScene& given, std::span<const DrawItem> items,
                                                    std::optional<render::SpriteRect>& shadow) {
+  PassLookups lookups;
+  const ObjectScene scene{given.view, given.renderer, given.redraw, given.ground_tiles, &lookups};
   WorldViewScratch& scratch = scene.ground_tiles.scratch;
   std::vector<AnchoredObject>& anchors = scratch.anchors;
   std::vector<PendingShadow>& shadows = scratch.shadows;
@@ -344,7 +389,9 @@ std::span<const AnchoredObject> draw_object_passes(const ObjectScene& scene, std
     }
   }
   ShotLook last_shot;
-  for (const DrawItem& item : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + kLookAhead < items.size()) prefetch_subject(items[i + kLookAhead]);
+    const DrawItem& item = items[i];
     switch (item.kind) {
       case DrawKind::Sprite:
         if (!item.def->draw_under) draw_sprite(item);
@@ -363,26 +410,37 @@ std::span<const AnchoredObject> draw_object_passes(const ObjectScene& scene, std
 void draw_particles(const ViewCamera& camera, render::Renderer& renderer, std::span<const EffectParticle> particles) {
   const auto s = static_cast<float>(camera.tile_size / 50);
   const float s1 = std::max(s, 1.0f);
+  // The plain particles are squares of the white block, mostly of a few colours.
+  const std::array<float, 4> white = renderer.sprite_source(renderer.white, {0, 0, 1, 1});
+  const uint16_t white_page = renderer.white.page;
+  uint32_t last_colour = 0;
+  std::array<float, 4> rgb = render::colour_rgba(last_colour);
   for (const EffectParticle& p : particles) {
-    const ScreenPoint at = world_to_screen(camera, p.x, p.y, p.z);
-    const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
     if (!p.animation) {
+      if (p.kind == 3) continue;
+      const ScreenPoint at = world_to_screen(camera, p.x, p.y, p.z);
+      const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
       double size = p.size;
       if (p.kind == 1) size = p.life > 0 ? static_cast<double>(p.remaining) * p.size / p.life : 0;
-      if (p.kind == 3) continue;
       const float px = static_cast<float>(std::floor(size / 100 * 5)) * s;
       const float half = px / 2;
-      renderer.push_sprite(renderer.white, {0, 0, 1, 1},
+      renderer.push_sprite(white, white_page,
                            render::QuadTransform{{x - half - s1, y - half - s1},
                                                  {2 * (s1 + half), 0, 0, 2 * (s1 + half)}},
                            render::ColourTransform{{0, 0, 0, 0.6f * p.alpha}, {0, 0, 0}}, render::SpriteFilter::None);
       if (px > 0) {
-        renderer.push_sprite(renderer.white, {0, 0, 1, 1}, render::QuadTransform{{x - half, y - half}, {px, 0, 0, px}},
-                             render::ColourTransform{render::colour_rgba(p.colour, p.alpha), {0, 0, 0}},
+        if (p.colour != last_colour) {
+          last_colour = p.colour;
+          rgb = render::colour_rgba(last_colour);
+        }
+        renderer.push_sprite(white, white_page, render::QuadTransform{{x - half, y - half}, {px, 0, 0, px}},
+                             render::ColourTransform{{rgb[0], rgb[1], rgb[2], p.alpha}, {0, 0, 0}},
                              render::SpriteFilter::None);
       }
       continue;
     }
+    const ScreenPoint at = world_to_screen(camera, p.x, p.y, p.z);
+    const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
     const auto& frames = p.animation->frames;
     if (frames.empty()) continue;
     const int64_t elapsed = int64_t{p.life} - p.remaining;

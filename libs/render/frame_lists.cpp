@@ -56,22 +56,6 @@ void Renderer::push_sprites(std::span<const Instance> records, uint16_t group) {
   merge_or_open_batch(BatchKind::Sprites, first, static_cast<uint32_t>(records.size()), group);
 }
 
-void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>& points, const std::array<Point, 3>& uvs,
-                             const std::array<std::array<float, 4>, 3>& colours, bool repeat) {
-  std::array<float, 4> source;
-  page_units(rect.x, rect.y, rect.w, rect.h, page_size_f_, source.data());
-  const auto first = static_cast<uint32_t>(vertices.size());
-  for (size_t k = 0; k < 3; ++k) {
-    vertices.push_back(Vertex{{points[k].x, points[k].y},
-                              {uvs[k].x, uvs[k].y},
-                              source,
-                              colours[k],
-                              repeat ? 1.0f : 0.0f,
-                              uint32_t{rect.page} & 7u});
-  }
-  merge_or_open_batch(BatchKind::Triangles, first, 3, static_cast<uint16_t>(rect.page >> 3));
-}
-
 void Renderer::fill_rect(float x, float y, float width, float height, uint32_t colour, float alpha) {
   push_sprite(white, {0, 0, 1, 1}, QuadTransform{{x, y}, {width, 0, 0, height}},
               ColourTransform{colour_rgba(colour, alpha), {0, 0, 0}}, SpriteFilter::None);

@@ -67,9 +67,16 @@ struct Renderer {
                                           const ColourTransform& colour, SpriteFilter filter);
   // Records made by earlier push_sprite calls, all of page group `group`, appended as those calls
   // would append them again.
+  // The page-unit source that push_sprite works out for `sub` of `rect`, and push_sprite with it
+  // given: for runs of pushes of one source, which work it out once.
+  [[gnu::always_inline]] std::array<float, 4> sprite_source(SpriteRect rect, std::array<float, 4> sub) const;
+  [[gnu::always_inline]] void push_sprite(const std::array<float, 4>& source, uint16_t page,
+                                          const QuadTransform& transform, const ColourTransform& colour,
+                                          SpriteFilter filter);
   void push_sprites(std::span<const Instance> records, uint16_t group);
-  void push_triangle(SpriteRect rect, const std::array<Point, 3>& points, const std::array<Point, 3>& uvs,
-                     const std::array<std::array<float, 4>, 3>& colours, bool repeat);
+  [[gnu::always_inline]] void push_triangle(SpriteRect rect, const std::array<Point, 3>& points,
+                                            const std::array<Point, 3>& uvs,
+                                            const std::array<std::array<float, 4>, 3>& colours, bool repeat);
   void fill_rect(float x, float y, float width, float height, uint32_t colour, float alpha);
 
   // Atlas: none when the image is wider or taller than page_size - 1, or when no page has room
@@ -178,32 +185,66 @@ inline void page_units(float x, float y, float z, float w, float page, float* ou
 #endif
 }
 
-// The record is written once, field by field, straight into the buffer's memory. A push into a full
-// list writes the spare record, which the growth after it moves into place: growing first would keep
-// every value of the record alive across that call, on the stack, in every push.
-inline void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
-                                  const ColourTransform& colour, SpriteFilter filter) {
-  const uint32_t index = instances.size_;
-  const bool room = index < instances.capacity_;
-  Instance& out = *(room ? instances.records_ + index : &spare_instance_);
+inline std::array<float, 4> Renderer::sprite_source(SpriteRect rect, std::array<float, 4> sub) const {
   const float x = rect.x, y = rect.y, w = rect.w, h = rect.h;
-  out.axes = transform.axes;
-  out.origin = transform.origin;
+  std::array<float, 4> source;
 #if defined(__SSE__) || defined(_M_X64)
   // (x + w s0, y + h s1, x + w s2, y + h s3) / page in four lanes, rounded as the scalar sums.
   const __m128 corner = _mm_setr_ps(x, y, x, y), extent = _mm_setr_ps(w, h, w, h);
   const __m128 fractions = _mm_setr_ps(sub[0], sub[1], sub[2], sub[3]);
-  _mm_storeu_ps(out.uv.data(),
+  _mm_storeu_ps(source.data(),
                 _mm_div_ps(_mm_add_ps(corner, _mm_mul_ps(extent, fractions)), _mm_set1_ps(page_size_f_)));
 #else
-  page_units(x + w * sub[0], y + h * sub[1], x + w * sub[2], y + h * sub[3], page_size_f_, out.uv.data());
+  page_units(x + w * sub[0], y + h * sub[1], x + w * sub[2], y + h * sub[3], page_size_f_, source.data());
 #endif
+  return source;
+}
+
+inline void Renderer::push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
+                                  const ColourTransform& colour, SpriteFilter filter) {
+  push_sprite(sprite_source(rect, sub), rect.page, transform, colour, filter);
+}
+
+// The record is written once, field by field, straight into the buffer's memory. A push into a full
+// list writes the spare record, which the growth after it moves into place: growing first would keep
+// every value of the record alive across that call, on the stack, in every push.
+inline void Renderer::push_sprite(const std::array<float, 4>& source, uint16_t page, const QuadTransform& transform,
+                                  const ColourTransform& colour, SpriteFilter filter) {
+  const uint32_t index = instances.size_;
+  const bool room = index < instances.capacity_;
+  Instance& out = *(room ? instances.records_ + index : &spare_instance_);
+  out.axes = transform.axes;
+  out.origin = transform.origin;
+  out.uv = source;
   out.mul = colour.mul;
   out.add = {colour.add[0], colour.add[1], colour.add[2], static_cast<float>(filter)};
-  out.page = uint32_t{rect.page} & 7u;
+  out.page = uint32_t{page} & 7u;
   if (!room) [[unlikely]] take_spare_instance();
   instances.size_ = index + 1;
-  merge_or_open_batch(BatchKind::Sprites, index, 1, static_cast<uint16_t>(rect.page >> 3));
+  merge_or_open_batch(BatchKind::Sprites, index, 1, static_cast<uint16_t>(page >> 3));
+}
+
+// The three corners are written in place, after one growth of the list.
+inline void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>& points,
+                                    const std::array<Point, 3>& uvs,
+                                    const std::array<std::array<float, 4>, 3>& colours, bool repeat) {
+  std::array<float, 4> source;
+  page_units(rect.x, rect.y, rect.w, rect.h, page_size_f_, source.data());
+  const size_t first = vertices.size();
+  if (vertices.capacity() - first < 3) [[unlikely]] vertices.reserve(grown_capacity(first + 3));
+  vertices.resize(first + 3);
+  Vertex* out = vertices.data() + first;
+  const float wrap = repeat ? 1.0f : 0.0f;
+  const uint32_t slot = uint32_t{rect.page} & 7u;
+  for (size_t k = 0; k < 3; ++k) {
+    out[k].pos = {points[k].x, points[k].y};
+    out[k].uv = {uvs[k].x, uvs[k].y};
+    out[k].rect = source;
+    out[k].mul = colours[k];
+    out[k].wrap = wrap;
+    out[k].page = slot;
+  }
+  merge_or_open_batch(BatchKind::Triangles, static_cast<uint32_t>(first), 3, static_cast<uint16_t>(rect.page >> 3));
 }
 
 }  // namespace qlm::render
