@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "base/numbers.hpp"
@@ -126,7 +127,10 @@ void World::index_objects_by_square(int32_t now) {
     }
     const auto cell = static_cast<uint32_t>(square_of(object.x) / hit_cell_side_ +
                                             square_of(object.y) / hit_cell_side_ * hit_cells_wide_);
-    hit_unsorted_.push_back({cell, IndexedPosition{float(object.x), float(object.y)}, &object});
+    // Inside the map a coordinate is below kMaxMapSide, so its sixteenths fit; truncation floors it.
+    const IndexedPosition position{static_cast<uint16_t>(object.x * kIndexUnitsPerSquare),
+                                   static_cast<uint16_t>(object.y * kIndexUnitsPerSquare)};
+    hit_unsorted_.push_back({cell, position, &object});
     ++hit_offsets_[cell + 1];
   }
   for (size_t c = 1; c < hit_offsets_.size(); ++c) hit_offsets_[c] += hit_offsets_[c - 1];
@@ -143,7 +147,7 @@ void World::index_objects_by_square(int32_t now) {
 }
 
 // Visits every object within half a square of (x, y) on both axes, and maybe a few more: those
-// the float positions of the index cannot tell apart, and those outside the map.
+// the index's sixteenths of a square cannot tell apart, and those outside the map.
 template <class Visit>
 void World::for_each_object_near(double x, double y, Visit&& visit) const {
   // Positions are inside the map here, so x - 0.5 > -1: clamping at 0 keeps every cell in range.
@@ -152,14 +156,16 @@ void World::for_each_object_near(double x, double y, Visit&& visit) const {
   };
   const int32_t x0 = cell_of(x - 0.5, hit_cells_wide_), x1 = cell_of(x + 0.5, hit_cells_wide_);
   const int32_t y0 = cell_of(y - 0.5, hit_cells_high_), y1 = cell_of(y + 0.5, hit_cells_high_);
-  constexpr float kReach = 0.5f + 1e-3f;  // half a square, and room for the floats' rounding
-  const float fx = float(x), fy = float(y);
+  // Half a square is 8 sixteenths, and flooring both positions moves them apart by less than one
+  // more: a difference below 9 + a rounding of the exact test's doubles, so at most 9.
+  constexpr int32_t kReach = 9;
+  const auto qx = static_cast<int32_t>(x * kIndexUnitsPerSquare), qy = static_cast<int32_t>(y * kIndexUnitsPerSquare);
   for (int32_t cy = y0; cy <= y1; ++cy) {
     const size_t row = size_t(cy) * size_t(hit_cells_wide_);
     for (uint32_t i = hit_offsets_[row + size_t(x0)], end = hit_offsets_[row + size_t(x1) + 1]; i < end;
          ++i) {
       const IndexedPosition& entry = hit_positions_[i];
-      if (std::fabs(entry.x - fx) <= kReach && std::fabs(entry.y - fy) <= kReach) visit(*hit_objects_[i]);
+      if (std::abs(entry.x - qx) <= kReach && std::abs(entry.y - qy) <= kReach) visit(*hit_objects_[i]);
     }
   }
   for (const WorldObject* object : hit_outside_) visit(*object);
@@ -175,7 +181,9 @@ bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& sho
   const double x = position.first, y = position.second;
   const int32_t sx = square_of(x), sy = square_of(y);
   // A path that gives no number (NaN) has left the map as surely as one that runs off its edge.
-  if (!(x >= 0) || !(y >= 0) || x >= width || y >= height || !has_ground(sx, sy)) {
+  const bool on_map = x >= 0 && y >= 0 && x < width && y < height;
+  const uint64_t square = on_map ? square_flags(square_index(sx, sy)) : 0;
+  if (!(square & kGroundBit)) {
     if (p.enemy) events.push_back(SquareHitEvent{now, p.bullet_id, p.owner_id});
     return false;
   }
@@ -189,7 +197,7 @@ bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& sho
   };
 
   // The bit test first: most squares have no occupant, and the lookup is not inlined.
-  if (const WorldObject* occupant = occupied(sx, sy) ? object_at(sx, sy) : nullptr) {
+  if (const WorldObject* occupant = (square & kOccupiedBit) ? object_at(sx, sy) : nullptr) {
     const data::ObjectDef* wall = defs.object(occupant->type);
     if (wall && (!wall->enemy || p.enemy) &&
         (wall->enemy_occupy_square || (wall->occupy_square && !def->passes_cover))) {
