@@ -119,20 +119,41 @@ void World::index_objects_by_square(int32_t now) {
   hit_offsets_.assign(size_t(hit_cells_wide_) * size_t(hit_cells_high_) + 1, 0);
   hit_unsorted_.clear();
   hit_outside_.clear();
-  for (auto& [id, object] : objects) {
+  for (size_t i = 0; i < hit_near_count_; ++i) square_bits_[hit_near_words_[i]] &= ~kNearObjectBits;
+  // Every word marked is listed, even twice: whether a word is new is a coin toss, and a branch on
+  // it costs more than the repeat. An object marks at most three by three squares.
+  hit_near_words_.resize(std::max(hit_near_words_.size(), objects.size() * 9));
+  hit_near_count_ = 0;
+  const auto index_object = [&](WorldObject& object) {
     if (object.dead && base::wrap_sub(now, object.death_time) > kDeadMarkMs) object.dead = 0;
     if (!(object.x >= 0) || !(object.y >= 0) || object.x >= width || object.y >= height) {
       hit_outside_.push_back(&object);
-      continue;
+      return;
     }
-    const auto cell = static_cast<uint32_t>(square_of(object.x) / hit_cell_side_ +
-                                            square_of(object.y) / hit_cell_side_ * hit_cells_wide_);
+    // Inside the map the conversions need no saturation, and truncation floors.
+    const auto cell = static_cast<uint32_t>(static_cast<int32_t>(object.x) / hit_cell_side_ +
+                                            static_cast<int32_t>(object.y) / hit_cell_side_ * hit_cells_wide_);
     // Inside the map a coordinate is below kMaxMapSide, so its sixteenths fit; truncation floors it.
     const IndexedPosition position{static_cast<uint16_t>(object.x * kIndexUnitsPerSquare),
                                    static_cast<uint16_t>(object.y * kIndexUnitsPerSquare)};
     hit_unsorted_.push_back({cell, position, &object});
     ++hit_offsets_[cell + 1];
-  }
+    // kNearObjectBit on the squares that hold a point within half a square of the object on both
+    // axes, two by two nearly always; the margin covers the rounding of the hit test's doubles.
+    // Truncating a value in (-1, 0) gives 0, the edge square, as flooring and clamping would.
+    constexpr double kReach = 0.5 + 1e-6;
+    const auto x0 = static_cast<int32_t>(object.x - kReach), y0 = static_cast<int32_t>(object.y - kReach);
+    const int32_t x1 = std::min(static_cast<int32_t>(object.x + kReach), width - 1);
+    const int32_t y1 = std::min(static_cast<int32_t>(object.y + kReach), height - 1);
+    for (int32_t sy = y0; sy <= y1; ++sy) {
+      for (int32_t sx = x0; sx <= x1; ++sx) {
+        const size_t index = square_index(sx, sy);
+        square_bits_[index >> 4] |= kNearObjectBit << ((index & 15) * 4);
+        hit_near_words_[hit_near_count_++] = static_cast<uint32_t>(index >> 4);
+      }
+    }
+  };
+  for (auto& entry : objects) index_object(entry.second);
   for (size_t c = 1; c < hit_offsets_.size(); ++c) hit_offsets_[c] += hit_offsets_[c - 1];
   hit_positions_.resize(hit_unsorted_.size());
   hit_objects_.resize(hit_unsorted_.size());
@@ -211,7 +232,7 @@ bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& sho
   }
 
   std::optional<uint32_t> target_id;
-  if (!defs.objects.empty()) {
+  if (!defs.objects.empty() && ((square & kNearObjectBit) || !hit_outside_.empty())) {
     TargetChoice choice{player_id, x, y};
     for_each_object_near(x, y, [&](const WorldObject& object) {
       if (is_hit_candidate(object, p, x, y, def->multi_hit, defs)) choice.offer(object);
