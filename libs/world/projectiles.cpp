@@ -121,8 +121,8 @@ void World::index_objects_by_square(int32_t now) {
   hit_outside_.clear();
   for (size_t i = 0; i < hit_near_count_; ++i) square_bits_[hit_near_words_[i]] &= ~kNearObjectBits;
   // Every word marked is listed, even twice: whether a word is new is a coin toss, and a branch on
-  // it costs more than the repeat. An object marks at most three by three squares.
-  hit_near_words_.resize(std::max(hit_near_words_.size(), objects.size() * 9));
+  // it costs more than the repeat. An object marks at most three rows of one or two words.
+  hit_near_words_.resize(std::max(hit_near_words_.size(), objects.size() * 6));
   hit_near_count_ = 0;
   const auto index_object = [&](WorldObject& object) {
     if (object.dead && base::wrap_sub(now, object.death_time) > kDeadMarkMs) object.dead = 0;
@@ -145,11 +145,17 @@ void World::index_objects_by_square(int32_t now) {
     const auto x0 = static_cast<int32_t>(object.x - kReach), y0 = static_cast<int32_t>(object.y - kReach);
     const int32_t x1 = std::min(static_cast<int32_t>(object.x + kReach), width - 1);
     const int32_t y1 = std::min(static_cast<int32_t>(object.y + kReach), height - 1);
+    // A row's one to three squares lie in one word, or spill into the next.
+    static constexpr uint64_t kRuns[] = {0, kNearObjectBit, kNearObjectBit * 0x11, kNearObjectBit * 0x111};
+    const uint64_t run = kRuns[std::clamp(x1 - x0 + 1, 0, 3)];
     for (int32_t sy = y0; sy <= y1; ++sy) {
-      for (int32_t sx = x0; sx <= x1; ++sx) {
-        const size_t index = square_index(sx, sy);
-        square_bits_[index >> 4] |= kNearObjectBit << ((index & 15) * 4);
-        hit_near_words_[hit_near_count_++] = static_cast<uint32_t>(index >> 4);
+      const size_t first = square_index(x0, sy), word = first >> 4;
+      const unsigned shift = (first & 15) * 4;
+      square_bits_[word] |= run << shift;
+      hit_near_words_[hit_near_count_++] = static_cast<uint32_t>(word);
+      if (shift != 0 && (run >> (64 - shift)) != 0) {
+        square_bits_[word + 1] |= run >> (64 - shift);
+        hit_near_words_[hit_near_count_++] = static_cast<uint32_t>(word + 1);
       }
     }
   };
