@@ -119,11 +119,11 @@ void World::index_objects_by_square(int32_t now) {
   hit_offsets_.assign(size_t(hit_cells_wide_) * size_t(hit_cells_high_) + 1, 0);
   hit_unsorted_.clear();
   hit_outside_.clear();
-  for (size_t i = 0; i < hit_near_count_; ++i) square_bits_[hit_near_words_[i]] &= ~kNearObjectBits;
+  for (size_t i = 0; i < near_count_; ++i) near_bits_[near_words_[i]] = 0;
   // Every word marked is listed, even twice: whether a word is new is a coin toss, and a branch on
   // it costs more than the repeat. An object marks at most three rows of one or two words.
-  hit_near_words_.resize(std::max(hit_near_words_.size(), objects.size() * 6));
-  hit_near_count_ = 0;
+  near_words_.resize(std::max(near_words_.size(), objects.size() * 6));
+  near_count_ = 0;
   const auto index_object = [&](WorldObject& object) {
     if (object.dead && base::wrap_sub(now, object.death_time) > kDeadMarkMs) object.dead = 0;
     if (!(object.x >= 0) || !(object.y >= 0) || object.x >= width || object.y >= height) {
@@ -138,7 +138,7 @@ void World::index_objects_by_square(int32_t now) {
                                    static_cast<uint16_t>(object.y * kIndexUnitsPerSquare)};
     hit_unsorted_.push_back({cell, position, &object});
     ++hit_offsets_[cell + 1];
-    // kNearObjectBit on the squares that hold a point within half a square of the object on both
+    // The near bits of the squares that hold a point within half a square of the object on both
     // axes, two by two nearly always; the margin covers the rounding of the hit test's doubles.
     // Truncating a value in (-1, 0) gives 0, the edge square, as flooring and clamping would.
     constexpr double kReach = 0.5 + 1e-6;
@@ -146,16 +146,15 @@ void World::index_objects_by_square(int32_t now) {
     const int32_t x1 = std::min(static_cast<int32_t>(object.x + kReach), width - 1);
     const int32_t y1 = std::min(static_cast<int32_t>(object.y + kReach), height - 1);
     // A row's one to three squares lie in one word, or spill into the next.
-    static constexpr uint64_t kRuns[] = {0, kNearObjectBit, kNearObjectBit * 0x11, kNearObjectBit * 0x111};
-    const uint64_t run = kRuns[std::clamp(x1 - x0 + 1, 0, 3)];
+    const uint64_t run = (uint64_t{1} << std::clamp(x1 - x0 + 1, 0, 3)) - 1;
     for (int32_t sy = y0; sy <= y1; ++sy) {
-      const size_t first = square_index(x0, sy), word = first >> 4;
-      const unsigned shift = (first & 15) * 4;
-      square_bits_[word] |= run << shift;
-      hit_near_words_[hit_near_count_++] = static_cast<uint32_t>(word);
+      const size_t first = square_index(x0, sy), word = first >> 6;
+      const unsigned shift = first & 63;
+      near_bits_[word] |= run << shift;
+      near_words_[near_count_++] = static_cast<uint32_t>(word);
       if (shift != 0 && (run >> (64 - shift)) != 0) {
-        square_bits_[word + 1] |= run >> (64 - shift);
-        hit_near_words_[hit_near_count_++] = static_cast<uint32_t>(word + 1);
+        near_bits_[word + 1] |= run >> (64 - shift);
+        near_words_[near_count_++] = static_cast<uint32_t>(word + 1);
       }
     }
   };
@@ -209,7 +208,8 @@ bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& sho
   const int32_t sx = square_of(x), sy = square_of(y);
   // A path that gives no number (NaN) has left the map as surely as one that runs off its edge.
   const bool on_map = x >= 0 && y >= 0 && x < width && y < height;
-  const uint64_t square = on_map ? square_flags(square_index(sx, sy)) : 0;
+  const size_t index = on_map ? square_index(sx, sy) : 0;
+  const uint64_t square = on_map ? square_flags(index) : 0;
   if (!(square & kGroundBit)) {
     if (p.enemy) events.push_back(SquareHitEvent{now, p.bullet_id, p.owner_id});
     return false;
@@ -238,7 +238,8 @@ bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& sho
   }
 
   std::optional<uint32_t> target_id;
-  if (!defs.objects.empty() && ((square & kNearObjectBit) || !hit_outside_.empty())) {
+  const bool near_object = (near_bits_[index >> 6] >> (index & 63)) & 1;
+  if (!defs.objects.empty() && (near_object || !hit_outside_.empty())) {
     TargetChoice choice{player_id, x, y};
     for_each_object_near(x, y, [&](const WorldObject& object) {
       if (is_hit_candidate(object, p, x, y, def->multi_hit, defs)) choice.offer(object);

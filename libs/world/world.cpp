@@ -53,7 +53,8 @@ base::Result<World> World::create(int32_t width, int32_t height, std::string nam
   world.height = height;
   const size_t squares = width >= 1 && height >= 1 ? size_t(width) * size_t(height) : 0;
   world.ground_types.assign(squares, kUnknownGround);
-  world.square_bits_.assign(squares / 16 + 1, 0);
+  world.square_bits_.assign(squares / 32 + 1, 0);
+  world.near_bits_.assign(squares / 64 + 1, 0);
   world.known.assign(squares, 0);
   world.serial = next_world_serial.fetch_add(1);
   world.ground_random_state = static_cast<uint32_t>(seed);

@@ -199,23 +199,21 @@ class World {
   void set_occupant(SquareKey square, uint32_t id);
   void clear_occupant(SquareKey square, uint32_t id);
 
-  // Four bits per square, side by side so that one read answers every question a projectile asks
+  // Two bits per square, side by side so that one read answers both questions a projectile asks
   // of its square at every tick: kGroundBit while its ground type is not kUnknownGround,
   // kOccupiedBit while square_occupants has an entry for it (most squares have none, and the bit
-  // spares them the hash lookup), kNearObjectBit while an object of the hit index stands within
-  // reach of a point of it (most squares have none, and the bit spares them the index query). The
-  // bits stay in the first-level cache on maps where the ground types do not.
-  static constexpr uint64_t kGroundBit = 1, kOccupiedBit = 2, kNearObjectBit = 4;
-  static constexpr uint64_t kNearObjectBits = 0x4444444444444444;  // of every square of a word
+  // spares them the hash lookup). The bits stay in the first-level cache on maps where the ground
+  // types do not.
+  static constexpr uint64_t kGroundBit = 1, kOccupiedBit = 2;
   std::vector<uint64_t> square_bits_;
-  // The bits of a square that exists, in the lowest four bits.
-  uint64_t square_flags(size_t index) const { return square_bits_[index >> 4] >> ((index & 15) * 4); }
+  // The bits of a square that exists, in the lowest two bits.
+  uint64_t square_flags(size_t index) const { return square_bits_[index >> 5] >> ((index & 31) * 2); }
   void set_square_flag(size_t index, uint64_t flag, bool on) {
-    const uint64_t mask = flag << ((index & 15) * 4);
+    const uint64_t mask = flag << ((index & 31) * 2);
     if (on) {
-      square_bits_[index >> 4] |= mask;
+      square_bits_[index >> 5] |= mask;
     } else {
-      square_bits_[index >> 4] &= ~mask;
+      square_bits_[index >> 5] &= ~mask;
     }
   }
   bool occupied(int32_t x, int32_t y) const {
@@ -245,8 +243,13 @@ class World {
   std::vector<const WorldObject*> hit_objects_;  // beside hit_positions_, entry by entry
   std::vector<UnsortedEntry> hit_unsorted_;
   std::vector<const WorldObject*> hit_outside_;  // objects whose square lies outside the map
-  std::vector<uint32_t> hit_near_words_;  // the first hit_near_count_: words of square_bits_ with a
-  size_t hit_near_count_ = 0;             // kNearObjectBit set
+  // One bit per square, set while an object of the index stands within reach of a point of it:
+  // most squares have none, and the bit spares their projectiles the index query. Kept apart from
+  // square_bits_, so that both stay small enough for the first-level cache while the index build
+  // walks the objects.
+  std::vector<uint64_t> near_bits_;
+  std::vector<uint32_t> near_words_;  // the first near_count_: the words of near_bits_ set
+  size_t near_count_ = 0;
   template <class Visit>
   void for_each_object_near(double x, double y, Visit&& visit) const;
 };
