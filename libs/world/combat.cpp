@@ -77,7 +77,8 @@ std::pair<double, double> projectile_position(const LiveProjectile& p, const dat
     if ((p.bullet_id & 1) == 0) h = -h;
     double l = std::sin(4 * pi * t);
     if ((p.bullet_id & 2) != 0) l = -l;
-    return {p.start_x + def.magnitude * (h * cos_a - l * sin_a), p.start_y + def.magnitude * (h * sin_a + l * cos_a)};
+    return {p.start_x + def.magnitude * (h * cos_a - l * sin_a),
+            p.start_y + def.magnitude * (h * sin_a + l * cos_a)};
   }
   if (def.boomerang) {
     const double half = p.speed_multiplier * def.speed / 10000.0 * lifetime * 0.5;

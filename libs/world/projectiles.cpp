@@ -131,8 +131,9 @@ void World::index_objects_by_square(int32_t now) {
       return;
     }
     // Inside the map the conversions need no saturation, and truncation floors.
-    const auto cell = static_cast<uint32_t>(static_cast<int32_t>(object.x) / hit_cell_side_ +
-                                            static_cast<int32_t>(object.y) / hit_cell_side_ * hit_cells_wide_);
+    const auto cell =
+        static_cast<uint32_t>(static_cast<int32_t>(object.x) / hit_cell_side_ +
+                              static_cast<int32_t>(object.y) / hit_cell_side_ * hit_cells_wide_);
     // Inside the map a coordinate is below kMaxMapSide, so its sixteenths fit; truncation floors it.
     const IndexedPosition position{static_cast<uint16_t>(object.x * kIndexUnitsPerSquare),
                                    static_cast<uint16_t>(object.y * kIndexUnitsPerSquare)};
@@ -185,7 +186,8 @@ void World::for_each_object_near(double x, double y, Visit&& visit) const {
   // Half a square is 8 sixteenths, and flooring both positions moves them apart by less than one
   // more: a difference below 9 + a rounding of the exact test's doubles, so at most 9.
   constexpr int32_t kReach = 9;
-  const auto qx = static_cast<int32_t>(x * kIndexUnitsPerSquare), qy = static_cast<int32_t>(y * kIndexUnitsPerSquare);
+  const auto qx = static_cast<int32_t>(x * kIndexUnitsPerSquare),
+             qy = static_cast<int32_t>(y * kIndexUnitsPerSquare);
   for (int32_t cy = y0; cy <= y1; ++cy) {
     const size_t row = size_t(cy) * size_t(hit_cells_wide_);
     for (uint32_t i = hit_offsets_[row + size_t(x0)], end = hit_offsets_[row + size_t(x1) + 1]; i < end;
