@@ -1,6 +1,7 @@
 #include "world/combat.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -24,7 +25,9 @@ LiveProjectile LiveProjectile::make(int32_t owner_id, int32_t bullet_id, uint16_
                                     int32_t projectile_id, double angle, int32_t start_time, double start_x,
                                     double start_y, double speed_multiplier, int32_t damage, bool enemy) {
   LiveProjectile p;
-  p.angle = fold_angle(angle);
+  p.angle = p.direction_angle = fold_angle(angle);
+  p.direction_cos = std::cos(p.angle);
+  p.direction_sin = std::sin(p.angle);
   p.start_x = p.current_x = start_x;
   p.start_y = p.current_y = start_y;
   p.speed_multiplier = speed_multiplier;
@@ -64,21 +67,25 @@ std::pair<double, double> projectile_position(const LiveProjectile& p, const dat
     const double wave = a + std::sin(elapsed * 6 * pi / 1000 + phase) * pi / 64;
     return {p.start_x + dist * std::cos(wave), p.start_y + dist * std::sin(wave)};
   }
+  // Bit for bit: -0 and 0 compare equal but their sines differ in sign.
+  const bool known_direction = std::bit_cast<uint64_t>(p.direction_angle) == std::bit_cast<uint64_t>(a);
+  const double cos_a = known_direction ? p.direction_cos : std::cos(a);
+  const double sin_a = known_direction ? p.direction_sin : std::sin(a);
   if (def.parametric) {
     const double t = elapsed / lifetime;
     double h = std::sin(2 * pi * t);
     if ((p.bullet_id & 1) == 0) h = -h;
     double l = std::sin(4 * pi * t);
     if ((p.bullet_id & 2) != 0) l = -l;
-    return {p.start_x + def.magnitude * (h * std::cos(a) - l * std::sin(a)),
-            p.start_y + def.magnitude * (h * std::sin(a) + l * std::cos(a))};
+    return {p.start_x + def.magnitude * (h * cos_a - l * sin_a),
+            p.start_y + def.magnitude * (h * sin_a + l * cos_a)};
   }
   if (def.boomerang) {
     const double half = p.speed_multiplier * def.speed / 10000.0 * lifetime * 0.5;
     if (dist > half) dist = half - (dist - half);
   }
-  double x = p.start_x + dist * std::cos(a);
-  double y = p.start_y + dist * std::sin(a);
+  double x = p.start_x + dist * cos_a;
+  double y = p.start_y + dist * sin_a;
   if (def.amplitude != 0) {
     const double side = def.amplitude * std::sin(phase + elapsed / lifetime * def.frequency * 2 * pi);
     x += side * std::cos(a + pi / 2);

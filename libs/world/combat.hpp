@@ -11,20 +11,26 @@
 
 namespace qlm::world {
 
+// The fields every tick reads and writes of a shot come first; the rest is read when the shot
+// strikes or leaves.
 struct LiveProjectile {
-  std::set<uint32_t> hit_set;  // objects a multi-hit projectile has already struck
-  double angle = 0;            // radians, in [-pi, pi]
+  double angle = 0;  // radians, in [-pi, pi]
+  // cos and sin of `direction_angle`, which make() sets to `angle`: a straight path needs them at
+  // every tick, and they cost more than the rest of its step. A changed `angle` no longer matches
+  // and its own are computed.
+  double direction_angle = 0, direction_cos = 1, direction_sin = 0;
   double start_x = 0, start_y = 0;
   double speed_multiplier = 1;
   double current_x = 0, current_y = 0;  // last position inside the known map
-  double z = 0.5;
-  int32_t owner_id = 0;
+  int32_t start_time = 0;
   int32_t bullet_id = 0;
   int32_t projectile_id = 0;
-  int32_t start_time = 0;
-  int32_t damage = 0;
   uint16_t owner_type = 0;
   uint8_t enemy = 0;  // 1: an enemy's shot, which hits players
+  int32_t owner_id = 0;
+  int32_t damage = 0;
+  double z = 0.5;
+  std::set<uint32_t> hit_set;  // objects a multi-hit projectile has already struck
 
   static LiveProjectile make(int32_t owner_id, int32_t bullet_id, uint16_t owner_type, int32_t projectile_id,
                              double angle, int32_t start_time, double start_x, double start_y,

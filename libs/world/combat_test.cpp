@@ -122,6 +122,14 @@ TEST(ProjectilePosition, StraightBoomerangAndSideways) {
   EXPECT_NEAR(y, 8, 1e-12);
 }
 
+TEST(ProjectilePosition, FollowsAnAngleChangedAfterTheShot) {
+  LiveProjectile p = LiveProjectile::make(1, 2, 0, 0, 0.0, 0, 10, 10, 1.0, 0, false);
+  p.angle = pi / 2;
+  const auto [x, y] = projectile_position(p, path(1000, 100), 500);
+  EXPECT_NEAR(x, 10, 1e-12);
+  EXPECT_DOUBLE_EQ(y, 15);
+}
+
 TEST(ProjectilePosition, WavyPairsWaveInOppositePhase) {
   data::ProjectileDef def = path(1000, 100);
   def.wavy = true;

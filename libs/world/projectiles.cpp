@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "base/numbers.hpp"
@@ -118,17 +119,47 @@ void World::index_objects_by_square(int32_t now) {
   hit_offsets_.assign(size_t(hit_cells_wide_) * size_t(hit_cells_high_) + 1, 0);
   hit_unsorted_.clear();
   hit_outside_.clear();
-  for (auto& [id, object] : objects) {
+  for (size_t i = 0; i < near_count_; ++i) near_bits_[near_words_[i]] = 0;
+  // Every word marked is listed, even twice: whether a word is new is a coin toss, and a branch on
+  // it costs more than the repeat. An object marks at most three rows of one or two words.
+  near_words_.resize(std::max(near_words_.size(), objects.size() * 6));
+  near_count_ = 0;
+  const auto index_object = [&](WorldObject& object) {
     if (object.dead && base::wrap_sub(now, object.death_time) > kDeadMarkMs) object.dead = 0;
     if (!(object.x >= 0) || !(object.y >= 0) || object.x >= width || object.y >= height) {
       hit_outside_.push_back(&object);
-      continue;
+      return;
     }
-    const auto cell = static_cast<uint32_t>(square_of(object.x) / hit_cell_side_ +
-                                            square_of(object.y) / hit_cell_side_ * hit_cells_wide_);
-    hit_unsorted_.push_back({cell, IndexedPosition{float(object.x), float(object.y)}, &object});
+    // Inside the map the conversions need no saturation, and truncation floors.
+    const auto cell =
+        static_cast<uint32_t>(static_cast<int32_t>(object.x) / hit_cell_side_ +
+                              static_cast<int32_t>(object.y) / hit_cell_side_ * hit_cells_wide_);
+    // Inside the map a coordinate is below kMaxMapSide, so its sixteenths fit; truncation floors it.
+    const IndexedPosition position{static_cast<uint16_t>(object.x * kIndexUnitsPerSquare),
+                                   static_cast<uint16_t>(object.y * kIndexUnitsPerSquare)};
+    hit_unsorted_.push_back({cell, position, &object});
     ++hit_offsets_[cell + 1];
-  }
+    // The near bits of the squares that hold a point within half a square of the object on both
+    // axes, two by two nearly always; the margin covers the rounding of the hit test's doubles.
+    // Truncating a value in (-1, 0) gives 0, the edge square, as flooring and clamping would.
+    constexpr double kReach = 0.5 + 1e-6;
+    const auto x0 = static_cast<int32_t>(object.x - kReach), y0 = static_cast<int32_t>(object.y - kReach);
+    const int32_t x1 = std::min(static_cast<int32_t>(object.x + kReach), width - 1);
+    const int32_t y1 = std::min(static_cast<int32_t>(object.y + kReach), height - 1);
+    // A row's one to three squares lie in one word, or spill into the next.
+    const uint64_t run = (uint64_t{1} << std::clamp(x1 - x0 + 1, 0, 3)) - 1;
+    for (int32_t sy = y0; sy <= y1; ++sy) {
+      const size_t first = square_index(x0, sy), word = first >> 6;
+      const unsigned shift = first & 63;
+      near_bits_[word] |= run << shift;
+      near_words_[near_count_++] = static_cast<uint32_t>(word);
+      if (shift != 0 && (run >> (64 - shift)) != 0) {
+        near_bits_[word + 1] |= run >> (64 - shift);
+        near_words_[near_count_++] = static_cast<uint32_t>(word + 1);
+      }
+    }
+  };
+  for (auto& entry : objects) index_object(entry.second);
   for (size_t c = 1; c < hit_offsets_.size(); ++c) hit_offsets_[c] += hit_offsets_[c - 1];
   hit_positions_.resize(hit_unsorted_.size());
   hit_objects_.resize(hit_unsorted_.size());
@@ -143,7 +174,7 @@ void World::index_objects_by_square(int32_t now) {
 }
 
 // Visits every object within half a square of (x, y) on both axes, and maybe a few more: those
-// the float positions of the index cannot tell apart, and those outside the map.
+// the index's sixteenths of a square cannot tell apart, and those outside the map.
 template <class Visit>
 void World::for_each_object_near(double x, double y, Visit&& visit) const {
   // Positions are inside the map here, so x - 0.5 > -1: clamping at 0 keeps every cell in range.
@@ -152,14 +183,17 @@ void World::for_each_object_near(double x, double y, Visit&& visit) const {
   };
   const int32_t x0 = cell_of(x - 0.5, hit_cells_wide_), x1 = cell_of(x + 0.5, hit_cells_wide_);
   const int32_t y0 = cell_of(y - 0.5, hit_cells_high_), y1 = cell_of(y + 0.5, hit_cells_high_);
-  constexpr float kReach = 0.5f + 1e-3f;  // half a square, and room for the floats' rounding
-  const float fx = float(x), fy = float(y);
+  // Half a square is 8 sixteenths, and flooring both positions moves them apart by less than one
+  // more: a difference below 9 + a rounding of the exact test's doubles, so at most 9.
+  constexpr int32_t kReach = 9;
+  const auto qx = static_cast<int32_t>(x * kIndexUnitsPerSquare),
+             qy = static_cast<int32_t>(y * kIndexUnitsPerSquare);
   for (int32_t cy = y0; cy <= y1; ++cy) {
     const size_t row = size_t(cy) * size_t(hit_cells_wide_);
     for (uint32_t i = hit_offsets_[row + size_t(x0)], end = hit_offsets_[row + size_t(x1) + 1]; i < end;
          ++i) {
       const IndexedPosition& entry = hit_positions_[i];
-      if (std::fabs(entry.x - fx) <= kReach && std::fabs(entry.y - fy) <= kReach) visit(*hit_objects_[i]);
+      if (std::abs(entry.x - qx) <= kReach && std::abs(entry.y - qy) <= kReach) visit(*hit_objects_[i]);
     }
   }
   for (const WorldObject* object : hit_outside_) visit(*object);
@@ -175,7 +209,10 @@ bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& sho
   const double x = position.first, y = position.second;
   const int32_t sx = square_of(x), sy = square_of(y);
   // A path that gives no number (NaN) has left the map as surely as one that runs off its edge.
-  if (!(x >= 0) || !(y >= 0) || x >= width || y >= height || !has_ground(sx, sy)) {
+  const bool on_map = x >= 0 && y >= 0 && x < width && y < height;
+  const size_t index = on_map ? square_index(sx, sy) : 0;
+  const uint64_t square = on_map ? square_flags(index) : 0;
+  if (!(square & kGroundBit)) {
     if (p.enemy) events.push_back(SquareHitEvent{now, p.bullet_id, p.owner_id});
     return false;
   }
@@ -189,7 +226,7 @@ bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& sho
   };
 
   // The bit test first: most squares have no occupant, and the lookup is not inlined.
-  if (const WorldObject* occupant = occupied(sx, sy) ? object_at(sx, sy) : nullptr) {
+  if (const WorldObject* occupant = (square & kOccupiedBit) ? object_at(sx, sy) : nullptr) {
     const data::ObjectDef* wall = defs.object(occupant->type);
     if (wall && (!wall->enemy || p.enemy) &&
         (wall->enemy_occupy_square || (wall->occupy_square && !def->passes_cover))) {
@@ -203,7 +240,8 @@ bool World::advance_projectile(LiveProjectile& p, const data::ProjectileDef& sho
   }
 
   std::optional<uint32_t> target_id;
-  if (!defs.objects.empty()) {
+  const bool near_object = (near_bits_[index >> 6] >> (index & 63)) & 1;
+  if (!defs.objects.empty() && (near_object || !hit_outside_.empty())) {
     TargetChoice choice{player_id, x, y};
     for_each_object_near(x, y, [&](const WorldObject& object) {
       if (is_hit_candidate(object, p, x, y, def->multi_hit, defs)) choice.offer(object);

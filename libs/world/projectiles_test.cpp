@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "world/random.hpp"
 #include "world/test_world.hpp"
@@ -188,6 +189,40 @@ TEST_F(ProjectileTest, MultiHitStrikesEachObjectOnce) {
   ASSERT_EQ(world.projectiles.size(), 1u);
   EXPECT_EQ(world.projectiles[0].hit_set, (std::set<uint32_t>{kMe, 8}));
   EXPECT_EQ(world.impacts.size(), 2u);
+}
+
+// The tick finds targets through its index of the objects by square; the full scan over every
+// object must agree with it, shot by shot, at exactly half a square and just beyond, on both axes,
+// at the map's edges, just outside them and wherever the index's cells and squares divide.
+TEST_F(ProjectileTest, TickStrikesWhatTheFullScanFinds) {
+  std::mt19937 random(7);
+  std::vector<float> xs = {0, 0.4999f, 0.5f, 10.5f, 19.96875f, -0.25f, 20.25f},
+                     ys = {0, 19.96875f, 0.5f, 4.5f, 0.4999f, 5, 7};
+  for (int i = 0; i < 60; ++i) {
+    xs.push_back(float(random() % (20 * 32)) / 32);
+    ys.push_back(float(random() % (20 * 32)) / 32);
+  }
+  for (size_t i = 0; i < xs.size(); ++i) add(uint32_t(100 + i), kWizard, xs[i], ys[i]);
+  constexpr double kOffsets[] = {-0.5 - 1.0 / 32, -0.5, -0.25, 0, 0.5, 0.5 + 1.0 / 32, 0.5 + 1e-9};
+  std::vector<int32_t> expected;
+  int32_t bullet = 0;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    for (double dx : kOffsets) {
+      for (double dy : kOffsets) {
+        const double x = xs[i] + dx, y = ys[i] + dy;
+        if (x < 0 || y < 0 || x >= 20 || y >= 20) continue;
+        shoot(50, kLancer, x, y, true, ++bullet, 1, 5);  // lifetime 0, speed 0: it strikes where it starts
+        if (auto target = world.find_hit_target(world.projectiles.back(), x, y, false, projectile_defs()))
+          expected.push_back(int32_t(*target));
+      }
+    }
+  }
+  world.tick(0, projectile_defs());
+  std::vector<int32_t> struck;
+  for (const ProjectileImpact& impact : world.impacts) struck.push_back(impact.target_id);
+  EXPECT_EQ(struck, expected);
+  EXPECT_GT(expected.size(), 500u);
+  EXPECT_LT(expected.size(), size_t(bullet) - 500) << "the shots half a square and more away miss";
 }
 
 TEST_F(ProjectileTest, NanPathsLeaveTheMap) {

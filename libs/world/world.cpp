@@ -53,8 +53,8 @@ base::Result<World> World::create(int32_t width, int32_t height, std::string nam
   world.height = height;
   const size_t squares = width >= 1 && height >= 1 ? size_t(width) * size_t(height) : 0;
   world.ground_types.assign(squares, kUnknownGround);
-  world.occupied_bits_.assign(squares / 64 + 1, 0);
-  world.ground_bits_.assign(squares / 64 + 1, 0);
+  world.square_bits_.assign(squares / 32 + 1, 0);
+  world.near_bits_.assign(squares / 64 + 1, 0);
   world.known.assign(squares, 0);
   world.serial = next_world_serial.fetch_add(1);
   world.ground_random_state = static_cast<uint32_t>(seed);
@@ -74,7 +74,7 @@ void World::set_tile(int32_t x, int32_t y, int32_t type) {
   const auto ground = static_cast<uint16_t>(type);
   if (!known[index] || ground_types[index] != ground) changed_squares.push_back(static_cast<int32_t>(index));
   ground_types[index] = ground;
-  set_bit(ground_bits_, index, ground != kUnknownGround);
+  set_square_flag(index, kGroundBit, ground != kUnknownGround);
   known[index] = 1;
 }
 
@@ -157,14 +157,14 @@ void World::remove_object(uint32_t id) {
 // Occupants stand inside the map: move_object places nothing elsewhere.
 void World::set_occupant(SquareKey square, uint32_t id) {
   square_occupants[square] = id;
-  set_bit(occupied_bits_, square_index(square.x, square.y), true);
+  set_square_flag(square_index(square.x, square.y), kOccupiedBit, true);
 }
 
 void World::clear_occupant(SquareKey square, uint32_t id) {
   auto it = square_occupants.find(square);
   if (it == square_occupants.end() || it->second != id) return;
   square_occupants.erase(it);
-  set_bit(occupied_bits_, square_index(square.x, square.y), false);
+  set_square_flag(square_index(square.x, square.y), kOccupiedBit, false);
 }
 
 WorldObject* World::find(uint32_t id) {

@@ -63,15 +63,15 @@ struct ObjectAnimation {
   size_t shown_frame = 0;
 };
 
-// The fields every tick reads of every object (position, id, type, the dead mark) come first, so
-// that they share the cache line the objects map's node starts in.
+// The fields every tick reads of every object (position, id, type, the dead mark) come first and
+// end within 64 bytes of the start of the objects map's node (its links take 32, the key 8), so
+// the tick's walk over the objects reads one cache line of a node where it can.
 struct WorldObject {
   double x = 0, y = 0;
   uint32_t id = 0;
   uint16_t type = 0;
   uint8_t dead = 0;  // set when one of the player's projectiles killed it
   uint8_t moving = 0;
-  int32_t death_time = 0;
   std::map<uint8_t, StatValue> stats;
   double target_x = 0, target_y = 0;
   double start_x = 0, start_y = 0;
@@ -81,6 +81,7 @@ struct WorldObject {
   double facing = 0;
   double attack_angle = 0;
   int32_t status_time = 0;
+  int32_t death_time = 0;  // read only while dead
   int32_t moving_until = kLongAgo;
   int32_t attack_time = kLongAgo;
   ObjectAnimation animation;
@@ -198,32 +199,36 @@ class World {
   void set_occupant(SquareKey square, uint32_t id);
   void clear_occupant(SquareKey square, uint32_t id);
 
-  // One bit per square: set while square_occupants has an entry for it. Most squares have none,
-  // and the bit spares the hash lookup for them in the per-projectile and per-step tests.
-  std::vector<uint64_t> occupied_bits_;
-  // One bit per square: set while its ground type is not kUnknownGround. Every projectile asks
-  // this of its square at every tick, and the bits stay in the first-level cache on maps where the
-  // ground types do not.
-  std::vector<uint64_t> ground_bits_;
-  static bool bit_of(const std::vector<uint64_t>& bits, size_t index) { return (bits[index >> 6] >> (index & 63)) & 1; }
-  static void set_bit(std::vector<uint64_t>& bits, size_t index, bool on) {
+  // Two bits per square, side by side so that one read answers both questions a projectile asks
+  // of its square at every tick: kGroundBit while its ground type is not kUnknownGround,
+  // kOccupiedBit while square_occupants has an entry for it (most squares have none, and the bit
+  // spares them the hash lookup). The bits stay in the first-level cache on maps where the ground
+  // types do not.
+  static constexpr uint64_t kGroundBit = 1, kOccupiedBit = 2;
+  std::vector<uint64_t> square_bits_;
+  // The bits of a square that exists, in the lowest two bits.
+  uint64_t square_flags(size_t index) const { return square_bits_[index >> 5] >> ((index & 31) * 2); }
+  void set_square_flag(size_t index, uint64_t flag, bool on) {
+    const uint64_t mask = flag << ((index & 31) * 2);
     if (on) {
-      bits[index >> 6] |= uint64_t{1} << (index & 63);
+      square_bits_[index >> 5] |= mask;
     } else {
-      bits[index >> 6] &= ~(uint64_t{1} << (index & 63));
+      square_bits_[index >> 5] &= ~mask;
     }
   }
-  bool occupied(int32_t x, int32_t y) const { return square_exists(x, y) && bit_of(occupied_bits_, square_index(x, y)); }
-  // ground_at(x, y) != kUnknownGround
-  bool has_ground(int32_t x, int32_t y) const { return square_exists(x, y) && bit_of(ground_bits_, square_index(x, y)); }
+  bool occupied(int32_t x, int32_t y) const {
+    return square_exists(x, y) && (square_flags(square_index(x, y)) & kOccupiedBit);
+  }
 
   // The objects by where they stand, rebuilt at every tick for the hit tests: a grid of square
   // cells, about as many as there are objects, whose entries lie together (cell c holds entries
   // hit_offsets_[c] up to hit_offsets_[c + 1]). A query scans only the entries' positions, kept
-  // apart from the objects they stand for so that the scanned array stays small, and passes far
-  // objects over without touching them.
+  // apart from the objects they stand for and in sixteenths of a square so that the scanned array
+  // stays small enough for the first-level cache, and passes far objects over without touching
+  // them.
+  static constexpr double kIndexUnitsPerSquare = 16;  // kMaxMapSide * 16 fits 16 bits
   struct IndexedPosition {
-    float x, y;
+    uint16_t x, y;
   };
   struct UnsortedEntry {
     uint32_t cell;
@@ -238,6 +243,13 @@ class World {
   std::vector<const WorldObject*> hit_objects_;  // beside hit_positions_, entry by entry
   std::vector<UnsortedEntry> hit_unsorted_;
   std::vector<const WorldObject*> hit_outside_;  // objects whose square lies outside the map
+  // One bit per square, set while an object of the index stands within reach of a point of it:
+  // most squares have none, and the bit spares their projectiles the index query. Kept apart from
+  // square_bits_, so that both stay small enough for the first-level cache while the index build
+  // walks the objects.
+  std::vector<uint64_t> near_bits_;
+  std::vector<uint32_t> near_words_;  // the first near_count_: the words of near_bits_ set
+  size_t near_count_ = 0;
   template <class Visit>
   void for_each_object_near(double x, double y, Visit&& visit) const;
 };
