@@ -140,11 +140,13 @@ void MapLife::enemy_hit(const proto::client::EnemyHit& hit, std::vector<proto::S
   if (enemy.hp > 0 && !hit.kill) return;
   server::Update died;
   died.removed.push_back(enemy.id);
-  // The bag lies at the enemy's home, within reach of whoever stands there to fight it.
+  // The bag lies half a square north of the enemy's home: within reach of whoever stands there to
+  // fight it, and behind them in the unturned view rather than over their feet.
   const int32_t bag = next_drop_id_++;
-  died.new_objects.push_back(loot_bag(bag, enemy.home.x, enemy.home.y, kSlimeDrop));
+  const float bag_x = enemy.home.x, bag_y = enemy.home.y - 0.5f;
+  died.new_objects.push_back(loot_bag(bag, bag_x, bag_y, kSlimeDrop));
   DroppedBag& dropped = bags_[bag];
-  dropped.x = enemy.home.x, dropped.y = enemy.home.y;
+  dropped.x = bag_x, dropped.y = bag_y;
   std::copy(std::begin(kSlimeDrop), std::end(kSlimeDrop), dropped.items.begin());
   out.push_back(died);
   // A death in his field wakes the warlord.
