@@ -68,9 +68,9 @@ Glyph build_glyph(const Font& font, uint32_t id, uint32_t px, render::Renderer& 
   return glyph;
 }
 
-// The cached glyph of the key, made on a miss; a reference into the cache's maps, whose entries
-// never move.
-const Glyph& cached_glyph(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, GlyphKey key) {
+}  // namespace
+
+const Glyph& glyph_sprite(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, GlyphKey key) {
   key.font = key.font == 0 ? 0 : 1;
   if (const auto it = cache.glyphs.find(key); it != cache.glyphs.end()) return it->second;
   const Font& font = fonts[key.font];
@@ -82,6 +82,8 @@ const Glyph& cached_glyph(GlyphCache& cache, const FontPair& fonts, render::Rend
   }
   return cache.glyphs.emplace(key, build_glyph(font, id, key.px, renderer)).first->second;
 }
+
+namespace {
 
 // Sizes animated through many values would each add a page; past this many the rest go through
 // the maps alone.
@@ -115,14 +117,14 @@ void for_each_glyph(GlyphCache& cache, const FontPair& fonts, render::Renderer& 
     if (page && byte < 128) {
       ++i;
       if (!page->filled[byte]) {
-        page->glyphs[byte] = cached_glyph(cache, fonts, renderer, GlyphKey{byte, px, font});
+        page->glyphs[byte] = glyph_sprite(cache, fonts, renderer, GlyphKey{byte, px, font});
         page->filled.set(byte);
       }
       visit(page->glyphs[byte]);
       continue;
     }
     const char32_t ch = base::next_code_point(text, i);
-    visit(cached_glyph(cache, fonts, renderer, GlyphKey{static_cast<uint32_t>(ch), px, font}));
+    visit(glyph_sprite(cache, fonts, renderer, GlyphKey{static_cast<uint32_t>(ch), px, font}));
   }
 }
 
@@ -154,10 +156,6 @@ uint32_t pixel_size(float size) { return base::sat_u32(std::round(static_cast<do
 
 float text_baseline(const Font& font, float y, uint32_t px) {
   return static_cast<float>(std::round(static_cast<double>(y) + font.ascent() * font_scale(font, px)));
-}
-
-Glyph glyph_sprite(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, GlyphKey key) {
-  return cached_glyph(cache, fonts, renderer, key);
 }
 
 std::vector<GlyphPlacement> layout_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,

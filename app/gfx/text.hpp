@@ -161,7 +161,9 @@ uint32_t pixel_size(float size);
 // The baseline of a line whose top is y: round(y + ascent × scale).
 float text_baseline(const Font& font, float y, uint32_t px);
 
-Glyph glyph_sprite(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, GlyphKey key);
+// The cached glyph of the key, made on a miss: a reference into the cache's maps, whose entries
+// never move.
+const Glyph& glyph_sprite(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, GlyphKey key);
 
 // One placement per visible glyph, in text order.
 std::vector<GlyphPlacement> layout_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,

@@ -37,17 +37,24 @@ struct Turn {
   float cos, sin;
 };
 
+// The turns of the angles angle(0) to angle(N - 1).
+template <size_t N, class Angle>
+std::array<Turn, N> turns_of(Angle angle) {
+  std::array<Turn, N> out;
+  for (size_t k = 0; k < N; ++k) {
+    const float a = angle(static_cast<int>(k));
+    out[k] = {std::cos(a), std::sin(a)};
+  }
+  return out;
+}
+
 // The six steps of each rounded corner, starting at the left, top, right and bottom corners' start.
 const std::array<std::array<Turn, 6>, 4>& corner_turns() {
   static const auto turns = [] {
     const std::array<float, 4> starts{kPi, -kPi / 2, 0, kPi / 2};
     std::array<std::array<Turn, 6>, 4> out;
-    for (size_t c = 0; c < 4; ++c) {
-      for (int k = 0; k <= 5; ++k) {
-        const float a = static_cast<float>(k) * (kPi / 2) / 5 + starts[c];
-        out[c][static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
-      }
-    }
+    for (size_t c = 0; c < 4; ++c)
+      out[c] = turns_of<6>([&](int k) { return static_cast<float>(k) * (kPi / 2) / 5 + starts[c]; });
     return out;
   }();
   return turns;
@@ -55,27 +62,13 @@ const std::array<std::array<Turn, 6>, 4>& corner_turns() {
 
 // The ten points of a star, from the top clockwise.
 const std::array<Turn, 10>& star_turns() {
-  static const auto turns = [] {
-    std::array<Turn, 10> out;
-    for (int k = 0; k < 10; ++k) {
-      const float a = static_cast<float>(k) * kPi / 5 - kPi / 2;
-      out[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
-    }
-    return out;
-  }();
+  static const auto turns = turns_of<10>([](int k) { return static_cast<float>(k) * kPi / 5 - kPi / 2; });
   return turns;
 }
 
 // The sixteen points of a star badge's disc.
 const std::array<Turn, 16>& disc_turns() {
-  static const auto turns = [] {
-    std::array<Turn, 16> out;
-    for (int i = 0; i < 16; ++i) {
-      const float a = static_cast<float>(i) * 0.0625f * 2 * kPi;
-      out[static_cast<size_t>(i)] = {std::cos(a), std::sin(a)};
-    }
-    return out;
-  }();
+  static const auto turns = turns_of<16>([](int i) { return static_cast<float>(i) * 0.0625f * 2 * kPi; });
   return turns;
 }
 

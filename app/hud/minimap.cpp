@@ -163,29 +163,11 @@ TypeFacts type_facts(const data::ObjectDef* def, uint16_t type, MinimapColourCac
 }
 
 // The facts of the types met in one pass over the objects, each worked out once.
-class TypeFactsLookup {
- public:
-  TypeFactsLookup(MinimapColourCache& cache, const Sprites& sprites, const data::Definitions& definitions)
-      : cache_(cache), sprites_(sprites), definitions_(definitions) {}
-
-  const TypeFacts& operator()(uint16_t type) {
-    Entry& entry = entries_[type_slot(type)];
-    if (!entry.filled || entry.type != type)
-      entry = {type_facts(definitions_.object(type), type, cache_, sprites_, definitions_), type, true};
-    return entry.facts;
-  }
-
- private:
-  struct Entry {
-    TypeFacts facts;
-    uint16_t type = 0;
-    bool filled = false;
-  };
-  std::array<Entry, 64> entries_{};
-  MinimapColourCache& cache_;
-  const Sprites& sprites_;
-  const data::Definitions& definitions_;
-};
+auto type_facts_lookup(MinimapColourCache& cache, const Sprites& sprites, const data::Definitions& definitions) {
+  return TypeMemo([&cache, &sprites, &definitions](uint16_t type) {
+    return type_facts(definitions.object(type), type, cache, sprites, definitions);
+  });
+}
 
 std::vector<MinimapRun> runs_of(const SampleGrid& grid, const MinimapView& view, const world::World& world,
                                 MinimapColourCache& cache, const Sprites& sprites,
@@ -240,7 +222,7 @@ std::vector<MinimapRun> minimap_tile_runs(const MinimapView& view, const world::
                                           MinimapColourCache& cache, const Sprites& sprites,
                                           const data::Definitions& definitions) {
   SampleGrid grid(view);
-  TypeFactsLookup facts_of(cache, sprites, definitions);
+  auto facts_of = type_facts_lookup(cache, sprites, definitions);
   std::vector<MinimapGridFill> fills;
   for (const auto& [id, object] : world.objects)
     if (const std::optional<uint32_t> fill = facts_of(object.type).fill)
@@ -274,7 +256,7 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
   MinimapTileMemo& memo = cache.tiles;
   std::vector<MinimapGridFill>& fills = memo.next_fills;
   fills.clear();
-  TypeFactsLookup facts_of(cache, ui.sprites, ui.definitions);
+  auto facts_of = type_facts_lookup(cache, ui.sprites, ui.definitions);
   std::vector<MinimapDot>& dots = cache.dots;
   dots.clear();
   const float left = view.x + 2 * s, right = view.x + view.w - 2 * s;

@@ -1,10 +1,12 @@
 #pragma once
-// Object definitions by type through a small direct-mapped table, for the interface's passes over
-// every object of a frame: they meet a few types again and again, and each miss in the
-// definitions' own map is a cache miss.
+// What the interface's passes over every object of a frame work out per object type (its
+// definition, what the minimap draws for it), through a small direct-mapped table: they meet a
+// few types again and again, and each miss in the definitions' own map is a cache miss.
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "data/definitions.hpp"
 
@@ -15,24 +17,39 @@ namespace qlm::app {
 // the low bits.
 inline size_t type_slot(uint16_t type) { return static_cast<uint16_t>(type * 40503u) >> 10; }
 
-class TypeLookup {
+// Values worked out per object type by `make(type)`, kept in a direct-mapped table of 64 slots
+// for the length of one pass: a type met again is not worked out again.
+template <class Make>
+class TypeMemo {
  public:
-  explicit TypeLookup(const data::Definitions& definitions) : definitions_(definitions) {}
+  using Value = std::invoke_result_t<Make&, uint16_t>;
 
-  const data::ObjectDef* operator()(uint16_t type) {
+  explicit TypeMemo(Make make) : make_(std::move(make)) {}
+
+  const Value& operator()(uint16_t type) {
     Entry& entry = entries_[type_slot(type)];
-    if (!entry.filled || entry.type != type) entry = {definitions_.object(type), type, true};
-    return entry.def;
+    if (!entry.filled || entry.type != type) entry = {make_(type), type, true};
+    return entry.value;
   }
 
  private:
   struct Entry {
-    const data::ObjectDef* def = nullptr;
+    Value value{};
     uint16_t type = 0;
     bool filled = false;
   };
   std::array<Entry, 64> entries_{};
-  const data::Definitions& definitions_;
+  Make make_;
+};
+
+struct DefinitionOfType {
+  const data::Definitions* definitions;
+  const data::ObjectDef* operator()(uint16_t type) const { return definitions->object(type); }
+};
+
+class TypeLookup : public TypeMemo<DefinitionOfType> {
+ public:
+  explicit TypeLookup(const data::Definitions& definitions) : TypeMemo({&definitions}) {}
 };
 
 }  // namespace qlm::app

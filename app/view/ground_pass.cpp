@@ -65,7 +65,7 @@ constexpr GroundGrowth kSeamGrowth{};
 // black side ends exactly on the square's edge and a grown rim would show beyond it as a line.
 GroundGrowth square_growth(const world::World& world, int32_t col, int32_t row) {
   const auto seam = [&](int32_t c, int32_t r) {
-    return world.square_exists(c, r) && world.known[world.square_index(c, r)] ? 0.3 : 0.0;
+    return world.square_exists(c, r) && world.known[world.square_index(c, r)] ? kSeamGrowth.west : 0.0;
   };
   return {seam(col - 1, row), seam(col, row - 1), seam(col + 1, row), seam(col, row + 1)};
 }
