@@ -152,7 +152,7 @@ std::optional<layout::Spot> last_position(const std::vector<tools::ReceivedPacke
 }
 
 bool WholeGame::walk_to(layout::Spot spot, float reach) {
-  for (int step = 0; step < 12; ++step) {
+  for (int step = 0; step < 20; ++step) {
     std::this_thread::sleep_for(450ms);  // the client reports its position every tick
     // Until the knight first moves, the client reports no position: it stands where it arrived.
     const layout::Spot at = last_position(world->received()).value_or(layout::kTownArrival);
@@ -163,7 +163,10 @@ bool WholeGame::walk_to(layout::Spot spot, float reach) {
     std::string keys;
     if (std::abs(dx + dy) > 0.1 * distance) keys += dx + dy > 0 ? " s" : " w";
     if (std::abs(dx - dy) > 0.1 * distance) keys += dx - dy > 0 ? " d" : " a";
-    const double ms = std::min(distance / kSquaresPerMs, 1500.0);
+    // A key is seen held for whole frames, so a short press under load carries the knight further
+    // than asked: near the spot each press asks for most of the way, so the walk closes in
+    // rather than stepping across the spot and back.
+    const double ms = std::min(distance / kSquaresPerMs * (distance < 1.5 ? 0.7 : 1.0), 1500.0);
     std::string down, up;
     for (size_t k = 1; k < keys.size(); k += 2) down += " keydown " + keys.substr(k, 1), up += " keyup " + keys.substr(k, 1);
     testing::run_command("xdotool windowfocus --sync " + window + " &&  xdotool" + down + " sleep " +
@@ -238,7 +241,8 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   // the rest. In the field the route leads to the first slime's home, where the slime circles
   // the knight and drops its bag, and the key schedule shoots from there.
   const layout::Spot broker = layout::kTownsfolk[7].spot;
-  const layout::Spot beside{broker.x, broker.y - 0.6f};
+  // Any spot within 0.55 of this one is inside her reach of one square.
+  const layout::Spot beside{broker.x, broker.y - 0.4f};
   const layout::Spot slime_home = layout::kFieldEnemies[0].spot;
   std::vector<std::string> args = {"--account",   account_base,
                                    "--credentials", (folder / "credentials.txt").string(),
@@ -289,7 +293,7 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   EXPECT_TRUE(open_and_close("o", "3_options", middle)) << "the options window";
 
   // Beside Broker Tamsin the interaction key opens her market.
-  ASSERT_TRUE(walk_to(beside, 0.3f)) << positions_of(world->received());
+  ASSERT_TRUE(walk_to(beside, 0.55f)) << positions_of(world->received());
   ASSERT_TRUE(open_and_close("0", "4_market", middle)) << "the market window" << positions_of(world->received());
 
   // At the gate the interaction key asks to enter it, and the server sends the knight through.
