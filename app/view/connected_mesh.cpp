@@ -421,11 +421,26 @@ std::shared_ptr<const ConnectedMesh> build_connected_mesh(const Sprites& sprites
   return mesh;
 }
 
+size_t SharedMeshKeyHash::operator()(const SharedMeshKey& k) const {
+  uint64_t v = uint64_t{k.type} << 32 | static_cast<uint32_t>(k.code);
+  if (k.side) v ^= (uint64_t{k.side->page} << 48 | uint64_t{k.side->x} << 32 | uint64_t{k.side->y} << 16 | k.side->w) * 31;
+  return std::hash<uint64_t>{}(v);
+}
+
 const ConnectedMesh* ConnectedMeshCache::mesh_for(const Sprites& sprites, const world::WorldObject& object,
                                                   const data::ObjectDef& def, int32_t code) {
   const auto it = entries.find(object.id);
   if (it != entries.end() && it->second.code == code && it->second.type == object.type) return it->second.mesh.get();
-  std::shared_ptr<const ConnectedMesh> mesh = build_connected_mesh(sprites, object, def, code);
+  std::shared_ptr<const ConnectedMesh> mesh;
+  if (def.object_class == data::ObjectClass::CaveWall) {
+    mesh = build_connected_mesh(sprites, object, def, code);  // each rock is shaped by its id and square
+  } else if (connected_piece(code)) {
+    const SharedMeshKey key{object.type, code,
+                            atlas_rect_of(sprites, texture_region(sprites, def.texture, static_cast<int32_t>(object.id)))};
+    std::shared_ptr<const ConnectedMesh>& alike = shared[key];
+    if (!alike) alike = build_connected_mesh(sprites, object, def, code);
+    mesh = alike;
+  }
   if (!mesh) return nullptr;
   ConnectedMeshEntry& entry = entries[object.id];
   entry = ConnectedMeshEntry{code, object.type, std::move(mesh)};

@@ -123,8 +123,20 @@ struct ConnectedMeshEntry {
   uint16_t type = 0;
   std::shared_ptr<const ConnectedMesh> mesh;
 };
+// The walls of the regular shapes look alike wherever they stand: one mesh serves every wall of a
+// type, piece and side picture, so a row of them reads one mesh from memory instead of one each.
+struct SharedMeshKey {
+  uint16_t type = 0;
+  int32_t code = 0;
+  std::optional<render::SpriteRect> side;
+  friend bool operator==(const SharedMeshKey&, const SharedMeshKey&) = default;
+};
+struct SharedMeshKeyHash {
+  size_t operator()(const SharedMeshKey& k) const;
+};
 struct ConnectedMeshCache {
   std::unordered_map<uint32_t, ConnectedMeshEntry> entries;
+  std::unordered_map<SharedMeshKey, std::shared_ptr<const ConnectedMesh>, SharedMeshKeyHash> shared;
 
   // The mesh for the object with this code: the cached one, or a new one stored in its place.
   // Null (and the cache unchanged) for a code that names no piece.

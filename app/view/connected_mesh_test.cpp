@@ -297,5 +297,27 @@ TEST(ConnectedMeshCache, ReusesWhileCodeAndTypeStay) {
   EXPECT_EQ(cache.entries.size(), 1u);
 }
 
+TEST(ConnectedMeshCache, WallsAlikeShareOneMeshAndRocksKeepTheirOwn) {
+  const Sprites sprites = wall_sprites();
+  ConnectedMeshCache cache;
+  const data::ObjectDef wall = wall_def(data::ObjectClass::ConnectedWall);
+  const ConnectedMesh* first = cache.mesh_for(sprites, object_at(3, 1.5, 1.5), wall, 0x01010101);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(cache.mesh_for(sprites, object_at(4, 7.5, 2.5), wall, 0x01010101), first);
+  const ConnectedMesh* other_piece = cache.mesh_for(sprites, object_at(5, 3.5, 1.5), wall, 0x02020202);
+  ASSERT_TRUE(other_piece);
+  EXPECT_NE(other_piece, first);
+  EXPECT_EQ(cache.shared.size(), 2u);
+
+  // A rock is shaped by its id and square, so two rocks of one piece differ.
+  const data::ObjectDef cave = wall_def(data::ObjectClass::CaveWall);
+  const ConnectedMesh* rock = cache.mesh_for(sprites, object_at(6, 1.5, 4.5), cave, 0x01010101);
+  const ConnectedMesh* next_rock = cache.mesh_for(sprites, object_at(7, 2.5, 4.5), cave, 0x01010101);
+  ASSERT_TRUE(rock && next_rock);
+  EXPECT_NE(rock, next_rock);
+  EXPECT_EQ(cache.shared.size(), 2u);
+  EXPECT_EQ(cache.entries.size(), 5u);
+}
+
 }  // namespace
 }  // namespace qlm::app

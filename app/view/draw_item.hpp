@@ -38,6 +38,12 @@ struct SpriteFacts {
   bool has(uint8_t picture_stat) const { return (picture_stats & picture_stat) != 0; }
 };
 
+// What the mesh pass reads of a connected wall's stats, taken while the list is built.
+struct MeshFacts {
+  int32_t neighbours;   // the neighbour code, while has_neighbours
+  bool has_neighbours;
+};
+
 // The stats that change an object's picture. Most objects hold none of them, so the picture is
 // chosen without a search of the object's stats.
 enum PictureStat : uint8_t {
@@ -49,15 +55,21 @@ enum PictureStat : uint8_t {
   kSpeedStat = 32,
 };
 
+// One cache line: the depth-ordered passes read the sorted list from end to end.
 struct DrawItem {
   float depth = 0;  // screen y of the foot point, without height
   DrawKind kind = DrawKind::Sprite;
-  const world::WorldObject* object = nullptr;   // all kinds but Shot
-  const data::ObjectDef* def = nullptr;         // all kinds but Shot
-  const data::ModelMesh* model = nullptr;       // Model
-  const world::LiveProjectile* shot = nullptr;  // Shot
-  SpriteFacts facts{};                          // Sprite
+  union {
+    const world::WorldObject* object = nullptr;  // all kinds but Shot
+    const world::LiveProjectile* shot;           // Shot
+  };
+  const data::ObjectDef* def = nullptr;  // all kinds but Shot
+  union {
+    SpriteFacts facts{};  // Sprite
+    MeshFacts mesh;       // Mesh
+  };
 };
+static_assert(sizeof(DrawItem) <= 64);
 
 // The screen point at the top centre of a drawn sprite.
 struct Anchor {

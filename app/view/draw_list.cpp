@@ -86,14 +86,24 @@ void build_draw_list(const ViewCamera& camera, double radius, const world::World
     if (!within(camera, radius, object.x, object.y)) continue;
     const data::ObjectDef* def = defs.object(object.type);
     if (!def) continue;
-    DrawItem item{depth_of(camera, object.x, object.y), object_kind(*def, defs), &object, def};
-    if (item.kind == DrawKind::Model) item.model = defs.model(*def->model);
+    DrawItem item;
+    item.depth = depth_of(camera, object.x, object.y);
+    item.kind = object_kind(*def, defs);
+    item.object = &object;
+    item.def = def;
     if (item.kind == DrawKind::Sprite) item.facts = sprite_facts(camera, world, object, *def);
+    if (item.kind == DrawKind::Mesh) {
+      const std::optional<int32_t> code =
+          object.stats.empty() ? std::nullopt : object.stat_int(world::stat::kNeighbours);
+      item.mesh = MeshFacts{code.value_or(0), code.has_value()};
+    }
     items.push_back(item);
   }
   for (const world::LiveProjectile& shot : world.projectiles) {
     if (!shot_passes(shot, world, defs, filter) || !within(camera, radius, shot.current_x, shot.current_y)) continue;
-    DrawItem item{depth_of(camera, shot.current_x, shot.current_y), DrawKind::Shot};
+    DrawItem item;
+    item.depth = depth_of(camera, shot.current_x, shot.current_y);
+    item.kind = DrawKind::Shot;
     item.shot = &shot;
     items.push_back(item);
   }

@@ -54,8 +54,13 @@ TEST_F(DrawListFixture, KindsFollowTheModelAndTheClass) {
   EXPECT_EQ(items[0].kind, DrawKind::Sprite);
   EXPECT_EQ(items[1].kind, DrawKind::Block);
   EXPECT_EQ(items[2].kind, DrawKind::Mesh);
+  EXPECT_FALSE(items[2].mesh.has_neighbours);
   EXPECT_EQ(items[3].kind, DrawKind::Model);
-  EXPECT_EQ(items[3].model, defs.model("crate"));
+  EXPECT_EQ(items[3].def, defs.object(kCrate));
+  world.objects[3].stats[world::stat::kNeighbours] = 0x01020102;
+  const auto coded = list();
+  EXPECT_TRUE(coded[2].mesh.has_neighbours);
+  EXPECT_EQ(coded[2].mesh.neighbours, 0x01020102);
   defs.models.clear();
   EXPECT_EQ(list()[3].kind, DrawKind::Sprite);
 }
@@ -91,7 +96,7 @@ TEST(TotalOrderKey, OrdersNegativeZeroAndNaNs) {
     EXPECT_LT(total_order_key(ordered[k]), total_order_key(ordered[k + 1])) << k;
   }
   std::vector<DrawItem> items;
-  for (float d : {nan, 3.0f, -nan, 0.0f, -0.0f, 3.0f}) items.push_back(DrawItem{d});
+  for (float d : {nan, 3.0f, -nan, 0.0f, -0.0f, 3.0f}) items.emplace_back().depth = d;
   items[1].kind = DrawKind::Block;
   DrawSortBuffers buffers;
   sort_draw_list(items, buffers);

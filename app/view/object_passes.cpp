@@ -87,8 +87,8 @@ void draw_block(const ObjectScene& scene, const world::WorldObject& object, cons
     const int32_t nx = base::wrap_add(sx, e.dx), ny = base::wrap_add(sy, e.dy);
     bool dark = !known_square(view.world, nx, ny);
     if (!dark) {
-      if (const world::WorldObject* neighbour = view.world.object_at(nx, ny)) {
-        const data::ObjectDef* nd = view.definitions.object(neighbour->type);
+      if (const std::optional<uint16_t> neighbour = view.world.occupant_type(nx, ny)) {
+        const data::ObjectDef* nd = view.definitions.object(*neighbour);
         dark = nd && is_wall_class(nd->object_class);
       }
     }
@@ -111,12 +111,9 @@ void draw_block(const ObjectScene& scene, const world::WorldObject& object, cons
 }
 
 void draw_mesh(const ObjectScene& scene, const world::WorldObject& object, const data::ObjectDef& def,
-               ConnectedMeshCache& meshes, WorldViewScratch& scratch) {
+               int32_t code, ConnectedMeshCache& meshes, WorldViewScratch& scratch) {
   const ViewParams& view = scene.view;
-  const std::optional<int32_t> code =
-      object.stats.empty() ? std::nullopt : object.stat_int(world::stat::kNeighbours);
-  if (!code) return;
-  const ConnectedMesh* mesh = meshes.mesh_for(view.sprites, object, def, *code);
+  const ConnectedMesh* mesh = meshes.mesh_for(view.sprites, object, def, code);
   if (!mesh) return;
   const double theta = mesh->quarter_turns * 90 * kDegrees;
   const Placement place{view.camera, object.x, object.y, std::cos(theta), std::sin(theta)};
@@ -397,9 +394,15 @@ std::span<const AnchoredObject> draw_object_passes(const ObjectScene& given, std
         if (!item.def->draw_under) draw_sprite(item);
         break;
       case DrawKind::Block: draw_block(scene, *item.object, *item.def); break;
-      case DrawKind::Mesh: draw_mesh(scene, *item.object, *item.def, scene.ground_tiles.meshes, scratch); break;
+      case DrawKind::Mesh:
+        if (item.mesh.has_neighbours) {
+          draw_mesh(scene, *item.object, *item.def, item.mesh.neighbours, scene.ground_tiles.meshes, scratch);
+        }
+        break;
       case DrawKind::Model:
-        if (item.model) draw_model(scene, *item.object, *item.def, *item.model, scratch);
+        if (const data::ModelMesh* model = scene.view.definitions.model(*item.def->model)) {
+          draw_model(scene, *item.object, *item.def, *model, scratch);
+        }
         break;
       case DrawKind::Shot: draw_shot(scene, *item.shot, last_shot); break;
     }

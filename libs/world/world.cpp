@@ -142,7 +142,7 @@ bool World::move_object(uint32_t id, double x, double y, const data::Definitions
   const data::ObjectDef* def = defs.object(object.type);
   if (def && def->static_object) {
     clear_occupant(old_square, id);
-    set_occupant(SquareKey{square_of(x), square_of(y)}, id);
+    set_occupant(SquareKey{square_of(x), square_of(y)}, object);
   }
   return true;
 }
@@ -155,14 +155,14 @@ void World::remove_object(uint32_t id) {
 }
 
 // Occupants stand inside the map: move_object places nothing elsewhere.
-void World::set_occupant(SquareKey square, uint32_t id) {
-  square_occupants[square] = id;
+void World::set_occupant(SquareKey square, const WorldObject& object) {
+  square_occupants[square] = Occupant{object.id, object.type};
   set_square_flag(square_index(square.x, square.y), kOccupiedBit, true);
 }
 
 void World::clear_occupant(SquareKey square, uint32_t id) {
   auto it = square_occupants.find(square);
-  if (it == square_occupants.end() || it->second != id) return;
+  if (it == square_occupants.end() || it->second.id != id) return;
   square_occupants.erase(it);
   set_square_flag(square_index(square.x, square.y), kOccupiedBit, false);
 }
@@ -183,7 +183,14 @@ const WorldObject* World::player() const { return player_id ? find(*player_id) :
 const WorldObject* World::object_at(int32_t x, int32_t y) const {
   if (!occupied(x, y)) return nullptr;
   auto it = square_occupants.find(SquareKey{x, y});
-  return it == square_occupants.end() ? nullptr : find(it->second);
+  return it == square_occupants.end() ? nullptr : find(it->second.id);
+}
+
+std::optional<uint16_t> World::occupant_type(int32_t x, int32_t y) const {
+  if (!occupied(x, y)) return std::nullopt;
+  auto it = square_occupants.find(SquareKey{x, y});
+  if (it == square_occupants.end()) return std::nullopt;
+  return it->second.type;
 }
 
 bool World::is_foreign_owned(uint32_t id) const {

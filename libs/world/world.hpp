@@ -116,8 +116,13 @@ class World {
   std::vector<ProjectileImpact> impacts;  // waiting for the frame driver
   std::optional<uint32_t> player_id;
   std::optional<int32_t> last_update_time;
-  // The static object on each square it occupies; kept by move_object and remove_object.
-  std::unordered_map<SquareKey, uint32_t, SquareKeyHash> square_occupants;
+  // The static object on each square it occupies, and its type; kept by move_object and
+  // remove_object.
+  struct Occupant {
+    uint32_t id = 0;
+    uint16_t type = 0;
+  };
+  std::unordered_map<SquareKey, Occupant, SquareKeyHash> square_occupants;
   std::map<uint32_t, WorldObject> objects;
   std::unordered_map<SquareKey, int32_t, SquareKeyHash> ground_damage_times;
   uint64_t serial = 0;
@@ -152,6 +157,9 @@ class World {
   WorldObject* player();
   const WorldObject* player() const;
   const WorldObject* object_at(int32_t x, int32_t y) const;
+  // The type of the object on a square, without a search of the objects: the world view asks it of
+  // every neighbour of every wall it draws.
+  std::optional<uint16_t> occupant_type(int32_t x, int32_t y) const;
   WorldObject* find(uint32_t id);
   const WorldObject* find(uint32_t id) const;
   bool is_foreign_owned(uint32_t id) const;
@@ -196,7 +204,7 @@ class World {
   void roll_ground_damage(int32_t now, const data::Definitions& defs, std::vector<WorldEvent>& events);
   double shot_damage_multiplier(const WorldObject& player) const;
   void index_objects_by_square(int32_t now);
-  void set_occupant(SquareKey square, uint32_t id);
+  void set_occupant(SquareKey square, const WorldObject& object);
   void clear_occupant(SquareKey square, uint32_t id);
 
   // Two bits per square, side by side so that one read answers both questions a projectile asks

@@ -67,9 +67,11 @@ inline std::string check_invariants(const World& w, const data::Definitions& def
     if (index < 0 || size_t(index) >= squares || !w.known[size_t(index)])
       return fmt::format("changed square {}", index);
   }
-  for (const auto& [square, id] : w.square_occupants) {
+  for (const auto& [square, occupant] : w.square_occupants) {
+    const uint32_t id = occupant.id;
     const WorldObject* object = w.find(id);
     if (!object) return fmt::format("occupant {} is gone", id);
+    if (object->type != occupant.type) return fmt::format("occupant {} filed as type {}", id, occupant.type);
     const data::ObjectDef* def = defs.object(object->type);
     if (!def || !def->static_object) return fmt::format("occupant {} is not static", id);
     if (square_of(object->x) != square.x || square_of(object->y) != square.y) {

@@ -89,7 +89,9 @@ TEST(WorldUpdate, AddsReplacesAndRemovesObjects) {
   EXPECT_EQ(rock.stat_str(1), std::nullopt);
   EXPECT_EQ(rock.stat_int(31), std::nullopt);
   EXPECT_EQ(world.object_at(2, 3), &rock);
+  EXPECT_EQ(world.occupant_type(2, 3), rock.type);
   EXPECT_EQ(world.object_at(4, 4), nullptr) << "only static objects occupy squares";
+  EXPECT_EQ(world.occupant_type(4, 4), std::nullopt);
 
   // An object outside the map keeps its position but occupies nothing and cannot be moved.
   EXPECT_EQ(world.objects.at(3).x, 12);
@@ -103,11 +105,14 @@ TEST(WorldUpdate, AddsReplacesAndRemovesObjects) {
   world.apply_update(update, defs, 2000);
   EXPECT_EQ(world.object_at(2, 3), nullptr);
   EXPECT_EQ(world.object_at(6, 6), &world.objects.at(1));
+  EXPECT_EQ(world.occupant_type(2, 3), std::nullopt);
+  EXPECT_EQ(world.occupant_type(6, 6), 0x10) << "the replacement's type";
   EXPECT_EQ(world.objects.at(1).stat_int(1), std::nullopt);
   EXPECT_FALSE(world.objects.contains(2));
 
   world.remove_object(1);
   EXPECT_EQ(world.object_at(6, 6), nullptr);
+  EXPECT_EQ(world.occupant_type(6, 6), std::nullopt);
   EXPECT_TRUE(world.square_occupants.empty());
 }
 
