@@ -6,7 +6,6 @@
 #include "data/definitions.hpp"
 #include "world/world.hpp"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -37,7 +36,7 @@ class NearbyPlayers {
   std::optional<NearbyPlayer> next_nearby_player();
 
  private:
-  std::map<uint32_t, world::WorldObject>::const_iterator place_, end_;
+  decltype(world::World::objects)::const_iterator place_, end_;
   const world::WorldObject& player_;
   const data::Definitions& definitions_;
   const std::unordered_set<std::string>& account_ids_;
@@ -59,7 +58,7 @@ class NearbyEffectObjects {
   std::optional<NearbyEffectObject> next_nearby_effect_object();
 
  private:
-  std::map<uint32_t, world::WorldObject>::const_iterator place_, end_;
+  decltype(world::World::objects)::const_iterator place_, end_;
   double x_, y_;
   bool skip_foreign_;
   const world::World& world_;

@@ -20,6 +20,7 @@
 #include "proto/server_packet.hpp"
 #include "world/combat.hpp"
 #include "world/condition.hpp"
+#include "world/id_store.hpp"
 #include "world/random.hpp"
 #include "world/stats.hpp"
 
@@ -123,7 +124,7 @@ class World {
     uint16_t type = 0;
   };
   std::unordered_map<SquareKey, Occupant, SquareKeyHash> square_occupants;
-  std::map<uint32_t, WorldObject> objects;
+  IdStore<WorldObject> objects;
   std::unordered_map<SquareKey, int32_t, SquareKeyHash> ground_damage_times;
   uint64_t serial = 0;
   double ground_speed_factor = 1.0;
