@@ -6,11 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,20 +79,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds_;  // CPU seconds of one iteration, by run name
 };
 
-// The main of a benchmark with ratio lines. The repetitions of the runs a line compares are
-// interleaved unless the command line says otherwise: a machine whose speed drifts over the minutes
-// the runs take then shifts both sides of a ratio alike, rather than the one it happened to run.
+// The main of a benchmark with ratio lines.
 inline int run_with_ratios(int argc, char** argv, std::vector<RatioLine> lines) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  if (std::none_of(args.begin(), args.end(), [](const char* arg) {
-        return std::string_view(arg).starts_with("--benchmark_enable_random_interleaving");
-      })) {
-    args.push_back(interleave.data());
-  }
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter(std::move(lines));
   benchmark::RunSpecifiedBenchmarks(&reporter);
