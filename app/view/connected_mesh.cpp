@@ -1,6 +1,7 @@
 #include "view/connected_mesh.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -427,10 +428,45 @@ size_t SharedMeshKeyHash::operator()(const SharedMeshKey& k) const {
   return std::hash<uint64_t>{}(v);
 }
 
+size_t ConnectedMeshCache::slot_of(uint32_t id) const {
+  const size_t mask = slots_.size() - 1;
+  size_t at = (id * 0x9E3779B1u) & mask;
+  while (slots_[at].filled && slots_[at].id != id) at = (at + 1) & mask;
+  return at;
+}
+
+const ConnectedMeshEntry* ConnectedMeshCache::find(uint32_t id) const {
+  if (slots_.empty()) return nullptr;
+  const Slot& slot = slots_[slot_of(id)];
+  return slot.filled ? &slot.entry : nullptr;
+}
+
+ConnectedMeshEntry& ConnectedMeshCache::insert(uint32_t id) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(64, 2 * slots_.size())));
+    for (Slot& slot : old) {
+      if (slot.filled) slots_[slot_of(slot.id)] = std::move(slot);
+    }
+  }
+  Slot& slot = slots_[slot_of(id)];
+  if (!slot.filled) {
+    slot.id = id;
+    slot.filled = true;
+    ++used_;
+  }
+  return slot.entry;
+}
+
+void ConnectedMeshCache::clear() {
+  slots_.clear();
+  used_ = 0;
+  shared.clear();
+}
+
 const ConnectedMesh* ConnectedMeshCache::mesh_for(const Sprites& sprites, const world::WorldObject& object,
                                                   const data::ObjectDef& def, int32_t code) {
-  const auto it = entries.find(object.id);
-  if (it != entries.end() && it->second.code == code && it->second.type == object.type) return it->second.mesh.get();
+  const ConnectedMeshEntry* found = find(object.id);
+  if (found && found->code == code && found->type == object.type) return found->mesh.get();
   std::shared_ptr<const ConnectedMesh> mesh;
   if (def.object_class == data::ObjectClass::CaveWall) {
     mesh = build_connected_mesh(sprites, object, def, code);  // each rock is shaped by its id and square
@@ -442,7 +478,7 @@ const ConnectedMesh* ConnectedMeshCache::mesh_for(const Sprites& sprites, const 
     mesh = alike;
   }
   if (!mesh) return nullptr;
-  ConnectedMeshEntry& entry = entries[object.id];
+  ConnectedMeshEntry& entry = insert(object.id);
   entry = ConnectedMeshEntry{code, object.type, std::move(mesh)};
   return entry.mesh.get();
 }

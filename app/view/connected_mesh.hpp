@@ -134,14 +134,34 @@ struct SharedMeshKey {
 struct SharedMeshKeyHash {
   size_t operator()(const SharedMeshKey& k) const;
 };
-struct ConnectedMeshCache {
-  std::unordered_map<uint32_t, ConnectedMeshEntry> entries;
+// The entries lie in one open-addressed table by object id: a lookup reads a slot or two where a
+// node map reads a bucket and then a node elsewhere. Entries are replaced, never taken out one by
+// one; the whole table is emptied with the map.
+class ConnectedMeshCache {
+ public:
   std::unordered_map<SharedMeshKey, std::shared_ptr<const ConnectedMesh>, SharedMeshKeyHash> shared;
+
+  const ConnectedMeshEntry* find(uint32_t id) const;
+  size_t size() const { return used_; }
+  void clear();
 
   // The mesh for the object with this code: the cached one, or a new one stored in its place.
   // Null (and the cache unchanged) for a code that names no piece.
   const ConnectedMesh* mesh_for(const Sprites& sprites, const world::WorldObject& object, const data::ObjectDef& def,
                                 int32_t code);
+
+ private:
+  struct Slot {
+    uint32_t id = 0;
+    bool filled = false;
+    ConnectedMeshEntry entry;
+  };
+  // The slot of the id, or the empty slot where it would go; the table is never full.
+  size_t slot_of(uint32_t id) const;
+  ConnectedMeshEntry& insert(uint32_t id);
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half filled
+  size_t used_ = 0;
 };
 
 }  // namespace qlm::app

@@ -294,7 +294,27 @@ TEST(ConnectedMeshCache, ReusesWhileCodeAndTypeStay) {
   // An invalid code leaves the entry as it was.
   EXPECT_FALSE(cache.mesh_for(sprites, o, def, 0x03030303));
   EXPECT_EQ(cache.mesh_for(sprites, o, def, 0x02020202), changed);
-  EXPECT_EQ(cache.entries.size(), 1u);
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST(ConnectedMeshCache, FindsEveryWallAsTheTableGrows) {
+  const Sprites sprites = wall_sprites();
+  const data::ObjectDef wall = wall_def(data::ObjectClass::ConnectedWall);
+  ConnectedMeshCache cache;
+  // Ids that share low bits, and more of them than the first table holds.
+  for (uint32_t i = 0; i < 300; ++i) {
+    ASSERT_TRUE(cache.mesh_for(sprites, object_at(i * 64, 1.5, 1.5), wall, i % 2 ? 0x01010101 : 0x02020202));
+  }
+  EXPECT_EQ(cache.size(), 300u);
+  for (uint32_t i = 0; i < 300; ++i) {
+    const ConnectedMeshEntry* entry = cache.find(i * 64);
+    ASSERT_TRUE(entry) << i;
+    EXPECT_EQ(entry->code, i % 2 ? 0x01010101 : 0x02020202) << i;
+  }
+  EXPECT_FALSE(cache.find(1));
+  cache.clear();
+  EXPECT_FALSE(cache.find(64));
+  EXPECT_EQ(cache.size(), 0u);
 }
 
 TEST(ConnectedMeshCache, WallsAlikeShareOneMeshAndRocksKeepTheirOwn) {
@@ -316,7 +336,7 @@ TEST(ConnectedMeshCache, WallsAlikeShareOneMeshAndRocksKeepTheirOwn) {
   ASSERT_TRUE(rock && next_rock);
   EXPECT_NE(rock, next_rock);
   EXPECT_EQ(cache.shared.size(), 2u);
-  EXPECT_EQ(cache.entries.size(), 5u);
+  EXPECT_EQ(cache.size(), 5u);
 }
 
 }  // namespace

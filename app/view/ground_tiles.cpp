@@ -34,8 +34,7 @@ void reset_for_world(GroundTileCache& cache, const world::World& world, size_t c
   cache.serial = world.serial;
   cache.tiles.assign(count, StoredGroundTile{});
   cache.applied = 0;
-  cache.meshes.entries.clear();
-  cache.meshes.shared.clear();
+  cache.meshes.clear();
 }
 
 void mark_changed_squares(GroundTileCache& cache, const world::World& world) {

@@ -308,22 +308,22 @@ TEST_F(ObjectPasses, ConnectedMeshesFollowTheirCodeAndLeaveWithTheWorld) {
   const ConnectedMeshCache& meshes = bench.ground_tiles.meshes;
   const Frame dot = run();
   EXPECT_FALSE(dot.vertices.empty());
-  ASSERT_EQ(meshes.entries.count(2), 1u);
-  const ConnectedMesh* first = meshes.entries.at(2).mesh.get();
-  EXPECT_EQ(meshes.entries.at(2).code, 0x02020202);
+  ASSERT_TRUE(meshes.find(2));
+  const ConnectedMesh* first = meshes.find(2)->mesh.get();
+  EXPECT_EQ(meshes.find(2)->code, 0x02020202);
 
   run();
-  EXPECT_EQ(meshes.entries.at(2).mesh.get(), first);
+  EXPECT_EQ(meshes.find(2)->mesh.get(), first);
   // Removed and added again with the same id, code and type: the same mesh.
   bench.world.remove_object(2);
   bench.add(2, "Keep Wall", 5.5, 5.5, {{41, 0x02020202}});
   run();
-  EXPECT_EQ(meshes.entries.at(2).mesh.get(), first);
+  EXPECT_EQ(meshes.find(2)->mesh.get(), first);
 
   bench.world.objects.at(2).stats[41] = 0x01020202;  // joined to the north now
   const Frame line = run();
-  EXPECT_EQ(meshes.entries.at(2).code, 0x01020202);
-  EXPECT_NE(meshes.entries.at(2).mesh.get(), first);
+  EXPECT_EQ(meshes.find(2)->code, 0x01020202);
+  EXPECT_NE(meshes.find(2)->mesh.get(), first);
   auto corners = [](const Frame& f) {
     std::vector<std::array<float, 2>> points;
     for (const render::Vertex& v : f.vertices) points.push_back(v.pos);
@@ -338,7 +338,7 @@ TEST_F(ObjectPasses, ConnectedMeshesFollowTheirCodeAndLeaveWithTheWorld) {
   bench.world = world::testing::make_world(16, 16);
   world::testing::fill(bench.world, 0x10);
   run();
-  EXPECT_TRUE(meshes.entries.empty());
+  EXPECT_EQ(meshes.size(), 0u);
 }
 
 TEST_F(ObjectPasses, ModelFacesAreLitTexturedOrPlainAndTurnedAwayOnesSkipped) {
