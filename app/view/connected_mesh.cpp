@@ -1,10 +1,10 @@
 #include "view/connected_mesh.hpp"
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "base/numbers.hpp"
 #include "data/object_def.hpp"

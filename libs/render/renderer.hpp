@@ -65,14 +65,14 @@ struct Renderer {
   // `sub`: fractions of the rectangle at the quad's (0, 0) and (1, 1) corners; {0, 0, 1, 1} is whole.
   [[gnu::always_inline]] void push_sprite(SpriteRect rect, std::array<float, 4> sub, const QuadTransform& transform,
                                           const ColourTransform& colour, SpriteFilter filter);
-  // Records made by earlier push_sprite calls, all of page group `group`, appended as those calls
-  // would append them again.
   // The page-unit source that push_sprite works out for `sub` of `rect`, and push_sprite with it
   // given: for runs of pushes of one source, which work it out once.
   [[gnu::always_inline]] std::array<float, 4> sprite_source(SpriteRect rect, std::array<float, 4> sub) const;
   [[gnu::always_inline]] void push_sprite(const std::array<float, 4>& source, uint16_t page,
                                           const QuadTransform& transform, const ColourTransform& colour,
                                           SpriteFilter filter);
+  // Records made by earlier push_sprite calls, all of page group `group`, appended as those calls
+  // would append them again.
   void push_sprites(std::span<const Instance> records, uint16_t group);
   [[gnu::always_inline]] void push_triangle(SpriteRect rect, const std::array<Point, 3>& points,
                                             const std::array<Point, 3>& uvs,

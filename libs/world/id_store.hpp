@@ -47,7 +47,10 @@ class IdStore {
     Iter& operator--() { return --slot_, *this; }
     Iter operator--(int) { return Iter(slot_--); }
     Iter& operator+=(difference_type n) { return slot_ += n, *this; }
+    Iter& operator-=(difference_type n) { return slot_ -= n, *this; }
     friend Iter operator+(Iter it, difference_type n) { return it += n; }
+    friend Iter operator+(difference_type n, Iter it) { return it += n; }
+    friend Iter operator-(Iter it, difference_type n) { return it -= n; }
     friend difference_type operator-(Iter a, Iter b) { return a.slot_ - b.slot_; }
     reference operator[](difference_type n) const { return *slot_[n]; }
     friend bool operator==(Iter a, Iter b) { return a.slot_ == b.slot_; }
@@ -84,14 +87,8 @@ class IdStore {
   const_iterator begin() const { return const_iterator(entries_.data()); }
   const_iterator end() const { return const_iterator(entries_.data() + entries_.size()); }
 
-  iterator find(uint32_t id) {
-    const size_t at = position(id);
-    return at < ids_.size() && ids_[at] == id ? begin() + static_cast<std::ptrdiff_t>(at) : end();
-  }
-  const_iterator find(uint32_t id) const {
-    const size_t at = position(id);
-    return at < ids_.size() && ids_[at] == id ? begin() + static_cast<std::ptrdiff_t>(at) : end();
-  }
+  iterator find(uint32_t id) { return begin() + static_cast<std::ptrdiff_t>(index_of(id)); }
+  const_iterator find(uint32_t id) const { return begin() + static_cast<std::ptrdiff_t>(index_of(id)); }
   bool contains(uint32_t id) const { return find(id) != end(); }
   size_t count(uint32_t id) const { return contains(id) ? 1 : 0; }
 
@@ -114,6 +111,9 @@ class IdStore {
     if (at < ids_.size() && ids_[at] == id) return {begin() + static_cast<std::ptrdiff_t>(at), false};
     auto entry = std::make_unique<value_type>(std::piecewise_construct, std::forward_as_tuple(id),
                                               std::forward_as_tuple(std::forward<Args>(args)...));
+    // Both lists grow first, so that a failed allocation leaves neither holding the id alone.
+    make_room(ids_);
+    make_room(entries_);
     ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(at), id);
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
     return {begin() + static_cast<std::ptrdiff_t>(at), true};
@@ -143,6 +143,16 @@ class IdStore {
   }
 
  private:
+  // Room for one more, growing by doubling as the lists themselves would.
+  template <class List>
+  static void make_room(List& list) {
+    if (list.size() == list.capacity()) list.reserve(std::max<size_t>(16, 2 * list.size()));
+  }
+  // Where the id stands, or size() when it is absent.
+  size_t index_of(uint32_t id) const {
+    const size_t at = position(id);
+    return at < ids_.size() && ids_[at] == id ? at : ids_.size();
+  }
   // Where the id stands or would stand; rising ids skip the search.
   size_t position(uint32_t id) const {
     if (ids_.empty() || ids_.back() < id) return ids_.size();
