@@ -424,7 +424,9 @@ std::shared_ptr<const ConnectedMesh> build_connected_mesh(const Sprites& sprites
 
 size_t SharedMeshKeyHash::operator()(const SharedMeshKey& k) const {
   uint64_t v = uint64_t{k.type} << 32 | static_cast<uint32_t>(k.code);
-  if (k.side) v ^= (uint64_t{k.side->page} << 48 | uint64_t{k.side->x} << 32 | uint64_t{k.side->y} << 16 | k.side->w) * 31;
+  if (k.side) {
+    v ^= (uint64_t{k.side->page} << 48 | uint64_t{k.side->x} << 32 | uint64_t{k.side->y} << 16 | k.side->w) * 31;
+  }
   return std::hash<uint64_t>{}(v);
 }
 
@@ -471,8 +473,8 @@ const ConnectedMesh* ConnectedMeshCache::mesh_for(const Sprites& sprites, const 
   if (def.object_class == data::ObjectClass::CaveWall) {
     mesh = build_connected_mesh(sprites, object, def, code);  // each rock is shaped by its id and square
   } else if (connected_piece(code)) {
-    const SharedMeshKey key{object.type, code,
-                            atlas_rect_of(sprites, texture_region(sprites, def.texture, static_cast<int32_t>(object.id)))};
+    const auto side = texture_region(sprites, def.texture, static_cast<int32_t>(object.id));
+    const SharedMeshKey key{object.type, code, atlas_rect_of(sprites, side)};
     std::shared_ptr<const ConnectedMesh>& alike = shared[key];
     if (!alike) alike = build_connected_mesh(sprites, object, def, code);
     mesh = alike;

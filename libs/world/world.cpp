@@ -180,17 +180,21 @@ const WorldObject* World::find(uint32_t id) const {
 WorldObject* World::player() { return player_id ? find(*player_id) : nullptr; }
 const WorldObject* World::player() const { return player_id ? find(*player_id) : nullptr; }
 
-const WorldObject* World::object_at(int32_t x, int32_t y) const {
+// The bit test first: most squares have no occupant.
+const World::Occupant* World::occupant_at(int32_t x, int32_t y) const {
   if (!occupied(x, y)) return nullptr;
   auto it = square_occupants.find(SquareKey{x, y});
-  return it == square_occupants.end() ? nullptr : find(it->second.id);
+  return it == square_occupants.end() ? nullptr : &it->second;
+}
+
+const WorldObject* World::object_at(int32_t x, int32_t y) const {
+  const Occupant* occupant = occupant_at(x, y);
+  return occupant ? find(occupant->id) : nullptr;
 }
 
 std::optional<uint16_t> World::occupant_type(int32_t x, int32_t y) const {
-  if (!occupied(x, y)) return std::nullopt;
-  auto it = square_occupants.find(SquareKey{x, y});
-  if (it == square_occupants.end()) return std::nullopt;
-  return it->second.type;
+  const Occupant* occupant = occupant_at(x, y);
+  return occupant ? std::optional<uint16_t>(occupant->type) : std::nullopt;
 }
 
 bool World::is_foreign_owned(uint32_t id) const {

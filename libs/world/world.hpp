@@ -64,9 +64,9 @@ struct ObjectAnimation {
   size_t shown_frame = 0;
 };
 
-// The fields every tick reads of every object (position, id, type, the dead mark) come first and
-// end within 64 bytes of the start of the objects map's node (its links take 32, the key 8), so
-// the tick's walk over the objects reads one cache line of a node where it can.
+// The fields every tick reads of every object (position, id, type, the dead mark) come first: in
+// the id store's allocation they follow the 8 bytes of the id, so the tick's walk over the
+// objects reads one cache line of an object where it can.
 struct WorldObject {
   double x = 0, y = 0;
   uint32_t id = 0;
@@ -206,6 +206,7 @@ class World {
   double shot_damage_multiplier(const WorldObject& player) const;
   void index_objects_by_square(int32_t now);
   void set_occupant(SquareKey square, const WorldObject& object);
+  const Occupant* occupant_at(int32_t x, int32_t y) const;
   void clear_occupant(SquareKey square, uint32_t id);
 
   // Two bits per square, side by side so that one read answers both questions a projectile asks
