@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/numbers.hpp"
 #include "data/definitions.hpp"
 #include "gfx/lookups.hpp"
 #include "gfx/text.hpp"
@@ -119,12 +120,13 @@ struct SampleGrid {
     step = std::max<int64_t>(static_cast<int64_t>(std::ceil(2.0f / view.scale)), 1);
     cell = static_cast<float>(step) * view.scale;
     reach = static_cast<int64_t>(std::ceil((view.w / 2) / view.scale)) + step;
-    base_x = step * floor_div(static_cast<int64_t>(std::floor(view.centre_x)), step);
-    base_y = step * floor_div(static_cast<int64_t>(std::floor(view.centre_y)), step);
+    base_x = step * floor_div(base::sat_i64(std::floor(view.centre_x)), step);
+    base_y = step * floor_div(base::sat_i64(std::floor(view.centre_y)), step);
     n = (2 * reach) / step + 1;
   }
 
   // The cell that a square-filling object colours, when it stands on a sampled tile of the grid.
+  // The object stands inside the map (see objects_of).
   std::optional<size_t> cell_of(const world::WorldObject& object) const {
     const int64_t ox = static_cast<int64_t>(std::floor(object.x)) + reach - base_x;
     const int64_t oy = static_cast<int64_t>(std::floor(object.y)) + reach - base_y;
@@ -216,18 +218,34 @@ std::vector<MinimapRun> runs_of(const SampleGrid& grid, const MinimapView& view,
   return runs;
 }
 
+// One pass over the objects finds the tile grid's square-filling objects (into the memo's next
+// fills) and the dots. An object the server placed off the map, or at no number, shows nowhere.
+void objects_of(const SampleGrid& grid, const MinimapView& view, const world::World& world,
+                MinimapColourCache& cache, const Sprites& sprites, const data::Definitions& definitions) {
+  std::vector<MinimapGridFill>& fills = cache.tiles.next_fills;
+  fills.clear();
+  std::vector<MinimapDot>& dots = cache.dots;
+  dots.clear();
+  auto facts_of = type_facts_lookup(cache, sprites, definitions);
+  for (const auto& [id, object] : world.objects) {
+    if (!world.on_map(object.x, object.y)) continue;
+    const TypeFacts& facts = facts_of(object.type);
+    if (facts.fill)
+      if (const std::optional<size_t> cell = grid.cell_of(object)) fills.push_back({*cell, *facts.fill});
+    if (!facts.dot || id == world.player_id) continue;
+    const MinimapPoint p = minimap_point(view, object.x, object.y);
+    dots.push_back({p.x, p.y, *facts.dot});
+  }
+}
+
 }  // namespace
 
 std::vector<MinimapRun> minimap_tile_runs(const MinimapView& view, const world::World& world,
                                           MinimapColourCache& cache, const Sprites& sprites,
                                           const data::Definitions& definitions) {
   SampleGrid grid(view);
-  auto facts_of = type_facts_lookup(cache, sprites, definitions);
-  std::vector<MinimapGridFill> fills;
-  for (const auto& [id, object] : world.objects)
-    if (const std::optional<uint32_t> fill = facts_of(object.type).fill)
-      if (const std::optional<size_t> cell = grid.cell_of(object)) fills.push_back({*cell, *fill});
-  grid.fill(fills);
+  objects_of(grid, view, world, cache, sprites, definitions);
+  grid.fill(cache.tiles.next_fills);
   return runs_of(grid, view, world, cache, sprites, definitions);
 }
 
@@ -250,25 +268,12 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
                     {box.x - 3 * s + lw, box.y - 3 * s + lw, box.w + 6 * s - 2 * lw, box.h + 6 * s - 2 * lw},
                     std::max(7 * s - lw, 0.0f), 0x1B1B1B, 1, 0x1B1B1B, 1);
 
-  // One pass over the objects finds the tile grid's square-filling objects and the dots; the
-  // tiles go first.
+  // The tiles go first.
   SampleGrid grid(view);
   MinimapTileMemo& memo = cache.tiles;
+  objects_of(grid, view, world, cache, ui.sprites, ui.definitions);
   std::vector<MinimapGridFill>& fills = memo.next_fills;
-  fills.clear();
-  auto facts_of = type_facts_lookup(cache, ui.sprites, ui.definitions);
-  std::vector<MinimapDot>& dots = cache.dots;
-  dots.clear();
-  const float left = view.x + 2 * s, right = view.x + view.w - 2 * s;
-  const float top = view.y + 2 * s, bottom = view.y + view.h - 2 * s;
-  for (const auto& [id, object] : world.objects) {
-    const TypeFacts& facts = facts_of(object.type);
-    if (facts.fill)
-      if (const std::optional<size_t> cell = grid.cell_of(object)) fills.push_back({*cell, *facts.fill});
-    if (!facts.dot || id == world.player_id) continue;
-    const MinimapPoint p = minimap_point(view, object.x, object.y);
-    dots.push_back({std::clamp(p.x, left, right), std::clamp(p.y, top, bottom), *facts.dot});
-  }
+  const std::vector<MinimapDot>& dots = cache.dots;
   const MinimapTileMemo::Key key{view, world.serial, world.changed_squares.size(), world.width, world.height,
                                  renderer.white, renderer.page_size};
   if (memo.valid && memo.key == key && memo.fills == fills) {
@@ -284,7 +289,13 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
     memo.fills.swap(fills);
     memo.valid = true;
   }
-  for (const MinimapDot& dot : dots) renderer.fill_rect(dot.x - 2 * s, dot.y - 2 * s, 4 * s, 4 * s, dot.colour, 1);
+  // Dots beyond the view are pinned to its border.
+  const float left = view.x + 2 * s, right = view.x + view.w - 2 * s;
+  const float top = view.y + 2 * s, bottom = view.y + view.h - 2 * s;
+  for (const MinimapDot& dot : dots) {
+    const float x = std::clamp(dot.x, left, right), y = std::clamp(dot.y, top, bottom);
+    renderer.fill_rect(x - 2 * s, y - 2 * s, 4 * s, 4 * s, dot.colour, 1);
+  }
 
   if (const world::WorldObject* player = world.player()) {
     const MinimapPoint p = minimap_point(view, player->x, player->y);

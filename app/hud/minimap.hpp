@@ -72,7 +72,7 @@ struct MinimapTileMemo {
   std::vector<MinimapGridFill> next_fills;  // the frame's, reused so that it allocates nothing
 };
 
-// A dot's centre on the view's border or inside it.
+// A dot's centre, where its object lies on the minimap.
 struct MinimapDot {
   float x = 0, y = 0;
   uint32_t colour = 0;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -153,6 +154,28 @@ TEST_F(MinimapDrawing, AFarPortalIsPinnedToTheBorderAndThePlayerIsABlueSquare) {
               ElementsAre(std::pair{v.x + v.w - 4, v.y + 93 - 2}, std::pair{v.x + 93 - 2, v.y + 93 - 2}));
   EXPECT_THAT(squares_of(*null.renderer, 0xFFFF00),
               ElementsAre(std::pair{v.x + 93 + 4 - 2, v.y + 93 - 4 - 2}));
+}
+
+TEST_F(MinimapDrawing, ObjectsOffTheMapOrAtNoNumberShowNowhere) {
+  const std::vector<MinimapRun> plain = runs(view());
+  world.objects[2] = object_at(2, 2, 1e30, 32);  // a portal far off the map
+  world.objects[3] = object_at(3, 2, 32, -0.5);
+  world.objects[5] = object_at(5, 3, NAN, 32);  // rocks colour their tiles
+  world.objects[6] = object_at(6, 3, 32, INFINITY);
+  world.objects[7] = object_at(7, 3, -1e300, -1e300);
+  const MinimapView v = view();
+  EXPECT_EQ(runs(v).size(), plain.size());
+  UiCtx ui = null.ui();
+  draw_minimap(ui, MinimapDrawInput{v, world, 0, {}, 0, 0, 0, 1}, cache);
+  EXPECT_THAT(squares_of(*null.renderer, 0x0000FF), ElementsAre(std::pair{v.x + 93 - 2, v.y + 93 - 2}))
+      << "the player's marker only";
+  EXPECT_TRUE(squares_of(*null.renderer, 0x777777).empty());
+
+  // A player at no number centres nothing and draws no tiles.
+  null.renderer->begin_frame();
+  const MinimapView lost = minimap_view(1, 800, world.width, world.height, NAN, NAN, 0);
+  draw_minimap(ui, MinimapDrawInput{lost, world, 0, {}, 0, 0, 0, 1}, cache);
+  EXPECT_TRUE(squares_of(*null.renderer, 0x336633).empty());
 }
 
 TEST_F(MinimapDrawing, ZoomButtonsShowTheirDisabledState) {

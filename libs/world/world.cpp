@@ -84,6 +84,8 @@ void World::apply_update(const proto::server::Update& update, const data::Defini
     const proto::ObjectStatus& status = added.status;
     const auto id = static_cast<uint32_t>(status.object_id);
     remove_object(id);
+    // Every reader of a position takes it to be on the map; the server's floats may be NaN or huge.
+    if (!on_map(status.x, status.y)) continue;
     WorldObject object;
     object.id = id;
     object.type = static_cast<uint16_t>(added.object_type);
@@ -132,7 +134,7 @@ void World::apply_tick(const proto::server::Tick& tick, int32_t now) {
 }
 
 bool World::move_object(uint32_t id, double x, double y, const data::Definitions& defs) {
-  if (!(x >= 0) || !(y >= 0) || x >= width || y >= height) return false;
+  if (!on_map(x, y)) return false;
   auto it = objects.find(id);
   if (it == objects.end()) return false;
   WorldObject& object = it->second;

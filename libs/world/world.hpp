@@ -138,6 +138,8 @@ class World {
   // Squares.
   bool square_exists(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   size_t square_index(int32_t x, int32_t y) const { return size_t(x) + size_t(y) * size_t(width); }
+  // Whether a position lies on the map; false for NaN.
+  bool on_map(double x, double y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   // The ground type of a square that exists and is known, else kUnknownGround.
   // A square that is not known still holds kUnknownGround, so the known flag need not be read.
   uint16_t ground_at(int32_t x, int32_t y) const {
@@ -147,8 +149,9 @@ class World {
   // The ground definition of the square of a position, when that square exists and is known.
   const data::GroundDef* known_ground(double x, double y, const data::Definitions& defs) const;
 
-  // Objects. An Update adds squares and objects (a repeated id replaces the object) and removes
-  // objects; a Tick sets every other object gliding toward its new status and changes stats.
+  // Objects. An Update adds squares and objects (a repeated id replaces the object; one placed
+  // off the map is left out) and removes objects; a Tick sets every other object gliding toward
+  // its new status and changes stats.
   void apply_update(const proto::server::Update& update, const data::Definitions& defs, int32_t now);
   void apply_tick(const proto::server::Tick& tick, int32_t now);
   void remove_object(uint32_t id);

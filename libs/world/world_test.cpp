@@ -93,10 +93,19 @@ TEST(WorldUpdate, AddsReplacesAndRemovesObjects) {
   EXPECT_EQ(world.object_at(4, 4), nullptr) << "only static objects occupy squares";
   EXPECT_EQ(world.occupant_type(4, 4), std::nullopt);
 
-  // An object outside the map keeps its position but occupies nothing and cannot be moved.
-  EXPECT_EQ(world.objects.at(3).x, 12);
-  EXPECT_FALSE(world.move_object(3, 11, 4, defs));
-  EXPECT_TRUE(world.move_object(3, 9.5, 4, defs));
+  // An object placed off the map is left out, and an earlier object of its id is gone.
+  EXPECT_FALSE(world.objects.contains(3));
+  for (const auto& [x, y] : std::vector<std::pair<float, float>>{
+           {NAN, 4}, {4, NAN}, {INFINITY, 4}, {4, -INFINITY}, {3e38f, 4}, {-0.5f, 4}, {4, 10}}) {
+    SCOPED_TRACE(::testing::PrintToString(std::pair{x, y}));
+    update = {};
+    update.new_objects = {new_object(3, 0x20, 9.5f, 4)};
+    world.apply_update(update, defs, 1500);
+    ASSERT_TRUE(world.objects.contains(3));
+    update.new_objects = {new_object(3, 0x20, x, y)};
+    world.apply_update(update, defs, 1500);
+    EXPECT_FALSE(world.objects.contains(3));
+  }
 
   // The same id again replaces the object and its square.
   update = {};
