@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 
 #include <charconv>
-#include <cfloat>
-#include <cmath>
-#include <cstring>
 
+#include "base/decimal.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 
@@ -96,41 +94,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Digits with an optional decimal point (digits on at least one side) and an optional exponent.
-bool is_decimal_float(std::string_view text) {
-  size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t exponent_digits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++exponent_digits;
-    if (exponent_digits == 0) return false;
-  }
-  return i == text.size();
-}
-
-// For a decimal text that a float cannot hold: whether it is too large (rather than too small).
-bool overflows(std::string_view text) {
-  const size_t e = text.find_first_of("eE");
-  if (e != std::string_view::npos) return text[e + 1] != '-';
-  return text.find_first_of("123456789") < text.find('.');
-}
-
-// A tiny value as the nearest float (a subnormal or zero).
-float narrow_tiny(std::string_view text) {
-  double wide = 0;
-  std::from_chars(text.data(), text.data() + text.size(), wide);
-  return std::fabs(wide) <= FLT_MAX ? static_cast<float>(wide) : 0.0f;
-}
-
 }  // namespace
 
 base::Result<ReplyDocument> parse_reply_document(std::string_view text) {
@@ -202,28 +165,7 @@ std::optional<int64_t> parse_reply_int(std::string_view text) {
 
 bool parse_reply_bool(std::string_view text) { return ascii_iequals(text, "true"); }
 
-float parse_reply_float(std::string_view text) {
-  std::string_view unsigned_part = text;
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) unsigned_part.remove_prefix(1);
-  if (ascii_iequals(unsigned_part, "inf") || ascii_iequals(unsigned_part, "infinity")) {
-    return negative ? -INFINITY : INFINITY;
-  }
-  if (ascii_iequals(unsigned_part, "nan")) return NAN;
-  if (!is_decimal_float(text)) return 0;
-  // from_chars takes no "+"; out of range it leaves the value alone, so over- and underflow
-  // are told apart by the magnitude read as a double.
-  float value = 0;
-  const char* first = unsigned_part.data();
-  const char* last = first + unsigned_part.size();
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (error == std::errc::result_out_of_range) {
-    value = overflows(unsigned_part) ? INFINITY : narrow_tiny(unsigned_part);
-  } else if (error != std::errc() || end != last) {
-    return 0;
-  }
-  return negative ? -value : value;
-}
+float parse_reply_float(std::string_view text) { return base::parse_decimal<float>(text).value_or(0); }
 
 std::vector<std::optional<int64_t>> parse_reply_list(std::string_view text) {
   std::vector<std::optional<int64_t>> out;

@@ -47,9 +47,27 @@ TEST(ReplyXml, BooleanAndRealSyntax) {
   struct Case {
     const char* text;
     float value;
-  } cases[] = {{"0.75", 0.75f}, {"3/4", 0},      {"+.5", 0.5f}, {"5.", 5},    {".", 0},   {"-2e2", -200},
-               {"1e", 0},       {"1e+1", 10},    {"", 0},       {"0x1", 0},   {"1e50", INFINITY},
-               {"-INF", -INFINITY}, {"Infinity", INFINITY}, {"1e-50", 0}, {"nan(1)", 0}, {" 1", 0}};
+  } cases[] = {{"0.75", 0.75f},
+               {"3/4", 0},
+               {"+.5", 0.5f},
+               {"5.", 5},
+               {".", 0},
+               {"-2e2", -200},
+               {"1e", 0},
+               {"1e+1", 10},
+               {"", 0},
+               {"0x1", 0},
+               {"1e50", INFINITY},
+               {"-INF", -INFINITY},
+               {"Infinity", INFINITY},
+               {"1e-50", 0},
+               {"nan(1)", 0},
+               {" 1", 0},
+               // Tiny with a positive exponent is still tiny; a subnormal keeps its nearest value.
+               {"0.00000000000000000000000000000000000000000000000000001e3", 0},
+               {"1e-40", 1e-40f},
+               {"100e-47", 1e-45f},
+               {"1000000000000000000000000000000000000000e-1", INFINITY}};
   for (const auto& c : cases) EXPECT_EQ(parse_reply_float(c.text), c.value) << c.text;
   EXPECT_TRUE(std::isnan(parse_reply_float("NaN")));
 }
