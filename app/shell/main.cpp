@@ -88,8 +88,9 @@ int app_main(std::vector<std::string> args) {
 }  // namespace qlm::app
 
 int main(int argc, char** argv) {
-  // Before any thread: a peer that closes its socket must not end the program, and Winsock must
-  // be started before the first socket.
+  // Before any thread: a peer that closes its socket must not end the program, Winsock must be
+  // started before the first socket, and the HTTP library's set-up is not thread-safe.
   qlm::net::init_sockets();
+  qlm::net::http_global_init();
   return qlm::app::app_main(std::vector<std::string>(argv, argv + argc));
 }

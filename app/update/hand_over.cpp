@@ -7,8 +7,6 @@
 
 #include <fmt/format.h>
 
-#include <system_error>
-
 namespace qlm::app {
 namespace {
 
@@ -86,8 +84,8 @@ HandOverRunning::~HandOverRunning() {
   lines->close_receiver();
   if (to_child) to_child->stop();
   if (from_child) from_child->stop();
-  if (writer.joinable()) writer.join();
-  if (reader.joinable()) reader.join();
+  writer.join();
+  reader.join();
 }
 
 base::Result<std::unique_ptr<HandOverRunning>> start_new_version(const std::filesystem::path& exe,
@@ -101,23 +99,21 @@ base::Result<std::unique_ptr<HandOverRunning>> start_new_version(const std::file
   std::optional<base::PipeEnd> to_child = running->child.take_stdin();
   if (!to_child) return base::Error{"no pipe to the new version"};
   running->to_child = std::make_shared<base::PipeEnd>(std::move(*to_child));
-  try {
-    running->writer = std::thread([pipe = running->to_child, line = std::move(line)]() mutable {
-      write_resume_to_child(std::move(line), *pipe);
-    });
-  } catch (const std::system_error& failure) {
-    return base::Error{fmt::format("the writer thread could not start: {}", failure.what())};
-  }
+  base::Result<base::Thread> writer =
+      base::Thread::start("resume writer", [pipe = running->to_child, line = std::move(line)]() mutable {
+        write_resume_to_child(std::move(line), *pipe);
+      });
+  if (!writer) return base::Error{fmt::format("the writer thread could not start: {}", writer.error().text)};
+  running->writer = std::move(writer).value();
 
   std::optional<base::PipeEnd> from_child = running->child.take_stdout();
   if (!from_child) return base::Error{"no pipe from the new version"};
   running->from_child = std::make_shared<base::PipeEnd>(std::move(*from_child));
-  try {
-    running->reader = std::thread(
-        [pipe = running->from_child, lines = running->lines] { forward_child_lines(*pipe, *lines); });
-  } catch (const std::system_error& failure) {
-    return base::Error{fmt::format("the reader thread could not start: {}", failure.what())};
-  }
+  base::Result<base::Thread> reader = base::Thread::start(
+      "new version out",
+      [pipe = running->from_child, lines = running->lines] { forward_child_lines(*pipe, *lines); });
+  if (!reader) return base::Error{fmt::format("the reader thread could not start: {}", reader.error().text)};
+  running->reader = std::move(reader).value();
 
   update_log().info("updates: started the new version (pid {})", running->child.id());
   running->started = HandOverClock::now();

@@ -5,6 +5,7 @@
 
 #include "base/process.hpp"
 #include "base/result.hpp"
+#include "base/thread.hpp"
 #include "update/update_state.hpp"
 
 #include <chrono>
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qlm::app {
@@ -61,8 +61,8 @@ struct HandOverRunning {
   InstallClaim claim;
   std::shared_ptr<base::PipeEnd> to_child;
   std::shared_ptr<base::PipeEnd> from_child;
-  std::thread writer;
-  std::thread reader;
+  base::Thread writer;
+  base::Thread reader;
 
   HandOverRunning(base::ChildProcess child, InstallClaim claim);
   HandOverRunning(const HandOverRunning&) = delete;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "base/log.hpp"
+#include "base/thread.hpp"
 #include "release/version.hpp"
 #include "session/session_fixture.hpp"
 #include "testpeer/temp_folder.hpp"
@@ -341,10 +342,13 @@ TEST_F(HandOverTest, InTheMenuTheHandOverWaitsForACalmMenuAndIsNotRetriedAfterAF
 }
 
 TEST_F(HandOverTest, DroppingARunningHandOverJoinsItsThreadsAndLetsTheChildGo) {
+  const size_t threads_before = base::unjoined_thread_count();
   start("silent");
   ASSERT_FALSE(hand_over.idle());
+  EXPECT_EQ(base::unjoined_thread_count(), threads_before + 2) << "the two pipe threads, each owned";
   const auto pid = static_cast<pid_t>(hand_over.running->child.id());
   hand_over.running.reset();
+  EXPECT_EQ(base::unjoined_thread_count(), threads_before);
   EXPECT_EQ(::kill(pid, 0), 0) << "the child is not stopped";
   EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
   ::kill(pid, SIGKILL);

@@ -243,7 +243,7 @@ struct HttpAgent::Impl {
 
 HttpAgent::HttpAgent(std::shared_ptr<const TlsClientConfig> tls, HttpAgentSettings settings)
     : impl_(std::make_unique<Impl>()) {
-  http_global_init();
+  http_global_init();  // main has done it already; a test's first agent does it here
   impl_->tls = std::move(tls);
   impl_->settings = settings;
   impl_->share = curl_share_init();
