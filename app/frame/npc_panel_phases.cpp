@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "frame/phases.hpp"
 #include "hud/npc_panel_draw.hpp"
 #include "hud/npc_panel_input.hpp"
@@ -110,18 +111,18 @@ void carry_out(App& app, Game& game, const NpcAction& action, int32_t now) {
           packet.player_name = a.name;
           packet.rank = a.rank;
           game.send(packet);
-          panel.load_at = now + 600;
+          panel.load_at = base::wrap_add(now, 600);
         } else if constexpr (std::is_same_v<T, npc_action::Remove>) {
           proto::client::GuildRemove packet;
           packet.player_name = a.name;
           game.send(packet);
-          panel.load_at = now + 600;
+          panel.load_at = base::wrap_add(now, 600);
         } else if constexpr (std::is_same_v<T, npc_action::Storage>) {
           proto::client::UseStorage packet;
           packet.row = a.row;
           packet.mode = a.mode;
           game.send(packet);
-          panel.load_at = now + 800;
+          panel.load_at = base::wrap_add(now, 800);
         }
       },
       action);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "account_service/account_service.hpp"
+#include "base/numbers.hpp"
 #include "frame/frame_fixture.hpp"
 #include "frame/phases.hpp"
 #include "hud/hud_fixture.hpp"
@@ -201,6 +202,16 @@ TEST_F(NpcPanelPhases, MembersLoadAndRankChangesGoToTheGameServer) {
   EXPECT_EQ(ranks[0].player_name, "Tester");
   EXPECT_EQ(ranks[0].rank, 10);
   EXPECT_EQ(app.npc_panel.load_at, int32_t(frame.clock.now_ms) + 600);
+
+  // 24.8 days in, the reload time passes the top of a signed 32-bit clock and still comes.
+  frame.clock.now_ms = 0x7FFFFF00;
+  ASSERT_TRUE(settled());
+  click(NpcHitKind::Promote);
+  EXPECT_EQ(app.npc_panel.load_at, base::wrap_add(int32_t{0x7FFFFF00}, 600));
+  const size_t asked = request_paths().size();
+  ASSERT_TRUE(settled());
+  EXPECT_GE(frame.clock.now_ms, 0x7FFFFF00u + 600);
+  EXPECT_EQ(request_paths().size(), asked + 1);
 }
 
 TEST_F(NpcPanelPhases, NameResultsAreTakenAndAnEmptyRefusalSaysItDidNotWork) {

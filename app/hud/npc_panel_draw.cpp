@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/numbers.hpp"
 #include "base/unicode.hpp"
 #include "data/definitions.hpp"
 #include "gfx/redraw.hpp"
@@ -238,7 +239,7 @@ void draw_members(PanelDraw& d, const npc_panel::Members& members) {
     const auto slot = [&](float from_right) { return UiRect{d.x + d.w - from_right * k, row_y + 2 * k, 26 * k, 24 * k}; };
     d.button(slot(50), "×", kRedStyle, 0.85f * k, {.kind = NpcHitKind::RemoveMember, .member = index});
     if (member.rank > 0) d.button(slot(80), "-", kDarkStyle, 0.85f * k, {.kind = NpcHitKind::Demote, .member = index});
-    if (member.rank + 10 < my_rank) {
+    if (base::sat_add(member.rank, 10) < my_rank) {
       d.button(slot(110), "+", kDarkStyle, 0.85f * k, {.kind = NpcHitKind::Promote, .member = index});
     }
   }

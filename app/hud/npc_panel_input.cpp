@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "menu/text_lines.hpp"
@@ -82,9 +83,9 @@ void apply_members_hit(npc_panel::Members& members, const NpcHit& hit, int32_t m
   if (!members.list || hit.member >= n) return;
   const net::GuildMember& member = members.list->members[hit.member];
   if (hit.kind == NpcHitKind::Promote) {
-    actions.push_back(npc_action::ChangeRank{member.name, std::min(my_rank, member.rank + 10)});
+    actions.push_back(npc_action::ChangeRank{member.name, std::min(my_rank, base::sat_add(member.rank, 10))});
   } else if (hit.kind == NpcHitKind::Demote) {
-    actions.push_back(npc_action::ChangeRank{member.name, std::max(member.rank - 10, 0)});
+    actions.push_back(npc_action::ChangeRank{member.name, std::max(base::sat_sub(member.rank, 10), 0)});
   } else if (hit.kind == NpcHitKind::RemoveMember) {
     actions.push_back(npc_action::Remove{member.name});
   }

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "hud/hud_fixture.hpp"
 #include "hud/npc_panel_draw.hpp"
 #include "base/utf8.hpp"
@@ -40,6 +42,12 @@ struct NpcPanelInput : ::testing::Test {
     draw();
     const auto [x, y] = centre_of(hit);
     apply_npc_press(panel, x, y, my_rank, actions);
+  }
+  // What the last draw made clickable, in order.
+  std::vector<NpcHit> hits_drawn() const {
+    std::vector<NpcHit> shown;
+    for (const NpcHitRegion& r : panel.hits) shown.push_back(r.hit);
+    return shown;
   }
   std::vector<std::string> action_texts() const {
     std::vector<std::string> texts;
@@ -148,17 +156,15 @@ TEST_F(NpcPanelInput, PromoteAndDemoteStepByTenWithinTheRanksAllowed) {
   player.stats[stat::kGuildRank] = int32_t{30};
   panel.kind = members_of({{"Me", 30}, {"Ann", 10}, {"Bo", 0}, {"Cy", 20}});
   draw();
-  std::vector<NpcHit> shown;
-  for (const NpcHitRegion& r : panel.hits) shown.push_back(r.hit);
   // Ann (10): ×, - and +; Bo (0): × and +; Cy (20, one step below a Leader): × and -; me: none.
-  EXPECT_THAT(shown, ElementsAre(NpcHit{.kind = NpcHitKind::Close},
-                                 NpcHit{.kind = NpcHitKind::RemoveMember, .member = 1},
-                                 NpcHit{.kind = NpcHitKind::Demote, .member = 1},
-                                 NpcHit{.kind = NpcHitKind::Promote, .member = 1},
-                                 NpcHit{.kind = NpcHitKind::RemoveMember, .member = 2},
-                                 NpcHit{.kind = NpcHitKind::Promote, .member = 2},
-                                 NpcHit{.kind = NpcHitKind::RemoveMember, .member = 3},
-                                 NpcHit{.kind = NpcHitKind::Demote, .member = 3}));
+  EXPECT_THAT(hits_drawn(), ElementsAre(NpcHit{.kind = NpcHitKind::Close},
+                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 1},
+                                        NpcHit{.kind = NpcHitKind::Demote, .member = 1},
+                                        NpcHit{.kind = NpcHitKind::Promote, .member = 1},
+                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 2},
+                                        NpcHit{.kind = NpcHitKind::Promote, .member = 2},
+                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 3},
+                                        NpcHit{.kind = NpcHitKind::Demote, .member = 3}));
   press({.kind = NpcHitKind::Promote, .member = 1}, 30);
   press({.kind = NpcHitKind::Demote, .member = 1}, 30);
   press({.kind = NpcHitKind::RemoveMember, .member = 2}, 30);
@@ -171,6 +177,24 @@ TEST_F(NpcPanelInput, PromoteAndDemoteStepByTenWithinTheRanksAllowed) {
   for (const NpcHitRegion& r : panel.hits)
     if (r.hit.kind == NpcHitKind::Promote) promotable.push_back(r.hit.member);
   EXPECT_THAT(promotable, ElementsAre(2));
+}
+
+TEST_F(NpcPanelInput, RanksAtTheEndsOfTheirRangeStepWithoutOverflow) {
+  constexpr int32_t top = std::numeric_limits<int32_t>::max(), bottom = std::numeric_limits<int32_t>::min();
+  player.stats[stat::kName] = std::string("Me");
+  player.stats[stat::kGuildRank] = top;
+  panel.kind = members_of({{"Me", top}, {"High", top - 5}, {"Low", bottom}});
+  draw();
+  // High is within ten of the top: no "+"; Low is below 0: no "-".
+  EXPECT_THAT(hits_drawn(), ElementsAre(NpcHit{.kind = NpcHitKind::Close},
+                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 1},
+                                        NpcHit{.kind = NpcHitKind::Demote, .member = 1},
+                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 2},
+                                        NpcHit{.kind = NpcHitKind::Promote, .member = 2}));
+  press({.kind = NpcHitKind::Demote, .member = 1}, top);
+  press({.kind = NpcHitKind::Promote, .member = 2}, top);
+  EXPECT_THAT(action_texts(),
+              ElementsAre("ChangeRank(\"High\", 2147483632)", "ChangeRank(\"Low\", -2147483638)"));
 }
 
 TEST_F(NpcPanelInput, PagesTurnWithinTheList) {

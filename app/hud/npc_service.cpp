@@ -18,7 +18,11 @@ void apply_npc_reply(NpcPanel& panel, NpcField field, bool ok, std::string_view 
 }
 
 std::optional<NpcRequestKind> take_due_npc_load(NpcPanel& panel, int32_t now, bool request_pending) {
-  if (!panel.load_at || now < *panel.load_at || request_pending) return std::nullopt;
+  // The frame clock counts unsigned milliseconds; the reload times added to it wrap with it.
+  if (!panel.load_at || static_cast<uint32_t>(now) < static_cast<uint32_t>(*panel.load_at) ||
+      request_pending) {
+    return std::nullopt;
+  }
   panel.load_at.reset();
   if (std::holds_alternative<npc_panel::Storage>(panel.kind)) return NpcRequestKind::GrabPotions;
   if (std::holds_alternative<npc_panel::Members>(panel.kind)) return NpcRequestKind::ListMembers;

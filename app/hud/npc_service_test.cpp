@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "base/numbers.hpp"
+
 #include "net/fame_replies.hpp"
 
 namespace qlm::app {
@@ -106,6 +110,20 @@ TEST(NpcService, ADueLoadWaitsForTheSlotAndAsksForThePanelsData) {
   panel.load_at = 0;
   EXPECT_EQ(take_due_npc_load(panel, 0, false), std::nullopt);
   EXPECT_FALSE(panel.load_at);
+}
+
+TEST(NpcService, LoadsFallDueAcrossTheTopOfTheSignedClock) {
+  // Past 2^31 ms the frame clock reads negative as i32; a reload set just before comes after it.
+  constexpr int32_t late = std::numeric_limits<int32_t>::max() - 100;
+  NpcPanel panel;
+  panel.kind = npc_panel::Members{};
+  panel.load_at = base::wrap_add(late, 600);
+  EXPECT_EQ(take_due_npc_load(panel, late, false), std::nullopt);
+  EXPECT_EQ(take_due_npc_load(panel, base::wrap_add(late, 599), false), std::nullopt);
+  EXPECT_EQ(take_due_npc_load(panel, base::wrap_add(late, 600), false), NpcRequestKind::ListMembers);
+  // A panel opened then loads at once.
+  panel.load_at = 0;
+  EXPECT_EQ(take_due_npc_load(panel, base::wrap_add(late, 700), false), NpcRequestKind::ListMembers);
 }
 
 }  // namespace
