@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "gfx/redraw.hpp"
-#include "hud/item_colors.hpp"
 #include "hud/player_card.hpp"
 #include "hud/quest_board.hpp"
 #include "hud/tooltip.hpp"
@@ -46,7 +45,7 @@ std::optional<PointerOverlay> minimap_players(const PointerOverlayInput& in) {
 std::optional<PointerOverlay> slot_overlay(const PointerOverlayInput& in) {
   for (const PanelSlot& slot : in.model->slots) {
     if (!holds_pointer(slot.rect, in)) continue;
-    if (slot.item >= 1) return overlay::ItemTooltip{static_cast<uint16_t>(slot.item), static_cast<uint8_t>(slot.kind)};
+    if (slot.item >= 1) return overlay::ItemTooltip{slot.item, static_cast<uint8_t>(slot.kind)};
     const std::string_view name =
         slot.kind == PanelSlotKind::Equipment ? slot_type_name(static_cast<uint32_t>(slot.value)) : "item";
     return overlay::EmptySlot{fmt::format("Empty {} Slot", name)};
@@ -67,13 +66,13 @@ PointerOverlay choose_pointer_overlay(const PointerOverlayInput& in) {
   if (in.dragged && *in.dragged) {
     const int32_t item = (*in.dragged)->item;
     if (item < 1) return overlay::None{};  // a drag always carries an item
-    return overlay::DraggedItem{static_cast<uint16_t>(item)};
+    return overlay::DraggedItem{item};
   }
   if (!in.model) return overlay::None{};
   if (auto card = nearby_player_card(in)) return *card;
   if (auto players = minimap_players(in)) return *players;
   if (const auto& merchant = in.model->merchant_item; merchant && merchant->item >= 1 && holds_pointer(merchant->rect, in))
-    return overlay::ItemTooltip{static_cast<uint16_t>(merchant->item), slot_kind::kTrade};
+    return overlay::ItemTooltip{merchant->item, slot_kind::kTrade};
   if (auto slot = slot_overlay(in)) return *slot;
   return overlay::None{};
 }
@@ -85,7 +84,8 @@ void draw_pointer_overlay(UiCtx& ui, const FrameLayout& layout, const PointerOve
       [&](const auto& chosen) {
         using T = std::decay_t<decltype(chosen)>;
         if constexpr (std::is_same_v<T, overlay::DraggedItem>) {
-          draw_item_icon(ui, chosen.item, 80, px, py, in.s);
+          if (const std::optional<uint16_t> type = item_definition_type(chosen.item))
+            draw_item_icon(ui, *type, 80, px, py, in.s);
         } else if constexpr (std::is_same_v<T, overlay::PlayerCard>) {
           draw_player_card(ui, layout.width, layout.height, in.s, *chosen.player, in.pointer_x, in.pointer_y);
         } else if constexpr (std::is_same_v<T, overlay::PlayerList>) {
@@ -93,9 +93,7 @@ void draw_pointer_overlay(UiCtx& ui, const FrameLayout& layout, const PointerOve
                        in.pointer_y);
         } else if constexpr (std::is_same_v<T, overlay::ItemTooltip>) {
           const world::WorldObject* player = in.world ? in.world->player() : nullptr;
-          const std::vector<TooltipLine> lines = build_item_tooltip(ui.definitions, chosen.item, player, chosen.slot_kind);
-          draw_tooltip(ui, layout, lines, chosen.item, item_name_color(ui.definitions, chosen.item), in.pointer_x,
-                       in.pointer_y);
+          draw_item_tooltip(ui, layout, chosen.item, player, chosen.slot_kind, in.pointer_x, in.pointer_y);
         } else if constexpr (std::is_same_v<T, overlay::EmptySlot>) {
           const TooltipLine line = TooltipLine::grey(chosen.text);
           draw_tooltip(ui, layout, std::span(&line, 1), std::nullopt, std::nullopt, in.pointer_x, in.pointer_y);

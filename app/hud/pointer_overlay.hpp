@@ -24,7 +24,7 @@ namespace qlm::app {
 namespace overlay {
 struct None {};
 struct DraggedItem {
-  uint16_t item = 0;
+  int32_t item = 0;
 };
 struct PlayerCard {
   const world::WorldObject* player = nullptr;
@@ -33,7 +33,7 @@ struct PlayerList {
   std::vector<std::string> names;  // in the markers' order
 };
 struct ItemTooltip {
-  uint16_t item = 0;
+  int32_t item = 0;
   uint8_t slot_kind = 0;  // a `slot_kind` value
 };
 struct EmptySlot {

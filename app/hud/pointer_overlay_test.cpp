@@ -31,7 +31,8 @@ struct PointerOverlays : ::testing::Test {
     // An empty sword slot, an inventory slot with a potion, an empty inventory slot.
     model.slots = {{PanelSlotKind::Equipment, 0, 1, 1, -1, {100, 100, 40, 40}, 0},
                    {PanelSlotKind::Inventory, 1, 0, 1, kOverlayPotion, {150, 100, 40, 40}, 4},
-                   {PanelSlotKind::Inventory, 2, 0, 1, -1, {200, 100, 40, 40}, 5}};
+                   {PanelSlotKind::Inventory, 2, 0, 1, -1, {200, 100, 40, 40}, 5},
+                   {PanelSlotKind::Inventory, 3, 0, 1, 0x10000 + kOverlayPotion, {250, 100, 40, 40}, 6}};
     model.regions = {{{PanelActionTag::NearbyPlayer, 0, 0, 2}, {100, 300, 180, 20}},
                      {{PanelActionTag::NearbyPlayer, 0, 0, 99}, {100, 320, 180, 20}}};
     model.markers = {{"Brin", 2, 400, 50}, {"Cael", 3, 408, 50}, {"Gone", 98, 500, 50}};
@@ -68,17 +69,18 @@ TEST_F(PointerOverlays, TheFirstCaseThatAppliesIsShown) {
     const char* shown;
   };
   const Case cases[] = {
-      {110, 310, "card 2"},                   // a nearby-player row
-      {110, 330, "none"},                     // the row of a player who has left, over nothing else
-      {404, 50, "players Brin Cael"},         // two dots within 6 of the pointer
-      {398, 46, "card 2"},                    // one dot (Cael is 10 away)
-      {503, 55, "players Gone"},              // one dot of a player no longer in the world
-      {500, 57, "none"},                      // 7 below the dot
-      {310, 210, "tooltip 4096 kind 4"},      // the merchant's item, as seen from the player
-      {100, 100, "Empty Sword Slot"},         // an empty equipment slot names its type
-      {160, 139.9, "tooltip 2594 kind 1"},    // an inventory slot's item
-      {150, 140, "none"},                     // the slot's lower edge lies outside it
-      {239, 100, "Empty item Slot"},          // an empty inventory slot
+      {110, 310, "card 2"},                 // a nearby-player row
+      {110, 330, "none"},                   // the row of a player who has left, over nothing else
+      {404, 50, "players Brin Cael"},       // two dots within 6 of the pointer
+      {398, 46, "card 2"},                  // one dot (Cael is 10 away)
+      {503, 55, "players Gone"},            // one dot of a player no longer in the world
+      {500, 57, "none"},                    // 7 below the dot
+      {310, 210, "tooltip 4096 kind 4"},    // the merchant's item, as seen from the player
+      {100, 100, "Empty Sword Slot"},       // an empty equipment slot names its type
+      {160, 139.9, "tooltip 2594 kind 1"},  // an inventory slot's item
+      {150, 140, "none"},                   // the slot's lower edge lies outside it
+      {239, 100, "Empty item Slot"},        // an empty inventory slot
+      {260, 110, "tooltip 68130 kind 1"},   // a type above 16 bits is not the potion of its low bits
   };
   for (const Case& c : cases) EXPECT_EQ(describe(at(c.x, c.y)), c.shown) << c.x << "," << c.y;
 }

@@ -203,14 +203,21 @@ ItemTooltipStats weapon_tooltip_stats(const data::ObjectDef& item) {
   return stats;
 }
 
-std::vector<TooltipLine> build_item_tooltip(const data::Definitions& definitions, uint16_t item_type,
+std::optional<uint16_t> item_definition_type(int32_t item_type) {
+  if (item_type < 0 || item_type > 0xFFFF) return std::nullopt;
+  return static_cast<uint16_t>(item_type);
+}
+
+std::vector<TooltipLine> build_item_tooltip(const data::Definitions& definitions, int32_t wide_type,
                                             const world::WorldObject* player, uint8_t kind) {
   std::vector<TooltipLine> lines;
-  const data::ObjectDef* def = definitions.object(item_type);
+  const std::optional<uint16_t> key = item_definition_type(wide_type);
+  const data::ObjectDef* def = key ? definitions.object(*key) : nullptr;
   if (!def) {
     push_line(lines, "Unknown item", kWhite, 14, kBold);
     return lines;
   }
+  const uint16_t item_type = *key;
   const Element& item = def->element;
   const std::optional<ItemTooltipStats> worn = comparison_target(definitions, item_type, item, player, kind);
   const ItemTooltipStats own = weapon_tooltip_stats(*def);

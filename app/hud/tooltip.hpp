@@ -53,7 +53,11 @@ inline constexpr uint8_t kQuickPotion = 3;
 inline constexpr uint8_t kTrade = 4;
 }  // namespace slot_kind
 
-std::vector<TooltipLine> build_item_tooltip(const data::Definitions& definitions, uint16_t item_type,
+// Item types are 32-bit in the game and 16-bit in the definitions: a type outside 0..65535 has
+// no definition (and no picture, name colour or stats), rather than the one of its low 16 bits.
+std::optional<uint16_t> item_definition_type(int32_t item_type);
+
+std::vector<TooltipLine> build_item_tooltip(const data::Definitions& definitions, int32_t item_type,
                                             const world::WorldObject* player, uint8_t slot_kind);
 ItemTooltipStats weapon_tooltip_stats(const data::ObjectDef& item);
 

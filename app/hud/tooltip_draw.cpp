@@ -8,6 +8,7 @@
 #include "gfx/emote_text.hpp"
 #include "gfx/redraw.hpp"
 #include "gfx/ui.hpp"
+#include "hud/item_colors.hpp"
 
 namespace qlm::app {
 namespace {
@@ -168,6 +169,15 @@ void draw_tooltip(UiCtx& ui, const FrameLayout& layout, std::span<const TooltipL
   if (border) draw_rounded_rect(r, {x + s, y0 + s, W - 2 * s, 40 * s}, 7 * s, *border, 0.22f, *border, 0);
   if (icon) draw_item_icon(ui, *icon, 60, x + 30 * s, y0 + 30 * s, 0.9f * s);
   for (const TooltipRow& row : placed.rows) draw_shadowed_text(ui, row.text, row.x, row.y, row.px, row.font, row.colour);
+}
+
+void draw_item_tooltip(UiCtx& ui, const FrameLayout& layout, int32_t item_type,
+                       const world::WorldObject* player, uint8_t slot_kind, double anchor_x,
+                       double anchor_y) {
+  const std::vector<TooltipLine> lines = build_item_tooltip(ui.definitions, item_type, player, slot_kind);
+  const std::optional<uint16_t> type = item_definition_type(item_type);
+  draw_tooltip(ui, layout, lines, type, type ? item_name_color(ui.definitions, *type) : std::nullopt,
+               anchor_x, anchor_y);
 }
 
 }  // namespace qlm::app

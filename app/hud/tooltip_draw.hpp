@@ -38,6 +38,11 @@ TooltipLayout layout_tooltip(UiCtx& ui, const FrameLayout& layout, std::span<con
 void draw_tooltip(UiCtx& ui, const FrameLayout& layout, std::span<const TooltipLine> lines,
                   std::optional<uint16_t> icon, std::optional<uint32_t> border, double anchor_x, double anchor_y);
 
+// The tooltip of an item type for the player's object, headed by its picture and bordered in its
+// name colour when it has them.
+void draw_item_tooltip(UiCtx& ui, const FrameLayout& layout, int32_t item_type,
+                       const world::WorldObject* player, uint8_t slot_kind, double anchor_x, double anchor_y);
+
 // Word wrap of coloured runs at pixel size `px` into rows at most `max_width` wide, the first row
 // starting at `start_x`: breaks after spaces, and a word wider than a row is cut between
 // characters (at least one a row). Linear in the text, and kept per text, width and size.

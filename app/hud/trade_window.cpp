@@ -33,13 +33,13 @@ struct Column {
 };
 
 // One slot; the item type under the pointer, when it holds one.
-std::optional<uint16_t> draw_trade_slot(UiCtx& ui, const UiRect& rect, const proto::TradeItem& item, bool offered,
-                                        bool own, float s, float px, float py) {
+std::optional<int32_t> draw_trade_slot(UiCtx& ui, const UiRect& rect, const proto::TradeItem& item,
+                                       bool offered, bool own, float s, float px, float py) {
   const bool hovered = rect_contains(rect, px, py);
   const bool has_item = item.item_type >= 1;
   const bool clickable = own && item.tradeable && has_item;
-  const std::optional<uint32_t> name_colour =
-      has_item ? item_name_color(ui.definitions, static_cast<uint16_t>(item.item_type)) : std::nullopt;
+  const std::optional<uint16_t> type = has_item ? item_definition_type(item.item_type) : std::nullopt;
+  const std::optional<uint32_t> name_colour = type ? item_name_color(ui.definitions, *type) : std::nullopt;
 
   uint32_t rim = kEmptyRim;
   float alpha = 1;
@@ -61,9 +61,9 @@ std::optional<uint16_t> draw_trade_slot(UiCtx& ui, const UiRect& rect, const pro
   }
   if (offered) draw_rounded_rect(r, {rect.x + s, rect.y + s, 40 * s, 40 * s}, 4 * s, kTradeGreen, 0.18f, kTradeGreen, 0.18f);
   if (!has_item) return std::nullopt;
-  draw_item_icon(ui, static_cast<uint16_t>(item.item_type), 80, rect.x + 21 * s, rect.y + 21 * s, s);
+  if (type) draw_item_icon(ui, *type, 80, rect.x + 21 * s, rect.y + 21 * s, s);
   if (!item.tradeable) draw_rounded_rect(r, rect, 5 * s, 0, 0.5f, 0, 0.5f);
-  if (hovered) return static_cast<uint16_t>(item.item_type);
+  if (hovered) return item.item_type;
   return std::nullopt;
 }
 
@@ -103,7 +103,7 @@ void draw_trade_window(UiCtx& ui, const FrameLayout& layout, const TradeSession&
       {20, true, "Your offer", &trade.my_items, &trade.my_offer, own_trade_status(trade)},
       {230, false, "Their offer", &trade.partner_items, &trade.partner_offer, partner_trade_status(trade)},
   };
-  std::optional<uint16_t> tooltip_item;
+  std::optional<int32_t> tooltip_item;
   for (const Column& column : columns) {
     const float x = window.x + column.x * s;
     draw_shadowed_text(ui, column.heading, x, window.y + 48 * s, ui_text_px(13, s), 1, kTradeNeutral);
@@ -111,7 +111,7 @@ void draw_trade_window(UiCtx& ui, const FrameLayout& layout, const TradeSession&
       const UiRect rect{x + 46 * s * static_cast<float>(i % 4), window.y + (70 + 46 * static_cast<float>(i / 4)) * s,
                         42 * s, 42 * s};
       const bool offered = i < column.offer->size() && (*column.offer)[i];
-      if (const std::optional<uint16_t> hovered =
+      if (const std::optional<int32_t> hovered =
               draw_trade_slot(ui, rect, (*column.items)[i], offered, column.own, s, px, py))
         tooltip_item = hovered;
     }
@@ -128,9 +128,7 @@ void draw_trade_window(UiCtx& ui, const FrameLayout& layout, const TradeSession&
   }
 
   if (tooltip_item) {
-    const std::vector<TooltipLine> lines = build_item_tooltip(ui.definitions, *tooltip_item, player, slot_kind::kTrade);
-    draw_tooltip(ui, layout, lines, *tooltip_item, item_name_color(ui.definitions, *tooltip_item), pointer_x,
-                 pointer_y);
+    draw_item_tooltip(ui, layout, *tooltip_item, player, slot_kind::kTrade, pointer_x, pointer_y);
   }
 }
 

@@ -80,8 +80,9 @@ struct TradeWindowDrawing : ::testing::Test {
   SidePanelModel model;
 
   void SetUp() override {
-    null_ui.definitions = testing::objects_from(
-        "<Object type=\"1\" id=\"Hero\"><Class>Player</Class><Player/></Object>" + testing::item_xml(0x0A22, ""));
+    null_ui.definitions =
+        testing::objects_from("<Object type=\"1\" id=\"Hero\"><Class>Player</Class><Player/></Object>" +
+                              testing::item_xml(0x0A22, "") + testing::item_xml(0x0B10, "<Tier>10</Tier>"));
   }
   // The window's regions as the side panel lays them out for the trade.
   void lay_out(const TradeSession& trade) {
@@ -121,6 +122,25 @@ TEST_F(TradeWindowDrawing, AnUntradeableItemIsShadedAndNeverLit) {
   draw_trade_window(ui, layout, trade, model, nullptr, x, y, 20000);
   EXPECT_GT(vertices_of(0, 0.5f), shades_when_tradeable);
   EXPECT_EQ(vertices_of(0x443B59, 1), 0u);
+}
+
+TEST_F(TradeWindowDrawing, ATypeAboveSixteenBitsIsNotTheItemOfItsLowBits) {
+  TradeSession trade = trade_of(1, 0);
+  lay_out(trade);
+  const UiRect slot = own_slot(4);
+  const double x = slot.x + slot.w / 2, y = slot.y + slot.h / 2;
+  constexpr uint32_t kTierTen = 0x7FB2FF;
+  // The tier-10 item's name colour rims its slot (0.85) and its tooltip (0.9) ...
+  trade.my_items[4].item_type = 0x0B10;
+  draw_trade_window(ui, layout, trade, model, nullptr, x, y, 20000);
+  EXPECT_GT(vertices_of(kTierTen, 0.85f), 0u);
+  EXPECT_GT(vertices_of(kTierTen, 0.9f), 0u);
+  // ... and a type 65536 higher has no definition at all.
+  null_ui.renderer->begin_frame();
+  trade.my_items[4].item_type = 0x10B10;
+  draw_trade_window(ui, layout, trade, model, nullptr, x, y, 20000);
+  EXPECT_EQ(vertices_of(kTierTen, 0.85f), 0u);
+  EXPECT_EQ(vertices_of(kTierTen, 0.9f), 0u);
 }
 
 TEST_F(TradeWindowDrawing, OfferedSlotsAreGreen) {
