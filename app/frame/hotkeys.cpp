@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "frame/interactions.hpp"
+#include "frame/options_and_changelog.hpp"
 #include "frame/phases.hpp"
 #include "menu/bindings.hpp"
 
@@ -88,8 +89,7 @@ void run_hotkey(App& app, FrameValues& frame, Hotkey hotkey) {
     case action::miniMapZoomIn: app.minimap_zoom -= std::min<uint32_t>(app.minimap_zoom, 1); break;
     case action::miniMapZoomOut: ++app.minimap_zoom; break;  // the panel clamps it to the map's levels
     case action::options:
-      app.options.open_window();
-      app.held_keys.clear();  // the window has the keyboard now: no walk may go on under it
+      open_options_in_game(app);
       break;
     case action::switchTabs: app.inventory_tab = static_cast<uint8_t>(1 - app.inventory_tab); break;
     case action::toggleCentering: toggle_and_save(app.settings, app.settings.cameraCentered); break;

@@ -35,17 +35,26 @@ void route_changelog_clicks(App& app) {
   });
 }
 
+void open_options_in_game(App& app) {
+  app.options.open_window();
+  app.held_keys.clear();
+}
+
 void run_options_window_in_game(App& app) {
   for (const QueuedClick& click : std::exchange(app.clicks, {})) offer_click_to_options(app, click);
   app.options.drag_slider(app.pointer.x, app.settings);
   app.left_down_on_world = false;
 }
 
-void draw_options_and_changelog(App& app, FrameValues& frame, UiCtx& ui) {
+void draw_options_window(App& app, FrameValues& frame, UiCtx& ui) {
+  const FrameLayout& layout = frame.layout;
+  app.options.in_game = app.session.has_value();
+  app.options.draw(ui, layout.width, layout.height, layout.ui, app.settings, app.pointer.x, app.pointer.y);
+}
+
+void draw_toast_and_changelog(App& app, FrameValues& frame, UiCtx& ui) {
   const FrameLayout& layout = frame.layout;
   const bool in_game = app.session.has_value();
-  app.options.in_game = in_game;
-  app.options.draw(ui, layout.width, layout.height, layout.ui, app.settings, app.pointer.x, app.pointer.y);
   const float toast_scale = in_game ? layout.ui : menu_scale(layout.width, layout.height);
   const ToastCorner corner = in_game ? ToastCorner{12 * toast_scale, 12 * toast_scale}
                                      : menu_toast_corner(app.menu.screen, layout.height, toast_scale);

@@ -13,6 +13,10 @@ bool offer_click_to_options(App& app, const QueuedClick& click);
 // on the toast, which open it.
 void route_changelog_clicks(App& app);
 
+// Opens the options window over a game. The window has the keyboard now: the held keys are let
+// go, so no walk goes on under it.
+void open_options_in_game(App& app);
+
 // Over a game, the open options window takes the frame's clicks and moves a dragged slider, and
 // no shooting starts under it.
 void run_options_window_in_game(App& app);

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/options_and_changelog.hpp"
 #include "gfx/text.hpp"
-#include "render/renderer.hpp"
 #include "menu/account_flows.hpp"
+#include "render/renderer.hpp"
 #include "shell/app.hpp"
 #include "shell/world_entry.hpp"
 
@@ -61,7 +62,7 @@ bool run_pause_clicks(App& app) {
       break;
     case PauseAction::PauseOptions:
       app.paused = false;
-      app.options.open_window();
+      open_options_in_game(app);
       break;
     case PauseAction::PauseChangelog:
       app.paused = false;

@@ -63,11 +63,13 @@ TEST_F(PauseClicks, TheFirstPressOnAButtonDecides) {
 
 TEST_F(PauseClicks, OptionsAndChangelogOpenTheirWindows) {
   app.options.capture_action = action::moveUp;
+  app.held_keys = {key::KeyW, key::KeyD};
   press(600, 350);
   run_pause_clicks(app);
   EXPECT_TRUE(app.options.open);
   EXPECT_FALSE(app.options.capturing());
   EXPECT_FALSE(app.paused);
+  EXPECT_TRUE(app.held_keys.empty()) << "no walk goes on under the window";
 
   app.paused = true;
   app.changelog.scroll = 4;

@@ -250,10 +250,9 @@ void draw_rank_tooltip(const View& sc, int64_t rank, uint64_t n) {
   draw_star(r, tx + sc.width(title, 13, 1) + 10 * s, ty + 0.62f * sc.px(13), 6.5f * s, kGrey);
   sc.text("You can earn more by completing Class Quests.", tx, ty + 22 * s, 11.5f, 0, kSecondaryText);
   r.fill_rect(tx, ty + 42 * s, 210 * s, sc.bb, kRule, 1);
-  for (uint64_t k = 0; k < 6; ++k) {
+  for (uint32_t k = 0; k < 6; ++k) {
     const float ry = ty + 50 * s + 20 * s * static_cast<float>(k);
-    const std::string row =
-        k < 5 ? fmt::format(": {} - {}", k * n, (k + 1) * n - 1) : fmt::format(": {}", 5 * n);
+    const std::string row = rank_legend_row(k, n);
     draw_star(r, x + 17 * s, ry + 0.62f * sc.px(13), 6.5f * s, k < 5 ? kStarRankColours[k] : 0xFFFFFF);
     sc.text(row, x + 25 * s, ry, 13, 1, kGrey);
     draw_star(r, x + 25 * s + sc.width(row, 13, 1) + 9 * s, ry + 0.62f * sc.px(13), 6.5f * s, kGrey);
@@ -261,6 +260,12 @@ void draw_rank_tooltip(const View& sc, int64_t rank, uint64_t n) {
 }
 
 }  // namespace
+
+std::string rank_legend_row(uint32_t k, uint64_t playable) {
+  // As star_rank_colour, no playable class counts as one, so the legend names the badge's ranges.
+  const uint64_t n = std::max<uint64_t>(playable, 1);
+  return k < 5 ? fmt::format(": {} - {}", k * n, (k + 1) * n - 1) : fmt::format(": {}", 5 * n);
+}
 
 CharGrid char_grid(size_t cards, float width, float height, float s) {
   CharGrid grid;

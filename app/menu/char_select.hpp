@@ -24,6 +24,9 @@ CharGrid char_grid(size_t cards, float width, float height, float s);
 // its fame and its class's best.
 std::string class_quest_line(int32_t current_fame, int32_t class_best_fame);
 
+// Row k (0..5) of the rank tooltip's legend: the ranks that take the k-th star colour.
+std::string rank_legend_row(uint32_t k, uint64_t playable);
+
 // Draws the screen (nothing without a character list) and writes the clamped scroll back.
 void draw_char_select(MenuState& menu, MenuFrame& frame);
 

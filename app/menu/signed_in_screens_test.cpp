@@ -80,6 +80,17 @@ TEST(CharSelect, TheClassQuestLineCountsTheCharactersOwnFame) {
   EXPECT_EQ(class_quest_line(10, 2000), "Class Quests completed");
 }
 
+TEST(CharSelect, TheRankLegendNamesTheRangesOfTheBadgeColours) {
+  EXPECT_EQ(rank_legend_row(0, 20), ": 0 - 19");
+  EXPECT_EQ(rank_legend_row(4, 20), ": 80 - 99");
+  EXPECT_EQ(rank_legend_row(5, 20), ": 100");
+  // No playable class: the badge counts one, and the legend with it.
+  EXPECT_EQ(rank_legend_row(0, 0), ": 0 - 0");
+  EXPECT_EQ(rank_legend_row(3, 0), ": 3 - 3");
+  EXPECT_EQ(star_rank_colour(3, 0), kStarRankColours[3]);
+  EXPECT_EQ(rank_legend_row(5, 0), ": 5");
+}
+
 TEST(CharSelect, TheExtraCardBuysASlotOnceTheSlotsAreFull) {
   for (const auto& [characters, max_chars, buys] :
        {std::tuple{size_t{2}, 2, true}, {size_t{1}, 2, false}, {size_t{0}, 0, true}, {size_t{0}, -1, true}}) {
