@@ -9,8 +9,8 @@ FrameLayout frame_layout(uint32_t surface_width, uint32_t surface_height) {
   FrameLayout layout;
   layout.width = static_cast<float>(std::max(surface_width, 1u));
   layout.height = static_cast<float>(std::max(surface_height, 1u));
-  layout.ui = std::clamp(std::min(layout.height / 700.0f, layout.width * 0.28f / 200.0f), 0.45f, 4.0f);
-  layout.panel_x = std::round(layout.width - 200.0f * layout.ui);
+  layout.ui = interface_scale(surface_width, surface_height);
+  layout.panel_x = side_panel_left(surface_width, surface_height);
   return layout;
 }
 

@@ -33,6 +33,7 @@ TEST(ColourSteps, TowardWhiteAndScaled) {
   EXPECT_EQ(toward_white(0x000000, 0.5f), 0x808080u);
   EXPECT_EQ(toward_white(0xFF0000, 0.18f), 0xFF2E2Eu);
   EXPECT_EQ(scaled(0x808080, 0.5f), 0x404040u);
+  EXPECT_EQ(scaled(0x2C2244, 0.75f), 0x211A33u);  // 25.5 rounds up
   EXPECT_EQ(scaled(0xC0C0C0, 2), 0xFFFFFFu);  // capped
 }
 

@@ -14,12 +14,6 @@
 namespace qlm::app {
 namespace {
 
-struct QuickPotion {
-  int32_t item;
-  uint8_t slot;
-};
-constexpr QuickPotion kQuickPotions[] = {{0xA22, kHealthPotionSlot}, {0xA23, kMagicPotionSlot}};
-
 int32_t item_stat(const world::WorldObject& object, uint8_t stat) {
   return object.stat_int(stat).value_or(-1);
 }
@@ -234,10 +228,11 @@ SidePanelModel build_side_panel_model(const world::World& world, const data::Def
     push(model, PanelActionTag::SelectTab, at(14, 355, 84, 20), 0);
     push(model, PanelActionTag::SelectTab, at(102, 355, 84, 20), 1);
   }
-  for (uint8_t r = 0; r < 2; ++r) {
-    model.slots.push_back({PanelSlotKind::QuickPotion, 0,
-                           player->stat_int(stat::kHealthPotions + r).value_or(0), player_id,
-                           kQuickPotions[r].item, at(14 + 44.0f * r, 538, 40, 40), kQuickPotions[r].slot});
+  for (size_t r = 0; r < kQuickPotions.size(); ++r) {
+    const QuickPotion& potion = kQuickPotions[r];
+    model.slots.push_back({PanelSlotKind::QuickPotion, 0, player->stat_int(potion.count_stat).value_or(0),
+                           player_id, potion.item_type, at(14 + 44.0f * static_cast<float>(r), 538, 40, 40),
+                           potion.slot_id});
   }
   push(model, PanelActionTag::GoToNexus, at(106, 544, 82, 28));
 

@@ -14,6 +14,7 @@
 #include "frame/frame_layout.hpp"
 #include "gfx/ui.hpp"
 #include "hud/minimap.hpp"
+#include "session/quick_potions.hpp"
 
 namespace qlm::data {
 struct Definitions;
@@ -152,8 +153,8 @@ struct PanelGameState {
   std::span<const NearbyCandidate> nearby;
 };
 
-inline constexpr uint8_t kHealthPotionSlot = 254;
-inline constexpr uint8_t kMagicPotionSlot = 255;
+inline constexpr uint8_t kHealthPotionSlot = kQuickPotions[0].slot_id;
+inline constexpr uint8_t kMagicPotionSlot = kQuickPotions[1].slot_id;
 
 // The model of the frame; empty (no slots, regions or minimap) while the world has no player object.
 SidePanelModel build_side_panel_model(const world::World& world, const data::Definitions& definitions,

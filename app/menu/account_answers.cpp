@@ -16,16 +16,11 @@ void show_information(MenuState& menu, std::string text) {
   menu.notice_is_error = false;
 }
 
-void go_to(MenuState& menu, Screen screen) {
-  menu.screen = screen;
-  menu.pending_confirm.reset();
-}
-
 void back_to_sign_in(App& app) {
   app.credentials.reset();
   MenuState& menu = app.menu;
   if (menu.screen == Screen::MainMenu) return;
-  go_to(menu, Screen::SignIn);
+  menu.show(Screen::SignIn);
   menu.focused_field = menu.fields[0].text.empty() ? 0 : 1;
 }
 
@@ -51,7 +46,7 @@ void install_char_list(App& app, net::CharListReply list, bool auto_play) {
   menu.char_list = std::move(list);
   menu.guest = app.signin_flags.guest_account;
   if (app.session) return;
-  if (menu.screen == Screen::SignIn || menu.screen == Screen::Busy) go_to(menu, Screen::CharSelect);
+  if (menu.screen == Screen::SignIn || menu.screen == Screen::Busy) menu.show(Screen::CharSelect);
   if (!auto_play) return;
   if (living_id) {
     enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{*living_id}});
@@ -80,7 +75,7 @@ void settle_char_list(App& app, AccountAnswer answer, bool auto_play) {
 void settle_register(App& app, AccountAnswer answer) {
   if (auto failure = check_success_reply(std::move(answer))) {
     show_error_notice(app.menu, std::move(failure->message));
-    go_to(app.menu, Screen::Register);
+    app.menu.show(Screen::Register);
     app.menu.focused_field = 2;
     return;
   }
@@ -109,7 +104,7 @@ void settle_change_password(App& app, AccountAnswer answer, std::string new_pass
   }
   app.menu.set_field(1, std::move(new_password));
   show_information(app.menu, "Password changed.");
-  go_to(app.menu, Screen::CharSelect);
+  app.menu.show(Screen::CharSelect);
 }
 
 template <class Rows, class Parse>
@@ -130,11 +125,11 @@ void settle_char_fame(App& app, AccountAnswer answer, uint32_t now_ms) {
       body ? parse_char_fame_reply(std::move(*body)) : base::Result<net::CharFameReply>(body.take_error());
   if (memorial) {
     app.menu.memorial = std::move(*memorial);
-    go_to(app.menu, Screen::Memorial);
+    app.menu.show(Screen::Memorial);
     if (app.audio) app.audio->play_sfx("death_screen", 1.0f, 0, now_ms);
   } else {
     show_error_notice(app.menu, "You died. (" + memorial.error().text + ")");
-    go_to(app.menu, Screen::CharSelect);
+    app.menu.show(Screen::CharSelect);
   }
   refresh_char_list(app);
 }
@@ -146,7 +141,7 @@ void settle_guest(App& app, AccountAnswer answer) {
     return request_char_list(app, std::move(guest->first), std::move(guest->second), true);
   }
   show_error_notice(app.menu, std::move(std::get<AccountFailure>(outcome).message));
-  go_to(app.menu, Screen::MainMenu);
+  app.menu.show(Screen::MainMenu);
 }
 
 }  // namespace

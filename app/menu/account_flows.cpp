@@ -2,11 +2,13 @@
 
 #include "base/log.hpp"
 #include "base/unicode.hpp"
+#include "menu/text_lines.hpp"
 #include "net/http_client.hpp"
 #include "net/reply_xml.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace qlm::app {
@@ -24,9 +26,8 @@ std::shared_ptr<net::ReplySlot> post_with_credentials(const std::string& base, s
 }
 
 bool has_control_character(std::string_view text) {
-  for (const unsigned char c : text)
-    if (c < 0x20 || c == 0x7F) return true;
-  return false;
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return is_control_byte(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -39,8 +40,7 @@ void show_error_notice(MenuState& menu, std::string text) {
 void show_busy_screen(MenuState& menu, std::string text) {
   menu.busy_text = std::move(text);
   menu.notice.reset();
-  menu.screen = Screen::Busy;
-  menu.pending_confirm.reset();
+  menu.show(Screen::Busy);
 }
 
 void start_account_request(App& app, AccountRequest request) { app.account_request = std::move(request); }
@@ -146,8 +146,7 @@ void log_in(App& app, bool auto_play) {
   if (missing) {
     menu.notice = missing;
     menu.notice_is_error = true;
-    menu.screen = Screen::SignIn;
-    menu.pending_confirm.reset();
+    menu.show(Screen::SignIn);
     menu.focused_field = typed_email.empty() ? 0 : 1;
     return;
   }
@@ -184,8 +183,7 @@ void log_out(App& app) {
   app.menu.notice.reset();
   app.account_request.reset();
   save_login(std::nullopt);
-  app.menu.screen = Screen::MainMenu;
-  app.menu.pending_confirm.reset();
+  app.menu.show(Screen::MainMenu);
 }
 
 void start_char_fame(App& app, int32_t account_id, int32_t char_id) {

@@ -62,8 +62,7 @@ void draw_stat_row(const StatRowFrame& row, UiCtx& ui, std::string_view label, s
 
 void draw_memorial(MenuState& menu, MenuFrame& frame) {
   if (!menu.memorial) {
-    menu.screen = Screen::CharSelect;
-    menu.pending_confirm.reset();
+    menu.show(Screen::CharSelect);
     return;
   }
   const net::CharFameReply& record = *menu.memorial;

@@ -11,18 +11,9 @@
 
 namespace qlm::app {
 
-uint32_t darkened(uint32_t colour) {
-  uint32_t out = 0;
-  for (const uint32_t shift : {16u, 8u, 0u}) {
-    const auto channel = static_cast<float>((colour >> shift) & 0xFF);
-    out |= static_cast<uint32_t>(std::lround(channel * 0.75f)) << shift;
-  }
-  return out;
-}
-
 void draw_rimmed_card(render::Renderer& renderer, UiRect rect, float radius, uint32_t rim, float rim_alpha,
                       float inset, Gradient face) {
-  draw_rounded_rect(renderer, rect, radius, rim, rim_alpha, darkened(rim), rim_alpha);
+  draw_rounded_rect(renderer, rect, radius, rim, rim_alpha, scaled(rim, 0.75f), rim_alpha);
   draw_rounded_rect(renderer, {rect.x + inset, rect.y + inset, rect.w - 2 * inset, rect.h - 2 * inset},
                     std::max(radius - inset, 0.0f), face.top, face.top_alpha, face.bottom, face.bottom_alpha);
 }

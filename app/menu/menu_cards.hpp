@@ -11,9 +11,6 @@
 
 namespace qlm::app {
 
-// Each channel times 0.75, rounded.
-uint32_t darkened(uint32_t colour);
-
 // A vertical gradient from one colour to another at two alphas.
 struct Gradient {
   uint32_t top = 0;

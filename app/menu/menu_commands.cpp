@@ -3,6 +3,7 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "menu/account_flows.hpp"
+#include "menu/text_lines.hpp"
 #include "shell/world_entry.hpp"
 
 namespace qlm::app {
@@ -86,8 +87,7 @@ void open_memorial(App& app, int32_t account_id, int32_t char_id, bool from_grav
   app.menu.memorial_from_graveyard = from_graveyard;
   app.menu.memorial_from_legends = !from_graveyard;
   app.menu.busy_text = "Reading the gravestone…";
-  app.menu.screen = Screen::Busy;
-  app.menu.pending_confirm.reset();
+  app.menu.show(Screen::Busy);
 }
 
 void play_as_guest(App& app) {
@@ -98,18 +98,11 @@ void play_as_guest(App& app) {
   show_busy_screen(app.menu, "Making you a guest account…");
 }
 
-// The server's name goes into a line of the settings file: control characters never do.
-std::string settings_safe(std::string_view name) {
-  std::string safe;
-  for (const char c : name)
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) safe += c;
-  return safe;
-}
-
 void store_chosen_server(App& app) {
   const MenuState& menu = app.menu;
   if (!menu.char_list || menu.chosen_server >= menu.char_list->servers.size()) return;
-  std::string name = settings_safe(menu.char_list->servers[menu.chosen_server].name);
+  // The name goes into a line of the settings file, and is compared with what that file keeps.
+  std::string name = without_control_bytes(menu.char_list->servers[menu.chosen_server].name);
   if (name == app.settings.preferredServer) return;
   app.settings.preferredServer = std::move(name);
   save_settings(app.settings);

@@ -19,24 +19,18 @@ void queue_legends(std::vector<MenuCommand>& commands, uint32_t span) {
   commands.push_back(MenuCommand{.kind = Kind::ShowLegends, .span_key = kLegendsSpanKeys[std::min(span, 3u)]});
 }
 
-// Every screen change also drops a pending confirmation.
-void show(MenuState& menu, Screen screen) {
-  menu.screen = screen;
-  menu.pending_confirm.reset();
-}
-
 void go_back(MenuState& menu) {
   switch (menu.screen) {
     case Screen::ClassPage:
-      show(menu, Screen::ChooseClass);
+      menu.show(Screen::ChooseClass);
       break;
     case Screen::Memorial:
-      show(menu, menu.memorial_from_graveyard ? Screen::Graveyard
-                 : menu.memorial_from_legends ? Screen::Legends
-                                              : Screen::CharSelect);
+      menu.show(menu.memorial_from_graveyard ? Screen::Graveyard
+                : menu.memorial_from_legends ? Screen::Legends
+                                             : Screen::CharSelect);
       break;
     default:
-      show(menu, Screen::CharSelect);
+      menu.show(Screen::CharSelect);
   }
 }
 
@@ -64,10 +58,10 @@ void escape(MenuState& menu) {
     case Screen::Register:
     case Screen::CharSelect:
       menu.notice.reset();
-      show(menu, Screen::MainMenu);
+      menu.show(Screen::MainMenu);
       break;
     case Screen::ClassPage:
-      show(menu, Screen::ChooseClass);
+      menu.show(Screen::ChooseClass);
       break;
     case Screen::Memorial:
       go_back(menu);
@@ -77,7 +71,7 @@ void escape(MenuState& menu) {
     case Screen::Graveyard:
     case Screen::Account:
     case Screen::Servers:
-      show(menu, Screen::CharSelect);
+      menu.show(Screen::CharSelect);
       break;
     case Screen::MainMenu:
     case Screen::Busy:
@@ -220,7 +214,7 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       break;
     case MenuAction::OpenRegister:
       menu.notice.reset();
-      show(menu, Screen::Register);
+      menu.show(Screen::Register);
       menu.focused_field = MenuState::kName;
       break;
     case MenuAction::SubmitRegister:
@@ -228,7 +222,7 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       break;
     case MenuAction::OpenSignIn:
       menu.notice.reset();
-      show(menu, Screen::SignIn);
+      menu.show(Screen::SignIn);
       menu.focused_field = menu.fields[MenuState::kEmail].text.empty() ? MenuState::kEmail : MenuState::kPassword;
       break;
     case MenuAction::ToggleRememberMe:
@@ -247,12 +241,12 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       menu.pending_confirm.reset();
       break;
     case MenuAction::OpenChooseClass:
-      show(menu, Screen::ChooseClass);
+      menu.show(Screen::ChooseClass);
       break;
     case MenuAction::OpenClassPage:
       menu.skin_type = 0;
       menu.class_type = region.arg_u16;
-      show(menu, Screen::ClassPage);
+      menu.show(Screen::ClassPage);
       break;
     case MenuAction::PickSkin: {
       const uint16_t skin = region.arg_u16;
@@ -276,18 +270,18 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       break;
     case MenuAction::OpenLegends:
       menu.legends_scroll = 0;
-      show(menu, Screen::Legends);
+      menu.show(Screen::Legends);
       queue_legends(commands, menu.legends_span);
       break;
     case MenuAction::OpenGraveyard:
-      show(menu, Screen::Graveyard);
+      menu.show(Screen::Graveyard);
       break;
     case MenuAction::OpenOwnMemorial:
       commands.push_back(MenuCommand{.kind = Kind::OwnMemorial, .char_id = char_id});
       break;
     case MenuAction::OpenAccount:
       menu.notice.reset();
-      show(menu, Screen::Account);
+      menu.show(Screen::Account);
       for (size_t field : {MenuState::kPassword, MenuState::kNewPassword, MenuState::kConfirmNewPassword}) {
         menu.set_field(field, "");
       }
@@ -322,12 +316,12 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       if (const size_t n = server_count(menu)) menu.chosen_server = (menu.chosen_server + 1) % n;
       break;
     case MenuAction::OpenServers:
-      show(menu, Screen::Servers);
+      menu.show(Screen::Servers);
       break;
     case MenuAction::ChooseServer:
       menu.chosen_server =
           static_cast<size_t>(std::min<uint64_t>(region.arg_u64, std::max<size_t>(server_count(menu), 1) - 1));
-      show(menu, Screen::CharSelect);
+      menu.show(Screen::CharSelect);
       break;
     case MenuAction::SubmitLogOut:
       queue(commands, Kind::LogOut);
@@ -338,13 +332,13 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
     case MenuAction::Play:
       menu.notice.reset();
       if (menu.char_list)
-        show(menu, Screen::CharSelect);
+        menu.show(Screen::CharSelect);
       else
         queue(commands, Kind::PlayAsGuest);
       break;
     case MenuAction::OpenMainMenu:
       menu.notice.reset();
-      show(menu, Screen::MainMenu);
+      menu.show(Screen::MainMenu);
       break;
     case MenuAction::ShowOptions:
       queue(commands, Kind::OpenOptions);

@@ -9,4 +9,9 @@ void MenuState::set_field(size_t index, std::string text) {
   fields[index] = std::move(field);
 }
 
+void MenuState::show(Screen to) {
+  screen = to;
+  pending_confirm.reset();
+}
+
 }  // namespace qlm::app

@@ -192,6 +192,9 @@ struct MenuState {
   // no history, limit 128. Indices beyond the six fields are ignored.
   void set_field(size_t index, std::string text);
 
+  // Goes to `to`; every screen change also drops a pending confirmation.
+  void show(Screen to);
+
   // Draws the whole menu for a window of width × height pixels and rebuilds hit_regions and
   // field_layouts; `now` is the frame clock in milliseconds.
   void draw(UiCtx& ui, float width, float height, double pointer_x, double pointer_y, uint32_t now);

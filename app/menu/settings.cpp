@@ -194,11 +194,7 @@ std::string Settings::to_text() const {
   // Texts such as a server's name come from outside: a line feed in one would add lines to the
   // file, so control characters are left out of every value.
   auto line = [&out](std::string_view key, std::string_view value) {
-    out.append(key).append("=");
-    for (const char c : value) {
-      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out.push_back(c);
-    }
-    out.append("\n");
+    out.append(key).append("=").append(without_control_bytes(value)).append("\n");
   };
   for (std::size_t row = 0; row < BINDING_COUNT; ++row) {
     if (keys[row] != KEY_NONE) {

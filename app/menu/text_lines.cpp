@@ -14,6 +14,16 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+std::string without_control_bytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text)
+    if (!is_control_byte(static_cast<unsigned char>(c))) out.push_back(c);
+  return out;
+}
+
 void drop_last_character(std::string& text) {
   size_t at = text.size();
   while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;

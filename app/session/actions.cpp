@@ -8,18 +8,12 @@
 #include "base/numbers.hpp"
 #include "base/unicode.hpp"
 #include "session/game.hpp"
+#include "session/quick_potions.hpp"
 
 namespace qlm::app {
 namespace {
 
 namespace client = proto::client;
-
-struct QuickPotion {
-  uint8_t stack_stat;
-  int32_t item_type;
-  uint8_t slot_id;
-};
-constexpr QuickPotion kQuickPotions[] = {{65, 0x0A22, 254}, {66, 0x0A23, 255}};
 
 int64_t count_true(const std::vector<bool>& offer) { return std::count(offer.begin(), offer.end(), true); }
 
@@ -55,8 +49,8 @@ void Game::drink_quick_potion(int32_t now, int index) {
   if (index < 0 || index > 1 || !world) return;
   const world::WorldObject* player = world->player();
   if (!player) return;
-  const QuickPotion& potion = kQuickPotions[index];
-  if (player->stat_int(potion.stack_stat).value_or(0) < 1) return;
+  const QuickPotion& potion = kQuickPotions[static_cast<size_t>(index)];
+  if (player->stat_int(potion.count_stat).value_or(0) < 1) return;
   play("use_potion");
   send(client::UseItem{now, {int32_t(player->id), potion.slot_id, potion.item_type}, float(player->x),
                        float(player->y), 1});

@@ -27,14 +27,10 @@ spdlog::logger& login_log() { return base::log("quillmoor::login"); }
 void stop_with_notice(App& app, std::string notice) {
   app.menu.notice = std::move(notice);
   app.menu.notice_is_error = true;
-  app.menu.screen = Screen::MainMenu;
-  app.menu.pending_confirm.reset();
+  app.menu.show(Screen::MainMenu);
 }
 
-void show_main_menu(App& app) {
-  app.menu.screen = Screen::MainMenu;
-  app.menu.pending_confirm.reset();
-}
+void show_main_menu(App& app) { app.menu.show(Screen::MainMenu); }
 
 std::optional<std::string> environment_value(const char* name) {
   const char* value = std::getenv(name);

@@ -53,13 +53,6 @@ base::Result<proto::client::Hello> build_hello(const Credentials& credentials, i
   return hello;
 }
 
-std::string choice_text(const world::CharacterChoice& choice) {
-  if (const auto* load = std::get_if<world::CharacterChoice::Load>(&choice.choice))
-    return fmt::format("Load {{ char_id: {} }}", load->char_id);
-  const auto& create = std::get<world::CharacterChoice::Create>(choice.choice);
-  return fmt::format("Create {{ class_type: {}, skin_type: {} }}", create.class_type, create.skin_type);
-}
-
 void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride game_key) {
   if (!app.service || !app.credentials || !app.menu.char_list) return;
   const net::ServerEntry* server = pick_world_server(*app.menu.char_list, app.menu.chosen_server);
@@ -69,7 +62,7 @@ void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride
     return;
   }
   base::log("quillmoor")
-      .info("{} on {} ({}:{})", choice_text(choice), base::escape_for_log(server->name),
+      .info("{} on {} ({}:{})", choice.debug_text(), base::escape_for_log(server->name),
             base::escape_for_log(server->dns), server->port);
 
   auto hello = build_hello(*app.credentials, kNexusGameId, -1, {}, game_key);

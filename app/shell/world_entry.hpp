@@ -29,9 +29,6 @@ void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride
 base::Result<proto::client::Hello> build_hello(const Credentials& credentials, int32_t game_id, int32_t key_time,
                                                proto::Bytes key, GameKeyOverride game_key = std::nullopt);
 
-// The record form of the log: "Load { char_id: 12 }", "Create { class_type: 782, skin_type: 0 }".
-std::string choice_text(const world::CharacterChoice& choice);
-
 // Ends the session and returns to the character screen with `message` as an error notice: the
 // character list is asked for again, or, after the character's death, its fame (the memorial).
 void leave_game(App& app, std::optional<std::string> message);

@@ -22,8 +22,13 @@ ViewCamera snap_camera(const ViewCamera& c) {
   return snapped;
 }
 
-double interface_scale(uint32_t width, uint32_t height) {
-  return std::clamp(std::min(double(height) / 700.0, double(width) * 0.28 / 200.0), 0.45, 4.0);
+float interface_scale(uint32_t width, uint32_t height) {
+  const auto w = static_cast<float>(std::max(width, 1u)), h = static_cast<float>(std::max(height, 1u));
+  return std::clamp(std::min(h / 700.0f, w * 0.28f / 200.0f), 0.45f, 4.0f);
+}
+
+float side_panel_left(uint32_t width, uint32_t height) {
+  return std::round(static_cast<float>(std::max(width, 1u)) - 200.0f * interface_scale(width, height));
 }
 
 ViewCamera frame_camera(uint32_t width, uint32_t height, double world_zoom, bool camera_centered, double angle,
@@ -31,7 +36,7 @@ ViewCamera frame_camera(uint32_t width, uint32_t height, double world_zoom, bool
   const double w = std::max(width, 1u), h = std::max(height, 1u);
   ViewCamera c;
   c.tile_size = 50.0 * world_zoom * std::max(h / 1440.0, 1.0);
-  const double panel_left = base::round_half_away(w - 200.0 * interface_scale(width, height));
+  const double panel_left = side_panel_left(width, height);
   c.screen_x = base::round_half_away(panel_left * 0.5);
   c.screen_y = base::round_half_away(h * (camera_centered ? 0.5416666666666666 : 0.75));
   c.angle = angle;

@@ -31,8 +31,11 @@ ScreenPoint world_origin_on_screen(const ViewCamera& camera);
 // The camera moved so that the world origin falls on whole pixels (round half away from zero).
 ViewCamera snap_camera(const ViewCamera& camera);
 
-// The interface scale of a surface: clamp(min(H ÷ 700, W × 0.28 ÷ 200), 0.45, 4.0).
-double interface_scale(uint32_t width, uint32_t height);
+// The game path's interface scale of a surface (sides below 1 count as 1): clamp(min(H ÷ 700,
+// W × 0.28 ÷ 200), 0.45, 4.0) in f32, and the left edge of the side panel, round(W − 200 × that).
+// The frame's layout and the camera both take them from here.
+float interface_scale(uint32_t width, uint32_t height);
+float side_panel_left(uint32_t width, uint32_t height);
 // The frame's camera for a surface (sides below 1 count as 1), the `worldZoom` setting, the
 // `cameraCentered` setting, the camera angle and the centre (the player plus any shake), snapped.
 ViewCamera frame_camera(uint32_t width, uint32_t height, double world_zoom, bool camera_centered, double angle,

@@ -66,8 +66,8 @@ TEST(FrameCamera, SurfaceNumbers) {
     EXPECT_DOUBLE_EQ(cam.sin, std::sin(0.5));
     EXPECT_NEAR(cam.centre_x, 7.25, 0.5 / c.tile * 1.5);
   }
-  EXPECT_NEAR(interface_scale(1280, 800), 800.0 / 700.0, 1e-12);
-  EXPECT_EQ(interface_scale(100000, 100000), 4.0);
+  EXPECT_FLOAT_EQ(interface_scale(1280, 800), 800.0f / 700.0f);
+  EXPECT_EQ(interface_scale(100000, 100000), 4.0f);
 }
 
 TEST(CameraShake, GrowsToHalfASquare) {
