@@ -167,14 +167,20 @@ TEST_F(EffectsPhase, TheShakeGrowsToHalfAUnitOverTenSeconds) {
   enter_game();
   EXPECT_EQ(effects().shake_offset(100), (std::pair<double, double>{0, 0}));
   effects().shake = {true, 2147480000};  // starts just before the clock wraps
-  for (int k = 0; k < 200; ++k) {
-    const auto [x, y] = effects().shake_offset(base::wrap_add(2147480000, 5000));
-    EXPECT_LE(std::abs(x), 0.25);
-    EXPECT_LE(std::abs(y), 0.25);
-    const auto [fx, fy] = effects().shake_offset(base::wrap_add(2147480000, 60000));
-    EXPECT_LE(std::abs(fx), 0.5);
-    EXPECT_LE(std::abs(fy), 0.5);
+  // Each offset is the amplitude times two draws of the effects' generator mapped to [-1, 1):
+  // a twin generator gives the draws the shake must have made.
+  Effects twin;
+  twin.random_state = effects().random_state;
+  for (const auto& [elapsed, amplitude] : {std::pair{0, 0.0}, {5000, 0.25}, {10000, 0.5}, {60000, 0.5}}) {
+    for (int k = 0; k < 50; ++k) {
+      SCOPED_TRACE(elapsed);
+      const auto [x, y] = effects().shake_offset(base::wrap_add(2147480000, elapsed));
+      const double rx = twin.random(), ry = twin.random();
+      EXPECT_DOUBLE_EQ(x, amplitude * (2 * rx - 1));
+      EXPECT_DOUBLE_EQ(y, amplitude * (2 * ry - 1));
+    }
   }
+  EXPECT_EQ(effects().random_state, twin.random_state);
 }
 
 TEST_F(EffectsPhase, StreamsEmitFiveOrSevenInAFullFrameAndDropALargerBacklog) {

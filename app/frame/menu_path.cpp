@@ -30,7 +30,8 @@ void run_menu_keys_clicks_and_drawing(App& app, FrameValues& frame) {
   graphics.renderer.begin_frame();
   UiCtx ui = graphics.ui();
   menu.draw(ui, frame.layout.width, frame.layout.height, app.pointer.x, app.pointer.y, frame.clock.now_ms);
-  draw_options_and_changelog(app, frame, ui);
+  draw_options_window(app, frame, ui);
+  draw_toast_and_changelog(app, frame, ui);
 }
 
 }  // namespace qlm::app

@@ -47,6 +47,9 @@ void draw_open_player_menu(App& app, FrameValues& frame, UiCtx& ui);
 void draw_open_npc_panel(App& app, FrameValues& frame, UiCtx& ui);
 void draw_open_market_window(App& app, FrameValues& frame, UiCtx& ui);
 void draw_pointer_overlays(App& app, FrameValues& frame, UiCtx& ui);
-void draw_options_and_changelog(App& app, FrameValues& frame, UiCtx& ui);
+// Over everything else: the options window (regions rebuilt, nothing drawn while it is closed),
+// then the update toast and the changelog window.
+void draw_options_window(App& app, FrameValues& frame, UiCtx& ui);
+void draw_toast_and_changelog(App& app, FrameValues& frame, UiCtx& ui);
 
 }  // namespace qlm::app

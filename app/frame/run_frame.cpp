@@ -145,8 +145,11 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
   trace("interactions");
   run_interactions(app, frame);
   if (!app.session) return;  // Return home from the options window: nothing more this frame
+  trace("market clicks");
   run_market_clicks(app, frame);
+  trace("npc panel input");
   run_npc_panel_input(app, frame);
+  trace("side panel clicks");
   run_side_panel_clicks(app, frame);
   trace("chat texts");
   send_chat_texts(app, frame);
@@ -158,6 +161,7 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
   trace("world step");
   run_world_step(app, frame);
   prof_lap("update");
+  trace("camera angle");
   save_camera_angle_and_effect_hook(app, frame);
   trace("effects");
   run_effects(app, frame);
@@ -171,6 +175,7 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
   UiCtx ui = graphics.ui();
   if (frame.camera) {
     trace("world view");
+    trace("quest board");
     draw_quest_board(app, frame, ui);
     prof_lap("quest");
   }
@@ -198,12 +203,16 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
     draw_pointer_overlays(app, frame, ui);
     prof_lap("overlay");
   }
+  trace("pointer");
   update_pointer_and_crosshair(app, frame);
   if (app.paused) {
     trace("pause menu");
     draw_pause_menu(app, ui, frame.layout.width, frame.layout.height);
   }
-  draw_options_and_changelog(app, frame, ui);
+  if (app.options.open) trace("options window");
+  draw_options_window(app, frame, ui);
+  trace("toast and changelog");
+  draw_toast_and_changelog(app, frame, ui);
   trace("present");
   present_frame(app, frame.clock.now_ms);
   if (frame.leave_after_frame) {

@@ -45,9 +45,12 @@ struct RunFrame : testing::FrameFixture {
 const std::vector<std::string_view> kCommon = {"clock", "account replies", "update monitor", "sound",
                                                "movement"};
 
-std::vector<std::string_view> after_common(std::initializer_list<std::string_view> rest) {
+// The common phases, then the input phases and the drawing phases of a path.
+std::vector<std::string_view> after_common(std::initializer_list<std::string_view> rest,
+                                           std::initializer_list<std::string_view> more = {}) {
   std::vector<std::string_view> all = kCommon;
   all.insert(all.end(), rest);
+  all.insert(all.end(), more);
   return all;
 }
 
@@ -76,23 +79,37 @@ TEST_F(RunFrame, TheGamePathRunsEveryPhaseInOrder) {
   app.graphics = null_graphics(&device);
   enter_game();
   const auto phases = frame();
-  EXPECT_THAT(phases, ElementsAreArray(after_common(
-                          {"game", "side panel model", "hotkeys", "interactions", "chat texts", "poll",
-                           "world step", "effects", "world view", "side panel", "chat and status", "windows",
-                           "present"})));
+  const std::vector<std::string_view> playing =
+      after_common({"game", "side panel model", "hotkeys", "interactions", "market clicks", "npc panel input",
+                    "side panel clicks", "chat texts", "poll", "world step"},
+                   {"camera angle", "effects", "world view", "quest board", "side panel", "chat and status",
+                    "windows", "pointer", "toast and changelog", "present"});
+  EXPECT_THAT(phases, ElementsAreArray(playing));
   const render::Renderer& renderer = app.graphics->renderer;
   EXPECT_EQ(device->submissions.size(), 1u);
   ASSERT_TRUE(renderer.world_marker);
   EXPECT_GT(*renderer.world_marker, 0u) << "the ground and the player were drawn before the marker";
   EXPECT_EQ(renderer.post_filter, render::PostFilter::None);
+
+  // Paused with the options window open: the menu's clicks first, the three overlays last.
+  app.paused = true;
+  app.options.open_window();
+  const std::vector<std::string_view> paused =
+      after_common({"game", "pause clicks", "side panel model", "hotkeys", "interactions", "market clicks",
+                    "npc panel input", "side panel clicks", "chat texts", "poll", "world step"},
+                   {"camera angle", "effects", "world view", "quest board", "side panel", "chat and status",
+                    "windows", "pointer", "pause menu", "options window", "toast and changelog", "present"});
+  EXPECT_THAT(frame(), ElementsAreArray(paused));
 }
 
 TEST_F(RunFrame, WithoutThePlayerInTheWorldNothingOfTheWorldIsDrawn) {
   app.graphics = null_graphics(&device);
   app.session.emplace(std::move(game));  // connecting: no world yet
-  EXPECT_THAT(frame(), ElementsAreArray(
-                           after_common({"game", "hotkeys", "interactions", "chat texts", "poll",
-                                         "world step", "effects", "chat and status", "windows", "present"})));
+  EXPECT_THAT(frame(),
+              ElementsAreArray(after_common({"game", "hotkeys", "interactions", "market clicks",
+                                             "npc panel input", "side panel clicks", "chat texts", "poll",
+                                             "world step", "camera angle", "effects", "chat and status",
+                                             "windows", "pointer", "toast and changelog", "present"})));
   EXPECT_FALSE(app.graphics->renderer.world_marker);
 }
 

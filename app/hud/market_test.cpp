@@ -1,5 +1,8 @@
 #include "hud/market.hpp"
 
+#include <algorithm>
+#include <numeric>
+
 #include "hud/hud_fixture.hpp"
 
 namespace qlm::app {
@@ -118,8 +121,13 @@ TEST(MarketSort, IsStable) {
     for (const MarketOffer& o : offers) out.push_back(o.offer_id);
     return out;
   };
+  std::vector<int32_t> received(30);
+  std::iota(received.begin(), received.end(), 0);
   const auto check = [&](MarketSort sort, auto key) {
     sort_market_offers(sort, offers);
+    std::vector<int32_t> kept = ids();
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, received) << "every offer once";
     for (size_t k = 1; k < offers.size(); ++k) {
       const auto a = key(offers[k - 1]), b = key(offers[k]);
       EXPECT_LE(a, b);
@@ -135,7 +143,6 @@ TEST(MarketSort, IsStable) {
   check(MarketSort::JustAdded, [](const MarketOffer& o) { return -o.added; });
   std::sort(offers.begin(), offers.end(), [](auto& a, auto& b) { return a.offer_id < b.offer_id; });
   check(MarketSort::EndingSoon, [](const MarketOffer& o) { return o.end_time; });
-  EXPECT_EQ(ids().size(), 30u);
 }
 
 class InputBox : public ::testing::Test {

@@ -335,6 +335,45 @@ TEST_F(PosterTest, ASecondRequestReplacesThePendingOne) {
   EXPECT_FALSE(app.menu.fame_list) << "the dropped legends answer was never settled";
 }
 
+// An output that takes every effect: the requests stay in the audio state's queue to be read.
+struct SilentOutput final : SoundOutput {
+  base::Status play_once(const SoundBytes&, float) override { return {}; }
+  base::Result<std::unique_ptr<LoopingPlayer>> play_looping(const SoundBytes&, float) override {
+    return base::Error{"no music here"};
+  }
+};
+
+TEST_F(PosterTest, AMemorialPlaysTheDeathScreenAndOneThatFailsSaysYouDied) {
+  sign_in();
+  app.audio.emplace(
+      "http://127.0.0.1:1",
+      [] { return base::Result<std::unique_ptr<SoundOutput>>(std::make_unique<SilentOutput>()); },
+      [](std::string) { return std::make_shared<net::BytesReplySlot>(); });
+  app.audio->open_output();
+  script("/char/fame", "<Fame><BaseFame>10</BaseFame><TotalFame>12</TotalFame></Fame>");
+  run({command(MenuCommand::Kind::OwnMemorial, 4)});
+  settle();
+  EXPECT_EQ(app.menu.screen, Screen::Memorial);
+  ASSERT_EQ(app.audio->pending.size(), 1u);
+  EXPECT_EQ(app.audio->pending[0].path, "sfx/death_screen");
+  EXPECT_EQ(app.audio->pending[0].volume, 1.0f);
+  ASSERT_TRUE(app.account_request);
+  EXPECT_EQ(app.account_request->kind, AccountRequest::Kind::CharList) << "the list is asked for again";
+  settle();
+
+  app.audio->pending.clear();
+  script("/char/fame", "", 500);
+  run({command(MenuCommand::Kind::OwnMemorial, 4)});
+  settle();
+  EXPECT_EQ(app.menu.notice,
+            "You died. (The server couldn't do that right now (error 500). Try again in a minute.)");
+  EXPECT_TRUE(app.menu.notice_is_error);
+  EXPECT_EQ(app.menu.screen, Screen::CharSelect);
+  EXPECT_TRUE(app.audio->pending.empty()) << "no death screen sound";
+  ASSERT_TRUE(app.account_request);
+  EXPECT_EQ(app.account_request->kind, AccountRequest::Kind::CharList);
+}
+
 TEST_F(PosterTest, RegisteringAsAGuestSendsTheGuestPair) {
   script("/account/guest", "<Guest><GUID>guest-1</GUID><Password>gpw</Password></Guest>");
   run({command(MenuCommand::Kind::PlayAsGuest)});
@@ -453,6 +492,22 @@ TEST_F(ServiceTest, AnErrorAnswerDeletesTheSavedGuest) {
   EXPECT_EQ(app.menu.notice, "Wrong email or password.");
   EXPECT_FALSE(read_saved_guest());
   EXPECT_FALSE(app.credentials);
+}
+
+TEST_F(ServiceTest, RememberMeOffDeletesTheSavedSignIn) {
+  const Credentials tester{"tester@zarnhollow.test", "lantern"};
+  type(0, tester.first);
+  type(1, tester.second);
+  run({command(MenuCommand::Kind::LogIn)});
+  settle();
+  EXPECT_EQ(read_saved_login(), tester);
+
+  app.menu.remember_me = false;
+  run({command(MenuCommand::Kind::LogIn)});
+  settle();
+  ASSERT_TRUE(app.menu.char_list);
+  EXPECT_FALSE(read_saved_login());
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "Quillmoor-pc/login.txt"));
 }
 
 TEST_F(ServiceTest, APasswordChangeRewritesOnlyTheMatchingSavedSignIn) {

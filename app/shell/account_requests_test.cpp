@@ -163,6 +163,27 @@ TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   EXPECT_THAT(log.str(), HasSubstr("updates: off (--no-update)"));
 }
 
+TEST_F(StartupTest, ACredentialsFileSignInNeverTouchesTheSavedOne) {
+  const std::string file = write_file("creds.txt", "email: a@b.c\npassword: pw\n");
+  for (const bool saved_before : {false, true}) {
+    SCOPED_TRACE(saved_before);
+    app = App{};
+    app.open_game_link = network.opener();
+    if (saved_before) save_login(Credentials{"old@b.c", "old"});
+    start({"--account", server->base_url() + "/api", "--credentials", file, "--stay"});
+    for (int i = 0; i < 500 && app.account_request; ++i) {
+      settle_account_reply(app);
+      if (app.account_request) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(app.menu.char_list) << "signed in";
+    if (saved_before) {
+      EXPECT_EQ(read_saved_login(), (Credentials{"old@b.c", "old"}));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(folder / "Quillmoor-pc/login.txt"));
+    }
+  }
+}
+
 TEST_F(StartupTest, CredentialsFileWithoutStayAutoPlays) {
   const std::string file = write_file("creds.txt", "email: a@b.c\npassword: pw\n");
   start({"--say", "--stay", "--account", server->base_url() + "/api", "--credentials", file});

@@ -1,0 +1,147 @@
+// The side panel as the recording null device receives it: the bars' texts and colours, the
+// button labels and how a dragged slot and its drop target look. A text is found by drawing it
+// alone and looking for its glyphs, in order, among the panel's glyphs of the same colour.
+#include "hud/side_panel_draw.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+
+#include "gfx/text.hpp"
+#include "gfx/ui.hpp"
+#include "hud/hud_fixture.hpp"
+#include "hud/minimap.hpp"
+#include "hud/side_panel_model.hpp"
+
+namespace qlm::app {
+namespace {
+
+using world::StatValue;
+
+constexpr uint16_t kHero = 1, kTierTen = 0x0B10;
+constexpr uint32_t kTierTenColour = 0x7FB2FF, kAccent = 0xFF7A3D;
+
+struct SidePanelDrawing : ::testing::Test {
+  testing::NullUi null;
+  world::World world = world::testing::make_world(64, 64);
+  const FrameLayout layout{1000, 700, 1, 800};
+  SidePanelModel model;
+  MinimapColourCache colours;
+
+  void SetUp() override {
+    null.definitions = testing::objects_from(
+        R"(<Object type="1" id="Hero"><Class>Player</Class><Player/><MaxHitPoints max="100"/>
+             <MaxMagicPoints max="200"/></Object>)" +
+        testing::item_xml(kTierTen, "<Tier>10</Tier>"));
+    // Level 20: the Fame bar. HP 100 of 110 with a boost of 10 (110 − 10 reaches the class's
+    // 100: maxed); MP 20 of 50 with a boost of −5. Two tier-10 items in the first inventory slots.
+    world.objects[1] = testing::object_at(1, kHero, 32, 32,
+                                          {{31, StatValue{std::string("Tester")}},
+                                           {7, StatValue{20}},
+                                           {57, StatValue{50}},
+                                           {58, StatValue{100}},
+                                           {1, StatValue{100}},
+                                           {0, StatValue{110}},
+                                           {46, StatValue{10}},
+                                           {4, StatValue{20}},
+                                           {3, StatValue{50}},
+                                           {47, StatValue{-5}},
+                                           {12, StatValue{int32_t{kTierTen}}},
+                                           {13, StatValue{int32_t{kTierTen}}}});
+    world.player_id = 1;
+    model = build_side_panel_model(world, null.definitions, layout, PanelGameState{});
+  }
+
+  const PanelSlot& inventory_slot(uint8_t slot) const {
+    return *std::find_if(model.slots.begin(), model.slots.end(), [&](const PanelSlot& s) {
+      return s.kind == PanelSlotKind::Inventory && s.slot == slot;
+    });
+  }
+  void draw(std::optional<HudDraggedSlot> dragged = std::nullopt, double px = 0, double py = 0) {
+    null.renderer->begin_frame();
+    UiCtx ui = null.ui();
+    draw_hud(ui,
+             HudDrawInput{.layout = layout,
+                          .world = world,
+                          .model = model,
+                          .nexus_key = "R",
+                          .dragged = dragged,
+                          .pointer_x = px,
+                          .pointer_y = py},
+             colours);
+    panel.assign(null.renderer->instances.begin(), null.renderer->instances.end());
+    panel_vertices.assign(null.renderer->vertices.begin(), null.renderer->vertices.end());
+  }
+
+  // The atlas rectangles of the glyph quads in a colour, in the order drawn.
+  std::vector<std::array<float, 4>> glyphs_in(std::span<const render::Instance> drawn,
+                                              uint32_t colour) const {
+    const render::Renderer& r = *null.renderer.renderer;
+    const auto rgba = render::colour_rgba(colour);
+    const float page = static_cast<float>(r.page_size);
+    std::vector<std::array<float, 4>> out;
+    for (const render::Instance& i : drawn) {
+      const bool white = i.uv[0] == r.white.x / page && i.uv[1] == r.white.y / page;
+      if (!white && std::equal(rgba.begin(), rgba.begin() + 3, i.mul.begin())) out.push_back(i.uv);
+    }
+    return out;
+  }
+  // Whether the panel drew `text` in `colour`, bold at pixel size `px`.
+  bool shows(std::string_view text, uint32_t colour, float px) {
+    const std::vector<std::array<float, 4>> drawn = glyphs_in(panel, colour);
+    null.renderer->begin_frame();
+    UiCtx ui = null.ui();
+    draw_shadowed_text(ui, text, 0, 0, px, 1, colour);
+    const std::vector<render::Instance> reference(null.renderer->instances.begin(),
+                                                  null.renderer->instances.end());
+    const std::vector<std::array<float, 4>> alone = glyphs_in(reference, colour);
+    return !alone.empty() &&
+           std::search(drawn.begin(), drawn.end(), alone.begin(), alone.end()) != drawn.end();
+  }
+  size_t vertices_in(uint32_t colour) const {
+    const auto rgba = render::colour_rgba(colour);
+    return static_cast<size_t>(std::count_if(
+        panel_vertices.begin(), panel_vertices.end(),
+        [&](const render::Vertex& v) { return std::equal(rgba.begin(), rgba.begin() + 3, v.mul.begin()); }));
+  }
+
+  std::vector<render::Instance> panel;
+  std::vector<render::Vertex> panel_vertices;
+};
+
+TEST_F(SidePanelDrawing, BarsShowTheirTextsInTheColoursOfTheirState) {
+  draw();
+  EXPECT_TRUE(shows("Fame", 0xF1ECFF, 11));
+  EXPECT_TRUE(shows("50 / 100", 0xF1ECFF, 11));
+  EXPECT_TRUE(shows("100 / 110", 0xFFD24A, 11)) << "HP at the class's maximum";
+  EXPECT_TRUE(shows("+10", 0x0F5A22, 10));
+  EXPECT_TRUE(shows("20 / 50", 0xF1ECFF, 11));
+  EXPECT_TRUE(shows("-5", 0x6A0F0F, 10));
+  EXPECT_TRUE(shows("Nexus  R", 0xF1ECFF, 15));
+  // The Fame fill goes from its colour a quarter toward white; the XP bar is not drawn.
+  EXPECT_GT(vertices_in(toward_white(0xF07A1E, 0.25f)), 0u);
+  EXPECT_EQ(vertices_in(toward_white(0x6FAF2E, 0.25f)), 0u);
+
+  // Below level 20 the first bar is XP.
+  world.objects[1].stats[7] = StatValue{19};
+  world.objects[1].stats[6] = StatValue{30};
+  world.objects[1].stats[5] = StatValue{90};
+  draw();
+  EXPECT_GT(vertices_in(toward_white(0x6FAF2E, 0.25f)), 0u);
+  EXPECT_TRUE(shows("XP", 0xF1ECFF, 11));
+  EXPECT_TRUE(shows("30 / 90", 0xF1ECFF, 11));
+}
+
+TEST_F(SidePanelDrawing, TheDraggedSlotLooksEmptyAndTheSlotUnderThePointerTakesTheAccent) {
+  draw();
+  EXPECT_GT(vertices_in(kTierTenColour), 0u) << "both items are rimmed in their name colour";
+  const size_t accent_before = vertices_in(kAccent);
+  const UiRect target = inventory_slot(5).rect;
+  draw(HudDraggedSlot{1, 4}, target.x + target.w / 2, target.y + target.h / 2);
+  EXPECT_EQ(vertices_in(kTierTenColour), 0u) << "the dragged one looks empty, the other is the drop target";
+  EXPECT_GT(vertices_in(kAccent), accent_before);
+}
+
+}  // namespace
+}  // namespace qlm::app
