@@ -76,7 +76,7 @@ TEST(WorldUpdate, AddsReplacesAndRemovesObjects) {
                         new_object(2, 0x20, 4, 4), new_object(3, 0x20, 12, 4)};
   world.apply_update(update, defs, 1234);
   EXPECT_EQ(world.changed_squares, (std::vector<int32_t>{32}));
-  ASSERT_EQ(world.objects.size(), 3u);
+  ASSERT_EQ(world.objects.size(), 2u);  // the third lies off the map
   const WorldObject& rock = world.objects.at(1);
   EXPECT_EQ(rock.type, 0x10);
   EXPECT_EQ(rock.x, 2.5);
