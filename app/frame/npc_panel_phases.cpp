@@ -46,14 +46,14 @@ void take_game_result(bool ok, std::optional<std::string>& text, NpcPanel& panel
   apply_npc_reply(panel, field, ok, taken);
 }
 
-void apply_service_answer(NpcPanel& panel, NpcRequestKind kind, AccountAnswer answer, int32_t now) {
+void apply_service_answer(NpcPanel& panel, NpcRequestKind kind, AccountAnswer answer) {
   AccountAnswer body = transport_error_message(std::move(answer));
   switch (kind) {
     case NpcRequestKind::GetBoard:
       apply_board_reply(panel, body ? reply_text_or_error(std::move(*body)) : std::move(body));
       break;
     case NpcRequestKind::SetBoard:
-      apply_board_save_reply(panel, body ? reply_text_or_error(std::move(*body)) : std::move(body), now);
+      apply_board_save_reply(panel, body ? reply_text_or_error(std::move(*body)) : std::move(body));
       break;
     case NpcRequestKind::ListMembers:
       apply_members_reply(panel, body ? parse_guild_members_reply(std::move(*body))
@@ -160,7 +160,7 @@ void settle_npc_service_replies(App& app, FrameValues& frame) {
   if (!answer) return;
   const NpcRequestKind kind = app.npc_request.kind;
   app.npc_request = {};
-  apply_service_answer(panel, kind, std::move(*answer), now);
+  apply_service_answer(panel, kind, std::move(*answer));
 }
 
 void run_npc_panel_input(App& app, FrameValues& frame) {

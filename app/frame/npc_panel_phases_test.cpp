@@ -146,17 +146,19 @@ TEST_F(NpcPanelPhases, TheBoardIsNeverShownAsSavedWhenItWasNot) {
   EXPECT_EQ(board().message, std::string(kBoardNeedsSignInText));
   EXPECT_FALSE(app.npc_request.pending());
 
-  // A save that fails on the way shows no text until the reload brings the saved one back.
+  // A save that fails on the way keeps the typed text, and "Edit" takes it up again.
   app.credentials = account;
   const std::string base = app.service->account_base;
   app.service->account_base = "http://127.0.0.1:1";
   click(NpcHitKind::Submit);
   ASSERT_TRUE(settle_until([&] { return board().message != std::string(kBoardNeedsSignInText); }));
-  EXPECT_FALSE(board().text);
+  EXPECT_EQ(board().text, "Meet at the fountain.!");
   EXPECT_EQ(board().message, "Can't reach the server. Check your internet connection and try again.");
   app.service->account_base = base;
   ASSERT_TRUE(settled());
-  EXPECT_EQ(board().text, "Meet at the fountain.");
+  EXPECT_EQ(board().text, "Meet at the fountain.!");
+  click(NpcHitKind::EditBoard);
+  EXPECT_EQ(board().edit, "Meet at the fountain.!");
 }
 
 TEST_F(NpcPanelPhases, TheStorageShowsTheServicesCountsAndAButtonReloadsIt) {

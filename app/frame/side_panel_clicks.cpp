@@ -6,6 +6,7 @@
 #include "base/numbers.hpp"
 #include "frame/frame_aim.hpp"
 #include "frame/phases.hpp"
+#include "hud/chat_box.hpp"
 #include "hud/player_menu.hpp"
 #include "hud/quest_board.hpp"
 #include "hud/slot_actions.hpp"
@@ -80,8 +81,19 @@ struct ClickStep {
       app.chat_input = whisper_input(region.name);
   }
 
+  ReleaseArea release_area(double x, double y) const {
+    const auto inside = [&](const std::optional<UiRect>& window) {
+      return window && rect_contains(*window, x, y);
+    };
+    if (inside(model.trade_window) || inside(model.player_menu) ||
+        (app.chat_input && rect_contains(chat_input_box(layout), x, y)))
+      return ReleaseArea::Window;
+    return on_panel(x, y) ? ReleaseArea::SidePanel : ReleaseArea::World;
+  }
+
   void drop(const PanelSlot& source, double x, double y) const {
-    if (std::optional<SlotAction> action = drop_action(model, definitions(), source, x, y, on_panel(x, y)))
+    if (std::optional<SlotAction> action =
+            drop_action(model, definitions(), source, x, y, release_area(x, y)))
       push(std::move(*action));
   }
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "frame/frame_fixture.hpp"
 #include "frame/phases.hpp"
 #include "hud/player_menu.hpp"
@@ -216,6 +218,45 @@ TEST_F(SidePanelClicks, ADropOnTheWorldSendsTheDropAndEmptiesTheSlot) {
   EXPECT_EQ(me().stat_int(13), -1);
   EXPECT_TRUE(sent<proto::client::InvSwap>().empty());
   EXPECT_FALSE(app.left_down_on_world) << "a release never shoots";
+}
+
+TEST_F(SidePanelClicks, ADropOnAWindowThatTakesNoItemsDoesNothing) {
+  // Each window opens while the item is dragged; the release lands inside it.
+  struct Case {
+    const char* window;
+    Point2d release;
+    std::function<void(App&, SidePanelModel&)> open;
+  };
+  const Case cases[] = {
+      {"the trade window",
+       {300, 300},
+       [](App&, SidePanelModel& model) {
+         model.trade_window = UiRect{200, 200, 300, 200};
+       }},
+      {"the player menu",
+       {300, 300},
+       [](App&, SidePanelModel& model) {
+         model.player_menu = UiRect{250, 250, 160, 120};
+       }},
+      {"the chat input", {40, 695}, [](App& a, SidePanelModel&) { a.chat_input = TextEdit{}; }},
+  };
+  enter_with({int_stat(13, kArmour)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    app.chat_input.reset();
+    app.last_click.reset();
+    const Point2d from = centre(PanelSlotKind::Inventory, 5);
+    press(from);
+    step(1000);
+    app.pointer = c.release;
+    step(1020);
+    ASSERT_TRUE(app.dragged_slot);
+    release(c.release);
+    step(1040, [&](SidePanelModel& model) { c.open(app, model); });
+    EXPECT_FALSE(app.dragged_slot);
+    EXPECT_TRUE(sent<proto::client::InvDrop>().empty());
+    EXPECT_EQ(me().stat_int(13), kArmour);
+  }
 }
 
 TEST_F(SidePanelClicks, ADropOnTheWorldFillsAnOpenContainersEmptySlotFirst) {

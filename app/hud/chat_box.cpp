@@ -46,11 +46,15 @@ InputLine input_line_position(const ChatBoxMetrics& m, float height) {
   return {top, top + (L + 12 * s - 1.22f * f) / 2};
 }
 
+UiRect input_box(const ChatBoxMetrics& m, const InputLine& at) {
+  return {10 * m.s, at.top, m.width + 16 * m.s, m.line_h + 12 * m.s};
+}
+
 void draw_input_line(UiCtx& ui, const ChatBoxMetrics& m, const InputLine& at, const TextEdit& input,
                      uint32_t now_ms) {
-  const float s = m.s, f = m.font_px, L = m.line_h, W = m.width;
+  const float s = m.s, f = m.font_px, W = m.width;
   render::Renderer& r = ui.renderer;
-  const UiRect box{10 * s, at.top, W + 16 * s, L + 12 * s};
+  const UiRect box = input_box(m, at);
   draw_rounded_rect(r, {box.x - 3 * s, box.y - 3 * s, box.w + 6 * s, box.h + 6 * s}, 8 * s, ui_colour::kAccent, 0.18f, ui_colour::kAccent,
                     0.18f);
   draw_rounded_rect(r, box, 5 * s, ui_colour::kAccent, 1, 0xBF5C2E, 1);
@@ -110,6 +114,11 @@ ChatBoxMetrics chat_box_metrics(const FrameLayout& layout) {
   m.star_indent = 19 * m.font_px / 15;
   m.badge_scale = m.font_px / 15;
   return m;
+}
+
+UiRect chat_input_box(const FrameLayout& layout) {
+  const ChatBoxMetrics m = chat_box_metrics(layout);
+  return input_box(m, input_line_position(m, layout.height));
 }
 
 std::vector<ColouredText> chat_line_runs(const ChatLine& line, std::string_view own_name) {

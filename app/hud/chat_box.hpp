@@ -18,6 +18,7 @@ struct ChatLine;
 struct FrameLayout;
 struct TextEdit;
 struct UiCtx;
+struct UiRect;
 
 // A sender name as the chat box drew it between its angle brackets, in window pixels; a press
 // on it on the next frame opens the player menu or a whisper.
@@ -38,6 +39,9 @@ struct ChatBoxMetrics {
   float badge_scale = 1;
 };
 ChatBoxMetrics chat_box_metrics(const FrameLayout& layout);
+
+// The input line's box while the input is open, in window pixels.
+UiRect chat_input_box(const FrameLayout& layout);
 
 // Lines older than this are hidden while the box fades (input closed, not scrolled).
 inline constexpr int32_t kChatFadeMs = 30000;

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "gfx/ui.hpp"
-#include "net/fame_replies.hpp"
 #include "hud/npc_kind.hpp"
+#include "hud/text_wrap.hpp"
+#include "net/fame_replies.hpp"
 
 namespace qlm::data {
 struct Definitions;
@@ -54,6 +55,7 @@ struct Board {
   std::optional<std::string> text{};  // none while loading
   std::optional<std::string> edit{};  // the text being edited
   std::optional<std::string> message{};
+  WrappedLines shown_lines{};  // the shown text as last drawn
 };
 struct Members {
   std::optional<net::GuildMemberList> list{};  // none while loading
@@ -87,6 +89,7 @@ struct NpcHit {
   uint16_t skin = 0;    // a skin type
   int32_t step = 0;     // a page step, or a storage mode
   uint64_t member = 0;  // a member's index in the whole list
+  std::string name{};   // the member's name as drawn: the list may reload before the click is read
   bool operator==(const NpcHit&) const = default;
 };
 struct NpcHitRegion {

@@ -172,7 +172,7 @@ void draw_leave_guild(PanelDraw& d) {
   d.footer.push_back({"Renounce", {.kind = NpcHitKind::Submit}, kRedStyle});
 }
 
-void draw_board(PanelDraw& d, const npc_panel::Board& board) {
+void draw_board(PanelDraw& d, npc_panel::Board& board) {
   const float k = d.k;
   const bool editing = board.edit.has_value();
   const UiRect box{d.x + 20 * k, d.y + 54 * k, d.w - 40 * k, d.h - 124 * k};
@@ -186,7 +186,8 @@ void draw_board(PanelDraw& d, const npc_panel::Board& board) {
     placeholder(*shown_instead);
   } else {
     const std::string& shown = editing ? *board.edit : *board.text;
-    const std::vector<std::string> lines = wrap_text_lines(d.ui, shown, v, d.w - 64 * k);
+    const std::vector<std::string>& lines =
+        wrap_text_lines_once(board.shown_lines, d.ui, shown, v, d.w - 64 * k);
     const size_t rows = static_cast<size_t>(std::max(std::floor((d.h - 124 * k - 20 * k) / line_height), 1.0f));
     const size_t first = editing && lines.size() > rows ? lines.size() - rows : 0;
     const size_t end = std::min(lines.size(), first + rows);
@@ -237,10 +238,13 @@ void draw_members(PanelDraw& d, const npc_panel::Members& members) {
     draw_shadowed_text(d.ui, fmt::format("{}", member.fame), d.x + 260 * k, text_y, q, kRegular, ui_colour::kSecondaryText);
     if (me || my_rank <= 19 || member.rank >= my_rank) continue;
     const auto slot = [&](float from_right) { return UiRect{d.x + d.w - from_right * k, row_y + 2 * k, 26 * k, 24 * k}; };
-    d.button(slot(50), "×", kRedStyle, 0.85f * k, {.kind = NpcHitKind::RemoveMember, .member = index});
-    if (member.rank > 0) d.button(slot(80), "-", kDarkStyle, 0.85f * k, {.kind = NpcHitKind::Demote, .member = index});
+    const auto hit = [&](NpcHitKind kind) {
+      return NpcHit{.kind = kind, .member = index, .name = member.name};
+    };
+    d.button(slot(50), "×", kRedStyle, 0.85f * k, hit(NpcHitKind::RemoveMember));
+    if (member.rank > 0) d.button(slot(80), "-", kDarkStyle, 0.85f * k, hit(NpcHitKind::Demote));
     if (base::sat_add(member.rank, 10) < my_rank) {
-      d.button(slot(110), "+", kDarkStyle, 0.85f * k, {.kind = NpcHitKind::Promote, .member = index});
+      d.button(slot(110), "+", kDarkStyle, 0.85f * k, hit(NpcHitKind::Promote));
     }
   }
   const size_t pages = (list.size() + kMembersPerPage - 1) / kMembersPerPage;
@@ -377,7 +381,7 @@ void draw_npc_panel(NpcPanel& panel, UiCtx& ui, float w, float h, float ui_scale
   d.text(title_of(panel.kind), d.x + 20 * k, d.y + 16 * k, 19, kBold, ui_colour::kMainText);
   draw_close_button(d);
   std::visit(
-      [&](const auto& kind) {
+      [&](auto& kind) {
         using T = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<T, npc_panel::Skins>) draw_skins(d, kind);
         if constexpr (std::is_same_v<T, npc_panel::TextEntry>) draw_text_entry(d, kind);

@@ -56,6 +56,23 @@ TEST_F(NpcPanelDraw, SizesFollowWhatIsShown) {
   EXPECT_EQ(npc_panel_size(npc_panel::TextEntry{}).width, 360);
 }
 
+TEST_F(NpcPanelDraw, AKeptWrapFollowsItsTextSizeAndWidth) {
+  UiCtx ui = null_ui.ui();
+  WrappedLines last;
+  struct Case {
+    const char* text;
+    float size, width;
+  };
+  for (const Case& c :
+       {Case{"one two three four five six", 13, 60}, Case{"one two three four five six", 13, 60},
+        Case{"one two", 13, 60}, Case{"one two", 13, 30}, Case{"one two", 26, 30},
+        Case{"one two three four five six", 13, 60}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(wrap_text_lines_once(last, ui, c.text, c.size, c.width),
+              wrap_text_lines(ui, c.text, c.size, c.width));
+  }
+}
+
 TEST_F(NpcPanelDraw, TheBoardSaysWhenItIsLoadingOrEmpty) {
   EXPECT_EQ(board_placeholder(npc_panel::Board{}), "Loading…");
   EXPECT_EQ(board_placeholder(npc_panel::Board{.text = " \n\t "}), "The board is empty.");

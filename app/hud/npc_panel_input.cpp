@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <algorithm>
+
 #include "base/log.hpp"
 #include "base/numbers.hpp"
 #include "base/unicode.hpp"
@@ -80,8 +82,15 @@ void apply_members_hit(npc_panel::Members& members, const NpcHit& hit, int32_t m
     members.page = static_cast<uint32_t>(clamp_index(static_cast<int32_t>(members.page) + hit.step, last_page));
     return;
   }
-  if (!members.list || hit.member >= n) return;
-  const net::GuildMember& member = members.list->members[hit.member];
+  if (!members.list) return;
+  // The member the button was drawn for: the list may have reloaded since, moving or dropping them.
+  const std::vector<net::GuildMember>& list = members.list->members;
+  auto found = hit.member < n && list[hit.member].name == hit.name
+                   ? list.begin() + static_cast<std::ptrdiff_t>(hit.member)
+                   : std::find_if(list.begin(), list.end(),
+                                  [&](const net::GuildMember& m) { return m.name == hit.name; });
+  if (found == list.end()) return;
+  const net::GuildMember& member = *found;
   if (hit.kind == NpcHitKind::Promote) {
     actions.push_back(npc_action::ChangeRank{member.name, std::min(my_rank, base::sat_add(member.rank, 10))});
   } else if (hit.kind == NpcHitKind::Demote) {

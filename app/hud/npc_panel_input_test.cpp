@@ -158,16 +158,16 @@ TEST_F(NpcPanelInput, PromoteAndDemoteStepByTenWithinTheRanksAllowed) {
   draw();
   // Ann (10): ×, - and +; Bo (0): × and +; Cy (20, one step below a Leader): × and -; me: none.
   EXPECT_THAT(hits_drawn(), ElementsAre(NpcHit{.kind = NpcHitKind::Close},
-                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 1},
-                                        NpcHit{.kind = NpcHitKind::Demote, .member = 1},
-                                        NpcHit{.kind = NpcHitKind::Promote, .member = 1},
-                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 2},
-                                        NpcHit{.kind = NpcHitKind::Promote, .member = 2},
-                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 3},
-                                        NpcHit{.kind = NpcHitKind::Demote, .member = 3}));
-  press({.kind = NpcHitKind::Promote, .member = 1}, 30);
-  press({.kind = NpcHitKind::Demote, .member = 1}, 30);
-  press({.kind = NpcHitKind::RemoveMember, .member = 2}, 30);
+                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 1, .name = "Ann"},
+                                        NpcHit{.kind = NpcHitKind::Demote, .member = 1, .name = "Ann"},
+                                        NpcHit{.kind = NpcHitKind::Promote, .member = 1, .name = "Ann"},
+                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 2, .name = "Bo"},
+                                        NpcHit{.kind = NpcHitKind::Promote, .member = 2, .name = "Bo"},
+                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 3, .name = "Cy"},
+                                        NpcHit{.kind = NpcHitKind::Demote, .member = 3, .name = "Cy"}));
+  press({.kind = NpcHitKind::Promote, .member = 1, .name = "Ann"}, 30);
+  press({.kind = NpcHitKind::Demote, .member = 1, .name = "Ann"}, 30);
+  press({.kind = NpcHitKind::RemoveMember, .member = 2, .name = "Bo"}, 30);
   EXPECT_THAT(action_texts(), ElementsAre("ChangeRank(\"Ann\", 20)", "ChangeRank(\"Ann\", 0)", "Remove(\"Bo\")"));
 
   // An Officer (20) cannot promote a Member to his own rank, only an Initiate to Member.
@@ -187,14 +187,34 @@ TEST_F(NpcPanelInput, RanksAtTheEndsOfTheirRangeStepWithoutOverflow) {
   draw();
   // High is within ten of the top: no "+"; Low is below 0: no "-".
   EXPECT_THAT(hits_drawn(), ElementsAre(NpcHit{.kind = NpcHitKind::Close},
-                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 1},
-                                        NpcHit{.kind = NpcHitKind::Demote, .member = 1},
-                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 2},
-                                        NpcHit{.kind = NpcHitKind::Promote, .member = 2}));
-  press({.kind = NpcHitKind::Demote, .member = 1}, top);
-  press({.kind = NpcHitKind::Promote, .member = 2}, top);
+                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 1, .name = "High"},
+                                        NpcHit{.kind = NpcHitKind::Demote, .member = 1, .name = "High"},
+                                        NpcHit{.kind = NpcHitKind::RemoveMember, .member = 2, .name = "Low"},
+                                        NpcHit{.kind = NpcHitKind::Promote, .member = 2, .name = "Low"}));
+  press({.kind = NpcHitKind::Demote, .member = 1, .name = "High"}, top);
+  press({.kind = NpcHitKind::Promote, .member = 2, .name = "Low"}, top);
   EXPECT_THAT(action_texts(),
               ElementsAre("ChangeRank(\"High\", 2147483632)", "ChangeRank(\"Low\", -2147483638)"));
+}
+
+TEST_F(NpcPanelInput, AMemberButtonActsOnTheMemberItWasDrawnFor) {
+  player.stats[stat::kName] = std::string("Me");
+  player.stats[stat::kGuildRank] = int32_t{30};
+  panel.kind = members_of({{"Me", 30}, {"Ann", 10}, {"Bo", 0}});
+  draw();
+  const auto remove_ann = centre_of({.kind = NpcHitKind::RemoveMember, .member = 1, .name = "Ann"});
+  const auto demote_ann = centre_of({.kind = NpcHitKind::Demote, .member = 1, .name = "Ann"});
+  const auto promote_bo = centre_of({.kind = NpcHitKind::Promote, .member = 2, .name = "Bo"});
+  auto& members = std::get<npc_panel::Members>(panel.kind);
+  // The list reloads before the clicks are read: a newcomer now sits where Ann was drawn.
+  members.list = members_of({{"Me", 30}, {"Cy", 0}, {"Ann", 10}, {"Bo", 0}}).list;
+  apply_npc_press(panel, remove_ann.first, remove_ann.second, 30, actions);
+  apply_npc_press(panel, promote_bo.first, promote_bo.second, 30, actions);
+  EXPECT_THAT(action_texts(), ElementsAre("Remove(\"Ann\")", "ChangeRank(\"Bo\", 10)"));
+  // A member who has left meanwhile is not acted on, nor is whoever took the place.
+  members.list = members_of({{"Me", 30}, {"Bo", 0}}).list;
+  apply_npc_press(panel, demote_ann.first, demote_ann.second, 30, actions);
+  EXPECT_EQ(actions.size(), 2u);
 }
 
 TEST_F(NpcPanelInput, PagesTurnWithinTheList) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/utf8.hpp"
+#include "hud/npc_panel_input.hpp"
 #include "net/fame_replies.hpp"
 
 namespace qlm::app {
@@ -34,19 +36,20 @@ void apply_board_reply(NpcPanel& panel, base::Result<std::string> board) {
   auto* shown = std::get_if<npc_panel::Board>(&panel.kind);
   if (!shown) return;
   if (board) {
+    // The service may send megabytes; an edit holds at most this much, and so does the panel.
+    board->resize(base::byte_offset_of(*board, kMaxBoardChars));
     shown->text = std::move(*board);
   } else {
     shown->message = board.error().text;
   }
 }
 
-void apply_board_save_reply(NpcPanel& panel, const base::Result<std::string>& saved, int32_t now) {
+void apply_board_save_reply(NpcPanel& panel, const base::Result<std::string>& saved) {
   auto* shown = std::get_if<npc_panel::Board>(&panel.kind);
   if (!shown || saved) return;
-  // What the service holds is not known now: show nothing as saved until the reload says.
-  shown->text.reset();
+  // The typed text stays shown, so "Edit" takes it up again; a reload would put the service's
+  // copy over it.
   shown->message = saved.error().text;
-  panel.load_at = now;
 }
 
 void apply_members_reply(NpcPanel& panel, base::Result<net::GuildMemberList> members) {

@@ -43,9 +43,8 @@ std::optional<NpcRequestKind> take_due_npc_load(NpcPanel& panel, int32_t now, bo
 
 // The answers, each already turned into a value or the player's message.
 void apply_board_reply(NpcPanel& panel, base::Result<std::string> board);
-// A failed save shows its message and reloads the board, showing no text until the saved one
-// has come back.
-void apply_board_save_reply(NpcPanel& panel, const base::Result<std::string>& saved, int32_t now);
+// A failed save shows its message and keeps the typed text, until a save succeeds.
+void apply_board_save_reply(NpcPanel& panel, const base::Result<std::string>& saved);
 void apply_members_reply(NpcPanel& panel, base::Result<net::GuildMemberList> members);
 void apply_storage_reply(NpcPanel& panel, base::Result<net::IntListReply> storage);
 

@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "base/numbers.hpp"
-
+#include "base/utf8.hpp"
+#include "hud/npc_panel_input.hpp"
 #include "net/fame_replies.hpp"
 
 namespace qlm::app {
@@ -62,19 +63,20 @@ TEST(NpcService, RepliesChangeOnlyAPanelOfTheirKind) {
   EXPECT_EQ(board.edit, "typing");  // an edit in progress stays
 }
 
-TEST(NpcService, AFailedSaveShowsNoTextAsSavedAndReloads) {
+TEST(NpcService, AFailedSaveKeepsTheTypedTextAndSaysWhy) {
   NpcPanel panel;
   panel.kind = npc_panel::Board{.text = "Old", .edit = "New"};
   show_board_saving(panel, "New");
   auto& board = std::get<npc_panel::Board>(panel.kind);
   EXPECT_EQ(board.text, "New");
   EXPECT_FALSE(board.edit);
-  apply_board_save_reply(panel, std::string("New"), 100);
+  apply_board_save_reply(panel, std::string("New"));
   EXPECT_FALSE(panel.load_at);
-  apply_board_save_reply(panel, base::Error{"Board too long"}, 100);
-  EXPECT_FALSE(board.text);
+  // A reload would put the service's copy over the typed text: the player could no longer try again.
+  apply_board_save_reply(panel, base::Error{"Board too long"});
+  EXPECT_EQ(board.text, "New");
   EXPECT_EQ(board.message, "Board too long");
-  EXPECT_EQ(panel.load_at, 100);
+  EXPECT_FALSE(panel.load_at);
 
   panel.kind = npc_panel::Board{.text = "Old", .edit = "New"};
   refuse_board_save(panel);
@@ -82,6 +84,20 @@ TEST(NpcService, AFailedSaveShowsNoTextAsSavedAndReloads) {
   EXPECT_EQ(refused.text, "Old");
   EXPECT_EQ(refused.edit, "New");
   EXPECT_EQ(refused.message, std::string(kBoardNeedsSignInText));
+}
+
+TEST(NpcService, ABoardReplyKeepsNoMoreThanAnEditCanHold) {
+  NpcPanel panel;
+  panel.kind = npc_panel::Board{};
+  std::string huge;
+  for (size_t i = 0; i < 1'000'000; ++i) huge += "\u00e9";
+  apply_board_reply(panel, std::move(huge));
+  const auto& board = std::get<npc_panel::Board>(panel.kind);
+  ASSERT_TRUE(board.text);
+  EXPECT_EQ(base::code_point_count(*board.text), kMaxBoardChars);
+  EXPECT_TRUE(base::is_valid_utf8(*board.text));
+  apply_board_reply(panel, std::string("short"));
+  EXPECT_EQ(board.text, "short");
 }
 
 TEST(NpcService, GameResultsReachOnlyTheMatchingEntry) {

@@ -167,11 +167,13 @@ const PanelSlot* slot_at(const SidePanelModel& model, double x, double y) {
 }
 
 std::optional<SlotAction> drop_action(const SidePanelModel& model, const data::Definitions& definitions,
-                                      const PanelSlot& source, double x, double y, bool over_side_panel) {
+                                      const PanelSlot& source, double x, double y, ReleaseArea area) {
+  // A window takes the release: the item stays where it was, never on the ground.
+  if (area == ReleaseArea::Window) return std::nullopt;
   const PanelSlot* target = slot_at(model, x, y);
   if (!target) {
     const bool from_container = source.kind == PanelSlotKind::Container;
-    if (over_side_panel) {
+    if (area == ReleaseArea::SidePanel) {
       if (from_container) return TakeFromContainer{source};
       return std::nullopt;
     }

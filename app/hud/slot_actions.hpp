@@ -73,9 +73,14 @@ std::optional<int32_t> item_slot_type(const data::Definitions& definitions, int3
 // The first empty inventory slot of the player: 4 to 11, or 4 to 19 with a backpack.
 std::optional<uint8_t> first_empty_inventory_slot(const world::WorldObject& player);
 
+// What lies under a release besides the slots: an open window that takes no items (the trade
+// window, the player menu, the open chat input), the side panel, or the world.
+enum class ReleaseArea : uint8_t { Window, SidePanel, World };
+
 // What dropping the dragged copy `source` at the point asks for; none when the drop is refused.
+// Over a window nothing is asked for, not even the slot under it.
 std::optional<SlotAction> drop_action(const SidePanelModel& model, const data::Definitions& definitions,
-                                      const PanelSlot& source, double x, double y, bool over_side_panel);
+                                      const PanelSlot& source, double x, double y, ReleaseArea area);
 
 // The first slot of the model containing the point.
 const PanelSlot* slot_at(const SidePanelModel& model, double x, double y);

@@ -36,7 +36,8 @@ struct Drops : ::testing::Test {
     };
   }
   std::optional<SlotAction> drop(size_t source, double x, bool over_panel = true) {
-    return drop_action(model, definitions, model.slots[source], x + 5, 5, over_panel);
+    return drop_action(model, definitions, model.slots[source], x + 5, 5,
+                       over_panel ? ReleaseArea::SidePanel : ReleaseArea::World);
   }
 };
 
@@ -80,6 +81,12 @@ TEST_F(Drops, OutsideTheSlotsTheWorldTakesAndThePanelTakesFromContainers) {
   EXPECT_EQ(drop(8, 500, true), SlotAction(TakeFromContainer{model.slots[8]}));
   EXPECT_EQ(drop(8, 500, false), std::nullopt);
   EXPECT_EQ(drop(6, 500, false), std::nullopt) << "a quick slot is never dropped";
+}
+
+TEST_F(Drops, AWindowTakesTheReleaseEvenOverASlot) {
+  for (const double x : {85.0, 505.0}) {
+    EXPECT_EQ(drop_action(model, definitions, model.slots[3], x, 5, ReleaseArea::Window), std::nullopt) << x;
+  }
 }
 
 TEST(SlotItems, EmptySlotsAreMissingTextOrBelowOne) {

@@ -39,4 +39,16 @@ std::vector<std::string> wrap_text_lines(UiCtx& ui, std::string_view text, float
   return lines;
 }
 
+const std::vector<std::string>& wrap_text_lines_once(WrappedLines& last, UiCtx& ui, std::string_view text,
+                                                     float size, float width) {
+  if (!last.made || last.text != text || last.size != size || last.width != width) {
+    last.lines = wrap_text_lines(ui, text, size, width);
+    last.text = text;
+    last.size = size;
+    last.width = width;
+    last.made = true;
+  }
+  return last.lines;
+}
+
 }  // namespace qlm::app

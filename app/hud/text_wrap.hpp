@@ -14,4 +14,16 @@ struct UiCtx;
 // at single spaces, and a word wider than the width stays whole on a line of its own.
 std::vector<std::string> wrap_text_lines(UiCtx& ui, std::string_view text, float size, float width);
 
+// The last wrap of a text drawn every frame and what it was made from.
+struct WrappedLines {
+  std::string text;
+  float size = 0, width = 0;
+  bool made = false;
+  std::vector<std::string> lines;
+};
+
+// `wrap_text_lines`, made again only when the text, the size or the width differs from the last.
+const std::vector<std::string>& wrap_text_lines_once(WrappedLines& last, UiCtx& ui, std::string_view text,
+                                                     float size, float width);
+
 }  // namespace qlm::app

@@ -16,7 +16,9 @@ void show_information(MenuState& menu, std::string text) {
   menu.notice_is_error = false;
 }
 
+// A running game keeps its credentials: its NPC requests and a hand-over carry them.
 void back_to_sign_in(App& app) {
+  if (app.session) return;
   app.credentials.reset();
   MenuState& menu = app.menu;
   if (menu.screen == Screen::MainMenu) return;
@@ -60,7 +62,8 @@ void settle_char_list(App& app, AccountAnswer answer, bool auto_play) {
   if (auto* list = std::get_if<net::CharListReply>(&outcome))
     return install_char_list(app, std::move(*list), auto_play);
   AccountFailure& failure = std::get<AccountFailure>(outcome);
-  if (!app.menu.char_list) {
+  // A resumed game has no list yet; its refresh failing signs nobody out while it runs.
+  if (!app.menu.char_list && !app.session) {
     if (app.signin_flags.guest_account) {
       app.signin_flags.guest_account = false;
       // Only the service's own refusal of these credentials ends the saved guest; an outage or

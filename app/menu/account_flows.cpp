@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/unicode.hpp"
+#include "base/utf8.hpp"
 #include "menu/text_lines.hpp"
 #include "net/http_client.hpp"
 #include "net/reply_xml.hpp"
@@ -231,7 +232,11 @@ std::string account_error_message(std::string_view error) {
   for (const auto& [text, message] : kMessages) {
     if (key == text) return std::string(message);
   }
-  return std::string(trimmed);
+  // The text becomes the notice: a faulty service could send megabytes of it.
+  constexpr size_t kShownChars = 200;
+  const size_t cut = base::byte_offset_of(trimmed, kShownChars);
+  if (cut == trimmed.size()) return std::string(trimmed);
+  return std::string(trimmed.substr(0, cut)) + "…";
 }
 
 std::optional<AccountFailure> check_success_reply(AccountAnswer answer) {

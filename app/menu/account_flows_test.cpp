@@ -4,6 +4,7 @@
 
 #include "account_service/account_service.hpp"
 #include "base/log.hpp"
+#include "base/utf8.hpp"
 #include "menu/menu_commands.hpp"
 #include "session/fake_link.hpp"
 #include "testpeer/temp_folder.hpp"
@@ -55,6 +56,17 @@ TEST(AccountMessages, ErrorTextsBecomeThePlayersMessages) {
       {"İnvalid name", "İnvalid name"},  // only ASCII letters change case
   };
   for (const auto& [text, message] : cases) EXPECT_EQ(account_error_message(text), message) << text;
+}
+
+TEST(AccountMessages, AnUnknownTextIsCutToANoticesLength) {
+  const std::string message = account_error_message(std::string(10 << 20, 'x'));
+  EXPECT_LE(base::code_point_count(message), 201u);
+  EXPECT_TRUE(message.ends_with("\u2026"));
+  // Cut between characters, never inside one.
+  std::string accents;
+  for (int i = 0; i < 1000; ++i) accents += "\u00e9";
+  EXPECT_TRUE(base::is_valid_utf8(account_error_message(accents)));
+  EXPECT_EQ(account_error_message(std::string(200, 'y')), std::string(200, 'y'));
 }
 
 TEST(AccountMessages, TransportFailuresAreKeptApartFromBodiesAndLoggedOnce) {
@@ -308,6 +320,31 @@ TEST_F(PosterTest, AccountIdZeroSendsThePlayerBackToSignIn) {
   settle();
   ASSERT_TRUE(app.menu.char_list);
   EXPECT_EQ(app.menu.char_list->account_id, 0);
+}
+
+TEST_F(PosterTest, AFailedRefreshDuringAResumedGameKeepsItsCredentials) {
+  // A resumed game holds credentials but no character list yet.
+  for (const char* answer :
+       {"<Error>Account in use</Error>", "<Chars><Account><AccountId>0</AccountId></Account></Chars>"}) {
+    SCOPED_TRACE(answer);
+    script("/char/list", answer);
+    app.credentials = Credentials{"a@b.c", "pw"};
+    app.signin_flags.guest_account = true;
+    app.session.emplace(
+        Game::create(net::ConnectTarget{"127.0.0.1", std::nullopt, 2050}, proto::client::Hello{},
+                     world::CharacterChoice{world::CharacterChoice::Load{12}}, network.opener()));
+    app.menu.screen = Screen::CharSelect;
+    refresh_char_list(app);
+    settle();
+    EXPECT_EQ(app.credentials, (Credentials{"a@b.c", "pw"}));
+    EXPECT_TRUE(app.signin_flags.guest_account);
+    EXPECT_EQ(app.menu.screen, Screen::CharSelect);
+  }
+  // Without a game the same answer signs the player out, as before.
+  app.session.reset();
+  refresh_char_list(app);
+  settle();
+  EXPECT_FALSE(app.credentials);
 }
 
 TEST_F(PosterTest, AutoPlayWithOnlyDeadCharactersCreatesTheDefaultClass) {

@@ -329,6 +329,26 @@ TEST(MenuNoticeBox, WordsAndCharacterBreaks) {
   EXPECT_EQ(toward_white(0x5BE3A0, 0.35f), 0x94EDC1u);
 }
 
+TEST(MenuNoticeBox, TheKeptLinesFollowTheNoticeAndTheWidth) {
+  MenuBench bench;
+  bench.menu.notice_is_error = true;
+  // The box's centre sinks by half a line step for each line more.
+  const auto centre_y = [&](const char* notice, float width) {
+    bench.menu.notice = notice;
+    bench.renderer->begin_frame();
+    UiCtx ui = bench.ui();
+    draw_notice_box(bench.menu, ui, 300, 50, width, 1);
+    const auto tint = rounded_shapes(*bench.renderer, 0xFF3D5A);
+    EXPECT_EQ(tint.size(), 1u);
+    return tint.empty() ? 0.0f : tint[0].cy;
+  };
+  const float one_line = centre_y("Wrong password.", 380);
+  EXPECT_GT(centre_y("Wrong password. Check it and try again, or ask for a new one by email.", 380),
+            one_line);
+  EXPECT_FLOAT_EQ(centre_y("Wrong password.", 380), one_line);
+  EXPECT_GT(centre_y("Wrong password.", 80), one_line);
+}
+
 constexpr const char* kObjects = R"(
   <Object type="0x030E" id="Wizard"><Class>Player</Class><Player/></Object>
   <Object type="0x0C01" id="Dark Wizard Skin"><DisplayId>Dark Wizard</DisplayId><Cost>1e3</Cost></Object>

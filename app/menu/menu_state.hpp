@@ -147,6 +147,15 @@ struct LegendsScrollbar {
 // The request word of each legends span.
 inline constexpr std::array<const char*, 4> kLegendsSpanKeys{"week", "month", "all", "recent"};
 
+// The notice box's lines as last drawn and what they were made from.
+struct NoticeLines {
+  std::string text;
+  float size = 0, room = 0;
+  bool made = false;
+  std::vector<std::string> lines;
+  std::vector<float> widths;
+};
+
 struct MenuState {
   static constexpr size_t kFieldCount = 6;
   static constexpr size_t kFieldLimit = 128;
@@ -159,6 +168,7 @@ struct MenuState {
   size_t focused_field = 0;
   std::optional<std::string> notice;
   bool notice_is_error = false;
+  NoticeLines notice_lines;  // wrapped again only when the notice or the box changes
   std::string busy_text;
   std::optional<net::CharListReply> char_list;  // present: signed in
   size_t chosen_server = 0;

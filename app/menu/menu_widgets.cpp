@@ -202,14 +202,22 @@ std::vector<std::string> break_notice_lines(std::string_view text, float room,
 void draw_notice_box(MenuState& menu, UiCtx& ui, float centre_x, float top_y, float width, float s) {
   if (!menu.notice) return;
   const float t = std::max(std::round(14 * s), 9.0f);
-  auto bold_width = [&](std::string_view text) { return menu_text_width(ui, text, t, 1); };
-  const std::vector<std::string> lines = break_notice_lines(*menu.notice, width - 24 * s, bold_width);
-  float widest = 0;
-  std::vector<float> widths;
-  for (const std::string& line : lines) {
-    widths.push_back(bold_width(line));
-    widest = std::max(widest, widths.back());
+  const float room = width - 24 * s;
+  NoticeLines& wrapped = menu.notice_lines;
+  if (!wrapped.made || wrapped.text != *menu.notice || wrapped.size != t || wrapped.room != room) {
+    auto bold_width = [&](std::string_view text) { return menu_text_width(ui, text, t, 1); };
+    wrapped.lines = break_notice_lines(*menu.notice, room, bold_width);
+    wrapped.widths.clear();
+    for (const std::string& line : wrapped.lines) wrapped.widths.push_back(bold_width(line));
+    wrapped.text = *menu.notice;
+    wrapped.size = t;
+    wrapped.room = room;
+    wrapped.made = true;
   }
+  const std::vector<std::string>& lines = wrapped.lines;
+  const std::vector<float>& widths = wrapped.widths;
+  float widest = 0;
+  for (const float w : widths) widest = std::max(widest, w);
   const float step = 1.3f * t;
   const uint32_t accent = menu.notice_is_error ? kError : kInformation;
   const uint32_t colour = toward_white(accent, 0.35f);

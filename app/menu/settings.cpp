@@ -113,12 +113,8 @@ std::string shortest_decimal(float value) { return shortest_fixed(value); }
 std::string shortest_decimal(double value) { return shortest_fixed(value); }
 
 Settings Settings::from_text(std::string_view input) {
-  // The store only hands over valid UTF-8; anything else is read with replacement characters.
-  std::string repaired;
-  if (!base::is_valid_utf8(input)) {
-    repaired = base::decode_utf8_lossy(input);
-    input = repaired;
-  }
+  // A per-user file that is not UTF-8 counts as absent, as the store reads it.
+  if (!base::is_valid_utf8(input)) return Settings{};
 
   Settings s;
   std::array<bool, BINDING_COUNT> present{};
@@ -126,7 +122,10 @@ Settings Settings::from_text(std::string_view input) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
     const std::string_view key = base::trim_white_space(line.substr(0, equals));
-    const std::string_view value = base::trim_white_space(line.substr(equals + 1));
+    // The writer leaves control bytes out of every value: reading without them makes what is
+    // read what the writer writes back.
+    const std::string printable = without_control_bytes(line.substr(equals + 1));
+    const std::string_view value = base::trim_white_space(printable);
 
     if (const auto row = binding_row_of_settings_key(key)) {
       present[*row] = true;
@@ -191,8 +190,7 @@ Settings Settings::from_text(std::string_view input) {
 
 std::string Settings::to_text() const {
   std::string out = "version=1\n";
-  // Texts such as a server's name come from outside: a line feed in one would add lines to the
-  // file, so control characters are left out of every value.
+  // Texts such as a server's name come from outside: a line feed in one would add lines.
   auto line = [&out](std::string_view key, std::string_view value) {
     out.append(key).append("=").append(without_control_bytes(value)).append("\n");
   };

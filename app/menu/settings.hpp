@@ -60,7 +60,8 @@ struct Settings {
   PetShotLook petShotLook = PetShotLook::Subtle;
 
   // The settings text read over the defaults. Never fails: malformed lines are dropped, kept or
-  // mapped to defaults. Invalid UTF-8 is read with replacement characters.
+  // mapped to defaults; values are read without control characters, as the writer writes them.
+  // A text that is not valid UTF-8 gives the defaults, like a missing file.
   static Settings from_text(std::string_view text);
 
   // The file text of the record: "version=1", the 39 binding lines, the 16 switches, the five

@@ -1,5 +1,7 @@
 #include "menu/settings.hpp"
 
+#include "menu/menu_checks.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -302,12 +304,32 @@ TEST(SettingsFile, CarriageReturnsReadLikeLineFeeds) {
   EXPECT_EQ(Settings::from_text(crlf).to_text().find('\r'), std::string::npos);
 }
 
-TEST(SettingsFile, InvalidUtf8IsReadWithReplacementCharacters) {
+TEST(SettingsFile, InvalidUtf8ReadsAsNoFile) {
   const Settings s = Settings::from_text(
       "preferredServer=a\xFF"
       "b\nsfxVolume=0.1");
-  EXPECT_EQ(s.preferredServer, "a\uFFFDb");
-  EXPECT_EQ(s.sfxVolume, 0.1f);
+  EXPECT_EQ(s, Settings{});
+}
+
+TEST(SettingsFile, ControlCharactersReadAsTheWriterWritesThem) {
+  using namespace std::string_literals;
+  // Each text must read to the record that its written form reads to.
+  for (const std::string text : {
+           "seenVersion=\xED\0\0\0\0\0"s,
+           "seenVersion=1.2\0\0"s,
+           "preferredServer=\x01 Main \x7f"s,
+           "moveUp=Key\x02W"s,
+           "moveUp=\x03"s,
+           "sfxVolume=0.\x1f"
+           "3"s,
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const Settings first = Settings::from_text(text);
+    EXPECT_EQ(Settings::from_text(first.to_text()), first);
+    EXPECT_EQ(check_settings_round_trip(text), std::nullopt);
+  }
+  EXPECT_EQ(Settings::from_text("preferredServer=\x01 Main \x7f").preferredServer, "Main");
+  EXPECT_EQ(Settings::from_text("moveUp=Key\x02W").keys[0], key::KeyW);
 }
 
 TEST(SettingsAssignKey, TakesTheKeyFromEveryOtherRow) {

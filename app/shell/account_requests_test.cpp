@@ -287,10 +287,22 @@ TEST_F(StartupTest, AResumedAccountThatIsNotTheSavedGuestSignsInAsAnAccount) {
 }
 
 TEST_F(StartupTest, ResumeWithGameReentersItWithTheGameServersKey) {
-  app.resume = Resume{"1.2.0", "a@b.c", "pw", ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"}, {}, {}};
+  app.resume = Resume{"1.2.0", "a@b.c",
+                      "pw",    ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"},
+                      {},      {ResumeChat{"Ann", "", "hello", -1, 0x00FF00, 3, 5000}}};
   app.args = {"zarnhollow", "--account", server->base_url() + "/api", "--resume"};
   start_session(app, public_key_pem());
   ASSERT_TRUE(app.session);
+  // A refusal by the destination must land the player in the Nexus, not on the character screen.
+  EXPECT_TRUE(app.session->nexus_if_refused);
+  ASSERT_EQ(app.session->chat.size(), 1u);
+  const ChatLine& line = app.session->chat[0];
+  EXPECT_EQ(line.name, "Ann");
+  EXPECT_EQ(line.text, "hello");
+  EXPECT_EQ(line.name_color, 0xFFFFFFFFu);
+  EXPECT_EQ(line.text_color, 0x00FF00u);
+  EXPECT_EQ(line.stars, 3);
+  EXPECT_LE(line.time, -5000 + app.now_ms());
   EXPECT_EQ(network.last().target.host, "127.0.0.1");
   EXPECT_EQ(network.last().target.port, 2050);
   EXPECT_EQ(network.last().target.relay, app.service->relay_base);
@@ -429,6 +441,19 @@ TEST_F(StartupTest, EnterWorldServerRefusals) {
   enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{1}}, public_key_pem());
   EXPECT_FALSE(app.session);
   EXPECT_FALSE(app.menu.notice);
+}
+
+TEST_F(StartupTest, TheMarketClosesOnEnteringAWorldAndOnLeavingIt) {
+  signed_in_with_list();
+  app.market.open = true;
+  enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{12}}, public_key_pem());
+  ASSERT_TRUE(app.session);
+  EXPECT_FALSE(app.market.open);
+
+  app.market.open = true;
+  leave_game(app, "Disconnected");
+  EXPECT_FALSE(app.session);
+  EXPECT_FALSE(app.market.open);
 }
 
 TEST(NpcReplies, ErrorRepliesBecomeErrors) {

@@ -4,10 +4,11 @@
 #include "base/paths.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "net/account_address.hpp"
 #include "menu/account_flows.hpp"
+#include "net/account_address.hpp"
 #include "shell/session_options.hpp"
 #include "shell/world_entry.hpp"
+#include "update/hand_over_game.hpp"
 #include "update/updater.hpp"
 
 #include <fmt/format.h>
@@ -54,23 +55,15 @@ void resume_game(App& app, Resume resume, GameKeyOverride game_key) {
     app.signin_flags.guest_account = guest;
   }
   app.resume_placement = resume.window;
-  std::vector<ChatLine> chat;
-  chat.reserve(resume.chat.size());
-  for (ResumeChat& line : resume.chat) {
-    chat.push_back({std::move(line.name), std::move(line.recipient), std::move(line.text),
-                    static_cast<uint32_t>(line.name_color), static_cast<uint32_t>(line.text_color), line.stars,
-                    chat_time_from_age(now_ms, line.age)});
-  }
 
   if (resume.game && app.service && app.credentials) {
-    ResumeGame& game = *resume.game;
-    auto hello = build_hello(*app.credentials, game.game_id, game.key_time, std::move(game.key), game_key);
+    const ResumeGame& game = *resume.game;
+    // The record's game id, key time and key go into the greeting in open_resumed_game.
+    auto hello = build_hello(*app.credentials, game.game_id, game.key_time, {}, game_key);
     if (hello) {
-      const net::ConnectTarget target{game.host, app.service->relay_base, game.port};
-      const world::CharacterChoice choice{world::CharacterChoice::Load{game.char_id}};
-      app.session.emplace(Game::create(target, *hello, choice, app.open_game_link));
-      app.session->status = fmt::format("Entering {}…", game.name);
-      app.session->chat = std::move(chat);
+      app.session.emplace(open_resumed_game(game, app.service->relay_base, std::move(*hello),
+                                            restored_chat(std::move(resume.chat), now_ms),
+                                            app.open_game_link));
       if (app.settings.cameraAngle) app.session->camera_angle = *app.settings.cameraAngle;
       show_main_menu(app);
       app.menu.screen = Screen::CharSelect;

@@ -24,6 +24,7 @@ void reset_in_game_state(App& app) {
   app.paused = false;
   close_npc_panel(app.npc_panel);
   app.npc_request = {};
+  app.market.open = false;
   app.held_keys.clear();
 }
 
@@ -92,6 +93,8 @@ void leave_game(App& app, std::optional<std::string> message) {
   app.left_down_on_world = false;
   close_npc_panel(app.npc_panel);
   app.npc_request = {};
+  // An open market would hold the next game's keys and clicks, with this account's offers.
+  app.market.open = false;
 
   MenuState& menu = app.menu;
   menu.notice = std::move(message);
