@@ -40,10 +40,27 @@ function(qlm_test)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  # Leaks inside the system's graphics and audio drivers are not ours to fix; see scripts/lsan.supp.
-  set(test_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  qlm_keep_modules_mapped(${ARG_NAME})
+  qlm_test_environment(test_env)
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${test_env}")
+endfunction()
+
+# In the sanitizer build, the test program TARGET unloads no library before its leak check at exit
+# (tests/support/keep_modules_mapped.cpp).
+function(qlm_keep_modules_mapped target)
+  if(QLM_SANITIZE)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/keep_modules_mapped.cpp)
+    # The libraries that a driver opens at run time bind to the program's dlclose.
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
+endfunction()
+
+# Sets OUT_VAR to the environment every test runs with: the leak check's options and its
+# suppressions of what the system's drivers leak (scripts/LEAKS.md says why they are safe).
+function(qlm_test_environment out_var)
+  set(${out_var} "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
+      PARENT_SCOPE)
 endfunction()
 
 # qlm_bench(NAME <target> SOURCES ... DEPS ...): a Google Benchmark program, built with QLM_BENCH.

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <deque>
 #include <memory>
 
@@ -169,9 +170,30 @@ void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loo
   }
 }
 
+#ifndef _WIN32
+std::string environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+#endif
+
 }  // namespace
 
+base::Status check_display(const DisplayEnvironment& environment) {
+  if (!environment.x11_display.empty() || !environment.wayland_display.empty() ||
+      !environment.video_driver.empty()) {
+    return {};
+  }
+  return base::Error{"no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set"};
+}
+
 base::Status init_event_loop() {
+#ifndef _WIN32
+  // Windows always has its desktop; elsewhere the environment names the window system.
+  const DisplayEnvironment environment{environment_value("DISPLAY"), environment_value("WAYLAND_DISPLAY"),
+                                       environment_value("SDL_VIDEODRIVER")};
+  if (auto shown = check_display(environment); !shown) return shown;
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return base::Error{SDL_GetError()};
   return {};
 }
