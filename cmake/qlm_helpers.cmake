@@ -46,7 +46,7 @@ function(qlm_test)
     ENVIRONMENT "${test_env}")
 endfunction()
 
-# In the sanitizer build, the test program TARGET unloads no library before its leak check at exit
+# In the sanitizer build, the program TARGET unloads no library before its leak check at exit
 # (tests/support/keep_modules_mapped.cpp).
 function(qlm_keep_modules_mapped target)
   if(QLM_SANITIZE)
