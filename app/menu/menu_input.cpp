@@ -19,8 +19,10 @@ void queue_legends(std::vector<MenuCommand>& commands, uint32_t span) {
   commands.push_back(MenuCommand{.kind = Kind::ShowLegends, .span_key = kLegendsSpanKeys[std::min(span, 3u)]});
 }
 
-// Every screen change also drops a pending confirmation.
+// Every screen change also drops a pending confirmation, and the notice, which speaks of the
+// screen it was given on.
 void show(MenuState& menu, Screen screen) {
+  if (menu.screen != screen) menu.notice.reset();
   menu.screen = screen;
   menu.pending_confirm.reset();
 }
@@ -276,6 +278,7 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       break;
     case MenuAction::OpenLegends:
       menu.legends_scroll = 0;
+      menu.legends_error.reset();
       show(menu, Screen::Legends);
       queue_legends(commands, menu.legends_span);
       break;
@@ -297,6 +300,7 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       menu.legends_span = static_cast<uint32_t>(std::min<uint64_t>(region.arg_u64, 3));
       menu.fame_list.reset();
       menu.recent_deaths.reset();
+      menu.legends_error.reset();
       menu.legends_scroll = 0;
       queue_legends(commands, menu.legends_span);
       break;
