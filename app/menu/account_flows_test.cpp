@@ -412,7 +412,13 @@ TEST_F(PosterTest, AnAccountChangeInFlightIsSentOnceAndItsAnswerIsKept) {
     app.credentials = Credentials{"a@b.c", "pw"};
   }
   // A bought skin is owned at once, before the fresh character list arrives: never offered again.
-  EXPECT_THAT(app.menu.char_list->owned_skins, ::testing::Contains(900));
+  hold("/char/list");
+  skin.skin_type = 901;
+  run({skin});
+  settle();
+  EXPECT_THAT(app.menu.char_list->owned_skins, ::testing::Contains(901));
+  hold("");
+  settle_all();
 
   // Signing out drops what is still on its way.
   hold("/account/purchaseCharSlot");

@@ -102,7 +102,7 @@ TEST(MenuKeys, EscapeAndEnterByScreen) {
     m.state.notice = "old news";
     m.key(key::Escape);
     EXPECT_EQ(m.state.screen, c.after_escape);
-    const bool clears = c.screen == Screen::SignIn || c.screen == Screen::Register || c.screen == Screen::CharSelect;
+    const bool clears = c.after_escape != c.screen;  // a notice leaves with its screen
     EXPECT_EQ(m.state.notice.has_value(), !clears);
 
     m.state.screen = c.screen;
