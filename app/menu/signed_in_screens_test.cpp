@@ -192,8 +192,9 @@ TEST(MenuScreens, TheVersionToastCoversNothingClickable) {
         changelog.draw_toast(ui, corner.x, corner.y, s, -1, -1, 0);
         ASSERT_TRUE(changelog.toast_rect);
         const UiRect toast = *changelog.toast_rect;
-        if (screen == Screen::CharSelect)
+        if (screen == Screen::CharSelect) {
           EXPECT_GE(toast.y, 68 * s) << "below the top bar with the account's name";
+        }
         EXPECT_LE(toast.y + toast.h, c.h);
         for (const MenuHitRegion& r : bench.menu.hit_regions) {
           const bool apart = r.x + r.w <= toast.x || toast.x + toast.w <= r.x || r.y + r.h <= toast.y ||
