@@ -34,9 +34,13 @@ bool is_valid_email(std::string_view email) {
   return parts + 1 >= 2;
 }
 
-void start(App& app, AccountRequest::Kind kind, std::shared_ptr<net::ReplySlot> reply) {
+// A request of `kind`, with the skin bought or the character deleted where it has one.
+void start(App& app, AccountRequest::Kind kind, std::shared_ptr<net::ReplySlot> reply, uint16_t skin_type = 0,
+           int32_t char_id = 0) {
   AccountRequest request;
   request.kind = kind;
+  request.skin_type = skin_type;
+  request.char_id = char_id;
   request.reply = std::move(reply);
   start_account_request(app, std::move(request));
 }
@@ -134,10 +138,9 @@ void run_command(App& app, const MenuCommand& command) {
           app, world::CharacterChoice{world::CharacterChoice::Create{command.class_type, command.skin_type}});
     case Kind::DeleteChar:
       if (with_account && !in_flight.deleting(command.char_id))
-        start_account_request(app, {.kind = AccountRequest::Kind::DeleteChar,
-                                    .char_id = command.char_id,
-                                    .reply = request_delete_char(app.service->account_base, *app.credentials,
-                                                                 command.char_id)});
+        start(app, AccountRequest::Kind::DeleteChar,
+              request_delete_char(app.service->account_base, *app.credentials, command.char_id), 0,
+              command.char_id);
       return;
     case Kind::LogOut:
       return log_out(app);
@@ -148,10 +151,9 @@ void run_command(App& app, const MenuCommand& command) {
       return;
     case Kind::BuySkin:
       if (with_account && !in_flight.buying_skin(command.skin_type))
-        start_account_request(
-            app, {.kind = AccountRequest::Kind::BuySkin,
-                  .skin_type = command.skin_type,
-                  .reply = request_buy_skin(app.service->account_base, *app.credentials, command.skin_type)});
+        start(app, AccountRequest::Kind::BuySkin,
+              request_buy_skin(app.service->account_base, *app.credentials, command.skin_type),
+              command.skin_type);
       return;
     case Kind::ChangePassword:
       return change_password(app);
