@@ -3,6 +3,7 @@
 
 #include "frame/options_and_changelog.hpp"
 #include "frame/phases.hpp"
+#include "menu/account_flows.hpp"
 #include "menu/menu_input.hpp"
 
 namespace qlm::app {
@@ -29,6 +30,7 @@ void run_menu_keys_clicks_and_drawing(App& app, FrameValues& frame) {
   Graphics& graphics = *app.graphics;
   graphics.renderer.begin_frame();
   UiCtx ui = graphics.ui();
+  menu.in_flight = changes_in_flight(app);
   menu.draw(ui, frame.layout.width, frame.layout.height, app.pointer.x, app.pointer.y, frame.clock.now_ms);
   draw_options_window(app, frame, ui);
   draw_toast_and_changelog(app, frame, ui);

@@ -7,6 +7,7 @@
 
 #include "base/log.hpp"
 #include "base/numbers.hpp"
+#include "base/unicode.hpp"
 #include "frame/phases.hpp"
 #include "hud/npc_panel_draw.hpp"
 #include "hud/npc_panel_input.hpp"
@@ -44,6 +45,17 @@ void take_game_result(bool ok, std::optional<std::string>& text, NpcPanel& panel
   if (!text) return;
   const std::string taken = std::exchange(text, std::nullopt).value();
   apply_npc_reply(panel, field, ok, taken);
+}
+
+// An accepted name is the one the entry sent: the side panel shows it at once, not only once the
+// server sends the player's stats again.
+void take_name_result(Game& game, NpcPanel& panel) {
+  const auto* entry = std::get_if<npc_panel::TextEntry>(&panel.kind);
+  const bool accepted =
+      game.name_error && game.name_result && entry && entry->field == NpcField::Name && entry->submitted;
+  world::WorldObject* player = accepted && game.world ? game.world->player() : nullptr;
+  if (player) player->stats[stat::kName] = std::string(base::trim_white_space(entry->text));
+  take_game_result(game.name_result, game.name_error, panel, NpcField::Name);
 }
 
 void apply_service_answer(NpcPanel& panel, NpcRequestKind kind, AccountAnswer answer) {
@@ -147,7 +159,7 @@ void settle_npc_service_replies(App& app, FrameValues& frame) {
   if (!app.session) return;
   Game& game = *app.session;
   NpcPanel& panel = app.npc_panel;
-  take_game_result(game.name_result, game.name_error, panel, NpcField::Name);
+  take_name_result(game, panel);
   take_game_result(game.guild_result, game.guild_error, panel, NpcField::GuildName);
   const Credentials* account = signed_in_account(app);
   if (!account) return;

@@ -239,6 +239,28 @@ TEST_F(NpcPanelPhases, NameResultsAreTakenAndAnEmptyRefusalSaysItDidNotWork) {
   EXPECT_FALSE(app.npc_panel.is_open());
 }
 
+// The side panel reads the player's name from the world: an accepted name is there at once.
+TEST_F(NpcPanelPhases, AnAcceptedNameIsThePlayersNameAtOnce) {
+  enter_game();
+  const std::string before(app.session->world->player()->name().value_or(""));
+  open(NpcKind::NameChanger);
+  app.type_text = "Abc";
+  run_npc_panel_input(app, frame);
+  app.session->name_result = false;
+  app.session->name_error = "Names are 1 to 10 letters, A to Z.";
+  settle_npc_service_replies(app, frame);
+  EXPECT_EQ(app.session->world->player()->name().value_or(""), before) << "a refused name changes nothing";
+
+  app.npc_keys.push_back({key::Enter, std::nullopt});  // submitted again as it stands
+  run_npc_panel_input(app, frame);
+  ASSERT_EQ(link().sent_of<proto::client::ChooseName>().size(), 2u);
+  app.session->name_result = true;
+  app.session->name_error = "";
+  settle_npc_service_replies(app, frame);
+  EXPECT_FALSE(app.npc_panel.is_open());
+  EXPECT_EQ(app.session->world->player()->name(), "Abc");
+}
+
 TEST_F(NpcPanelPhases, TypedHookTextWaitsForAnEntryPanel) {
   enter_game();
   app.type_text = "Owls";

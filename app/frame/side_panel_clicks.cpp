@@ -72,6 +72,13 @@ struct ClickStep {
                       {static_cast<int32_t>(player->id), *target, -1});
   }
 
+  // The player menu and the trade window are drawn over the chat: a press on them is theirs,
+  // never a press on a chat name under them.
+  bool over_window(double x, double y) const {
+    return (model.player_menu && rect_contains(*model.player_menu, x, y)) ||
+           (model.trade_window && rect_contains(*model.trade_window, x, y));
+  }
+
   void press_chat_name(const ChatNameRegion& region, double x, double y) const {
     const world::World* w = world();
     const std::optional<uint32_t> target = w ? chat_name_target(*w, definitions(), region.name) : std::nullopt;
@@ -177,7 +184,7 @@ struct ClickStep {
         return Press::Consumed;
       }
     }
-    if (is_press) {
+    if (is_press && !over_window(x, y)) {
       for (const ChatNameRegion& region : app.chat_name_regions) {
         if (rect_contains(UiRect{region.x, region.y, region.w, region.h}, x, y)) {
           press_chat_name(region, x, y);

@@ -58,6 +58,15 @@ struct SidePanelClicks : testing::GameFrameFixture {
     ADD_FAILURE() << "no such slot";
     return {};
   }
+  // The rectangle of the open player menu's entry for `action` in a fresh model.
+  std::optional<UiRect> menu_entry(PlayerMenuAction action) {
+    build_side_panel_model(app, frame);
+    for (const PanelHitRegion& region : frame.panel_model->regions)
+      if (region.action.tag == PanelActionTag::PlayerMenuChoice &&
+          region.action.byte == static_cast<uint8_t>(action))
+        return region.rect;
+    return std::nullopt;
+  }
   void press(Point2d p) {
     app.pointer = p;
     app.clicks.push_back({QueuedClick::kPress, p.x, p.y});
@@ -320,12 +329,7 @@ TEST_F(SidePanelClicks, AMenuEntryRunsOnceAndAPressOnTheWorldClosesTheMenuAndSho
   enter_with({});
   add(30, testing::kPlayerType, 12.5f, 10.5f, {text_stat(31, "Rowan"), text_stat(38, "acc-rowan")});
   app.player_menu_state = {true, 30, 400, 200};
-  build_side_panel_model(app, frame);
-  std::optional<UiRect> lock;
-  for (const PanelHitRegion& region : frame.panel_model->regions)
-    if (region.action.tag == PanelActionTag::PlayerMenuChoice &&
-        region.action.byte == static_cast<uint8_t>(PlayerMenuAction::Lock))
-      lock = region.rect;
+  const std::optional<UiRect> lock = menu_entry(PlayerMenuAction::Lock);
   ASSERT_TRUE(lock);
   press({lock->x + 4, lock->y + 4});
   step(1000);
@@ -340,6 +344,25 @@ TEST_F(SidePanelClicks, AMenuEntryRunsOnceAndAPressOnTheWorldClosesTheMenuAndSho
   EXPECT_FALSE(app.player_menu_state.open);
   EXPECT_TRUE(app.left_down_on_world);
   EXPECT_EQ(sent<proto::client::EditAccountList>().size(), 1u);
+}
+
+// The menu lies over the chat: a press on its entry is the entry's, even over a sender's name.
+TEST_F(SidePanelClicks, APressOnTheMenuOverAChatNameIsTheMenus) {
+  enter_with({});
+  add(30, testing::kPlayerType, 12.5f, 10.5f, {text_stat(31, "Rowan")});
+  app.player_menu_state = {true, 30, 100, 560};
+  const std::optional<UiRect> trade = menu_entry(PlayerMenuAction::Trade);
+  ASSERT_TRUE(trade);
+  app.chat_name_regions = {{"Rowan", trade->x, trade->y, trade->w, trade->h}};
+  press({trade->x + 4, trade->y + 4});
+  step(1000);
+  EXPECT_THAT(sent<proto::client::RequestTrade>(), ElementsAre(proto::client::RequestTrade{"Rowan"}));
+  EXPECT_FALSE(app.player_menu_state.open) << "not opened again by the name under it";
+  EXPECT_FALSE(app.chat_input);
+
+  press({trade->x + 4, trade->y + 4});  // with the menu closed, the name takes the press
+  step(1100);
+  EXPECT_TRUE(app.player_menu_state.open);
 }
 
 TEST_F(SidePanelClicks, WhisperingATargetThatLeftGivesAnEmptyName) {

@@ -18,7 +18,8 @@ namespace qlm::app {
 
 bool menu_is_calm(const App& app) {
   const MenuState& menu = app.menu;
-  if (menu.pending_confirm || app.account_request || app.changelog.open) return false;
+  if (menu.pending_confirm || app.account_request || !app.unanswered_changes.empty() || app.changelog.open)
+    return false;
   switch (menu.screen) {
     case Screen::MainMenu:
     case Screen::CharSelect:

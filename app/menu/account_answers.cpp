@@ -4,6 +4,7 @@
 #include "shell/world_entry.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace qlm::app {
 namespace {
@@ -118,6 +119,8 @@ void settle_rows(App& app, AccountAnswer answer, std::optional<Rows>& rows, Pars
     rows = std::move(*read);
   } else {
     rows.emplace();
+    // The panel shows the failure itself: an empty list would say that no one is on it.
+    app.menu.legends_error = read.error().text;
     show_error_notice(app.menu, read.error().text);
   }
 }
@@ -147,14 +150,27 @@ void settle_guest(App& app, AccountAnswer answer) {
   app.menu.show(Screen::MainMenu);
 }
 
+// The first answered change that a later request replaced, else the pending request if answered;
+// whichever it is leaves the list or the pending place.
+std::optional<AccountRequest> take_answered(App& app, std::optional<AccountAnswer>& answer) {
+  for (auto change = app.unanswered_changes.begin(); change != app.unanswered_changes.end(); ++change) {
+    if ((answer = change->reply->take())) {
+      AccountRequest request = std::move(*change);
+      app.unanswered_changes.erase(change);
+      return request;
+    }
+  }
+  if (!app.account_request || !(answer = app.account_request->reply->take())) return std::nullopt;
+  return std::exchange(app.account_request, std::nullopt);
+}
+
 }  // namespace
 
 void settle_account_reply(App& app) {
-  if (!app.account_request) return;
-  std::optional<AccountAnswer> answer = app.account_request->reply->take();
-  if (!answer) return;
-  AccountRequest request = std::move(*app.account_request);
-  app.account_request.reset();
+  std::optional<AccountAnswer> answer;
+  std::optional<AccountRequest> answered = take_answered(app, answer);
+  if (!answered) return;
+  AccountRequest request = std::move(*answered);
   app.menu.signing_in = false;
   using Kind = AccountRequest::Kind;
   switch (request.kind) {
@@ -170,6 +186,8 @@ void settle_account_reply(App& app) {
       if (auto failure = check_success_reply(std::move(*answer)))
         return show_error_notice(app.menu, std::move(failure->message));
       app.menu.skin_type = request.skin_type;
+      // Owned from now on, so the list that is still on its way cannot offer it for sale again.
+      if (app.menu.char_list) app.menu.char_list->owned_skins.push_back(request.skin_type);
       show_information(app.menu, "Skin bought.");
       return refresh_char_list(app);
     case Kind::ChangePassword:

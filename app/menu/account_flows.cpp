@@ -44,7 +44,25 @@ void show_busy_screen(MenuState& menu, std::string text) {
   menu.show(Screen::Busy);
 }
 
-void start_account_request(App& app, AccountRequest request) { app.account_request = std::move(request); }
+void start_account_request(App& app, AccountRequest request) {
+  if (app.account_request && changes_account(app.account_request->kind))
+    app.unanswered_changes.push_back(std::move(*app.account_request));
+  app.account_request = std::move(request);
+}
+
+ChangesInFlight changes_in_flight(const App& app) {
+  ChangesInFlight in_flight;
+  const auto note = [&](const AccountRequest& request) {
+    using Kind = AccountRequest::Kind;
+    if (request.kind == Kind::ChangePassword) in_flight.password = true;
+    if (request.kind == Kind::BuyCharSlot) in_flight.char_slot = true;
+    if (request.kind == Kind::BuySkin) in_flight.skins.push_back(request.skin_type);
+    if (request.kind == Kind::DeleteChar) in_flight.deleted_chars.push_back(request.char_id);
+  };
+  if (app.account_request) note(*app.account_request);
+  for (const AccountRequest& request : app.unanswered_changes) note(request);
+  return in_flight;
+}
 
 std::shared_ptr<net::ReplySlot> request_char_list_form(const std::string& base,
                                                        const Credentials& credentials) {
@@ -180,9 +198,11 @@ void log_out(App& app) {
   app.signin_flags.guest_account = false;
   app.menu.guest = false;
   app.menu.char_list.reset();
-  app.menu.set_field(1, "");
+  // The next player meets empty forms: no address, name or hidden confirmation of this account.
+  for (size_t field = 0; field < MenuState::kFieldCount; ++field) app.menu.set_field(field, "");
   app.menu.notice.reset();
   app.account_request.reset();
+  app.unanswered_changes.clear();
   save_login(std::nullopt);
   app.menu.show(Screen::MainMenu);
 }

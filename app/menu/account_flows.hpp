@@ -31,8 +31,11 @@ struct AccountFailure {
 void show_error_notice(MenuState& menu, std::string text);
 void show_busy_screen(MenuState& menu, std::string text);
 
-// Makes a just-posted request the pending one; a request that was pending is dropped unseen.
+// Makes a just-posted request the pending one. A request that was pending is dropped unseen,
+// unless it changes the account: then its answer is still settled when it comes.
 void start_account_request(App& app, AccountRequest request);
+// The account changes sent and not answered yet, pending or replaced.
+ChangesInFlight changes_in_flight(const App& app);
 
 // The requests. Each posts below `base` with its fields in the service's order.
 std::shared_ptr<net::ReplySlot> request_char_list_form(const std::string& base,
@@ -70,8 +73,8 @@ void refresh_char_list(App& app);
 // Signs in with a guest account; show_busy puts up the busy screen, otherwise the main menu says
 // it is signing in.
 void request_char_list(App& app, std::string guid, std::string password, bool show_busy);
-// Signs out: credentials, character list and the saved sign-in go (the saved guest stays), a
-// pending request is dropped and the main menu shows.
+// Signs out: credentials, character list, every text field and the saved sign-in go (the saved
+// guest stays), the requests in flight are dropped and the main menu shows.
 void log_out(App& app);
 // Starts the memorial request of a dead character (kind CharFame) without changing the screen.
 void start_char_fame(App& app, int32_t account_id, int32_t char_id);

@@ -15,8 +15,10 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -207,11 +209,14 @@ class FlowTest : public ::testing::Test {
 };
 
 // A poster that answers every path with the reply scripted for it and keeps what it was sent.
+// Requests to a held path wait for their answer until the test lets them go.
 class PosterTest : public FlowTest {
  protected:
   PosterTest() {
     auto started = testpeer::TestHttpServer::start([this](const testpeer::TestHttpRequest& request) {
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
+      ++received[request.target];
+      let_go.wait(lock, [&] { return held != request.target; });
       const auto scripted = replies.find(request.target);
       return scripted == replies.end() ? testpeer::TestHttpResponse{200, {}, "<Success/>"} : scripted->second;
     });
@@ -219,6 +224,24 @@ class PosterTest : public FlowTest {
     server = std::move(*started);
     use_service(server->base_url());
     script("/char/list", kChars);
+  }
+  ~PosterTest() override { hold(""); }
+  void hold(std::string path) {
+    {
+      std::lock_guard lock(mutex);
+      held = std::move(path);
+    }
+    let_go.notify_all();
+  }
+  // How many requests to `path` reached the poster, answered or held.
+  int received_at(const std::string& path) {
+    const auto count = [&] {
+      std::lock_guard lock(mutex);
+      return received[path];
+    };
+    for (int i = 0; i < 400 && count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // time for a second one to arrive
+    return count();
   }
   void script(const std::string& path, std::string body, int status = 200) {
     std::lock_guard lock(mutex);
@@ -244,6 +267,9 @@ class PosterTest : public FlowTest {
   }
 
   std::mutex mutex;
+  std::condition_variable let_go;
+  std::string held;
+  std::map<std::string, int> received;
   std::map<std::string, testpeer::TestHttpResponse> replies;
   std::unique_ptr<testpeer::TestHttpServer> server;
 };
@@ -409,6 +435,99 @@ TEST_F(PosterTest, AMemorialPlaysTheDeathScreenAndOneThatFailsSaysYouDied) {
   EXPECT_TRUE(app.audio->pending.empty()) << "no death screen sound";
   ASSERT_TRUE(app.account_request);
   EXPECT_EQ(app.account_request->kind, AccountRequest::Kind::CharList);
+}
+
+// The service is slow: a second press of the same change sends nothing, the change keeps its
+// answer when the player moves on to a screen that loads something, and the screens know it is
+// on its way until it is answered.
+TEST_F(PosterTest, AnAccountChangeInFlightIsSentOnceAndItsAnswerIsKept) {
+  sign_in();
+  MenuCommand skin = command(MenuCommand::Kind::BuySkin);
+  skin.skin_type = 900;
+  const struct {
+    MenuCommand change;
+    const char* path;
+    std::function<bool(const ChangesInFlight&)> shown;
+    std::function<bool()> settled;
+  } cases[] = {
+      {command(MenuCommand::Kind::ChangePassword), "/account/changePassword",
+       [](const ChangesInFlight& f) { return f.password; },
+       [&] {
+         return app.credentials == Credentials{"a@b.c", "new secret"};
+       }},
+      {skin, "/account/purchaseSkin", [](const ChangesInFlight& f) { return f.buying_skin(900); },
+       [&] { return app.menu.skin_type == 900; }},
+      {command(MenuCommand::Kind::BuyCharSlot), "/account/purchaseCharSlot",
+       [](const ChangesInFlight& f) { return f.char_slot; },
+       [&] { return app.menu.notice == "You have a new character slot."; }},
+      {command(MenuCommand::Kind::DeleteChar, 4), "/char/delete",
+       [](const ChangesInFlight& f) { return f.deleting(4); },
+       [&] { return posted_after_wait(1).back().first == "/char/list"; }},
+  };
+  MenuCommand legends = command(MenuCommand::Kind::ShowLegends);
+  legends.span_key = "week";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    type(1, "pw");
+    type(4, "new secret");
+    type(5, "new secret");
+    hold(c.path);
+    run({c.change});
+    run({c.change});
+    ASSERT_TRUE(c.shown(changes_in_flight(app)));
+    run({legends});  // another request takes the pending place
+    EXPECT_TRUE(c.shown(changes_in_flight(app)));
+    EXPECT_EQ(received_at(c.path), 1) << "sent once";
+    hold("");
+    for (int i = 0; i < 1000 && (app.account_request || !app.unanswered_changes.empty()); ++i) {
+      settle_account_reply(app);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(c.shown(changes_in_flight(app)));
+    EXPECT_TRUE(c.settled()) << "the answer was settled";
+    app.credentials = Credentials{"a@b.c", "pw"};
+  }
+  // A bought skin is owned at once, before the fresh character list arrives: never offered again.
+  hold("/char/list");
+  skin.skin_type = 901;
+  run({skin});
+  settle();
+  EXPECT_THAT(app.menu.char_list->owned_skins, ::testing::Contains(901));
+  hold("");
+  settle_all();
+
+  // Signing out drops what is still on its way.
+  hold("/account/purchaseCharSlot");
+  run({command(MenuCommand::Kind::BuyCharSlot), legends, command(MenuCommand::Kind::LogOut)});
+  EXPECT_FALSE(app.account_request);
+  EXPECT_TRUE(app.unanswered_changes.empty());
+}
+
+TEST_F(PosterTest, AFailedLegendsLoadKeepsItsErrorUntilTheNextTry) {
+  script("/fame/list", "down for maintenance", 503);
+  MenuCommand legends = command(MenuCommand::Kind::ShowLegends);
+  legends.span_key = "month";
+  run({legends});
+  settle();
+  EXPECT_EQ(app.menu.legends_error,
+            "The server couldn't do that right now (error 503). Try again in a minute.");
+  script("/fame/list", "<FameList/>");
+  run({legends});
+  EXPECT_FALSE(app.menu.legends_error);
+  settle();
+  EXPECT_FALSE(app.menu.legends_error);
+  ASSERT_TRUE(app.menu.fame_list);
+  EXPECT_TRUE(app.menu.fame_list->empty());
+}
+
+TEST_F(PosterTest, LoggingOutEmptiesEveryField) {
+  fill_register("Slowpoke", "slow@b.c", "secret1");
+  type(4, "secret2");
+  type(5, "secret2");
+  sign_in();
+  run({command(MenuCommand::Kind::LogOut)});
+  for (size_t field = 0; field < MenuState::kFieldCount; ++field)
+    EXPECT_EQ(app.menu.fields[field].text, "") << "field " << field;
 }
 
 TEST_F(PosterTest, RegisteringAsAGuestSendsTheGuestPair) {

@@ -1,6 +1,7 @@
 #pragma once
 // The menus' one pending account-service request: what was asked, and the slot its worker fills.
-// Replacing it drops the older slot, whose answer is then never looked at.
+// Replacing it drops the older slot, whose answer is then never looked at, unless the request
+// changes the account: the service may have made that change, so its answer is still settled.
 
 #include "net/reply_slot.hpp"
 
@@ -26,8 +27,17 @@ struct AccountRequest {
   Kind kind = Kind::CharList;
   bool auto_play = false;    // CharList: enter the world with the first living character
   uint16_t skin_type = 0;    // BuySkin: the skin bought
+  int32_t char_id = 0;       // DeleteChar: the character deleted
   std::string new_password;  // ChangePassword: kept for the saved sign-in; never logged
   std::shared_ptr<net::ReplySlot> reply;
 };
+
+// Whether a request of this kind changes the account (makes it, upgrades it, deletes, buys,
+// changes the password), so that sending it twice would do it twice.
+constexpr bool changes_account(AccountRequest::Kind kind) {
+  using Kind = AccountRequest::Kind;
+  return kind == Kind::Register || kind == Kind::DeleteChar || kind == Kind::BuyCharSlot ||
+         kind == Kind::BuySkin || kind == Kind::ChangePassword || kind == Kind::Guest;
+}
 
 }  // namespace qlm::app

@@ -146,8 +146,12 @@ void draw_account(MenuState& menu, MenuFrame& frame) {
                       y, iw, s, frame.now);
   const float bw = (iw - 10 * s) / 2;
   menu_button(menu, frame, {lx, y + 4 * s, bw, 42 * s}, "Back", 1, region_for(MenuAction::Back, {}));
-  menu_button(menu, frame, {lx + bw + 10 * s, y + 4 * s, bw, 42 * s}, "Change password", 0,
-              region_for(MenuAction::SubmitChangePassword, {}));
+  const UiRect submit{lx + bw + 10 * s, y + 4 * s, bw, 42 * s};
+  if (menu.in_flight.password) {
+    draw_button(ui, submit, "Saving\u2026", 1, false, s);  // sent once: not a button until it is answered
+  } else {
+    menu_button(menu, frame, submit, "Change password", 0, region_for(MenuAction::SubmitChangePassword, {}));
+  }
   draw_notice_box(menu, ui, panel_x + 190 * s, py + 420 * s + 16 * s, 380 * s, s);
 }
 

@@ -10,6 +10,7 @@
 #include "render/renderer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -104,11 +105,28 @@ bool ChangelogWindow::click(double x, double y) {
   return false;
 }
 
+float toast_width(UiCtx& ui, std::string_view text, float scale) {
+  const float g = std::max(std::round(14 * scale), 9.0f);
+  return std::max(menu_text_width(ui, text, g, 1), menu_text_width(ui, kToastLink, g, 1)) + 28 * scale;
+}
+
 float toast_height(float scale) { return 14 * scale + 2.9f * std::max(std::round(14 * scale), 9.0f); }
 
-ToastCorner menu_toast_corner(Screen screen, float height, float s) {
-  if (screen != Screen::CharSelect) return {16 * s, 16 * s};
-  return {16 * s, height - 16 * s - toast_height(s)};
+ToastCorner menu_toast_corner(Screen screen, float width, float height, float s, float toast_w, float toast_h,
+                              std::span<const MenuHitRegion> regions) {
+  const float left = 16 * s, top = 16 * s, right = width - 16 * s - toast_w,
+              bottom = height - 16 * s - toast_h;
+  const std::array<ToastCorner, 4> corners =
+      screen == Screen::CharSelect
+          ? std::array<ToastCorner, 4>{{{left, bottom}, {right, bottom}, {right, top}, {left, top}}}
+          : std::array<ToastCorner, 4>{{{left, top}, {left, bottom}, {right, top}, {right, bottom}}};
+  const auto free = [&](const ToastCorner& c) {
+    return std::none_of(regions.begin(), regions.end(), [&](const MenuHitRegion& r) {
+      return r.x < c.x + toast_w && c.x < r.x + r.w && r.y < c.y + toast_h && c.y < r.y + r.h;
+    });
+  };
+  const auto found = std::find_if(corners.begin(), corners.end(), free);
+  return found == corners.end() ? corners.front() : *found;
 }
 
 void ChangelogWindow::draw_toast(UiCtx& ui, float x, float y, float scale, double pointer_x, double pointer_y,
@@ -122,7 +140,7 @@ void ChangelogWindow::draw_toast(UiCtx& ui, float x, float y, float scale, doubl
   }
   const float a = std::min(static_cast<float>(remaining) / 1000, 1.0f);
   const float g = std::max(std::round(14 * scale), 9.0f);
-  const float tw = std::max(menu_text_width(ui, *toast_text, g, 1), menu_text_width(ui, kToastLink, g, 1)) + 28 * scale;
+  const float tw = toast_width(ui, *toast_text, scale);
   const float th = toast_height(scale);
   const UiRect rect{x, y, tw, th};
   const bool hovered = point_in(rect, pointer_x, pointer_y);

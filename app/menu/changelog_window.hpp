@@ -38,16 +38,20 @@ struct ChangelogWindow {
             const std::optional<std::string>& ready_version, double pointer_x, double pointer_y);
 };
 
-// The toast's height at `scale`: its two lines of text and their margins.
+// The toast's size at `scale`: its two lines of text (`text` over the link) and their margins.
+float toast_width(UiCtx& ui, std::string_view text, float scale);
 float toast_height(float scale);
 
-// Where the menu puts the toast's top-left corner on `screen`: the window's top-left corner,
-// except on the character select, whose top bar and buttons fill the top edge while its
-// bottom-left corner is free.
+// Where the menu puts the top-left corner of a toast of toast_w × toast_h pixels on `screen`, in
+// a window of width × height: the first corner of the window, 16 s in, where the toast covers none
+// of the frame's regions, so that it never hides something to click. The top-left corner is tried
+// first, except on the character select, whose top bar fills the top edge: there the bottom-left
+// one. With every corner taken, the first one.
 struct ToastCorner {
   float x = 0, y = 0;
 };
-ToastCorner menu_toast_corner(Screen screen, float height, float s);
+ToastCorner menu_toast_corner(Screen screen, float width, float height, float s, float toast_w, float toast_h,
+                              std::span<const MenuHitRegion> regions);
 
 // The badge of an entry's heading: "Installed", "Starts at your next portal", "Coming soon" or none.
 std::optional<std::string_view> changelog_badge(std::string_view version,

@@ -172,6 +172,10 @@ void draw_character_card(const View& sc, const net::CharEntry& c, float x, float
   sc.text(class_quest_line(c.current_fame, best_fame), x + 108 * s, y + 64 * s, 12, 0, kGrey);
 
   const UiRect del{x + 380 * s - 30 * s, y + 6 * s, 24 * s, 24 * s};
+  if (sc.menu.in_flight.deleting(c.id)) {
+    draw_right_aligned_text(sc.frame.ui, "Deleting\u2026", del.x + del.w, y + 8 * s, sc.px(12), 1, kError);
+    return;
+  }
   const bool over_delete = sc.frame.pointer_in(del);
   if (!hovered && !over_delete) return;
   const uint32_t face = over_delete ? kError : 0x2E2448;
@@ -188,6 +192,11 @@ void draw_extra_card(const View& sc, float x, float y) {
                    {0x1A1430, 0.6f, 0x120C20, 0.6f});
   const float cx = x + 190 * s, cy = y + 44 * s;
   const net::CharListReply& list = sc.list;
+  if (sc.menu.in_flight.char_slot) {
+    sc.centred("Buying a character slot\u2026", cx, y + (88 * s - 1.22f * sc.px(17)) / 2, 17, 1,
+               kSecondaryText);
+    return;
+  }
   if (static_cast<int64_t>(list.chars.size()) >= list.max_num_chars) {
     sc.centred("Buy another character slot", cx, cy - 1.25f * sc.px(17), 17, 1,
                hovered ? kAccentHover : kMainText);

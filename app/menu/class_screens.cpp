@@ -237,12 +237,15 @@ void draw_class_page(MenuState& menu, MenuFrame& frame) {
     while (menu_text_width(ui, name, name_px, 1) > 96 * s && name.size() > 4) drop_last_character(name);
     draw_centred_text(ui, name, rect.x + 52 * s, rect.y + 88 * s, name_px, 1,
                       cell.owned ? kMainText : kSecondaryText);
-    if (cell.label) {
+    const bool buying = menu.in_flight.buying_skin(cell.skin_type);
+    if (buying) {
+      draw_centred_text(ui, "Buying\u2026", rect.x + 52 * s, rect.y + 106 * s, label_px, 1, kSecondaryText);
+    } else if (cell.label) {
       // A fixed figure, whatever the skin's own price.
       const uint32_t colour = !cell.buyable ? kLockedLabel : list.credits < 300 ? kError : kAccent;
       draw_centred_text(ui, *cell.label, rect.x + 52 * s, rect.y + 106 * s, label_px, 1, colour);
     }
-    if (cell.pickable()) {
+    if (cell.pickable() && !buying) {
       MenuHitRegion region = region_for(MenuAction::PickSkin, rect);
       region.arg_u16 = cell.skin_type;
       menu.hit_regions.push_back(region);

@@ -145,6 +145,29 @@ void draw_legends_row(MenuState& menu, MenuFrame& frame, const LegendsRow& row, 
   menu.hit_regions.push_back(region);
 }
 
+// A list that failed to load: what went wrong, and a button that asks for the same span again.
+void draw_legends_failure(MenuState& menu, MenuFrame& frame, UiRect panel, const std::string& error) {
+  UiCtx& ui = frame.ui;
+  const float s = frame.s;
+  const auto px = [s](float n) { return std::round(n * s); };
+  constexpr std::string_view title = "Couldn't load the legends.";
+  const auto width = [&](std::string_view t) { return menu_text_width(ui, t, px(13), 0); };
+  const std::vector<std::string> lines = break_notice_lines(error, panel.w - 48 * s, width);
+  const float line_h = 1.3f * px(13);
+  const float block_h = 1.5f * px(16) + line_h * static_cast<float>(lines.size()) + 12 * s + 38 * s;
+  const float centre_x = panel.x + panel.w / 2;
+  float y = panel.y + std::max((panel.h - block_h) / 2, 8 * s);
+  draw_centred_text(ui, title, centre_x, y, px(16), 1, kMainText);
+  y += 1.5f * px(16);
+  for (const std::string& line : lines) {
+    draw_centred_text(ui, line, centre_x, y, px(13), 0, kError);
+    y += line_h;
+  }
+  MenuHitRegion retry = region_for(MenuAction::PickLegendsSpan, {});
+  retry.arg_u64 = menu.legends_span;
+  menu_button(menu, frame, {centre_x - 60 * s, y + 12 * s, 120 * s, 38 * s}, "Retry", 0, retry);
+}
+
 }  // namespace
 
 LegendsFooter legends_footer(uint64_t scroll, uint64_t shown, uint64_t n) {
@@ -208,6 +231,11 @@ void draw_legends(MenuState& menu, MenuFrame& frame) {
   draw_window_panel(ui.renderer, {panel_x, py, pw, ph}, s);
 
   const bool deaths = menu.legends_span == 3;
+  if (menu.legends_error) {
+    draw_legends_failure(menu, frame, {panel_x, py, pw, ph}, *menu.legends_error);
+    draw_back(menu, frame);
+    return;
+  }
   if (deaths ? !menu.recent_deaths : !menu.fame_list) {
     draw_spinner(menu, ui.renderer, panel_x + pw / 2, py + ph / 2, s);
     draw_back(menu, frame);

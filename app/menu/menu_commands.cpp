@@ -35,9 +35,13 @@ bool is_valid_email(std::string_view email) {
   return parts + 1 >= 2;
 }
 
-void start(App& app, AccountRequest::Kind kind, std::shared_ptr<net::ReplySlot> reply) {
+// A request of `kind`, with the skin bought or the character deleted where it has one.
+void start(App& app, AccountRequest::Kind kind, std::shared_ptr<net::ReplySlot> reply, uint16_t skin_type = 0,
+           int32_t char_id = 0) {
   AccountRequest request;
   request.kind = kind;
+  request.skin_type = skin_type;
+  request.char_id = char_id;
   request.reply = std::move(reply);
   start_account_request(app, std::move(request));
 }
@@ -59,6 +63,7 @@ void register_account(App& app) {
 
 void change_password(App& app) {
   MenuState& menu = app.menu;
+  if (changes_in_flight(app).password) return;  // the button says it is saving
   if (auto message = password_change_message(menu.fields[1].text, menu.fields[4].text, menu.fields[5].text))
     return show_error_notice(menu, std::move(*message));
   if (!app.service || !app.credentials) return;
@@ -75,6 +80,7 @@ void show_legends(App& app, const std::string& span_key) {
   if (!app.service) return;
   app.menu.fame_list.reset();
   app.menu.recent_deaths.reset();
+  app.menu.legends_error.reset();
   if (span_key == "recent") {
     start(app, AccountRequest::Kind::RecentDeaths, request_recent_deaths(app.service->account_base));
   } else {
@@ -111,6 +117,8 @@ void store_chosen_server(App& app) {
 void run_command(App& app, const MenuCommand& command) {
   using Kind = MenuCommand::Kind;
   const bool with_account = app.service && app.credentials;
+  // A change already on its way is never sent again: the service would make it twice.
+  const ChangesInFlight in_flight = changes_in_flight(app);
   switch (command.kind) {
     case Kind::LogIn:
       return log_in(app, false);
@@ -122,25 +130,23 @@ void run_command(App& app, const MenuCommand& command) {
       return enter_world_server(
           app, world::CharacterChoice{world::CharacterChoice::Create{command.class_type, command.skin_type}});
     case Kind::DeleteChar:
-      if (with_account)
+      if (with_account && !in_flight.deleting(command.char_id))
         start(app, AccountRequest::Kind::DeleteChar,
-              request_delete_char(app.service->account_base, *app.credentials, command.char_id));
+              request_delete_char(app.service->account_base, *app.credentials, command.char_id), 0,
+              command.char_id);
       return;
     case Kind::LogOut:
       return log_out(app);
     case Kind::BuyCharSlot:
-      if (with_account)
+      if (with_account && !in_flight.char_slot)
         start(app, AccountRequest::Kind::BuyCharSlot,
               request_buy_char_slot(app.service->account_base, *app.credentials));
       return;
     case Kind::BuySkin:
-      if (with_account) {
-        AccountRequest request;
-        request.kind = AccountRequest::Kind::BuySkin;
-        request.skin_type = command.skin_type;
-        request.reply = request_buy_skin(app.service->account_base, *app.credentials, command.skin_type);
-        start_account_request(app, std::move(request));
-      }
+      if (with_account && !in_flight.buying_skin(command.skin_type))
+        start(app, AccountRequest::Kind::BuySkin,
+              request_buy_skin(app.service->account_base, *app.credentials, command.skin_type),
+              command.skin_type);
       return;
     case Kind::ChangePassword:
       return change_password(app);

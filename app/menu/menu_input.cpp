@@ -19,18 +19,24 @@ void queue_legends(std::vector<MenuCommand>& commands, uint32_t span) {
   commands.push_back(MenuCommand{.kind = Kind::ShowLegends, .span_key = kLegendsSpanKeys[std::min(span, 3u)]});
 }
 
+// A screen the player moves to drops the notice, which speaks of the screen it was given on.
+void show(MenuState& menu, Screen screen) {
+  if (menu.screen != screen) menu.notice.reset();
+  menu.show(screen);
+}
+
 void go_back(MenuState& menu) {
   switch (menu.screen) {
     case Screen::ClassPage:
-      menu.show(Screen::ChooseClass);
+      show(menu, Screen::ChooseClass);
       break;
     case Screen::Memorial:
-      menu.show(menu.memorial_from_graveyard ? Screen::Graveyard
-                : menu.memorial_from_legends ? Screen::Legends
-                                             : Screen::CharSelect);
+      show(menu, menu.memorial_from_graveyard ? Screen::Graveyard
+                 : menu.memorial_from_legends ? Screen::Legends
+                                              : Screen::CharSelect);
       break;
     default:
-      menu.show(Screen::CharSelect);
+      show(menu, Screen::CharSelect);
   }
 }
 
@@ -58,10 +64,10 @@ void escape(MenuState& menu) {
     case Screen::Register:
     case Screen::CharSelect:
       menu.notice.reset();
-      menu.show(Screen::MainMenu);
+      show(menu, Screen::MainMenu);
       break;
     case Screen::ClassPage:
-      menu.show(Screen::ChooseClass);
+      show(menu, Screen::ChooseClass);
       break;
     case Screen::Memorial:
       go_back(menu);
@@ -71,7 +77,7 @@ void escape(MenuState& menu) {
     case Screen::Graveyard:
     case Screen::Account:
     case Screen::Servers:
-      menu.show(Screen::CharSelect);
+      show(menu, Screen::CharSelect);
       break;
     case Screen::MainMenu:
     case Screen::Busy:
@@ -214,7 +220,7 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       break;
     case MenuAction::OpenRegister:
       menu.notice.reset();
-      menu.show(Screen::Register);
+      show(menu, Screen::Register);
       menu.focused_field = MenuState::kName;
       break;
     case MenuAction::SubmitRegister:
@@ -222,7 +228,7 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       break;
     case MenuAction::OpenSignIn:
       menu.notice.reset();
-      menu.show(Screen::SignIn);
+      show(menu, Screen::SignIn);
       menu.focused_field = menu.fields[MenuState::kEmail].text.empty() ? MenuState::kEmail : MenuState::kPassword;
       break;
     case MenuAction::ToggleRememberMe:
@@ -241,12 +247,12 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       menu.pending_confirm.reset();
       break;
     case MenuAction::OpenChooseClass:
-      menu.show(Screen::ChooseClass);
+      show(menu, Screen::ChooseClass);
       break;
     case MenuAction::OpenClassPage:
       menu.skin_type = 0;
       menu.class_type = region.arg_u16;
-      menu.show(Screen::ClassPage);
+      show(menu, Screen::ClassPage);
       break;
     case MenuAction::PickSkin: {
       const uint16_t skin = region.arg_u16;
@@ -270,18 +276,19 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       break;
     case MenuAction::OpenLegends:
       menu.legends_scroll = 0;
-      menu.show(Screen::Legends);
+      menu.legends_error.reset();
+      show(menu, Screen::Legends);
       queue_legends(commands, menu.legends_span);
       break;
     case MenuAction::OpenGraveyard:
-      menu.show(Screen::Graveyard);
+      show(menu, Screen::Graveyard);
       break;
     case MenuAction::OpenOwnMemorial:
       commands.push_back(MenuCommand{.kind = Kind::OwnMemorial, .char_id = char_id});
       break;
     case MenuAction::OpenAccount:
       menu.notice.reset();
-      menu.show(Screen::Account);
+      show(menu, Screen::Account);
       for (size_t field : {MenuState::kPassword, MenuState::kNewPassword, MenuState::kConfirmNewPassword}) {
         menu.set_field(field, "");
       }
@@ -291,6 +298,7 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       menu.legends_span = static_cast<uint32_t>(std::min<uint64_t>(region.arg_u64, 3));
       menu.fame_list.reset();
       menu.recent_deaths.reset();
+      menu.legends_error.reset();
       menu.legends_scroll = 0;
       queue_legends(commands, menu.legends_span);
       break;
@@ -316,12 +324,12 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
       if (const size_t n = server_count(menu)) menu.chosen_server = (menu.chosen_server + 1) % n;
       break;
     case MenuAction::OpenServers:
-      menu.show(Screen::Servers);
+      show(menu, Screen::Servers);
       break;
     case MenuAction::ChooseServer:
       menu.chosen_server =
           static_cast<size_t>(std::min<uint64_t>(region.arg_u64, std::max<size_t>(server_count(menu), 1) - 1));
-      menu.show(Screen::CharSelect);
+      show(menu, Screen::CharSelect);
       break;
     case MenuAction::SubmitLogOut:
       queue(commands, Kind::LogOut);
@@ -332,13 +340,13 @@ void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, d
     case MenuAction::Play:
       menu.notice.reset();
       if (menu.char_list)
-        menu.show(Screen::CharSelect);
+        show(menu, Screen::CharSelect);
       else
         queue(commands, Kind::PlayAsGuest);
       break;
     case MenuAction::OpenMainMenu:
       menu.notice.reset();
-      menu.show(Screen::MainMenu);
+      show(menu, Screen::MainMenu);
       break;
     case MenuAction::ShowOptions:
       queue(commands, Kind::OpenOptions);

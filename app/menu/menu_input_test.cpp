@@ -102,7 +102,7 @@ TEST(MenuKeys, EscapeAndEnterByScreen) {
     m.state.notice = "old news";
     m.key(key::Escape);
     EXPECT_EQ(m.state.screen, c.after_escape);
-    const bool clears = c.screen == Screen::SignIn || c.screen == Screen::Register || c.screen == Screen::CharSelect;
+    const bool clears = c.after_escape != c.screen;  // a notice leaves with its screen
     EXPECT_EQ(m.state.notice.has_value(), !clears);
 
     m.state.screen = c.screen;
@@ -275,6 +275,39 @@ TEST(MenuActions, ScreenChangesFocusAndNotices) {
   m.act(MenuAction::Play);
   EXPECT_EQ(m.state.screen, Screen::CharSelect);
   EXPECT_EQ(m.commands.size(), 1u);
+}
+
+// A notice speaks of the screen it was given on: leaving that screen, by a click or by Escape,
+// takes it away; what stays on the screen keeps it.
+TEST(MenuActions, ANoticeStaysOnItsScreen) {
+  const struct {
+    Screen from;
+    MenuAction action;
+    bool kept;
+  } clicks[] = {
+      {Screen::CharSelect, MenuAction::OpenChooseClass, false},
+      {Screen::ClassPage, MenuAction::Back, false},
+      {Screen::CharSelect, MenuAction::OpenServers, false},
+      {Screen::Servers, MenuAction::ChooseServer, false},
+      {Screen::CharSelect, MenuAction::OpenGraveyard, false},
+      {Screen::Legends, MenuAction::PickLegendsSpan, true},
+      {Screen::CharSelect, MenuAction::NextServer, true},
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(int(c.action));
+    Menu m;
+    m.state.char_list = list_with_servers(2);
+    m.state.screen = c.from;
+    m.state.notice = "You have a new character slot.";
+    m.act(c.action);
+    EXPECT_EQ(m.state.notice.has_value(), c.kept);
+  }
+  Menu m;
+  m.state.screen = Screen::ClassPage;
+  m.state.notice = "Can't reach the server. Check your internet connection and try again.";
+  m.key(key::Escape);
+  EXPECT_EQ(m.state.screen, Screen::ChooseClass);
+  EXPECT_FALSE(m.state.notice);
 }
 
 TEST(MenuActions, ServersWrapAndClamp) {

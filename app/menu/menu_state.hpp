@@ -129,6 +129,18 @@ struct MenuCommand {
   bool operator==(const MenuCommand&) const = default;
 };
 
+// The account changes sent and not answered yet, as the screens show them: their buttons say so
+// and do not send them again.
+struct ChangesInFlight {
+  bool password = false;
+  bool char_slot = false;
+  std::vector<uint16_t> skins;
+  std::vector<int32_t> deleted_chars;
+
+  bool buying_skin(uint16_t type) const;
+  bool deleting(int32_t char_id) const;
+};
+
 // The caret slots of one text field as drawn: entry k is the x of the slot before character
 // first + k; one more entry than characters shown.
 struct FieldGlyphLayout {
@@ -188,9 +200,12 @@ struct MenuState {
   std::optional<std::vector<net::RecentDeath>> recent_deaths;
   // When the legends list's spinner was first drawn; it keeps its own time.
   std::optional<std::chrono::steady_clock::time_point> legends_spinner_start;
+  // Why the last legends list could not be loaded; the panel says so and offers a retry.
+  std::optional<std::string> legends_error;
   std::optional<net::CharFameReply> memorial;
   bool memorial_from_graveyard = false;
   bool memorial_from_legends = false;
+  ChangesInFlight in_flight;  // refreshed by the frame driver before each drawing
   bool clicked = false;  // a click hit a region other than a text field; the audio step clears it
   std::vector<MenuHitRegion> hit_regions;
   std::vector<FieldGlyphLayout> field_layouts;

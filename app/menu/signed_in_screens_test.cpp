@@ -168,41 +168,58 @@ TEST(CharSelect, TopButtonsGuestAndServerPill) {
   EXPECT_LT(bench.region(MenuAction::PreviousServer).x, bench.region(MenuAction::NextServer).x);
 }
 
-// The version toast of the first seconds lies over nothing that can be clicked: not the top bar's
-// buttons, the cards, the server pill or its arrows, whether the grid is short or full.
-TEST(CharSelect, TheVersionToastCoversNothingClickable) {
+// The version toast of the first seconds lies over nothing that can be clicked, on every screen it
+// can show on while it lasts: not "‹ Back" of the forms, the character select's top bar, cards,
+// server pill or arrows (with a short grid or a full one), nor the buttons of the other screens.
+TEST(MenuScreens, TheVersionToastCoversNothingClickable) {
   const struct {
     float w, h;
     size_t characters;
-  } cases[] = {{800, 600, 3}, {1000, 720, 3}, {1280, 720, 12}, {1920, 1080, 12}, {640, 400, 12}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)));
-    MenuBench bench(kClasses);
-    bench.menu.screen = Screen::CharSelect;
-    bench.menu.char_list = account(c.characters, 20);
-    bench.menu.char_list->servers = {server("Lanternfall"), server("Emberdeep")};
-    bench.draw(c.w, c.h);
-    const float s = menu_scale(c.w, c.h);
-    const ToastCorner corner = menu_toast_corner(Screen::CharSelect, c.h, s);
-    for (const char* text : {"You're playing version 1.2.8", "Updated to version 1.2.8"}) {
-      ChangelogWindow changelog;
-      changelog.toast_text = text;
-      changelog.toast_expiry_ms = 10000;
-      UiCtx ui = bench.ui();
-      changelog.draw_toast(ui, corner.x, corner.y, s, -1, -1, 0);
-      ASSERT_TRUE(changelog.toast_rect);
-      const UiRect toast = *changelog.toast_rect;
-      EXPECT_GE(toast.y, 68 * s) << "below the top bar with the account's name";
-      EXPECT_LE(toast.y + toast.h, c.h);
-      for (const MenuHitRegion& r : bench.menu.hit_regions) {
-        const bool apart = r.x + r.w <= toast.x || toast.x + toast.w <= r.x || r.y + r.h <= toast.y ||
-                           toast.y + toast.h <= r.y;
-        EXPECT_TRUE(apart) << "action " << int(r.action) << " at " << r.x << "," << r.y;
+  } sizes[] = {{800, 600, 3}, {1000, 720, 3}, {1280, 720, 12}, {1920, 1080, 12}, {640, 400, 12}};
+  const Screen screens[] = {Screen::MainMenu,    Screen::SignIn,    Screen::Register, Screen::CharSelect,
+                            Screen::ChooseClass, Screen::ClassPage, Screen::Legends,  Screen::Graveyard,
+                            Screen::Account,     Screen::Servers};
+  for (const auto& c : sizes) {
+    for (const Screen screen : screens) {
+      SCOPED_TRACE(std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)) + " screen " +
+                   std::to_string(int(screen)));
+      MenuBench bench(kClasses);
+      bench.menu.screen = screen;
+      bench.menu.class_type = 0x0310;
+      if (screen != Screen::MainMenu) {
+        bench.menu.char_list = account(c.characters, 20);
+        bench.menu.char_list->servers = {server("Lanternfall"), server("Emberdeep")};
+      }
+      bench.menu.version_label = "v1.2.8 (c7fb74a3)  \u00b7  Changelog";
+      bench.draw(c.w, c.h);
+      const float s = menu_scale(c.w, c.h);
+      for (const char* text : {"You're playing version 1.2.8", "Updated to version 1.2.8"}) {
+        UiCtx ui = bench.ui();
+        const ToastCorner corner = menu_toast_corner(screen, c.w, c.h, s, toast_width(ui, text, s),
+                                                     toast_height(s), bench.menu.hit_regions);
+        ChangelogWindow changelog;
+        changelog.toast_text = text;
+        changelog.toast_expiry_ms = 10000;
+        changelog.draw_toast(ui, corner.x, corner.y, s, -1, -1, 0);
+        ASSERT_TRUE(changelog.toast_rect);
+        const UiRect toast = *changelog.toast_rect;
+        if (screen == Screen::CharSelect) {
+          EXPECT_GE(toast.y, 68 * s) << "below the top bar with the account's name";
+        }
+        EXPECT_LE(toast.y + toast.h, c.h);
+        for (const MenuHitRegion& r : bench.menu.hit_regions) {
+          const bool apart = r.x + r.w <= toast.x || toast.x + toast.w <= r.x || r.y + r.h <= toast.y ||
+                             toast.y + toast.h <= r.y;
+          EXPECT_TRUE(apart) << "action " << int(r.action) << " at " << r.x << "," << r.y;
+        }
       }
     }
   }
   // The main menu keeps it in the top-left corner.
-  const ToastCorner main_menu = menu_toast_corner(Screen::MainMenu, 720, 1);
+  MenuBench bench;
+  bench.draw(1000, 720);
+  const ToastCorner main_menu =
+      menu_toast_corner(Screen::MainMenu, 1000, 720, 1, 200, 54, bench.menu.hit_regions);
   EXPECT_FLOAT_EQ(main_menu.x, 16);
   EXPECT_FLOAT_EQ(main_menu.y, 16);
 }
@@ -225,6 +242,37 @@ TEST(CharSelect, TheDeleteButtonComesWithTheHoveredCard) {
                                     [](const MenuHitRegion& r) { return r.action == MenuAction::PickChar; });
   ASSERT_NE(card_at + 1, regions.end());
   EXPECT_EQ((card_at + 1)->action, MenuAction::AskDeleteChar);
+}
+
+// A change on its way says so where it was asked for, and what asked for it cannot be pressed
+// again: the password button, the skin, the slot card, the deleted character's cross.
+TEST(MenuScreens, ChangesInFlightOfferNothingToPressAgain) {
+  MenuBench bench(kClasses);
+  bench.menu.char_list = account(2, 2);
+  bench.menu.screen = Screen::Account;
+  bench.menu.in_flight.password = true;
+  bench.draw(1000, 720);
+  EXPECT_TRUE(bench.regions(MenuAction::SubmitChangePassword).empty());
+  EXPECT_EQ(bench.regions(MenuAction::Back).size(), 1u) << "the player may leave meanwhile";
+
+  bench.menu.screen = Screen::ClassPage;
+  bench.menu.class_type = 0x0310;
+  bench.menu.in_flight.skins = {0x1402};
+  bench.draw(1000, 720);
+  const auto picks = bench.regions(MenuAction::PickSkin);
+  ASSERT_EQ(picks.size(), 1u);
+  EXPECT_EQ(picks[0].arg_u16, 0) << "only the classic look";
+
+  bench.menu.screen = Screen::CharSelect;
+  bench.draw(1000, 720);
+  ASSERT_EQ(bench.regions(MenuAction::AskBuyCharSlot).size(), 1u);
+  const MenuHitRegion card = bench.regions(MenuAction::PickChar)[0];
+  bench.menu.in_flight.char_slot = true;
+  bench.menu.in_flight.deleted_chars = {static_cast<int32_t>(1)};
+  bench.draw(1000, 720, card.x + 20, card.y + 20);
+  EXPECT_TRUE(bench.regions(MenuAction::AskBuyCharSlot).empty());
+  EXPECT_TRUE(bench.regions(MenuAction::AskDeleteChar).empty()) << "the hovered card is being deleted";
+  EXPECT_EQ(bench.regions(MenuAction::PickChar).size(), 2u);
 }
 
 TEST(ClassSkins, OnlyTheClassesOfferedSkinsInTypeOrder) {
@@ -420,6 +468,27 @@ TEST(Legends, SpinnerEmptyListsAndDeathRows) {
   const MenuHitRegion& row = bench.region(MenuAction::OpenLegendsMemorial);
   EXPECT_EQ(row.arg_u32, 7u);
   EXPECT_EQ(row.arg_u64, 0xFFFFFFFDu);
+}
+
+// A list that failed to load is not shown as an empty one: the panel has the error and a retry
+// of the same span.
+TEST(Legends, AFailedLoadShowsItsErrorAndARetry) {
+  MenuBench bench;
+  bench.menu.screen = Screen::Legends;
+  bench.menu.legends_span = 3;
+  bench.menu.recent_deaths.emplace();
+  bench.menu.legends_error = "Can't reach the server. Check your internet connection and try again.";
+  bench.draw(800, 600);
+  const auto spans = bench.regions(MenuAction::PickLegendsSpan);
+  ASSERT_EQ(spans.size(), 5u) << "four tabs and the retry";
+  EXPECT_EQ(spans.back().arg_u64, 3u);
+  const float s = menu_scale(800, 600);
+  EXPECT_GT(spans.back().y, 116 * s) << "inside the panel, under the tabs";
+  EXPECT_LT(spans.back().y + spans.back().h, 600 - 208 * s + 116 * s);
+
+  bench.menu.legends_error.reset();  // the empty list that did load
+  bench.draw(800, 600);
+  EXPECT_EQ(bench.regions(MenuAction::PickLegendsSpan).size(), 4u);
 }
 
 TEST(Legends, AgeAndDayTexts) {

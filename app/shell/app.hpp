@@ -125,6 +125,8 @@ struct App : FrameEndState {
   OptionsWindow options;
   ChangelogWindow changelog;
   std::optional<AccountRequest> account_request;
+  // Account changes still unanswered when a later request took the pending place.
+  std::vector<AccountRequest> unanswered_changes;
   std::optional<TextEdit> chat_input;
   std::optional<uint32_t> chat_scroll;
   bool version_toast_done = false;  // the version toast was decided in this run
