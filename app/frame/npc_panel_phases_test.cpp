@@ -208,11 +208,12 @@ TEST_F(NpcPanelPhases, MembersLoadAndRankChangesGoToTheGameServer) {
   // 24.8 days in, the reload time passes the top of a signed 32-bit clock and still comes.
   frame.clock.now_ms = 0x7FFFFF00;
   ASSERT_TRUE(settled());
+  const uint32_t clicked = frame.clock.now_ms;
   click(NpcHitKind::Promote);
-  EXPECT_EQ(app.npc_panel.load_at, base::wrap_add(int32_t{0x7FFFFF00}, 600));
+  EXPECT_EQ(app.npc_panel.load_at, base::wrap_add(static_cast<int32_t>(clicked), 600));
   const size_t asked = request_paths().size();
   ASSERT_TRUE(settled());
-  EXPECT_GE(frame.clock.now_ms, 0x7FFFFF00u + 600);
+  EXPECT_GE(frame.clock.now_ms, clicked + 600);
   EXPECT_EQ(request_paths().size(), asked + 1);
 }
 

@@ -22,7 +22,7 @@ using world::StatValue;
 constexpr uint16_t kHero = 1, kTierTen = 0x0B10;
 constexpr uint32_t kTierTenColour = 0x7FB2FF, kAccent = 0xFF7A3D;
 
-struct SidePanelDrawing : ::testing::Test {
+struct SidePanelPicture : ::testing::Test {
   testing::NullUi null;
   world::World world = world::testing::make_world(64, 64);
   const FrameLayout layout{1000, 700, 1, 800};
@@ -110,7 +110,7 @@ struct SidePanelDrawing : ::testing::Test {
   std::vector<render::Vertex> panel_vertices;
 };
 
-TEST_F(SidePanelDrawing, BarsShowTheirTextsInTheColoursOfTheirState) {
+TEST_F(SidePanelPicture, BarsShowTheirTextsInTheColoursOfTheirState) {
   draw();
   EXPECT_TRUE(shows("Fame", 0xF1ECFF, 11));
   EXPECT_TRUE(shows("50 / 100", 0xF1ECFF, 11));
@@ -118,7 +118,10 @@ TEST_F(SidePanelDrawing, BarsShowTheirTextsInTheColoursOfTheirState) {
   EXPECT_TRUE(shows("+10", 0x0F5A22, 10));
   EXPECT_TRUE(shows("20 / 50", 0xF1ECFF, 11));
   EXPECT_TRUE(shows("-5", 0x6A0F0F, 10));
-  EXPECT_TRUE(shows("Nexus  R", 0xF1ECFF, 15));
+  // The button's label, set smaller than 15 pixels where the button is too narrow for it.
+  bool label_shown = false;
+  for (float px = 15; px >= 8 && !label_shown; --px) label_shown = shows("Nexus  R", 0xF1ECFF, px);
+  EXPECT_TRUE(label_shown);
   // The Fame fill goes from its colour a quarter toward white; the XP bar is not drawn.
   EXPECT_GT(vertices_in(toward_white(0xF07A1E, 0.25f)), 0u);
   EXPECT_EQ(vertices_in(toward_white(0x6FAF2E, 0.25f)), 0u);
@@ -133,7 +136,7 @@ TEST_F(SidePanelDrawing, BarsShowTheirTextsInTheColoursOfTheirState) {
   EXPECT_TRUE(shows("30 / 90", 0xF1ECFF, 11));
 }
 
-TEST_F(SidePanelDrawing, TheDraggedSlotLooksEmptyAndTheSlotUnderThePointerTakesTheAccent) {
+TEST_F(SidePanelPicture, TheDraggedSlotLooksEmptyAndTheSlotUnderThePointerTakesTheAccent) {
   draw();
   EXPECT_GT(vertices_in(kTierTenColour), 0u) << "both items are rimmed in their name colour";
   const size_t accent_before = vertices_in(kAccent);

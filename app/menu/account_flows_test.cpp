@@ -659,6 +659,8 @@ TEST_F(ServiceTest, RememberMeOffDeletesTheSavedSignIn) {
   EXPECT_EQ(read_saved_login(), tester);
 
   app.menu.remember_me = false;
+  type(0, tester.first);
+  type(1, tester.second);
   run({command(MenuCommand::Kind::LogIn)});
   settle();
   ASSERT_TRUE(app.menu.char_list);

@@ -33,7 +33,7 @@ float side_panel_left(uint32_t width, uint32_t height) {
 
 ViewCamera frame_camera(uint32_t width, uint32_t height, double world_zoom, bool camera_centered, double angle,
                         double centre_x, double centre_y) {
-  const double w = std::max(width, 1u), h = std::max(height, 1u);
+  const double h = std::max(height, 1u);
   ViewCamera c;
   c.tile_size = 50.0 * world_zoom * std::max(h / 1440.0, 1.0);
   const double panel_left = side_panel_left(width, height);

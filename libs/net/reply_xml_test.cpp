@@ -67,7 +67,7 @@ TEST(ReplyXml, BooleanAndRealSyntax) {
                {"0.00000000000000000000000000000000000000000000000000001e3", 0},
                {"1e-40", 1e-40f},
                {"100e-47", 1e-45f},
-               {"1000000000000000000000000000000000000000e-1", INFINITY}};
+               {"10000000000000000000000000000000000000000e-1", INFINITY}};
   for (const auto& c : cases) EXPECT_EQ(parse_reply_float(c.text), c.value) << c.text;
   EXPECT_TRUE(std::isnan(parse_reply_float("NaN")));
 }
