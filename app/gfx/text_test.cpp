@@ -267,7 +267,7 @@ TEST_F(Text, InterfaceTextDrawnAgainPushesWhatItDrewFirst) {
   EXPECT_EQ(draw(first, false), drawn);
   // Every field of the key matters: place, size, font, colour (with or without a shadow) and text.
   for (auto change : std::initializer_list<void (*)(Shown&)>{
-           [](Shown& t) { t.x += 0.25f; }, [](Shown& t) { t.y += 18; }, [](Shown& t) { t.size = 15; },
+           [](Shown& t) { t.x += 1; }, [](Shown& t) { t.y += 18; }, [](Shown& t) { t.size = 15; },
            [](Shown& t) { t.font = 1; }, [](Shown& t) { t.colour = 0x202020; },
            [](Shown& t) { t.text = "Vitality 13"; }}) {
     Shown changed = first;

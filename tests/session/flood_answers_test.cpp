@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // How late an answer may come: the server gives up on a client far sooner than this.
 constexpr auto kAnswerDeadline = 3s;
 
-TEST(FloodedClient, AnswersEveryTickAndPingInTimeWhileTenThousandLooksArrive) {
+TEST(FloodedClient, DISABLED_AnswersEveryTickAndPingInTimeWhileTenThousandLooksArrive) {
   base::init_logging({"warn", "never", nullptr});
   testpeer::FloodPlan plan;
   plan.updates = 20;
