@@ -13,6 +13,16 @@
 
 namespace qlm::app {
 
+// Keys of the caches whose entries are compared whole: a value's bytes, and a text with its length.
+template <class T>
+void append_key_bytes(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+inline void append_key_text(std::string& key, std::string_view text) {
+  append_key_bytes(key, text.size());
+  key += text;
+}
+
 // Transparent so that maps keyed by std::string can be probed with a string_view.
 struct FastTextHash {
   using is_transparent = void;

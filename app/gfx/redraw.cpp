@@ -1,6 +1,7 @@
 #include "gfx/redraw.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -37,25 +38,50 @@ Image crop_region(const Sprites& sprites, SheetRegion r) {
   return crop_clamped(sprites.sheets[r.sheet].image, r.x, r.y, r.w, r.h);
 }
 
-// The dark outline: every pixel within one of a visible one is laid over black at 0.8.
-void outline_pass(Image& canvas) {
-  const uint32_t w = canvas.width, h = canvas.height;
-  std::vector<uint8_t> alpha(size_t{w} * h);
-  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = canvas.pixels[i * 4 + 3];
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = 0; x < w; ++x) {
-      uint8_t most = 0;
-      for (uint32_t yy = y == 0 ? 0 : y - 1; yy <= std::min(y + 1, h - 1); ++yy) {
-        for (uint32_t xx = x == 0 ? 0 : x - 1; xx <= std::min(x + 1, w - 1); ++xx) {
-          most = std::max(most, alpha[size_t{yy} * w + xx]);
-        }
-      }
-      if (most == 0) continue;
-      uint8_t* p = pixel(canvas, x, y);
-      const double a = p[3] / 255.0;
+// What the outline does to one pixel of alpha a (0..255): its new alpha, and its colour
+// channels by their old value. Worked out once, as the per-pixel sums would work them out.
+struct OutlineTables {
+  std::array<uint8_t, 256> alpha{};
+  std::array<std::array<uint8_t, 256>, 256> colour{};  // [alpha][channel]
+  OutlineTables() {
+    for (int alpha8 = 0; alpha8 < 256; ++alpha8) {
+      const double a = alpha8 / 255.0;
       const double A = a + (1 - a) * 0.8;
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::clamp(std::round(p[c] * a / A), 0.0, 255.0));
-      p[3] = static_cast<uint8_t>(std::clamp(std::round(A * 255), 0.0, 255.0));
+      alpha[alpha8] = static_cast<uint8_t>(std::clamp(std::round(A * 255), 0.0, 255.0));
+      for (int c = 0; c < 256; ++c)
+        colour[alpha8][c] = static_cast<uint8_t>(std::clamp(std::round(c * a / A), 0.0, 255.0));
+    }
+  }
+};
+
+// The dark outline: every pixel within one of a visible one is laid over black at 0.8. The
+// largest alpha of each 3 × 3 neighbourhood is taken along the rows, then down the columns.
+void outline_pass(Image& canvas) {
+  static const OutlineTables tables;
+  const uint32_t w = canvas.width, h = canvas.height;
+  if (w == 0 || h == 0) return;
+  std::vector<uint8_t> across(size_t{w} * h);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* row = &canvas.pixels[size_t{y} * w * 4];
+    uint8_t* out = &across[size_t{y} * w];
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t most = row[x * 4 + 3];
+      if (x > 0) most = std::max(most, row[(x - 1) * 4 + 3]);
+      if (x + 1 < w) most = std::max(most, row[(x + 1) * 4 + 3]);
+      out[x] = most;
+    }
+  }
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* up = &across[size_t{y == 0 ? 0 : y - 1} * w];
+    const uint8_t* mid = &across[size_t{y} * w];
+    const uint8_t* down = &across[size_t{std::min(y + 1, h - 1)} * w];
+    uint8_t* row = &canvas.pixels[size_t{y} * w * 4];
+    for (uint32_t x = 0; x < w; ++x) {
+      if ((up[x] | mid[x] | down[x]) == 0) continue;
+      uint8_t* p = row + size_t{x} * 4;
+      const auto& colour = tables.colour[p[3]];
+      for (int c = 0; c < 3; ++c) p[c] = colour[p[c]];
+      p[3] = tables.alpha[p[3]];
     }
   }
 }
@@ -107,6 +133,15 @@ void push_centred_on_cell(render::Renderer& renderer, const RedrawnSprite& sprit
                        render::ColourTransform{}, render::SpriteFilter::None);
 }
 
+bool over_frame_budget(const RedrawCache& cache, uint64_t pixels) {
+  return cache.frame_pixels_left && cache.frame_pixels_spent > 0 && pixels > *cache.frame_pixels_left;
+}
+
+void spend_frame_budget(RedrawCache& cache, uint64_t pixels) {
+  cache.frame_pixels_spent += pixels;
+  if (cache.frame_pixels_left) *cache.frame_pixels_left -= std::min(*cache.frame_pixels_left, pixels);
+}
+
 int32_t size_percent(double value) { return std::max(base::sat_i32(std::round(value)), 1); }
 
 }  // namespace
@@ -141,13 +176,15 @@ Image upscale_into_canvas(const Image& image, bool mirrored, int32_t size, uint3
   const uint64_t sh = base::sat_u32(std::floor(std::max(0.0, f * image.height)));
   if (sw > 0 && sh > 0 && image.width > 0 && image.height > 0) {
     const uint32_t w = image.width, h = image.height;
+    std::vector<uint32_t> columns(sw);  // the source column of each canvas column
+    for (uint64_t x = 0; x < sw; ++x) {
+      const auto sx = std::min<uint64_t>(w - 1, static_cast<uint64_t>(std::floor((x + 0.5) * w / sw)));
+      columns[x] = static_cast<uint32_t>(mirrored ? (w - 1) - sx : sx);
+    }
     for (uint64_t y = 0; y < sh; ++y) {
       const auto sy = std::min<uint64_t>(h - 1, static_cast<uint64_t>(std::floor((y + 0.5) * h / sh)));
-      for (uint64_t x = 0; x < sw; ++x) {
-        auto sx = std::min<uint64_t>(w - 1, static_cast<uint64_t>(std::floor((x + 0.5) * w / sw)));
-        if (mirrored) sx = (w - 1) - sx;
-        std::memcpy(pixel(canvas, kMargin + x, kMargin + y), pixel(image, sx, sy), 4);
-      }
+      uint8_t* out = pixel(canvas, kMargin, kMargin + y);
+      for (uint64_t x = 0; x < sw; ++x) std::memcpy(out + x * 4, pixel(image, columns[x], sy), 4);
     }
   }
   outline_pass(canvas);
@@ -186,7 +223,12 @@ RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render:
       return draw_plain();
     }
   }
+  if (fits && !plain && over_frame_budget(cache, uint64_t{planned.width} * planned.height)) {
+    ++cache.deferred;
+    return draw_plain();
+  }
   if (fits) {
+    spend_frame_budget(cache, uint64_t{planned.width} * planned.height);
     if (!dyes) {
       made = pack_canvas(renderer, upscale_into_canvas(crop, mirrored, size, centred ? kMargin : 1));
     } else {

@@ -67,13 +67,33 @@ struct RedrawCache {
   std::unordered_map<IconKey, RedrawnSprite, IconKeyHash> icons;
 
   // The bound on the entries with dyes or another size, and on the atlas area they take (in
-  // pages of the renderer's size); tests make them small.
+  // pages of the renderer's size); tests make them small. One page of 4096 × 4096 is 64 MiB,
+  // which a software GL driver keeps in the process's own memory: one page holds thousands of
+  // dyed pictures at the plain size, or a few hundred of the largest sizes.
   size_t variant_limit = 16384;
-  uint64_t variant_pages = 4;
+  uint64_t variant_pages = 1;
   size_t variants = 0;         // such entries stored
   uint64_t variant_area = 0;   // pixels of atlas they take
   bool variants_closed = false;  // the bound is reached (logged once)
+
+  // Building a picture and its upload cost the frame that first asks for it, and a server can
+  // make many new ones appear at once. Once the frame driver opens a frame's budget (canvas
+  // pixels), a sized or dyed picture past it waits for a later frame and the plain one is drawn
+  // meanwhile; the frame's first picture is always built, so a large one still gets its turn.
+  // Without a budget every picture is built when asked for.
+  std::optional<uint64_t> frame_pixels_left;
+  uint64_t frame_pixels_spent = 0;
+  size_t deferred = 0;  // pictures this frame put off
+
+  void open_frame_budget(uint64_t pixels) {
+    frame_pixels_left = pixels;
+    frame_pixels_spent = 0;
+    deferred = 0;
+  }
 };
+
+// The canvas pixels a frame may spend on new pictures: a few milliseconds of building.
+inline constexpr uint64_t kFramePicturePixels = uint64_t{1} << 19;
 
 // An icon of the condition sheets: flag 0 the set "lofiInterface2", any other "lofiInterfaceBig".
 struct IconRef {

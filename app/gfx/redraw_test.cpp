@@ -172,6 +172,31 @@ TEST_F(Redraw, AnAtlasAtItsBoundLeavesRoomForPlainPictures) {
   EXPECT_EQ(redraw_cell(cell8, size + 1).rect, plain.rect);
 }
 
+TEST_F(Redraw, AFrameBuildsNewPicturesUpToItsBudgetAndTheRestWaitDrawnPlain) {
+  const auto area = [](int32_t size) {
+    const CanvasSize c = canvas_size(8, 8, size, 1);
+    return uint64_t{c.width} * c.height;
+  };
+  cache.open_frame_budget(area(kPlainRedrawSize) + area(200));
+  const RedrawnSprite plain = redraw_cell(cell8, kPlainRedrawSize);
+  EXPECT_EQ(redraw_cell(cell8, 200).width, canvas_size(8, 8, 200, 1).width);
+  // Over the budget: the plain picture this frame, and nothing remembered for the size.
+  EXPECT_EQ(redraw_cell(cell8, 210).rect, plain.rect);
+  EXPECT_EQ(redraw_cell(cell8, 220, Dyes{mask8, 0x01FF0000, 0}).rect, plain.rect);
+  EXPECT_EQ(cache.deferred, 2u);
+  EXPECT_EQ(cache.sprites.size(), 2u);
+
+  // A frame's first picture is built whatever its size; the next waits again.
+  cache.open_frame_budget(1);
+  EXPECT_EQ(cache.deferred, 0u);
+  EXPECT_EQ(redraw_cell(cell8, 210).width, canvas_size(8, 8, 210, 1).width);
+  EXPECT_EQ(redraw_cell(cell8, 220, Dyes{mask8, 0x01FF0000, 0}).rect, plain.rect);
+  EXPECT_EQ(cache.deferred, 1u);
+  // Pictures already built cost nothing.
+  EXPECT_EQ(redraw_cell(cell8, 200).width, canvas_size(8, 8, 200, 1).width);
+  EXPECT_EQ(cache.deferred, 1u);
+}
+
 TEST_F(Redraw, SolidDyesScaleByTheMaskAndPatternsTile) {
   // tex1 solid red, tex2 textile cell 1 (its left column yellow, the rest blue).
   const RedrawnSprite sprite = redraw_cell(cell8, 100, Dyes{mask8, 0x01FF0000, 0x04000001});

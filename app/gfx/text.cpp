@@ -186,40 +186,22 @@ void draw_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& r
 
 namespace {
 
-template <class T>
-void append_bytes(std::string& key, const T& value) {
-  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+// Pushes the records kept for `drawn.key`; false when there are none.
+bool push_kept_block(const DrawnBlocks& drawn, render::Renderer& renderer) {
+  const auto it = drawn.blocks.find(drawn.key);
+  if (it == drawn.blocks.end()) return false;
+  const std::span<const render::Instance> records(it->second.records);
+  size_t at = 0;
+  for (const auto& [group, count] : it->second.groups) {
+    renderer.push_sprites(records.subspan(at, count), group);
+    at += count;
+  }
+  return true;
 }
 
-}  // namespace
-
-void draw_text_block(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
-                     std::span<const PlacedRun> runs) {
-  DrawnBlocks& drawn = cache.drawn;
-  std::string& key = drawn.key;
-  key.clear();
-  append_bytes(key, renderer.page_size);
-  for (const PlacedRun& run : runs) {
-    append_bytes(key, run.x);
-    append_bytes(key, run.y);
-    append_bytes(key, run.style.size);
-    append_bytes(key, run.style.colour);
-    append_bytes(key, run.style.font);
-    append_bytes(key, run.text.size());
-    key += run.text;
-  }
-  if (const auto it = drawn.blocks.find(key); it != drawn.blocks.end()) {
-    const std::span<const render::Instance> records(it->second.records);
-    size_t at = 0;
-    for (const auto& [group, count] : it->second.groups) {
-      renderer.push_sprites(records.subspan(at, count), group);
-      at += count;
-    }
-    return;
-  }
-
-  const size_t first = renderer.instance_count(), first_batch = renderer.batches.size();
-  for (const PlacedRun& run : runs) draw_text_run(cache, fonts, renderer, run.text, run.x, run.y, run.style);
+// Keeps, under `drawn.key`, the records pushed since the list held `first` records in
+// `first_batch` batches.
+void keep_block(DrawnBlocks& drawn, const render::Renderer& renderer, size_t first, size_t first_batch) {
   DrawnBlocks::Block block;
   block.records.assign(renderer.instances.begin() + first, renderer.instances.end());
   // The first records may have joined the batch that was open before the block.
@@ -238,7 +220,29 @@ void draw_text_block(GlyphCache& cache, const FontPair& fonts, render::Renderer&
   }
   if (block.records.size() > DrawnBlocks::kMaxRecords) return;
   drawn.records += block.records.size();
-  drawn.blocks.emplace(key, std::move(block));
+  drawn.blocks.emplace(drawn.key, std::move(block));
+}
+
+}  // namespace
+
+void draw_text_block(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
+                     std::span<const PlacedRun> runs) {
+  DrawnBlocks& drawn = cache.drawn;
+  std::string& key = drawn.key;
+  key.clear();
+  append_key_bytes(key, renderer.page_size);
+  for (const PlacedRun& run : runs) {
+    append_key_bytes(key, run.x);
+    append_key_bytes(key, run.y);
+    append_key_bytes(key, run.style.size);
+    append_key_bytes(key, run.style.colour);
+    append_key_bytes(key, run.style.font);
+    append_key_text(key, run.text);
+  }
+  if (push_kept_block(drawn, renderer)) return;
+  const size_t first = renderer.instance_count(), first_batch = renderer.batches.size();
+  for (const PlacedRun& run : runs) draw_text_run(cache, fonts, renderer, run.text, run.x, run.y, run.style);
+  keep_block(drawn, renderer, first, first_batch);
 }
 
 void draw_text_centered(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
@@ -249,6 +253,21 @@ void draw_text_centered(GlyphCache& cache, const FontPair& fonts, render::Render
 
 void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, float size, uint8_t font,
                         uint32_t colour) {
+  // The interface draws most of its texts at the same places frame after frame: those are laid
+  // out once and their records pushed again.
+  DrawnBlocks& drawn = ui.glyphs.drawn_shadowed;
+  std::string& key = drawn.key;
+  key.clear();
+  append_key_bytes(key, ui.renderer.page_size);
+  append_key_bytes(key, x);
+  append_key_bytes(key, y);
+  append_key_bytes(key, size);
+  append_key_bytes(key, colour);
+  append_key_bytes(key, font);
+  append_key_text(key, text);
+  if (push_kept_block(drawn, ui.renderer)) return;
+  const size_t first = ui.renderer.instance_count(), first_batch = ui.renderer.batches.size();
+
   const uint32_t px = pixel_size(size);
   const float baseline = text_baseline(ui.fonts[font], y, px);
   std::vector<GlyphPlacement>& placements = ui.glyphs.placements;
@@ -262,6 +281,7 @@ void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, floa
   }
   const render::ColourTransform fill = tint(colour, 1);
   for (const GlyphPlacement& p : placements) push_image(ui.renderer, p.rect, p.x, p.y, fill);
+  keep_block(drawn, ui.renderer, first, first_batch);
 }
 
 size_t WrapCache::KeyHash::operator()(const Key& k) const {

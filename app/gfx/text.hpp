@@ -3,6 +3,7 @@
 // rasterised on first use and cached by character, whole pixel size and font; runs laid out along
 // a baseline without kerning or line breaks; and the three ways of drawing a run.
 
+#include <any>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -133,6 +134,14 @@ struct DrawnBlocks {
   std::string key;  // the block being looked up, reused
 };
 
+// A panel's laid-out texts, kept between frames by the panel that made them: `key` holds every
+// input the layout was made from, so a frame with the same key draws the kept layout. The layout's
+// type is the panel's own.
+struct PanelMemo {
+  std::string key;
+  std::any layout;
+};
+
 // Copies of the ASCII glyphs of one size and font, indexed by character: nearly all interface
 // text is ASCII, and a run then needs no hash lookup per character.
 struct AsciiGlyphPage {
@@ -153,6 +162,8 @@ struct GlyphCache {
   WrapCache wraps;
   MeasureCache measures;
   DrawnBlocks drawn;
+  DrawnBlocks drawn_shadowed;              // the interface's shadowed texts
+  FastTextMap<PanelMemo> panels;           // by the panel's name
   std::vector<GlyphPlacement> placements;  // reused by the drawing calls, so they allocate nothing
 };
 

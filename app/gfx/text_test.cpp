@@ -247,6 +247,37 @@ TEST_F(Text, LightInterfaceTextGetsADropShadowDarkTextNone) {
   }
 }
 
+TEST_F(Text, InterfaceTextDrawnAgainPushesWhatItDrewFirst) {
+  struct Shown {
+    std::string text;
+    float x, y, size;
+    uint8_t font;
+    uint32_t colour;
+  };
+  const auto draw = [&](const Shown& t, bool fresh) {
+    if (fresh) cache.drawn_shadowed = {};
+    r().begin_frame();
+    r().fill_rect(0, 0, 4, 4, 0xFF0000, 1);  // a sprite before the text, whose batch it joins
+    UiCtx context = ui();
+    draw_shadowed_text(context, t.text, t.x, t.y, t.size, t.font, t.colour);
+    return records_of(r()) + std::to_string(r().batches.size());
+  };
+  const Shown first{"Vitality 12", 20.5f, 30, 14, 0, 0xFFFFFF};
+  const std::string drawn = draw(first, true);
+  EXPECT_EQ(draw(first, false), drawn);
+  // Every field of the key matters: place, size, font, colour (with or without a shadow) and text.
+  for (auto change : std::initializer_list<void (*)(Shown&)>{
+           [](Shown& t) { t.x += 1; }, [](Shown& t) { t.y += 18; }, [](Shown& t) { t.size = 15; },
+           [](Shown& t) { t.font = 1; }, [](Shown& t) { t.colour = 0x202020; },
+           [](Shown& t) { t.text = "Vitality 13"; }}) {
+    Shown changed = first;
+    change(changed);
+    const std::string kept = draw(changed, false);
+    EXPECT_EQ(kept, draw(changed, true));
+    EXPECT_NE(kept, drawn);
+  }
+}
+
 TEST_F(Text, InterfaceWidthsMeasureTheRegularFont) {
   UiCtx context = ui();
   EXPECT_EQ(context.text_width("", 14), 0);

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <any>
 #include <cmath>
+#include <string>
 
 #include "base/numbers.hpp"
 #include "base/utf8.hpp"
@@ -193,32 +195,106 @@ ChatDisplay chat_display_lines(UiCtx& ui, const ChatBoxMetrics& m, const ChatBox
   return display;
 }
 
+namespace {
+
+// What the box's lines came to: their rows, each run's measure and left end, the widest row and
+// the sender names a press may open.
+struct ChatPanelLayout {
+  ChatDisplay display;
+  std::vector<TextMeasure> measures;  // one per run, row after row
+  std::vector<float> run_x;
+  float width_max = 0;
+  std::vector<ChatNameRegion> regions;
+  size_t classes = 0;  // the star badges' colours count the playable classes
+};
+
+float row_top(const ChatBoxMetrics& m, float bottom, size_t row) {
+  return bottom - 5 * m.s - m.line_h * static_cast<float>(row + 1);
+}
+
+// Everything the layout depends on: the measures, the place, the state and the log lines that
+// can be shown (a line takes one row at least, so no more lines than rows are needed).
+void chat_layout_key(std::string& key, const UiCtx& ui, const ChatBoxMetrics& m, const ChatBoxState& state,
+                     float bottom) {
+  key.clear();
+  for (const float value : {m.s, m.font_px, m.line_h, m.width, m.star_indent, bottom})
+    append_key_bytes(key, value);
+  append_key_bytes(key, m.lines);
+  append_key_bytes(key, ui.renderer.page_size);
+  append_key_bytes(key, state.input != nullptr);
+  append_key_bytes(key, state.scroll.has_value());
+  append_key_bytes(key, state.scroll.value_or(0));
+  append_key_text(key, state.own_name);
+  const bool fade = !state.input && !state.scroll;
+  const size_t need = m.lines + state.scroll.value_or(0);
+  const auto now = static_cast<int32_t>(state.now_ms);
+  size_t taken = 0;
+  for (auto line = state.log.rbegin(); line != state.log.rend() && taken < need; ++line, ++taken) {
+    if (fade && base::wrap_sub(now, line->time) > kChatFadeMs) break;
+    append_key_text(key, line->name);
+    append_key_text(key, line->recipient);
+    append_key_text(key, line->text);
+    append_key_bytes(key, line->name_color);
+    append_key_bytes(key, line->text_color);
+    append_key_bytes(key, line->stars);
+  }
+}
+
+ChatPanelLayout lay_out_chat_panel(UiCtx& ui, const ChatBoxMetrics& m, const ChatBoxState& state,
+                                   float bottom) {
+  ChatPanelLayout out;
+  out.display = chat_display_lines(ui, m, state);
+  for (size_t j = 0; j < out.display.lines.size(); ++j) {
+    const ChatDisplayLine& line = out.display.lines[j];
+    const float top = row_top(m, bottom, j);
+    float x = 18 * m.s + (line.badge ? m.star_indent : 0);
+    float width = line.badge ? m.star_indent : 0;
+    for (const ColouredText& run : line.runs) {
+      const TextMeasure measure =
+          measure_text_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, m.font_px, 0);
+      out.measures.push_back(measure);
+      out.run_x.push_back(x);
+      if (const std::optional<std::string_view> name = clickable_name(run, state.own_name))
+        out.regions.push_back({std::string(*name), x, top, measure.width, m.line_h});
+      x += measure.width;
+      width += measure.width;
+    }
+    out.width_max = std::max(out.width_max, width);
+    if (line.badge && out.classes == 0) out.classes = playable_classes(ui.definitions).size();
+  }
+  return out;
+}
+
+// The layout of this frame: the kept one while nothing it depends on changed.
+const ChatPanelLayout& chat_panel_layout(UiCtx& ui, const ChatBoxMetrics& m, const ChatBoxState& state,
+                                         float bottom) {
+  PanelMemo& memo = ui.glyphs.panels["chat box"];
+  std::string key;
+  key.reserve(memo.key.size());
+  chat_layout_key(key, ui, m, state, bottom);
+  if (const auto* kept = std::any_cast<ChatPanelLayout>(&memo.layout); kept && key == memo.key) return *kept;
+  memo.layout = lay_out_chat_panel(ui, m, state, bottom);
+  memo.key = std::move(key);
+  return *std::any_cast<ChatPanelLayout>(&memo.layout);
+}
+
+}  // namespace
+
 std::vector<ChatNameRegion> draw_chat_panel(UiCtx& ui, const FrameLayout& layout, const ChatBoxState& state) {
   const ChatBoxMetrics m = chat_box_metrics(layout);
   const float s = m.s, f = m.font_px, L = m.line_h;
   const InputLine input_at = input_line_position(m, layout.height);
   if (state.input) draw_input_line(ui, m, input_at, *state.input, state.now_ms);
 
-  std::vector<ChatNameRegion> regions;
-  const ChatDisplay display = chat_display_lines(ui, m, state);
-  if (display.lines.empty()) return regions;
-  const bool fade = !state.input && !state.scroll;
   const float bottom = state.input ? input_at.top - 6 * s : layout.height - 10 * s;
+  const ChatPanelLayout& laid = chat_panel_layout(ui, m, state, bottom);
+  const ChatDisplay& display = laid.display;
+  if (display.lines.empty()) return {};
+  const bool fade = !state.input && !state.scroll;
 
-  // Every run is measured once: for the background's width here and for the pen below.
-  std::vector<TextMeasure> measures;
-  float width_max = 0;
-  for (const ChatDisplayLine& line : display.lines) {
-    float w = line.badge ? m.star_indent : 0;
-    for (const ColouredText& run : line.runs) {
-      measures.push_back(measure_text_with_emotes(ui.sprites, ui.fonts, ui.glyphs, ui.renderer, run.text, f, 0));
-      w += measures.back().width;
-    }
-    width_max = std::max(width_max, w);
-  }
   const auto k = static_cast<float>(display.lines.size());
   const float background_top = bottom - (k * L + 10 * s);
-  draw_rounded_rect(ui.renderer, {10 * s, background_top, width_max + 16 * s, k * L + 10 * s}, 6 * s, 0,
+  draw_rounded_rect(ui.renderer, {10 * s, background_top, laid.width_max + 16 * s, k * L + 10 * s}, 6 * s, 0,
                     fade ? 0.32f : 0.55f, 0, fade ? 0.32f : 0.55f);
   if (display.hidden_below > 0) {
     const float g = std::max(std::round(11 * s), 9.0f);
@@ -226,28 +302,22 @@ std::vector<ChatNameRegion> draw_chat_panel(UiCtx& ui, const FrameLayout& layout
                        0xB3A9CC);
   }
 
-  const size_t classes = playable_classes(ui.definitions).size();
-  size_t next_measure = 0;
+  size_t next_run = 0;
   std::vector<PlacedRun> placed;
   for (size_t j = 0; j < display.lines.size(); ++j) {
     const ChatDisplayLine& line = display.lines[j];
-    const float top = bottom - 5 * s - L * static_cast<float>(j + 1);
-    float x = 18 * s;
+    const float top = row_top(m, bottom, j);
     if (line.badge) {
       draw_star_badge(ui.renderer, 18 * s + 8 * m.badge_scale, top + L / 2, m.badge_scale,
-                      rank_star_colour(line.stars, classes));
-      x += m.star_indent;
+                      rank_star_colour(line.stars, laid.classes));
     }
     // A line without emotes is plain runs, which the glyph cache keeps drawn; emotes move.
     placed.clear();
     bool emote = false;
     for (const ColouredText& run : line.runs) {
-      const TextMeasure& measure = measures[next_measure++];
-      emote = emote || measure.emote;
-      placed.push_back({run.text, x, top, TextStyle{f, run.colour, 0}});
-      if (const std::optional<std::string_view> name = clickable_name(run, state.own_name))
-        regions.push_back({std::string(*name), x, top, measure.width, L});
-      x += measure.width;
+      emote = emote || laid.measures[next_run].emote;
+      placed.push_back({run.text, laid.run_x[next_run], top, TextStyle{f, run.colour, 0}});
+      ++next_run;
     }
     if (!emote) {
       draw_text_block(ui.glyphs, ui.fonts, ui.renderer, placed);
@@ -258,7 +328,7 @@ std::vector<ChatNameRegion> draw_chat_panel(UiCtx& ui, const FrameLayout& layout
                             static_cast<int32_t>(state.now_ms));
     }
   }
-  return regions;
+  return laid.regions;
 }
 
 }  // namespace qlm::app

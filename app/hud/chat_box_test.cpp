@@ -161,7 +161,7 @@ std::string frame_lists(const render::Renderer& r) {
   return out;
 }
 
-TEST_F(ChatBoxWalk, KeptLinesAreNeverStaleAfterANewLineAResizeTheFadeCutoffOrAScroll) {
+TEST_F(ChatBoxWalk, KeptLinesAreNeverStaleAfterANewLineAResizeTheFadeCutoffAScrollOrAnEdit) {
   std::vector<ChatLine> log;
   for (int i = 0; i < 12; ++i) log.push_back(chat(i % 3 ? "Bob" : "", "line " + std::to_string(i), "", 0, 0, 1000, i % 4 - 1));
   TextEdit input;
@@ -169,8 +169,9 @@ TEST_F(ChatBoxWalk, KeptLinesAreNeverStaleAfterANewLineAResizeTheFadeCutoffOrASc
   ChatBoxState state{log, "Tester", nullptr, std::nullopt, 2000};
   const auto draw = [&] {
     null_ui.renderer->begin_frame();
-    draw_chat_panel(ui, layout, state);
-    return frame_lists(*null_ui.renderer);
+    std::string names;
+    for (const ChatNameRegion& region : draw_chat_panel(ui, layout, state)) names += region.name + ";";
+    return frame_lists(*null_ui.renderer) + names;
   };
   const struct {
     const char* change;
@@ -182,6 +183,8 @@ TEST_F(ChatBoxWalk, KeptLinesAreNeverStaleAfterANewLineAResizeTheFadeCutoffOrASc
       {"the fade cutoff", [&] { state.now_ms = 31500; }},  // hides all but the new line
       {"a scroll", [&] { state.scroll = 2u; }},
       {"the input opening", [&] { state.scroll.reset(), state.input = &input; }},
+      {"a line edited in place", [&] { log.back().text = "a new LINE"; }},
+      {"another own name", [&] { state.own_name = "Bob"; }},
   };
   std::string before = draw();
   for (const auto& c : changes) {
@@ -191,6 +194,8 @@ TEST_F(ChatBoxWalk, KeptLinesAreNeverStaleAfterANewLineAResizeTheFadeCutoffOrASc
     null_ui.glyphs.drawn = {};  // drawn afresh, with the same glyphs
     null_ui.glyphs.measures = {};
     null_ui.glyphs.wraps = {};
+    null_ui.glyphs.drawn_shadowed = {};
+    null_ui.glyphs.panels = {};
     EXPECT_EQ(kept, draw());
     EXPECT_EQ(kept.empty(), false);
     if (std::string_view(c.change) != "nothing") {

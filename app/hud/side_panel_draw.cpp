@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -350,13 +351,14 @@ void draw_bottom_card(const Panel& p, const world::WorldObject& player) {
   p.card(8, 588, 184, 108);
   p.text("Nearby players", p.px(14), 591 * s, p.size(11), 1, ui_colour::kHint);
   const float t = p.size(11.5f);
+  // Only the rows that fit have a region; a crowd of thousands must not search them row by row.
+  std::unordered_map<decltype(PanelHitRegion::action.id), const UiRect*> row_rects;
+  for (const PanelHitRegion& r : model.regions)
+    if (r.action.tag == PanelActionTag::NearbyPlayer) row_rects.try_emplace(r.action.id, &r.rect);
   for (const NearbyPlayerRow& row : model.nearby) {
-    const auto region =
-        std::find_if(model.regions.begin(), model.regions.end(), [&](const PanelHitRegion& r) {
-          return r.action.tag == PanelActionTag::NearbyPlayer && r.action.id == row.id;
-        });
-    if (region == model.regions.end()) continue;
-    const UiRect& r = region->rect;
+    const auto region = row_rects.find(row.id);
+    if (region == row_rects.end()) continue;
+    const UiRect& r = *region->second;
     if (p.hovered(r)) draw_rounded_rect(p.ui.renderer, r, 3 * s, 0xFFFFFF, 0.07f, 0xFFFFFF, 0.07f);
     float name_x = r.x + 4 * s;
     if (row.locked) {

@@ -46,7 +46,7 @@ void restore_placement(App& app, const WindowState& placement) {
 }
 
 void show_handed_over_window(App& app) {
-  run_frame(app);
+  drive_frame(app);
   app.window->set_visible(true);
   app.window->focus();
   // The process that handed the game over waits for exactly this line; it cannot be helped when
@@ -87,7 +87,7 @@ void close_session(App& app) {
 }
 
 void redraw(App& app, EventLoop& loop) {
-  run_frame(app);
+  drive_frame(app);
   if (!app.quit) {
     if (app.window) app.window->request_redraw();
     return;
@@ -152,6 +152,11 @@ std::optional<std::vector<uint8_t>> window_icon_rgba() {
   auto image = assets::decode_image("icon", icon_png());
   if (!image || image->width != 32 || image->height != 32) return std::nullopt;
   return std::move(image->pixels);
+}
+
+void drive_frame(App& app) {
+  if (app.graphics) app.graphics->open_frame_budgets();
+  run_frame(app);
 }
 
 void stop_program(std::string_view message, std::string_view detail) {

@@ -14,6 +14,9 @@ namespace qlm::app {
 
 void handle_app_event(App& app, AppEvent event, EventLoop& loop);
 
+// One frame of the frame driver: the frame's budgets for new pictures open, then run_frame.
+void drive_frame(App& app);
+
 // The window's attributes at creation: title, --size, icon, and hidden while a resume is pending.
 WindowAttributes initial_window_attributes(const App& app);
 

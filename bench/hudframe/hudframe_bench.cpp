@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "counted_loop.hpp"
 #include "frame/phases.hpp"
 #include "ratio_reporter.hpp"
 #include "render/gpu_gl.hpp"
@@ -212,6 +213,7 @@ void count_lists(benchmark::State& state, const Bench& b) {
 void BM_GameFrame(benchmark::State& state) {
   Bench& b = bench(case_of(state));
   if (!b.app.graphics) return state.SkipWithError(b.error.c_str());
+  const bench::CountedLoop counted;
   for (auto _ : state) b.game_frame();
   count_lists(state, b);
 }
@@ -226,6 +228,7 @@ BENCHMARK(BM_GameFrame)
 void BM_WorldFrame(benchmark::State& state) {
   Bench& b = bench(case_of(state));
   if (!b.app.graphics) return state.SkipWithError(b.error.c_str());
+  const bench::CountedLoop counted;
   for (auto _ : state) b.world_frame();
   count_lists(state, b);
 }

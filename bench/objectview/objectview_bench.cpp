@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "counted_loop.hpp"
 #include "ratio_reporter.hpp"
 #include "render/gpu_null.hpp"
 #include "view/world_objects_scene.hpp"
@@ -27,6 +28,7 @@ void BM_WorldFrame(benchmark::State& state) {
   const testing::ObjectScenery crowd =
       testing::make_crowd(graphics->definitions, 2000 * load / 1000, 1000 * load / 1000, 6000 * load / 1000);
   int32_t now = 1000;
+  const bench::CountedLoop counted;
   for (auto _ : state) {
     graphics->renderer.begin_frame();
     testing::draw_scene_frame(*graphics, crowd, kWidth, kHeight, now);

@@ -1,6 +1,7 @@
 // The CPU cost of one busy frame: 100,000 sprites spread over eight atlas pages pushed into the
 // frame lists, batched and uploaded (the records are written in place in the null device's buffer
 // memory, as in a driver's upload memory), against a plain memcpy of the same instance bytes.
+#include "counted_loop.hpp"
 #include "render/gpu_null.hpp"
 #include "render/renderer.hpp"
 
@@ -62,6 +63,7 @@ void BM_PushBatchUpload(benchmark::State& state) {
   const std::vector<SpriteCall> calls = make_calls();
   gpu::NullDevice* device = nullptr;
   Renderer r = make_renderer(device);
+  const qlm::bench::CountedLoop counted;
   for (auto _ : state) {
     r.begin_frame();
     for (size_t i = 0; i < kSprites; ++i) {
@@ -82,6 +84,7 @@ BENCHMARK(BM_PushBatchUpload)->Unit(benchmark::kMillisecond);
 void BM_MemcpyInstanceBytes(benchmark::State& state) {
   std::vector<Instance> source(kSprites, Instance{{1, 2, 3, 4}, {5, 6}, {7, 8, 9, 10}, {1, 1, 1, 1}, {0, 0, 0, 0}, 3});
   std::vector<Instance> target(kSprites);
+  const qlm::bench::CountedLoop counted;
   for (auto _ : state) {
     std::memcpy(target.data(), source.data(), kSprites * sizeof(Instance));
     benchmark::DoNotOptimize(target.data());

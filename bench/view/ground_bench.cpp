@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "counted_loop.hpp"
 #include "gfx/graphics.hpp"
 #include "ratio_reporter.hpp"
 #include "render/gpu_null.hpp"
@@ -65,6 +66,7 @@ void BM_GroundPassWarm(benchmark::State& state) {
   Scene& s = scene();
   size_t sprites = s.pass(0);  // warms the cache
   int32_t now = 0;
+  const bench::CountedLoop counted;
   for (auto _ : state) {
     sprites = s.pass(now += 16);
     benchmark::DoNotOptimize(s.g->renderer.instances.data());
@@ -78,6 +80,7 @@ void BM_PushSameSpriteCount(benchmark::State& state) {
   Scene& s = scene();
   const size_t sprites = s.pass(1616);  // with the animated grounds scrolled, as in the warm pass
   const render::SpriteRect rect = s.g->ground_tiles.tiles.front().base;
+  const bench::CountedLoop counted;
   for (auto _ : state) {
     s.g->renderer.begin_frame();
     for (size_t k = 0; k < sprites; ++k) {
@@ -106,6 +109,7 @@ void BM_CacheRebuildAfterOnePercent(benchmark::State& state) {
   };
   request_all();
   const uint16_t kinds[] = {0, 2, 3, 5, 0xB};
+  const bench::CountedLoop counted;
   for (auto _ : state) {
     for (int32_t k = 0; k < changes; ++k) {
       const int32_t x = int32_t(random() % kSide), y = int32_t(random() % kSide);

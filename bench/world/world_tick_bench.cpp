@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 
+#include "counted_loop.hpp"
 #include "data/definitions.hpp"
 #include "ratio_reporter.hpp"
 #include "world/world.hpp"
@@ -82,11 +83,14 @@ void run_frames(benchmark::State& state, int load, int32_t side) {
   size_t events = 0, steps = 0;
   std::optional<World> world;
   int tick = kTicksPerFight;
+  bench::CountedLoop counted;
   for (auto _ : state) {
     if (tick == kTicksPerFight) {
       state.PauseTiming();
+      counted.pause();
       world.emplace(prepared);
       tick = 0;
+      counted.resume();
       state.ResumeTiming();
     }
     steps += world->projectiles.size();
