@@ -314,7 +314,7 @@ TEST(SettingsFile, InvalidUtf8ReadsAsNoFile) {
 TEST(SettingsFile, ControlCharactersReadAsTheWriterWritesThem) {
   using namespace std::string_literals;
   // Each text must read to the record that its written form reads to.
-  for (const std::string text : {
+  for (const std::string& text : {
            "seenVersion=\xED\0\0\0\0\0"s,
            "seenVersion=1.2\0\0"s,
            "preferredServer=\x01 Main \x7f"s,
