@@ -47,9 +47,9 @@ struct AccountCharacter {
 struct AccountServiceOptions {
   uint16_t world_port = 2050;
   std::chrono::milliseconds lifetime{60'000};
-  std::filesystem::path sound_folder;  // empty: no sounds
+  std::filesystem::path sound_folder{};  // empty: no sounds
   uint16_t port = 0;                   // 0: a port of the system's choosing
-  std::map<uint16_t, int32_t> skin_prices;  // for the sample accounts' store (read_skin_prices)
+  std::map<uint16_t, int32_t> skin_prices{};  // for the sample accounts' store (read_skin_prices)
 };
 
 class AccountService {

@@ -399,7 +399,6 @@ TEST(WorldVisit, ALevelOneCharacterOfEveryClassWinsTheSlimesAndOutrunsTheWarlord
       for (const auto& shot : sent<server::EnemyShoot>(visit))
         for (int k = 0; k < (shot.spread ? shot.spread->count : 1); ++k)
           handle_packet(visit, client::PlayerHit{shot.bullet_id + k, shot.owner_id}, ms);
-      for (const auto& notice : sent<server::Notice>(visit)) warned = warned || notice.text.find("Warlord") != std::string::npos;
       if (slimes_left && ms % 600 == 0) {
         const Enemy* nearest = nullptr;
         for (const auto& [id, enemy] : visit.life.enemies())
@@ -411,6 +410,8 @@ TEST(WorldVisit, ALevelOneCharacterOfEveryClassWinsTheSlimesAndOutrunsTheWarlord
       if (visit.player.hp * 3 < visit.player.max_hp())
         handle_packet(visit, client::UseItem{ms, {kPlayerId, 254, item::kHealthPotion}, 0, 0, 1}, ms);
       lowest = std::min(lowest, visit.player.hp);
+      for (const auto& notice : sent<server::Notice>(visit))
+        warned = warned || notice.text.find("Warlord") != std::string::npos;
     }
     EXPECT_TRUE(home) << "lowest health " << lowest;
     EXPECT_EQ(visit.life.enemies().size(), 1u) << "both slimes died";
