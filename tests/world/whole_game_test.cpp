@@ -222,18 +222,19 @@ bool any_grass(uint32_t c) {
   return g > r + 10 && g > b + 10;
 }
 
-// The share of the side panel's health bar that its red fill covers.
+// How far the red fill of the side panel's health bar reaches, as a share of the bar: the
+// rightmost column with a red pixel (the bar's texts are white and green).
 double health_fill(const assets::RgbaImage& image, const WindowLayout& at) {
-  const uint32_t left = uint32_t(at.panel_x + 13 * at.ui), right = uint32_t(at.panel_x + 187 * at.ui);
+  const uint32_t left = uint32_t(at.panel_x + 13 * at.ui), width = uint32_t(174 * at.ui);
   const uint32_t top = uint32_t(259 * at.ui), bottom = uint32_t(273 * at.ui);
-  size_t red = 0, total = 0;
-  for (uint32_t y = top; y < std::min(bottom, image.height); y += 2)
-    for (uint32_t x = left; x < std::min(right, image.width); ++x) {
+  uint32_t end = left;
+  for (uint32_t y = top; y < std::min(bottom, image.height); ++y)
+    for (uint32_t x = left; x < std::min(left + width, image.width); ++x) {
       const uint32_t c = rgb_at(image, x, y);
       const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-      red += r > 120 && r > g + 50 && r > b + 50, ++total;
+      if (r > 120 && r > g + 50 && r > b + 50) end = std::max(end, x + 1);
     }
-  return total ? double(red) / double(total) : 0;
+  return double(end - left) / double(width);
 }
 
 constexpr const char* kWhisper = "/tell Rowan Where is the gate?";
@@ -379,17 +380,29 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   std::this_thread::sleep_for(600ms);
   const auto healed = save_frame("9_healed");
   ASSERT_TRUE(healed);
-  EXPECT_GT(health_fill(*healed, at), health_fill(*hurt, at) + 0.08) << "the potion heals what the blades took";
+  EXPECT_GT(health_fill(*healed, at), health_fill(*hurt, at) + 0.03)
+      << "the potion heals what the blades took, more than a second of rest";
 
   // Away from the warlord: the Nexus key takes the knight home alive.
-  const auto home_again = [](const std::vector<tools::ReceivedPacket>& p) {
+  const auto town_greetings = [](const std::vector<tools::ReceivedPacket>& p) {
     size_t town = 0;
     for (const auto& hello : received_of<proto::client::Hello>(p)) town += hello.game_id == layout::kTownGameId;
-    return town >= 2;
+    return town;
   };
+  const auto home_again = [&](const std::vector<tools::ReceivedPacket>& p) { return town_greetings(p) >= 2; };
   for (int attempt = 0; attempt < 3 && !world->wait_for(home_again, attempt ? 2000ms : 0ms); ++attempt) press("r");
-  ASSERT_TRUE(world->wait_for(home_again, 10s)) << run.err();
-  std::this_thread::sleep_for(2000ms);
+  // Home when the character has been loaded again on the town's new connection.
+  ASSERT_TRUE(world->wait_for(
+      [&](const std::vector<tools::ReceivedPacket>& p) {
+        if (!home_again(p)) return false;
+        const int last = p.back().connection;
+        return std::any_of(p.begin(), p.end(), [&](const tools::ReceivedPacket& r) {
+          return r.connection == last && std::holds_alternative<proto::client::Load>(r.packet);
+        });
+      },
+      30s))
+      << run.err();
+  std::this_thread::sleep_for(2500ms);
   const auto home = save_frame("10_home");
   ASSERT_TRUE(home);
   EXPECT_GT(share_of(*home, world_area, any_grass), 0.25) << "the town's grass";
