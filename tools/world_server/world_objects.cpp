@@ -19,6 +19,8 @@ constexpr float kSlimeCircle = 0.75f;
 constexpr float kSlimeReach = 5.5f;
 constexpr int32_t kSlimeDamage = 8;
 constexpr int32_t kSlimeShotMs = 1600;
+// The town's practice slime lobs a blob that hurts no one, seldom enough not to fill the screen.
+constexpr int32_t kPracticeShotMs = 5000;
 // The warlord wakes when someone comes this close or something dies in his field, gives the
 // player time to see him coming, walks slower than anyone can run, and throws a fan of blades
 // only within the smallest window's view.
@@ -69,7 +71,9 @@ MapLife::MapLife(MapKind map) : map_(map) {
   if (map == MapKind::Town) {
     Enemy slime{kPracticeSlimeId, type::kGreenSlime, kPracticeSlime, kPracticeSlime.x, kPracticeSlime.y,
                 kSlimeHealth, kSlimeHealth};
-    slime.mortal = false;  // a target to practise on: it takes every shot and never shoots back
+    slime.mortal = false;  // a target to practise on: it takes every shot and now and then lobs a harmless blob
+    slime.awake = true;
+    slime.next_shot_ms = 1000;
     enemies_[slime.id] = slime;
     bags_[kTownBagId] = {kTownBag.x, kTownBag.y, kTownBagItems};
     return;
@@ -109,7 +113,7 @@ void MapLife::step(int32_t now_ms, const PlayerState& player, bool hold_fire,
         enemy.y += (player.y - enemy.y) / d * step;
       }
     }
-    if (!hold_fire && enemy.awake && enemy.mortal && !player.dead && now_ms >= enemy.next_shot_ms)
+    if (!hold_fire && enemy.awake && !player.dead && now_ms >= enemy.next_shot_ms)
       shoot(enemy, now_ms, player, out);
   }
   if (map_ == MapKind::Town && talks_ < std::size(kRowanLines) && now_ms >= next_talk_ms_) {
@@ -131,6 +135,10 @@ void MapLife::shoot(Enemy& enemy, int32_t now_ms, const PlayerState& player,
   const float aim = std::atan2(player.y - enemy.y, player.x - enemy.x);
   server::EnemyShoot shot{enemy.next_bullet, enemy.id, 0, enemy.x, enemy.y, aim, kSlimeDamage, std::nullopt};
   enemy.next_shot_ms = now_ms + kSlimeShotMs;
+  if (!enemy.mortal) {
+    shot.damage = 0;
+    enemy.next_shot_ms = now_ms + kPracticeShotMs;
+  }
   if (is_warlord(enemy)) {
     // A fan of three blades round the aim: one step aside leaves the middle one behind.
     shot.projectile_index = 1;

@@ -26,7 +26,7 @@ struct Enemy {
   float x = 0, y = 0;
   int32_t hp = 0, max_hp = 0;
   bool mortal = true;  // the town's practice slime is not
-  bool awake = false;  // only the warlord sleeps; the practice slime never shoots
+  bool awake = false;  // only the warlord sleeps
   int32_t next_shot_ms = 0;
   int32_t next_bullet = 1;
 };

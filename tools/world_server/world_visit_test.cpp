@@ -420,13 +420,16 @@ TEST(WorldVisit, ALevelOneCharacterOfEveryClassWinsTheSlimesAndOutrunsTheWarlord
   }
 }
 
-// The practice slime in the town takes shots and never shoots back; Rowan says each of his lines
-// once and then keeps quiet.
-TEST(WorldVisit, TheTownNeitherShootsNorChattersWithoutEnd) {
+// The practice slime in the town lobs a harmless blob every few seconds, not one a second; Rowan
+// says each of his lines once and then keeps quiet.
+TEST(WorldVisit, TheTownNeitherFloodsWithShotsNorChattersWithoutEnd) {
   Visit visit = joined_visit(kTownGameId);
   visit.player.x = kPracticeSlime.x - 2, visit.player.y = kPracticeSlime.y;
   for (int32_t ms = 200; ms <= 600000; ms += 200) step_visit(visit, ms, false);
-  EXPECT_TRUE(sent<server::EnemyShoot>(visit).empty());
+  const auto shots = sent<server::EnemyShoot>(visit);
+  EXPECT_GE(shots.size(), 1u);
+  EXPECT_LE(shots.size(), 121u) << "in ten minutes";
+  for (const auto& shot : shots) EXPECT_EQ(shot.damage, 0);
   EXPECT_EQ(sent<server::ChatMessage>(visit).size(), 3u) << "in ten minutes";
 }
 
