@@ -29,9 +29,10 @@ first_line() {
 }
 
 # The account service runs the local world server in its own process, so that a death in the
-# world reaches the memorial and the graveyard.
-"$build/tools/account_service/zarnhollow-account-service" --world-game-key "$build/demo-game-key/private.pem" \
-  > "$work/account.out" &
+# world reaches the memorial and the graveyard. Their ports are fixed, so that a client whose
+# peers were restarted finds them at the same addresses.
+"$build/tools/account_service/zarnhollow-account-service" --port 8180 --world-port 2050 \
+  --world-game-key "$build/demo-game-key/private.pem" > "$work/account.out" &
 peers+=($!)
 account_url=$(first_line "$work/account.out")
 

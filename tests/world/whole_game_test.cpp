@@ -1,10 +1,10 @@
 // The whole game in one run of the real program against the local peers over loopback sockets:
 // sign in, pick a character, found a guild at the Guild Warden, whisper to Rowan, open the options
-// and the market, walk to the town's gate and enter it, shoot an enemy until it dies, take its
-// loot, die to the field's warlord, read the memorial and go back to the character list; once in
-// a small window, once in a large one through the WebSocket relay. The peers' records say what the
-// client asked and sent, in order; a frame of each screen is saved in the build folder
-// (whole_game_*.png) and a few of its pixels are read.
+// and the market, walk to the town's gate and enter it, shoot both slimes until they die, take
+// loot from a bag, drink a potion when the warlord's blades have hurt and see the health bar
+// fill, and go home alive; once in a small window, once in a large one through the WebSocket
+// relay. The peers' records say what the client asked and sent, in order; a frame of each screen
+// is saved in the build folder (whole_game_*.png) and a few of its pixels are read.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -222,7 +222,20 @@ bool any_grass(uint32_t c) {
   return g > r + 10 && g > b + 10;
 }
 
-bool error_red(uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 120 && (c & 0xFF) < 120; }
+// How far the red fill of the side panel's health bar reaches, as a share of the bar: the
+// rightmost column with a red pixel (the bar's texts are white and green).
+double health_fill(const assets::RgbaImage& image, const WindowLayout& at) {
+  const uint32_t left = uint32_t(at.panel_x + 13 * at.ui), width = uint32_t(174 * at.ui);
+  const uint32_t top = uint32_t(259 * at.ui), bottom = uint32_t(273 * at.ui);
+  uint32_t end = left;
+  for (uint32_t y = top; y < std::min(bottom, image.height); ++y)
+    for (uint32_t x = left; x < std::min(left + width, image.width); ++x) {
+      const uint32_t c = rgb_at(image, x, y);
+      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      if (r > 120 && r > g + 50 && r > b + 50) end = std::max(end, x + 1);
+    }
+  return double(end - left) / double(width);
+}
 
 constexpr const char* kWhisper = "/tell Rowan Where is the gate?";
 
@@ -253,7 +266,7 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
                                    "--npc",       "GuildRegister",
                                    "--type",      "Hollow Wardens",
                                    "--walk-to",   std::to_string(slime_home.x) + "," + std::to_string(slime_home.y),
-                                   "--hold",      "f:40000"};
+                                   "--hold",      "f:60000"};
   testing::ClientRun run(QLM_CLIENT, args);
   window = testing::run_command(
       "for i in $(seq 60); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n "
@@ -320,22 +333,25 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   ASSERT_TRUE(field);
   EXPECT_GT(share_of(*field, world_area, dark_grass), 0.25) << "the field's dark grass";
 
-  // Shot until it dies: the server takes 26 health a reported hit from the slime's 60.
-  const int32_t slime = layout::kFieldEnemies[0].id;
-  const auto slime_hits = [&](const std::vector<tools::ReceivedPacket>& p) {
+  // Both slimes are shot until they die: the server takes 26 health a reported hit from a slime's
+  // 60. The knight stands at the first one's home, and the second circles within its reach.
+  const auto slime_dead = [](const std::vector<tools::ReceivedPacket>& p, int32_t slime) {
     size_t hits = 0;
     bool killed = false;
     for (const auto& hit : received_of<proto::client::EnemyHit>(p))
       if (hit.target_id == slime) ++hits, killed = killed || hit.kill;
     return killed || hits >= 3;
   };
-  ASSERT_TRUE(world->wait_for(slime_hits, 30s)) << positions_of(world->received()) << run.err();
+  const auto slimes_dead = [&](const std::vector<tools::ReceivedPacket>& p) {
+    return slime_dead(p, layout::kFieldEnemies[0].id) && slime_dead(p, layout::kFieldEnemies[1].id);
+  };
+  ASSERT_TRUE(world->wait_for(slimes_dead, 40s)) << positions_of(world->received()) << run.err();
   std::this_thread::sleep_for(400ms);
   const auto loot = save_frame("6_loot");
   ASSERT_TRUE(loot);
 
-  // Its bag lies at the knight's feet: the wand of its first slot is dragged into the first empty
-  // inventory slot, and the server hands it over.
+  // The first slime's bag lies at the knight's feet: the wand of its first slot is dragged into the
+  // first empty inventory slot, and the server hands it over.
   drag(at.panel_point(34, 632), at.panel_point(166, 401));
   EXPECT_TRUE(world->wait_for(
       [](const auto& p) { return !received_of<proto::client::InvSwap>(p).empty(); }, 5s))
@@ -344,81 +360,97 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   const auto taken = save_frame("7_loot_taken");
   ASSERT_TRUE(taken);
 
-  // The warlord wakes at the slime's death and hunts the player down.
-  ASSERT_TRUE(wait_until([&] { return !world->deaths().empty(); }, 60s)) << run.err();
-  const proto::server::PlayerDeath death = world->deaths().front();
-  EXPECT_EQ(death.char_id, 1);
+  // The deaths woke the warlord, who says so and walks up slowly; his blades hurt the knight.
+  const auto warlord_hits = [](const std::vector<tools::ReceivedPacket>& p) {
+    size_t hits = 0;
+    for (const auto& hit : received_of<proto::client::PlayerHit>(p)) hits += hit.owner_id == layout::kWarlordId;
+    return hits;
+  };
+  ASSERT_TRUE(world->wait_for([&](const auto& p) { return warlord_hits(p) >= 5; }, 40s)) << run.err();
+  const auto hurt = save_frame("8_hurt");
+  ASSERT_TRUE(hurt);
+  // The health potion key drinks from the quick slot, and the health bar fills.
+  const auto drank = [](const std::vector<tools::ReceivedPacket>& p) {
+    for (const auto& use : received_of<proto::client::UseItem>(p))
+      if (use.slot.slot_id == 254) return true;
+    return false;
+  };
+  for (int attempt = 0; attempt < 3 && !world->wait_for(drank, attempt ? 1000ms : 0ms); ++attempt) press("f");
+  ASSERT_TRUE(world->wait_for(drank, 3s)) << run.err();
+  std::this_thread::sleep_for(600ms);
+  const auto healed = save_frame("9_healed");
+  ASSERT_TRUE(healed);
+  EXPECT_GT(health_fill(*healed, at), health_fill(*hurt, at) + 0.03)
+      << "the potion heals what the blades took, more than a second of rest";
 
-  // The memorial, with the fame the account service counts for the fallen knight; "You died" in
-  // the error red at the panel's top left.
-  ASSERT_TRUE(wait_until([&] { return posts("/char/fame") >= 1; }, 30s)) << run.err();
+  // Away from the warlord: the Nexus key takes the knight home alive.
+  const auto town_greetings = [](const std::vector<tools::ReceivedPacket>& p) {
+    size_t town = 0;
+    for (const auto& hello : received_of<proto::client::Hello>(p)) town += hello.game_id == layout::kTownGameId;
+    return town;
+  };
+  const auto home_again = [&](const std::vector<tools::ReceivedPacket>& p) { return town_greetings(p) >= 2; };
+  for (int attempt = 0; attempt < 3 && !world->wait_for(home_again, attempt ? 2000ms : 0ms); ++attempt) press("r");
+  // Home when the character has been loaded again on the town's new connection.
+  ASSERT_TRUE(world->wait_for(
+      [&](const std::vector<tools::ReceivedPacket>& p) {
+        if (!home_again(p)) return false;
+        const int last = p.back().connection;
+        return std::any_of(p.begin(), p.end(), [&](const tools::ReceivedPacket& r) {
+          return r.connection == last && std::holds_alternative<proto::client::Load>(r.packet);
+        });
+      },
+      30s))
+      << run.err();
   std::this_thread::sleep_for(2500ms);
-  const auto memorial = save_frame("8_memorial");
-  ASSERT_TRUE(memorial);
-  const Box title{uint32_t(float(at.w) / 2 - 240 * at.menu), uint32_t(20 * at.menu), at.w / 2,
-                  uint32_t(140 * at.menu)};
-  EXPECT_GT(count_pixels(*memorial, title, error_red), 40u);
-  press("Return");
-
-  // Continue leads back to the character list, asked for anew: the knight is in the graveyard now.
-  ASSERT_TRUE(wait_until([&] { return posts("/char/list") >= 2; }, 30s)) << run.err();
-  std::this_thread::sleep_for(2500ms);
-  const auto back = save_frame("9_characters_again");
-  ASSERT_TRUE(back);
-  EXPECT_LT(count_pixels(*back, title, error_red), 10u) << "the memorial is gone";
+  const auto home = save_frame("10_home");
+  ASSERT_TRUE(home);
+  EXPECT_GT(share_of(*home, world_area, any_grass), 0.25) << "the town's grass";
+  EXPECT_TRUE(world->deaths().empty()) << "the knight survived";
 
   ask_window_to_close(window);
   ASSERT_EQ(run.wait(), 0) << run.err();
   const std::string log = run.err();
 
-  // The account service was asked, in order: the list, the fallen knight's fame, the list again.
+  // The account service was asked for the list once: no one died.
   std::vector<std::string> asked;
   for (const testpeer::TestHttpRequest& request : account_requests())
     if (request.method == "POST") asked.push_back(request.target.substr(path_prefix.size()));
-  EXPECT_THAT(asked, ::testing::ElementsAre("/char/list", "/char/fame", "/char/list"));
-  bool fame_of_the_knight = false;
-  for (const testpeer::TestHttpRequest& request : account_requests())
-    fame_of_the_knight = fame_of_the_knight || (request.target == path_prefix + "/char/fame" &&
-                                                request.body == "accountId=1&charId=1");
-  EXPECT_TRUE(fame_of_the_knight);
+  EXPECT_THAT(asked, ::testing::ElementsAre("/char/list"));
 
   // The world server saw, in order: a greeting for the town, the knight's load, the whisper and
   // the wish to use the gate; then, on the next connection, a greeting for the field, the load,
-  // hits on the slime, the wand taken from its bag, and hits on the player from the warlord or
-  // the slimes.
+  // hits on the slimes, the wand taken from a bag, hits on the player, the potion and the way
+  // home; then the town again.
   const auto packets = world->received();
   std::vector<std::string> seen;
   for (const tools::ReceivedPacket& received : packets) {
     const std::string name =
         std::visit([](const auto& p) { return std::string(p.kind_name); }, received.packet);
-    if (name == "Hello" || name == "Load" || name == "PlayerText" || name == "UsePortal" || name == "InvSwap")
+    if (name == "Hello" || name == "Load" || name == "PlayerText" || name == "UsePortal" || name == "InvSwap" ||
+        name == "UseItem" || name == "Escape")
       if (seen.empty() || seen.back() != name) seen.push_back(name);
   }
-  EXPECT_THAT(seen, ::testing::ElementsAre("Hello", "Load", "PlayerText", "UsePortal", "Hello", "Load", "InvSwap"));
+  EXPECT_THAT(seen, ::testing::ElementsAre("Hello", "Load", "PlayerText", "UsePortal", "Hello", "Load", "InvSwap",
+                                           "UseItem", "Escape", "Hello", "Load"));
   const auto hellos = received_of<proto::client::Hello>(packets);
-  ASSERT_EQ(hellos.size(), 2u);
+  ASSERT_EQ(hellos.size(), 3u);
   EXPECT_EQ(hellos[0].game_id, layout::kTownGameId);
   EXPECT_EQ(hellos[1].game_id, layout::kFieldGameId);
+  EXPECT_EQ(hellos[2].game_id, layout::kTownGameId);
   for (const auto& load : received_of<proto::client::Load>(packets)) EXPECT_EQ(load.char_id, 1);
-  const auto field_connection = greeting_connection(packets, layout::kFieldGameId);
-  size_t field_hits = 0, player_hits = 0;
-  for (const tools::ReceivedPacket& received : packets) {
-    field_hits += received.connection == field_connection && std::holds_alternative<proto::client::EnemyHit>(received.packet);
-    player_hits += received.connection == field_connection && std::holds_alternative<proto::client::PlayerHit>(received.packet);
-  }
-  EXPECT_GE(field_hits, 1u);
-  EXPECT_GE(player_hits, 1u);
   const auto swaps = received_of<proto::client::InvSwap>(packets);
   ASSERT_EQ(swaps.size(), 1u);
-  EXPECT_EQ(swaps[0].from, (proto::SlotRef{layout::kFirstDropId, 0, layout::item::kEmberWand}));
+  EXPECT_GE(swaps[0].from.object_id, layout::kFirstDropId) << "a bag a slime left";
+  EXPECT_EQ(swaps[0].from.slot_id, 0);
+  EXPECT_EQ(swaps[0].from.item_type, layout::item::kEmberWand);
   EXPECT_EQ(swaps[0].to, (proto::SlotRef{layout::kPlayerId, 7, -1}));
-  EXPECT_THAT(death.killed_by, ::testing::AnyOf("Goblin Warlord", "Green Slime"));
 
   EXPECT_THAT(log, ::testing::Not(HasSubstr("lantern"))) << "no log line carries the password";
   for (const std::string& path : saved) std::printf("frame: %s\n", path.c_str());
 }
 
-TEST_F(WholeGame, SignsInPlaysDiesAndReturnsToTheCharacterList) {
+TEST_F(WholeGame, SignsInWinsTheSlimeFightAndGoesHomeAlive) {
   play_whole_game(accounts->base_url(), "", {800, 600});
 }
 
@@ -447,8 +479,8 @@ TEST_F(WholeGame, PlaysThroughTheWebSocketRelay) {
   play_whole_game("http://127.0.0.1:" + std::to_string((*relay)->port()) + "/api", "/api", {1280, 800});
   if (HasFatalFailure()) return;
   const std::string world_target = "/ws/127.0.0.1:" + std::to_string(world->port());
-  EXPECT_THAT((*relay)->targets(), ::testing::ElementsAre(world_target, world_target))
-      << "the town, then the field";
+  EXPECT_THAT((*relay)->targets(), ::testing::ElementsAre(world_target, world_target, world_target))
+      << "the town, the field, the town";
   EXPECT_TRUE(accounts->requests().empty()) << "everything went through the relay";
 }
 

@@ -212,12 +212,10 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          account.password = password;
          return success();
        })},
-      {"/account/purchaseSkin", for_account([](AccountStore&, Account& account, const Form& form) {
+      {"/account/purchaseSkin", for_account([](AccountStore& store, Account& account, const Form& form) {
          const std::optional<int32_t> skin = form_int(form, "skinType");
-         if (!skin || *skin < 0 || *skin > 0xFFFF) return error("Invalid skin");
-         if (account.credits < 100) return error("Not enough gold");
-         account.credits -= 100;
-         account.owned_skins.push_back(static_cast<uint16_t>(*skin));
+         if (!skin) return error("Invalid skin");
+         if (const std::optional<std::string> refusal = store.buy_skin(account, *skin)) return error(*refusal);
          return success();
        })},
       {"/account/purchaseCharSlot", for_account([](AccountStore&, Account& account, const Form&) {
@@ -331,7 +329,9 @@ TestHttpResponse answer(AccountStore& store, const TestHttpRequest& request) {
 }
 
 base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountServiceOptions options) {
-  return start(AccountStore::sample(options.world_port), options);
+  AccountStore store = AccountStore::sample(options.world_port);
+  store.skin_prices = options.skin_prices;
+  return start(std::move(store), options);
 }
 
 base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountStore store, AccountServiceOptions options) {
@@ -344,6 +344,7 @@ base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountStore
   }
   testpeer::TestHttpServerOptions server_options;
   server_options.lifetime = options.lifetime;
+  server_options.port = options.port;
   auto server = testpeer::TestHttpServer::start(
       [shared](const TestHttpRequest& request) { return shared->respond(request); }, server_options);
   if (!server) return server.take_error();
@@ -361,20 +362,20 @@ TestHttpResponse AccountService::Shared::respond(const TestHttpRequest& request)
 
 TestHttpResponse AccountService::respond(const TestHttpRequest& request) { return shared_->respond(request); }
 
-std::optional<std::pair<int32_t, Character>> AccountService::character_of(const std::string& email,
-                                                                          int32_t char_id) const {
+std::optional<AccountCharacter> AccountService::character_of(const std::string& email, int32_t char_id) const {
   std::lock_guard lock(shared_->mutex);
   const auto [account, character] = shared_->store.character_of(email, char_id);
   if (!character) return std::nullopt;
-  return std::pair{account->id, *character};
+  return AccountCharacter{account->id, account->fame, *character};
 }
 
-std::optional<std::pair<int32_t, Character>> AccountService::create_character(const std::string& email,
-                                                                              uint16_t type, int32_t texture) {
+std::optional<AccountCharacter> AccountService::create_character(const std::string& email, uint16_t type,
+                                                                 int32_t texture) {
   std::lock_guard lock(shared_->mutex);
   const Character* created = shared_->store.create_character(email, type, texture);
   if (!created) return std::nullopt;
-  return std::pair{shared_->store.accounts.at(email).id, *created};
+  const Account& account = shared_->store.accounts.at(email);
+  return AccountCharacter{account.id, account.fame, *created};
 }
 
 bool AccountService::record_death(int32_t char_id, const std::string& killed_by, const std::string& world) {

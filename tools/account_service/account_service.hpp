@@ -37,10 +37,19 @@ base::Result<SoundFiles> read_sound_files(const std::filesystem::path& folder);
 // The file a GET of "/<path>" or "/api/<path>" asks for, if the folder has it.
 const std::string* find_sound(const SoundFiles& sounds, std::string_view target);
 
+// A character with the id and the fame of the account it belongs to.
+struct AccountCharacter {
+  int32_t account_id = 0;
+  int32_t account_fame = 0;
+  Character character;
+};
+
 struct AccountServiceOptions {
   uint16_t world_port = 2050;
   std::chrono::milliseconds lifetime{60'000};
-  std::filesystem::path sound_folder;  // empty: no sounds
+  std::filesystem::path sound_folder{};  // empty: no sounds
+  uint16_t port = 0;                   // 0: a port of the system's choosing
+  std::map<uint16_t, int32_t> skin_prices{};  // for the sample accounts' store (read_skin_prices)
 };
 
 class AccountService {
@@ -57,12 +66,11 @@ class AccountService {
   // requests are not in `requests()`).
   testpeer::TestHttpResponse respond(const testpeer::TestHttpRequest& request);
   // A copy of the character that the world server asks to play (AccountStore::character_of),
-  // with its account's id.
-  std::optional<std::pair<int32_t, Character>> character_of(const std::string& email, int32_t char_id) const;
+  // with its account's id and fame.
+  std::optional<AccountCharacter> character_of(const std::string& email, int32_t char_id) const;
   // The world server's new character (AccountStore::create_character): a copy, with its
-  // account's id.
-  std::optional<std::pair<int32_t, Character>> create_character(const std::string& email, uint16_t type,
-                                                                 int32_t texture);
+  // account's id and fame.
+  std::optional<AccountCharacter> create_character(const std::string& email, uint16_t type, int32_t texture);
   // What the world server tells of a character's death (AccountStore::record_death).
   bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world);
 

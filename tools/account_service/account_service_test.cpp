@@ -78,6 +78,7 @@ TEST_F(AccountServiceTest, WrongCredentialsGiveAnErrorReply) {
 TEST_F(AccountServiceTest, AccountChangesShowInTheNextList) {
   EXPECT_TRUE(net::parse_success_reply(post("/char/delete", tester({{"charId", "3"}}))).ok());
   EXPECT_FALSE(net::parse_success_reply(post("/char/delete", tester({{"charId", "3"}}))).ok());
+  store.skin_prices = {{900, 250}};
   EXPECT_TRUE(net::parse_success_reply(post("/account/purchaseSkin", tester({{"skinType", "900"}}))).ok());
   EXPECT_TRUE(net::parse_success_reply(post("/account/purchaseCharSlot", tester())).ok());
   auto list = net::parse_chars(post("/char/list", tester()));
@@ -85,10 +86,49 @@ TEST_F(AccountServiceTest, AccountChangesShowInTheNextList) {
   EXPECT_EQ(list->chars.size(), 2u);
   EXPECT_EQ(list->owned_skins, (std::vector<uint16_t>{0x1402, 900}));
   EXPECT_EQ(list->max_num_chars, 5);
-  EXPECT_EQ(list->credits, 800);
+  EXPECT_EQ(list->credits, 1000 - 250 - 100) << "the skin's price, then the slot's";
 
   EXPECT_TRUE(net::parse_success_reply(post("/account/changePassword", tester({{"newPassword", "new"}}))).ok());
   EXPECT_TRUE(net::parse_error_reply(post("/char/list", tester())));
+}
+
+// A skin costs the price the game data gives it, which is the price the client shows; one that is
+// owned, not for sale or too dear is refused and costs nothing.
+TEST_F(AccountServiceTest, SkinsCostThePriceOfTheGameData) {
+  const auto prices = read_skin_prices(R"(<Objects>
+    <Object type="0x1400" id="Ember Wizard"><Skin/><Cost>600</Cost></Object>
+    <Object type="0x1401" id="Plain Knight"><Skin/></Object>
+    <Object type="0x1402" id="Shade Ranger"><Skin/><UnlockSpecial/></Object>
+    <Object type="0x1403" id="Hidden"><Skin/><NoSkinSelect/><Cost>5</Cost></Object>
+    <Object type="0x0300" id="Knight"><Cost>7</Cost></Object>
+  </Objects>)");
+  ASSERT_TRUE(prices.ok()) << prices.error().text;
+  EXPECT_EQ(*prices, (std::map<uint16_t, int32_t>{{0x1400, 600}, {0x1401, 300}}));
+  EXPECT_FALSE(read_skin_prices("<Objects><Object>").ok());
+
+  store.skin_prices = *prices;
+  Account& account = store.accounts.at("tester@zarnhollow.test");
+  const struct {
+    int32_t skin;
+    std::optional<std::string_view> refusal;
+    int32_t credits_after;
+  } cases[] = {{0x1400, std::nullopt, 400},
+               {0x1400, "You own that skin already", 400},
+               {0x1402, "That skin is not for sale", 400},
+               {0x1401, std::nullopt, 100},
+               {0x1401, "You own that skin already", 100}};
+  for (const auto& c : cases) {
+    const std::string reply = post("/account/purchaseSkin", tester({{"skinType", std::to_string(c.skin)}}));
+    if (c.refusal) {
+      EXPECT_EQ(net::parse_error_reply(reply), std::string(*c.refusal)) << c.skin;
+    } else {
+      EXPECT_TRUE(net::parse_success_reply(reply).ok()) << c.skin << reply;
+    }
+    EXPECT_EQ(account.credits, c.credits_after) << c.skin;
+  }
+  account.owned_skins.clear();
+  EXPECT_EQ(net::parse_error_reply(post("/account/purchaseSkin", tester({{"skinType", "5120"}}))),
+            "Not enough gold") << "600 with 100 left";
 }
 
 TEST_F(AccountServiceTest, GuestsRegisterAndSignIn) {
@@ -172,8 +212,9 @@ TEST_F(AccountServiceTest, TheWorldPlaysTheListedCharacterOfTheGreetingAccount) 
     const auto [account, character] = store.character_of(c.email, c.char_id);
     ASSERT_EQ(character != nullptr, c.found);
     if (!c.found) continue;
-    const tools::PlayedCharacter played = played_character(account->id, *character);
+    const tools::PlayedCharacter played = played_character({account->id, account->fame, *character});
     EXPECT_EQ(played.account_id, store.accounts.at("tester@zarnhollow.test").id);
+    EXPECT_EQ(played.account_fame, 120);
     EXPECT_EQ(played.object_type, 0x0300) << "the knight";
     EXPECT_EQ(played.level, 5);
     EXPECT_EQ(played.exp, 2500);
@@ -208,7 +249,7 @@ TEST_F(AccountServiceTest, UnknownPathsAndMethodsAreRefused) {
 }
 
 TEST(AccountServiceOverHttp, AnswersOnLoopback) {
-  auto service = AccountService::start({4321, std::chrono::seconds(30), {}});
+  auto service = AccountService::start({.world_port = 4321, .lifetime = std::chrono::seconds(30)});
   ASSERT_TRUE(service.ok());
   const std::array<net::FormField, 2> fields{{{"guid", "second@zarnhollow.test"}, {"password", "ember"}}};
   auto reply = net::http_post_form((*service)->base_url() + "/char/list", net::form_urlencode(fields));
@@ -226,8 +267,9 @@ namespace qlm::account_service {
 namespace {
 
 TEST(AccountServiceSounds, ServesTheProjectsSoundsBelowSfxAndMusicOnly) {
-  AccountServiceOptions options{4321, std::chrono::seconds(30),
-                                std::filesystem::path(QLM_SOURCE_DIR) / "tools/sounds"};
+  AccountServiceOptions options{.world_port = 4321,
+                                .lifetime = std::chrono::seconds(30),
+                                .sound_folder = std::filesystem::path(QLM_SOURCE_DIR) / "tools/sounds"};
   auto service = AccountService::start(options);
   ASSERT_TRUE(service.ok()) << service.error().text;
   const std::string base = (*service)->base_url();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "data/element.hpp"
+
 namespace qlm::account_service {
 
 namespace {
@@ -169,6 +171,30 @@ bool AccountStore::record_death(int32_t char_id, const std::string& killed_by, c
     }
   }
   return false;
+}
+
+std::optional<std::string> AccountStore::buy_skin(Account& account, int32_t skin) const {
+  const auto price = skin < 0 || skin > 0xFFFF ? skin_prices.end() : skin_prices.find(uint16_t(skin));
+  if (price == skin_prices.end()) return "That skin is not for sale";
+  if (std::find(account.owned_skins.begin(), account.owned_skins.end(), price->first) != account.owned_skins.end())
+    return "You own that skin already";
+  if (account.credits < price->second) return "Not enough gold";
+  account.credits -= price->second;
+  account.owned_skins.push_back(price->first);
+  return std::nullopt;
+}
+
+base::Result<std::map<uint16_t, int32_t>> read_skin_prices(std::string_view classes_xml) {
+  auto objects = data::parse_xml_children(classes_xml, "Object");
+  if (!objects) return objects.take_error();
+  std::map<uint16_t, int32_t> prices;
+  for (const data::Element& object : *objects) {
+    if (!object.has_child("Skin") || object.has_child("NoSkinSelect") || object.has_child("UnlockSpecial")) continue;
+    const int32_t type = object.attr_int("type", -1);
+    if (type < 0 || type > 0xFFFF) continue;
+    prices[uint16_t(type)] = object.child_int("Cost", 300);
+  }
+  return prices;
 }
 
 }  // namespace qlm::account_service

@@ -3,11 +3,14 @@
 // their guild, and the world servers to list. Kept in memory; nothing is written anywhere.
 
 #include <cstdint>
+#include <string_view>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace qlm::account_service {
 
@@ -66,6 +69,7 @@ struct Guild {
 
 struct AccountStore {
   std::map<std::string, Account> accounts;  // by email or GUID
+  std::map<uint16_t, int32_t> skin_prices;  // the skins for sale, by object type, and their gold
   std::vector<WorldServer> servers;
   Guild guild;
   int32_t next_account_id = 1;
@@ -92,6 +96,13 @@ struct AccountStore {
   // A living character of any account falls, killed by `killed_by` in `world`; false when no
   // living character has that id. Its fame answer and the graveyard then tell of it.
   bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world);
+  // The account buys the skin at its price; the reason when it cannot.
+  std::optional<std::string> buy_skin(Account& account, int32_t skin) const;
 };
+
+// The skins that the game data (the text of classes.xml) offers for sale and the price the client
+// shows for each: its "Cost", 300 gold without one. Skins kept from the skin screen or unlocked
+// otherwise are not for sale.
+base::Result<std::map<uint16_t, int32_t>> read_skin_prices(std::string_view classes_xml);
 
 }  // namespace qlm::account_service

@@ -2,8 +2,10 @@
 
 namespace qlm::account_service {
 
-tools::PlayedCharacter played_character(int32_t account_id, const Character& character) {
-  return {.account_id = account_id,
+tools::PlayedCharacter played_character(const AccountCharacter& played) {
+  const Character& character = played.character;
+  return {.account_id = played.account_id,
+          .account_fame = played.account_fame,
           .object_type = character.object_type,
           .level = character.level,
           .exp = character.exp,
@@ -15,13 +17,13 @@ void link_world(tools::WorldServer& world, AccountService& service, std::string 
   world.on_character_load([&service](const std::string& email, int32_t char_id) -> std::optional<tools::PlayedCharacter> {
     const auto found = service.character_of(email, char_id);
     if (!found) return std::nullopt;
-    return played_character(found->first, found->second);
+    return played_character(*found);
   });
   world.on_character_create([&service](const std::string& email, uint16_t class_type, uint16_t skin_type)
                                 -> std::optional<std::pair<int32_t, tools::PlayedCharacter>> {
     const auto created = service.create_character(email, class_type, skin_type);
     if (!created) return std::nullopt;
-    return std::pair{created->second.id, played_character(created->first, created->second)};
+    return std::pair{created->character.id, played_character(*created)};
   });
   world.on_player_death([&service, world_name = std::move(world_name)](const proto::server::PlayerDeath& death) {
     service.record_death(death.char_id, death.killed_by, world_name);

@@ -14,7 +14,8 @@ namespace qlm::account_service {
 // `service` must outlive `world`'s connections; deaths are recorded as in `world_name`.
 void link_world(tools::WorldServer& world, AccountService& service, std::string world_name);
 
-// The character as the world plays it: class, level, experience towards the next level, equipment.
-tools::PlayedCharacter played_character(int32_t account_id, const Character& character);
+// The character as the world plays it: class, level, experience towards the next level, equipment,
+// and its account's fame.
+tools::PlayedCharacter played_character(const AccountCharacter& played);
 
 }  // namespace qlm::account_service

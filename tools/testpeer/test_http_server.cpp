@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -237,16 +239,22 @@ base::Result<std::unique_ptr<TestHttpServer>> TestHttpServer::start(TestHttpHand
     }
   }
   state->listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  // A given port is taken again although the last server's connections still linger.
+  int on = 1;
+  if (state->listener >= 0 && options.port != 0)
+    ::setsockopt(state->listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(options.port);
   socklen_t length = sizeof address;
   if (state->listener < 0 || ::bind(state->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(state->listener, 64) != 0 ||
       ::getsockname(state->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const int error = errno;
     if (state->listener >= 0) ::close(state->listener);
     if (state->ssl_context) SSL_CTX_free(state->ssl_context);
-    return base::Error{"cannot listen on 127.0.0.1"};
+    return base::Error{"cannot listen on 127.0.0.1:" + std::to_string(options.port) + ": " + std::strerror(error)};
   }
   state->port = ntohs(address.sin_port);
   State* raw = state.get();

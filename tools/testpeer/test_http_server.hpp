@@ -48,6 +48,7 @@ struct TestTlsFiles {
 struct TestHttpServerOptions {
   std::optional<TestTlsFiles> tls;                // none: plain HTTP
   std::chrono::milliseconds lifetime{60'000};     // the server stops by itself after this
+  std::uint16_t port = 0;                         // 0: a port of the system's choosing
 };
 
 class TestHttpServer {

@@ -73,13 +73,19 @@ class TcpLink final : public PeerLink {
 int listen_loopback(std::uint16_t& port) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return -1;
+  // A given port is taken again although the last server's connections still linger.
+  int on = 1;
+  if (port != 0) ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
   socklen_t size = sizeof address;
   if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener, 16) != 0 ||
       ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    const int error = errno;
     ::close(listener);
+    errno = error;
     return -1;
   }
   port = ntohs(address.sin_port);
@@ -116,11 +122,13 @@ TestWorldPeer::TestWorldPeer(int listener, std::uint16_t port, Clock::time_point
 
 TestWorldPeer::~TestWorldPeer() { ::close(listener_); }
 
-base::Result<std::unique_ptr<TestWorldPeer>> TestWorldPeer::start(std::chrono::milliseconds lifetime) {
+base::Result<std::unique_ptr<TestWorldPeer>> TestWorldPeer::start(std::chrono::milliseconds lifetime,
+                                                                  std::uint16_t port) {
   std::signal(SIGPIPE, SIG_IGN);
-  std::uint16_t port = 0;
+  const std::uint16_t asked = port;
   const int listener = listen_loopback(port);
-  if (listener < 0) return base::Error{std::string("world peer: ") + std::strerror(errno)};
+  if (listener < 0)
+    return base::Error{"world peer: cannot listen on 127.0.0.1:" + std::to_string(asked) + ": " + std::strerror(errno)};
   return std::unique_ptr<TestWorldPeer>(new TestWorldPeer(listener, port, Clock::now() + lifetime));
 }
 

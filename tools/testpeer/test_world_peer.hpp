@@ -1,5 +1,6 @@
 #pragma once
-// A world server's listening socket for tests: 127.0.0.1 on a port of the system's choosing.
+// A world server's listening socket for tests and the local run: 127.0.0.1 on a port of the
+// system's choosing, or on a given one (which a restarted server can take again at once).
 // Everything runs on the calling thread and every call is bounded by its time-out; after the
 // lifetime no connection is accepted any more.
 
@@ -14,7 +15,8 @@ namespace qlm::testpeer {
 
 class TestWorldPeer {
  public:
-  static base::Result<std::unique_ptr<TestWorldPeer>> start(std::chrono::milliseconds lifetime = std::chrono::seconds(60));
+  static base::Result<std::unique_ptr<TestWorldPeer>> start(std::chrono::milliseconds lifetime = std::chrono::seconds(60),
+                                                            std::uint16_t port = 0);
   ~TestWorldPeer();
   TestWorldPeer(const TestWorldPeer&) = delete;
   TestWorldPeer& operator=(const TestWorldPeer&) = delete;

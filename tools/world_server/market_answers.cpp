@@ -1,6 +1,7 @@
 // The server's side of the market's searches, offers and purchases: every item has a few offers
-// from made-up sellers; what the player buys goes to a free inventory slot, what the player lists
-// leaves the inventory until it is taken off the market again. The next tick shows the slots.
+// from made-up sellers; what the player buys costs its price in fame and goes to a free
+// inventory slot, what the player lists leaves the inventory until it is taken off the market
+// again. The next tick shows the slots and the fame left.
 
 #include <algorithm>
 #include <chrono>
@@ -54,9 +55,12 @@ server::MarketBuyResult buy_offer(Visit& visit, int32_t offer_id) {
   const int32_t item_type = offer_id / kSellersPerItem;
   if (offer_id < 0 || offer_id % kSellersPerItem >= int32_t(std::size(kSellers)) || item_type > 0xFFFF)
     return {1, "That offer is gone.", offer_id};
+  const int32_t price = kSellers[offer_id % kSellersPerItem].price;
+  if (visit.player.fame < price) return {1, "Not enough fame.", offer_id};
   const int slot = visit.player.free_inventory_slot();
   if (slot < 0) return {1, "Your inventory is full.", offer_id};
   visit.player.slots[size_t(slot)] = item_type;
+  visit.player.fame -= price;  // the next tick shows the balance
   return {-1, "", offer_id};
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The visiting player as the server keeps it: the character it plays, health, the four equipment
-// slots and the eight inventory slots, carried from map to map on one connection's greeting.
+// The visiting player as the server keeps it: the character it plays, health and magic, the four
+// equipment slots, the eight inventory slots and the two quick potion slots, carried from map to
+// map on one connection's greeting. The stats it shows are its class's, its level's and its
+// equipment's together.
 
 #include <array>
 #include <cstdint>
@@ -15,12 +17,33 @@ namespace qlm::tools {
 // A character of the account service as the world plays it.
 struct PlayedCharacter {
   int32_t account_id = 0;
-  int32_t object_type = 0;  // the class
+  int32_t account_fame = 0;  // what the market takes
+  int32_t object_type = 0;   // the class
   int32_t level = 1;
   int32_t exp = 0;
   int32_t exp_goal = 0;  // the experience of the next level
   std::vector<int32_t> equipment;  // up to four slots, -1 for an empty one
 };
+
+// The stats that a worn item raises, that a used item gives, and the magic an ability costs, for
+// the items of the local world (as the sample assets' items.xml describes them).
+struct ItemRule {
+  int32_t item = 0;
+  std::array<std::pair<uint8_t, int32_t>, 3> worn{};  // stat type and amount; amount 0 ends the list
+  int32_t heals = 0;       // health when used
+  int32_t refills = 0;     // magic when used
+  int32_t defense = 0;     // for good, when used
+  int32_t magic_cost = 0;  // of an ability
+  bool consumed = false;   // a used item is gone
+};
+const ItemRule* item_rule(int32_t item);
+
+// The quick potion slots: the slot id the client names, the potion and the stat of its count.
+inline constexpr uint8_t kHealthQuickSlot = 254;
+inline constexpr uint8_t kMagicQuickSlot = 255;
+inline constexpr uint8_t kHealthPotionCountStat = 65;
+inline constexpr uint8_t kMagicPotionCountStat = 66;
+inline constexpr int32_t kQuickSlotCapacity = 6;
 
 struct PlayerState {
   std::string name = "Tester";
@@ -32,24 +55,38 @@ struct PlayerState {
   int32_t level = 5;
   int32_t exp = 340;
   int32_t exp_goal = 1000;
-  int32_t max_hp = 100;
   int32_t hp = 100;
-  int32_t max_mp = 100;
   int32_t mp = 100;
+  int32_t defense_gained = 0;  // from elixirs drunk
+  int32_t fame = 250;
   int32_t gold = 75;   // kept here only: the merchant takes it
+  int32_t health_potions = 2, magic_potions = 1;  // in the quick slots
   float x = 0, y = 0;  // as the client last reported it
   // Stats 8 to 19: equipment, then inventory; -1 is an empty slot.
   std::array<int32_t, 12> slots{};
   bool dead = false;
+  int32_t regenerated_ms = 0;  // of health and magic not yet turned into whole points
 
   PlayerState();
   // The sample player playing character `char_id` of the account service: its class, level,
-  // experience and equipment.
+  // experience, equipment and its account's fame; full health.
   PlayerState(int32_t char_id, const PlayedCharacter& character);
+
+  int32_t max_hp() const;
+  int32_t max_mp() const;
+  int32_t defense() const;
   // Every stat the client shows of the player.
   std::vector<proto::StatEntry> stats() const;
   // The first empty inventory slot (4 to 11), or -1 when the inventory is full.
   int free_inventory_slot() const;
+  // Health and magic come back over `elapsed_ms` while the player lives.
+  void regenerate(int32_t elapsed_ms);
+  // What an item used gives (health, magic, defence); false for an item that cannot be used.
+  bool take_effect(int32_t item);
+
+ private:
+  // The amount that worn items add to a stat.
+  int32_t worn_bonus(uint8_t stat) const;
 };
 
 }  // namespace qlm::tools

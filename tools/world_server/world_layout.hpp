@@ -3,7 +3,9 @@
 // the sample assets (assets/xml) and the positions. One table, read by the map builder, the
 // object behaviour, the packet handlers and the tests.
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace qlm::tools::layout {
@@ -19,6 +21,8 @@ inline constexpr int kFieldSide = 32;
 namespace type {
 inline constexpr int32_t kKnight = 0x0300;
 inline constexpr int32_t kWizard = 0x030E;  // the player: its class wears the wand, the robe and the ring
+inline constexpr int32_t kRanger = 0x0310;
+inline constexpr int32_t kLightbearer = 0x0320;
 inline constexpr int32_t kStoneWall = 0x0100;
 inline constexpr int32_t kOakTree = 0x0110;
 inline constexpr int32_t kBones = 0x0112;
@@ -52,11 +56,17 @@ inline constexpr int32_t kMagicPotion = 0xA23;
 inline constexpr int32_t kIronSword = 0x1000;
 inline constexpr int32_t kOakWand = 0x1010;  // the player's weapon
 inline constexpr int32_t kEmberWand = 0x1011;
+inline constexpr int32_t kSpellOfSparks = 0x1030;
+inline constexpr int32_t kQuiverOfThorns = 0x1031;
+inline constexpr int32_t kTomeOfDawn = 0x1032;
 inline constexpr int32_t kApprenticeRobe = 0x1040;
 inline constexpr int32_t kChainMail = 0x1041;
+inline constexpr int32_t kLeatherTunic = 0x1042;
 inline constexpr int32_t kOakShield = 0x1050;
 inline constexpr int32_t kRingOfVigor = 0x1060;
+inline constexpr int32_t kBandOfTheHollow = 0x1061;
 inline constexpr int32_t kElixirOfDefense = 0x1080;
+inline constexpr int32_t kHealingDraught = 0x1081;
 inline constexpr int32_t kTinDagger = 0x1100;
 inline constexpr int32_t kOldCoin = 0x1389;
 }  // namespace item
@@ -111,21 +121,23 @@ inline constexpr int32_t kMerchandisePrice = 50;
 inline constexpr int32_t kMerchandiseCurrency = 0;
 
 // The town's loot bag: two items in its first slots, the rest empty.
-inline constexpr int32_t kTownBagItems[8] = {item::kHealthPotion, item::kTinDagger, -1, -1, -1, -1, -1, -1};
+inline constexpr std::array<int32_t, 8> kTownBagItems = {item::kHealthPotion, item::kTinDagger, -1, -1, -1, -1, -1, -1};
 
 // The field ("The Hollow"): dark grass inside a stone wall, a portal home beside the arrival in
 // the south-west (south of anything in the town, so a route from the town's gate on into the
-// field cannot end in the town), two slimes that wander and shoot, a lava pool in the north,
-// and a warlord who sleeps in the east until something dies in his field or someone comes
-// close, then hunts and kills.
+// field cannot end in the town), two slimes that wander and shoot, close enough together that a
+// fighter with a short reach can stand between them, a lava pool in the north, and a warlord who
+// sleeps in the east until something dies in his field or someone comes close, then says so and
+// slowly hunts the player.
 inline constexpr Spot kFieldArrival{4.5f, 26.5f};
 inline constexpr int32_t kFieldPortalId = 120;  // back to the town
 inline constexpr Spot kFieldPortal{2.5f, 24.5f};
 inline constexpr int32_t kFirstFieldWallId = 200;
+inline constexpr int32_t kFieldWallCount = 4 * kFieldSide - 4;  // one per square of the edge
 inline constexpr Placed kFieldEnemies[] = {
     // each at its home
     {100, type::kGreenSlime, {10.5f, 26.5f}},
-    {101, type::kGreenSlime, {13.5f, 22.5f}},
+    {101, type::kGreenSlime, {12.5f, 25.0f}},
     {110, type::kGoblinWarlord, {25.5f, 26.5f}},
 };
 inline constexpr int32_t kWarlordId = 110;
@@ -141,7 +153,9 @@ inline constexpr Placed kFieldScenery[] = {
     {408, type::kTorch, {3.5f, 23.5f}},    {409, type::kBones, {17.5f, 11.5f}},
     {410, type::kBones, {23.5f, 7.5f}},
 };
-// Loot bags dropped in the field get ids from here on.
-inline constexpr int32_t kFirstDropId = 300;
+// Loot bags that enemies or the player leave get ids from here on: past every id of both maps.
+inline constexpr int32_t kFirstDropId = 500;
+static_assert(kFirstFieldWallId + kFieldWallCount <= kFieldScenery[0].id);
+static_assert(kFieldScenery[std::size(kFieldScenery) - 1].id < kFirstDropId);
 
 }  // namespace qlm::tools::layout

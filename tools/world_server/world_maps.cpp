@@ -1,5 +1,7 @@
 #include "world_server/world_maps.hpp"
 
+#include "world_server/world_objects.hpp"
+
 namespace qlm::tools {
 
 using namespace layout;
@@ -25,7 +27,7 @@ void add_town(server::Update& update) {
     update.new_objects.push_back(
         placed_object(kFirstTownWallId + x, type::kStoneWall, float(x) + 0.5f, 0.5f));
   update.new_objects.push_back(placed_object(kPracticeSlimeId, type::kGreenSlime, kPracticeSlime.x,
-                                             kPracticeSlime.y, {{1, 60}, {0, 60}}));
+                                             kPracticeSlime.y, {{1, kSlimeHealth}, {0, kSlimeHealth}}));
   update.new_objects.push_back(named(kTownGateId, type::kHollowGate, kTownGate, "The Hollow"));
   update.new_objects.push_back(
       placed_object(kMerchantId, type::kMerchant, kMerchant.x, kMerchant.y,
@@ -62,7 +64,7 @@ void add_field(server::Update& update) {
   for (const Placed& thing : kFieldScenery)
     update.new_objects.push_back(placed_object(thing.id, thing.type, thing.spot.x, thing.spot.y));
   for (const Placed& enemy : kFieldEnemies) {
-    const int32_t hp = enemy.type == type::kGoblinWarlord ? 6000 : 60;
+    const int32_t hp = enemy.type == type::kGoblinWarlord ? kWarlordHealth : kSlimeHealth;
     update.new_objects.push_back(
         placed_object(enemy.id, enemy.type, enemy.spot.x, enemy.spot.y, {{1, hp}, {0, hp}}));
   }
@@ -112,7 +114,7 @@ server::NewObject placed_object(int32_t id, int32_t type, float x, float y,
   return added;
 }
 
-server::NewObject loot_bag(int32_t id, float x, float y, const int32_t (&items)[8]) {
+server::NewObject loot_bag(int32_t id, float x, float y, const std::array<int32_t, 8>& items) {
   std::vector<proto::StatEntry> stats;
   for (uint8_t k = 0; k < 8; ++k) stats.push_back({static_cast<uint8_t>(8 + k), items[k]});
   return placed_object(id, type::kLootBag, x, y, std::move(stats));

@@ -2,6 +2,8 @@
 // The two maps of the local world as the client first sees them: the map information and the
 // first update (ground, walls, townsfolk, enemies at home and the player).
 
+#include <array>
+
 #include "proto/server_packet.hpp"
 #include "world_server/player_state.hpp"
 #include "world_server/world_layout.hpp"
@@ -20,6 +22,6 @@ proto::server::Reconnect trip_to(layout::MapKind map, uint16_t port);
 proto::server::NewObject placed_object(int32_t id, int32_t type, float x, float y,
                                        std::vector<proto::StatEntry> stats = {});
 // A loot bag with its eight slots (stats 8 to 15).
-proto::server::NewObject loot_bag(int32_t id, float x, float y, const int32_t (&items)[8]);
+proto::server::NewObject loot_bag(int32_t id, float x, float y, const std::array<int32_t, 8>& items);
 
 }  // namespace qlm::tools

@@ -1,10 +1,11 @@
 #pragma once
 // What lives on a map while the player visits it: enemies that wander, wake, aim and shoot at
-// the player, take the hits the client reports and die into loot bags, and the second player
-// who talks now and then. Times are milliseconds since the visit began.
+// the player, take the hits the client reports and die into loot bags, the loot bags of the map
+// (the town's own, the enemies' and the player's drops), and the second player who says a few
+// words. Times are milliseconds since the visit began.
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,8 +31,8 @@ struct Enemy {
   int32_t next_bullet = 1;
 };
 
-// A loot bag an enemy left, where it died.
-struct DroppedBag {
+// A loot bag on the map, with its eight slots.
+struct LootBag {
   float x = 0, y = 0;
   std::array<int32_t, 8> items{};
 };
@@ -50,8 +51,8 @@ class MapLife {
   // Moves the enemies and lets those in reach shoot at the player (unless held); the second
   // player speaks now and then.
   void step(int32_t now_ms, const PlayerState& player, bool hold_fire, std::vector<proto::ServerPacket>& out);
-  // The statuses of this tick: every enemy where it stands with its health, every dropped bag with its
-  // slots, and the player's health and slots.
+  // The statuses of this tick: every enemy where it stands with its health, every bag with its
+  // slots, and every stat of the player.
   std::vector<proto::ObjectStatus> statuses(const PlayerState& player) const;
   // The client's report that one of the player's shots struck an enemy: a mortal enemy loses
   // health and, at none left or when the client says it killed, dies and leaves a loot bag.
@@ -59,22 +60,32 @@ class MapLife {
   // The enemy shot that the client says struck the player, once.
   std::optional<EnemyShot> take_shot(int32_t owner_id, int32_t bullet_id);
   const std::map<int32_t, Enemy>& enemies() const { return enemies_; }
-  // Slot `slot` (0 to 7) of a loot bag dropped on this map; null when there is no such bag or slot.
-  int32_t* bag_slot(int32_t bag_id, uint8_t slot);
+  // A bag of the map; null when there is none of that id.
+  LootBag* bag(int32_t bag_id);
+  // A new bag at (x, y) holding one item.
+  void drop_bag(float x, float y, int32_t item, std::vector<proto::ServerPacket>& out);
+  // A bag whose slots are all empty leaves the map.
+  void clear_if_empty(int32_t bag_id, std::vector<proto::ServerPacket>& out);
 
  private:
   void shoot(Enemy& enemy, int32_t now_ms, const PlayerState& player, std::vector<proto::ServerPacket>& out);
+  // The warlord wakes, and says so in the chat and over his head.
+  void wake(Enemy& warlord, std::vector<proto::ServerPacket>& out);
+  int32_t add_bag(float x, float y, const std::array<int32_t, 8>& items);
 
   layout::MapKind map_;
   std::map<int32_t, Enemy> enemies_;
   std::map<std::pair<int32_t, int32_t>, EnemyShot> shots_;  // by owner and bullet id
-  std::map<int32_t, DroppedBag> bags_;                       // by id
+  std::map<int32_t, LootBag> bags_;                          // by id
   int32_t next_drop_id_ = layout::kFirstDropId;
   int32_t next_talk_ms_ = 2000;
   size_t talks_ = 0;
 };
 
-// The damage the player's wand deals to an enemy per reported hit.
+// The damage the player's shots deal to an enemy per reported hit.
 inline constexpr int32_t kWandDamage = 26;
+// The warlord's health: a long fight, but one that can be won.
+inline constexpr int32_t kWarlordHealth = 1040;
+inline constexpr int32_t kSlimeHealth = 60;
 
 }  // namespace qlm::tools

@@ -70,8 +70,8 @@ server::Update crowd(int first, int previous_first) {
 }  // namespace
 
 base::Result<std::unique_ptr<WorldServer>> WorldServer::start(std::chrono::milliseconds lifetime,
-                                                              std::string game_private_key_pem) {
-  auto peer = testpeer::TestWorldPeer::start(lifetime);
+                                                              std::string game_private_key_pem, uint16_t port) {
+  auto peer = testpeer::TestWorldPeer::start(lifetime, port);
   if (!peer) return peer.error();
   std::unique_ptr<WorldServer> world_server(new WorldServer());
   world_server->peer_ = std::move(*peer);
@@ -196,7 +196,7 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
     const auto now = Clock::now();
     if (now >= next_tick) {
       next_tick = now + 200ms;
-      visit->life.step(since_begun(), visit->player, enemy_fire_held_, visit->outbox);
+      step_visit(*visit, since_begun(), enemy_fire_held_);
       if (!flush()) break;
       server::Tick tick;
       tick.tick_id = ++tick_id;

@@ -38,11 +38,11 @@ struct ReceivedPacket {
 
 class WorldServer {
  public:
-  // Listens on 127.0.0.1 (port chosen by the system) and serves on a thread of its own until
-  // destroyed or until the lifetime is over. With the game server's private key (PEM), a greeting
-  // whose email and password do not decrypt with it is refused with Failure "Bad login".
+  // Listens on 127.0.0.1 at `port` (0: a port chosen by the system) and serves on a thread of its
+  // own until destroyed or until the lifetime is over. With the game server's private key (PEM),
+  // a greeting whose email and password do not decrypt with it is refused with Failure "Bad login".
   static base::Result<std::unique_ptr<WorldServer>> start(std::chrono::milliseconds lifetime = std::chrono::seconds(60),
-                                                          std::string game_private_key_pem = {});
+                                                          std::string game_private_key_pem = {}, uint16_t port = 0);
   ~WorldServer();
   WorldServer(const WorldServer&) = delete;
   WorldServer& operator=(const WorldServer&) = delete;

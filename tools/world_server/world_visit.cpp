@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "world/combat.hpp"
 #include "world_server/world_maps.hpp"
 
 namespace qlm::tools {
@@ -91,6 +92,12 @@ bool in_lava(float x, float y) {
 
 }  // namespace
 
+void step_visit(Visit& visit, int32_t now_ms, bool hold_enemy_fire) {
+  visit.player.regenerate(now_ms - visit.last_step_ms);
+  visit.last_step_ms = now_ms;
+  visit.life.step(now_ms, visit.player, hold_enemy_fire, visit.outbox);
+}
+
 Visit begin_visit(int32_t game_id, uint16_t port, PlayerState player) {
   Visit visit;
   visit.port = port;
@@ -103,7 +110,7 @@ Visit begin_visit(int32_t game_id, uint16_t port, PlayerState player) {
 void hurt_player(Visit& visit, int32_t damage, const std::string& killer) {
   // The town is safe; the dead feel nothing more.
   if (visit.map == MapKind::Town || visit.player.dead) return;
-  visit.player.hp = std::max(0, visit.player.hp - damage);
+  visit.player.hp = std::max(0, visit.player.hp - world::compute_damage(damage, visit.player.defense(), false, 0));
   if (visit.player.hp > 0) return;
   visit.player.dead = true;
   server::PlayerDeath death{visit.player.account_id, visit.char_id, killer};
@@ -113,7 +120,8 @@ void hurt_player(Visit& visit, int32_t damage, const std::string& killer) {
 
 void handle_packet(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms) {
   if (answer_trade(visit, packet, now_ms) || answer_inventory(visit, packet, now_ms) ||
-      answer_market(visit, packet, now_ms) || answer_npc(visit, packet, now_ms))
+      answer_market(visit, packet, now_ms) || answer_npc(visit, packet, now_ms) ||
+      answer_storage(visit, packet, now_ms))
     return;
   if (const auto* load = std::get_if<client::Load>(&packet)) return join(visit, load->char_id);
   if (std::holds_alternative<client::Create>(packet)) return join(visit, visit.player.char_id);

@@ -31,6 +31,7 @@ struct Visit {
   std::vector<proto::ServerPacket> outbox;
   std::optional<proto::server::PlayerDeath> death;  // set once, when the player dies
   MarketStall market;
+  int32_t last_step_ms = 0;
 
   void send(proto::ServerPacket packet) { outbox.push_back(std::move(packet)); }
 };
@@ -41,15 +42,22 @@ Visit begin_visit(int32_t game_id, uint16_t port, PlayerState player);
 // Every packet after the greeting. Packets that nothing here answers are only recorded.
 void handle_packet(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);
 
+// One step of the map's life at a tick: the player's health and magic come back, the enemies
+// move and shoot (unless held) and the second player talks.
+void step_visit(Visit& visit, int32_t now_ms, bool hold_enemy_fire);
+
 // The answers that other parts of the interface ask of the server, each in a file of its own;
-// each returns whether the packet was one of its own.
+// each returns whether the packet was one of its own. Every action on items is answered by an
+// ItemResult, 0 when it was carried out; the next tick carries the slots as the server holds them.
 bool answer_trade(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);  // trade_answers.cpp
 bool answer_inventory(Visit& visit, const proto::ClientPacket& packet,
                       int32_t now_ms);                                                // inventory_answers.cpp
 bool answer_market(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);  // market_answers.cpp
 bool answer_npc(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);     // npc_answers.cpp
+bool answer_storage(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);  // storage_answers.cpp
 
-// The player loses `damage` health; at none left the player dies, killed by `killer`.
+// The player loses `damage` health less what the player's defence stops; at none left the player
+// dies, killed by `killer`.
 void hurt_player(Visit& visit, int32_t damage, const std::string& killer);
 
 }  // namespace qlm::tools
