@@ -623,7 +623,8 @@ TEST_F(PosterTest, WindowsAndQuit) {
 class ServiceTest : public FlowTest {
  protected:
   ServiceTest() {
-    auto started = account_service::AccountService::start({});
+    // The service sells what the game data offers; these flows buy skin 801.
+    auto started = account_service::AccountService::start({.skin_prices = {{801, 100}}});
     EXPECT_TRUE(started.ok());
     service = std::move(*started);
     use_service(service->base_url());
