@@ -177,7 +177,8 @@ struct Bench {
     draw_open_npc_panel(app, frame, ui);
     draw_open_market_window(app, frame, ui);
     draw_pointer_overlays(app, frame, ui);
-    draw_options_and_changelog(app, frame, ui);
+    draw_options_window(app, frame, ui);
+    draw_toast_and_changelog(app, frame, ui);
     renderer.render(0);
   }
 
