@@ -3,12 +3,12 @@
 #include "base/utf8.hpp"
 #include "gfx/startup_window.hpp"
 #include "render/gpu_gl.hpp"
+#include "shell/display_check.hpp"
 #include "shell/handler.hpp"
 #include "shell/sdl_keys.hpp"
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <deque>
 #include <memory>
 
@@ -170,30 +170,10 @@ void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loo
   }
 }
 
-#ifndef _WIN32
-std::string environment_value(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-#endif
-
 }  // namespace
 
-base::Status check_display(const DisplayEnvironment& environment) {
-  if (!environment.x11_display.empty() || !environment.wayland_display.empty() ||
-      !environment.video_driver.empty()) {
-    return {};
-  }
-  return base::Error{"no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set"};
-}
-
 base::Status init_event_loop() {
-#ifndef _WIN32
-  // Windows always has its desktop; elsewhere the environment names the window system.
-  const DisplayEnvironment environment{environment_value("DISPLAY"), environment_value("WAYLAND_DISPLAY"),
-                                       environment_value("SDL_VIDEODRIVER")};
-  if (auto shown = check_display(environment); !shown) return shown;
-#endif
+  if (auto shown = check_this_display(); !shown) return shown;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return base::Error{SDL_GetError()};
   return {};
 }

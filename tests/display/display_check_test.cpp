@@ -1,6 +1,6 @@
 // Without a display named by the environment the client stops at once with one error line, where
 // SDL would otherwise fall back to a video driver that shows nothing and run unseen.
-#include "shell/sdl_loop.hpp"
+#include "shell/display_check.hpp"
 #include "support/client_run.hpp"
 
 #include <gmock/gmock.h>
