@@ -1,4 +1,8 @@
 # Every outside library is found once here, so that any folder can link any of them.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  include(qlm_windows_dependencies)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)

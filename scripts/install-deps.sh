@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the client, its tests and benchmarks need.
+# Installs the Debian 12 packages the client, its tests and benchmarks need; with --windows also
+# those that build the Windows program and run it under Wine (scripts/build-windows.sh).
 set -euo pipefail
 packages=(
   cmake ninja-build pkg-config g++ clang ccache
@@ -9,6 +10,9 @@ packages=(
   xvfb xauth xdotool xclip fonts-dejavu-core ca-certificates openssl lame
   lld g++-mingw-w64-x86-64
 )
+if [ "${1:-}" = --windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev meson nasm zip wine64)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
