@@ -46,7 +46,8 @@ TEST(HostileServer, ThousandsOfSizesAndDyesKeepTheAtlasWithinItsBound) {
     return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count());
   };
 
-  // Frames go on until the bound has been reached and ten more frames have been drawn past it.
+  // Frames go on until every look has come and at least ten frames have been drawn past the
+  // bound (on a fast machine the bound, one atlas page, is reached long before the last look).
   constexpr int kLooks = 4000;
   int frames = 0, frames_past_bound = 0;
   size_t last_instances = 0;
@@ -73,7 +74,7 @@ TEST(HostileServer, ThousandsOfSizesAndDyesKeepTheAtlasWithinItsBound) {
 
   EXPECT_FALSE(game.ended) << game.status;
   EXPECT_GE(server.flooded_looks(), kLooks);
-  EXPECT_EQ(frames_past_bound, 10);
+  EXPECT_GE(frames_past_bound, 10);
   const RedrawCache& cache = graphics.redraw;
   EXPECT_TRUE(cache.variants_closed);
   EXPECT_LE(cache.variants, cache.variant_limit);

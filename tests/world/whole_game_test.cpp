@@ -252,7 +252,9 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
   // town for the change of world that the lines of --say wait for: the knight walks the town by
   // the movement keys, to Broker Tamsin's market and to the gate, and the interaction key does
   // the rest. In the field the route leads to the first slime's home, where the slime circles
-  // the knight and drops its bag, and the key schedule shoots from there.
+  // the knight and drops its bag, and the key schedule shoots from there for eight seconds: the
+  // slimes die in one or two, and the fire ends before the waking warlord comes within the
+  // sword's reach, so that his blades find the knight rather than the knight's find him.
   const layout::Spot broker = layout::kTownsfolk[7].spot;
   // Any spot within 0.55 of this one is inside her reach of one square.
   const layout::Spot beside{broker.x, broker.y - 0.4f};
@@ -266,7 +268,7 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
                                    "--npc",       "GuildRegister",
                                    "--type",      "Hollow Wardens",
                                    "--walk-to",   std::to_string(slime_home.x) + "," + std::to_string(slime_home.y),
-                                   "--hold",      "f:60000"};
+                                   "--hold",      "f:8000"};
   testing::ClientRun run(QLM_CLIENT, args);
   window = testing::run_command(
       "for i in $(seq 60); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n "
@@ -366,7 +368,17 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
     for (const auto& hit : received_of<proto::client::PlayerHit>(p)) hits += hit.owner_id == layout::kWarlordId;
     return hits;
   };
-  ASSERT_TRUE(world->wait_for([&](const auto& p) { return warlord_hits(p) >= 5; }, 40s)) << run.err();
+  // What became of the warlord's volleys, and how often the knight hit him, should he not hurt.
+  const auto warlord_fight = [](const std::vector<tools::ReceivedPacket>& p) {
+    size_t elsewhere = 0, struck = 0;
+    for (const auto& hit : received_of<proto::client::OtherHit>(p)) elsewhere += hit.owner_id == layout::kWarlordId;
+    for (const auto& hit : received_of<proto::client::SquareHit>(p)) elsewhere += hit.owner_id == layout::kWarlordId;
+    for (const auto& hit : received_of<proto::client::EnemyHit>(p)) struck += hit.target_id == layout::kWarlordId;
+    return "the warlord's blades that hit something else: " + std::to_string(elsewhere) +
+           "; the knight's hits on him: " + std::to_string(struck) + "\n";
+  };
+  ASSERT_TRUE(world->wait_for([&](const auto& p) { return warlord_hits(p) >= 5; }, 40s))
+      << warlord_fight(world->received()) << positions_of(world->received()) << run.err();
   const auto hurt = save_frame("8_hurt");
   ASSERT_TRUE(hurt);
   // The health potion key drinks from the quick slot, and the health bar fills.
