@@ -62,7 +62,11 @@ CertPtr new_certificate(EVP_PKEY* key, const std::string& common_name) {
 }
 
 bool write_pem(const std::filesystem::path& path, X509* cert, EVP_PKEY* key) {
+#ifdef _WIN32
+  std::FILE* f = _wfopen(path.c_str(), L"wb");
+#else
   std::FILE* f = std::fopen(path.c_str(), "wb");
+#endif
   if (!f) return false;
   const bool ok = cert ? PEM_write_X509(f, cert) == 1
                        : PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;

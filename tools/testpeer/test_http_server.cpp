@@ -1,18 +1,12 @@
 #include "testpeer/test_http_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "testpeer/listen_socket.hpp"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -25,7 +19,7 @@ struct TestHttpServer::State {
   TestHttpHandler handler;
   bool tls = false;
   SSL_CTX* ssl_context = nullptr;
-  int listener = -1;
+  net::SocketHandle listener = net::invalid_socket;
   std::uint16_t port = 0;
   Clock::time_point deadline;
   std::atomic<bool> stopping{false};
@@ -37,7 +31,7 @@ struct TestHttpServer::State {
   bool should_stop() const { return stopping.load() || Clock::now() >= deadline; }
   void accept_loop();
   int accepted = 0;
-  void serve(int socket, int connection);
+  void serve(net::SocketHandle socket, int connection);
 };
 
 namespace {
@@ -66,30 +60,37 @@ const char* reason_phrase(int status) {
   }
 }
 
+// A blocking receive on an accepted socket returns after this, so that the TLS handshake, which
+// reads without a look first, notices a stopping server. On Windows a receive that timed out
+// leaves the connection unusable, so there the slice only bounds a stalled client.
+#ifdef _WIN32
+constexpr std::chrono::milliseconds receive_slice{5000};
+#else
+constexpr std::chrono::milliseconds receive_slice{50};
+#endif
+
 // One accepted connection, in the clear or over TLS. Reads wait in short slices so that a
 // stopping server is noticed.
 class Stream {
  public:
-  Stream(int socket, SSL* ssl) : socket_(socket), ssl_(ssl) {}
+  Stream(net::SocketHandle socket, SSL* ssl) : socket_(socket), ssl_(ssl) {}
   ~Stream() {
     if (ssl_) {
       SSL_shutdown(ssl_);
       SSL_free(ssl_);
     }
-    ::close(socket_);
+    net::close_socket(socket_);
   }
 
   // Some bytes, or 0 at the end of the stream, a failure or a stop.
   long read(char* buffer, size_t size, const TestHttpServer::State& server) {
     for (;;) {
       if (server.should_stop()) return 0;
-      if (!ssl_ || SSL_pending(ssl_) == 0) {
-        pollfd p{socket_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 50);
-        if (ready == 0) continue;
-        if (ready < 0) return 0;
+      if ((!ssl_ || SSL_pending(ssl_) == 0) && !wait_readable(socket_, std::chrono::milliseconds(50))) continue;
+      if (!ssl_) {
+        const auto n = net::receive_some(socket_, {reinterpret_cast<std::uint8_t*>(buffer), size});
+        return n ? static_cast<long>(*n) : 0;
       }
-      if (!ssl_) return ::recv(socket_, buffer, size, 0);
       const int n = SSL_read(ssl_, buffer, static_cast<int>(size));
       if (n > 0) return n;
       const int error = SSL_get_error(ssl_, n);
@@ -99,8 +100,13 @@ class Stream {
 
   bool write_all(std::string_view bytes) {
     while (!bytes.empty()) {
-      const long n = ssl_ ? SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()))
-                          : ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      long n = 0;
+      if (ssl_) {
+        n = SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
+      } else {
+        const auto sent = net::send_some(socket_, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        n = sent ? static_cast<long>(*sent) : 0;
+      }
       if (n <= 0) return false;
       bytes.remove_prefix(static_cast<size_t>(n));
     }
@@ -108,7 +114,7 @@ class Stream {
   }
 
  private:
-  int socket_;
+  net::SocketHandle socket_;
   SSL* ssl_;
 };
 
@@ -172,11 +178,11 @@ std::string TestHttpRequest::header(std::string_view name) const {
   return {};
 }
 
-void TestHttpServer::State::serve(int socket, int connection) {
+void TestHttpServer::State::serve(net::SocketHandle socket, int connection) {
   SSL* ssl = nullptr;
   if (tls) {
     ssl = SSL_new(ssl_context);
-    SSL_set_fd(ssl, socket);
+    SSL_set_fd(ssl, static_cast<int>(socket));
   }
   Stream stream(socket, ssl);
   if (ssl) {
@@ -208,14 +214,10 @@ void TestHttpServer::State::serve(int socket, int connection) {
 
 void TestHttpServer::State::accept_loop() {
   while (!should_stop()) {
-    pollfd p{listener, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    const int socket = ::accept(listener, nullptr, nullptr);
-    if (socket < 0) continue;
-    timeval slice{0, 50'000};
-    timeval send_limit{5, 0};
-    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
-    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
+    if (!wait_readable(listener, std::chrono::milliseconds(50))) continue;
+    const net::SocketHandle socket = accept_connection(listener);
+    if (socket == net::invalid_socket) continue;
+    set_socket_timeouts(socket, receive_slice, std::chrono::seconds(5));
     std::lock_guard lock(mutex);
     const int connection = ++accepted;
     connections.emplace_back([this, socket, connection] { serve(socket, connection); });
@@ -224,39 +226,27 @@ void TestHttpServer::State::accept_loop() {
 
 base::Result<std::unique_ptr<TestHttpServer>> TestHttpServer::start(TestHttpHandler handler,
                                                                     TestHttpServerOptions options) {
-  std::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the test process
   auto state = std::make_unique<State>();
   state->handler = std::move(handler);
   state->deadline = Clock::now() + options.lifetime;
   if (options.tls) {
     state->tls = true;
     state->ssl_context = SSL_CTX_new(TLS_server_method());
-    if (SSL_CTX_use_certificate_chain_file(state->ssl_context, options.tls->cert_file.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(state->ssl_context, options.tls->key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
+    if (SSL_CTX_use_certificate_chain_file(state->ssl_context, options.tls->cert_file.string().c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(state->ssl_context, options.tls->key_file.string().c_str(), SSL_FILETYPE_PEM) != 1) {
       ERR_clear_error();
       SSL_CTX_free(state->ssl_context);
       return base::Error{"cannot load the server certificate " + options.tls->cert_file.string()};
     }
   }
-  state->listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  // A given port is taken again although the last server's connections still linger.
-  int on = 1;
-  if (state->listener >= 0 && options.port != 0)
-    ::setsockopt(state->listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(options.port);
-  socklen_t length = sizeof address;
-  if (state->listener < 0 || ::bind(state->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(state->listener, 64) != 0 ||
-      ::getsockname(state->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const int error = errno;
-    if (state->listener >= 0) ::close(state->listener);
+  // A client that hangs up must not end the test process: listen_loopback sees to that.
+  auto listener = listen_loopback(64, options.port);
+  if (!listener) {
     if (state->ssl_context) SSL_CTX_free(state->ssl_context);
-    return base::Error{"cannot listen on 127.0.0.1:" + std::to_string(options.port) + ": " + std::strerror(error)};
+    return listener.take_error();
   }
-  state->port = ntohs(address.sin_port);
+  state->listener = listener->socket;
+  state->port = listener->port;
   State* raw = state.get();
   state->acceptor = std::thread([raw] { raw->accept_loop(); });
   return std::unique_ptr<TestHttpServer>(new TestHttpServer(std::move(state)));
@@ -286,9 +276,9 @@ void TestHttpServer::stop() {
     connections.swap(state_->connections);
   }
   for (auto& t : connections) t.join();
-  if (state_->listener >= 0) {
-    ::close(state_->listener);
-    state_->listener = -1;
+  if (state_->listener != net::invalid_socket) {
+    net::close_socket(state_->listener);
+    state_->listener = net::invalid_socket;
   }
   if (state_->ssl_context) {
     SSL_CTX_free(state_->ssl_context);

@@ -2,6 +2,8 @@
 
 #include "testpeer/test_relay_peer.hpp"
 
+#include "net/socket.hpp"
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -14,7 +16,6 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -360,7 +361,7 @@ TestRelayPeer::TestRelayPeer(std::shared_ptr<State> state) : state_(std::move(st
 TestRelayPeer::~TestRelayPeer() { stop(); }
 
 base::Result<std::unique_ptr<TestRelayPeer>> TestRelayPeer::start(TestRelayOptions options) {
-  std::signal(SIGPIPE, SIG_IGN);
+  net::init_sockets();
   auto state = std::make_shared<State>();
   state->forward = options.forward;
   state->plain_http = std::move(options.plain_http);

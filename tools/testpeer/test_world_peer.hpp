@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/result.hpp"
+#include "net/socket.hpp"
 #include "testpeer/peer_link.hpp"
 
 namespace qlm::testpeer {
@@ -26,8 +27,8 @@ class TestWorldPeer {
   std::unique_ptr<PeerLink> accept(std::chrono::milliseconds timeout);
 
  private:
-  TestWorldPeer(int listener, std::uint16_t port, std::chrono::steady_clock::time_point deadline);
-  int listener_;
+  TestWorldPeer(net::SocketHandle listener, std::uint16_t port, std::chrono::steady_clock::time_point deadline);
+  net::SocketHandle listener_;
   std::uint16_t port_;
   std::chrono::steady_clock::time_point deadline_;
 };
