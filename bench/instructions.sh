@@ -4,6 +4,8 @@
 # --benchmark_repetitions=3; the median when there are repetitions), then run again under callgrind,
 # which counts the instructions of its last timed loop (bench/counted_loop.hpp); the count over
 # that loop's iterations is one frame's. Instruction counts do not move with the machine's load.
+# Under callgrind a frame is some fifty times slower: the warm-up fills the caches, so that the
+# counted loop is not one cold first frame, and the counted loop runs many frames.
 #
 #   bench/instructions.sh build/bench [benchmark arguments...]
 #
@@ -40,7 +42,7 @@ for bench in $benches; do
   binary=$(find "$build/bench" -type f -name "$bench" -perm -u+x | head -n 1)
   [ -n "$binary" ] || { echo "instructions.sh: no $bench under $build/bench" >&2; exit 1; }
   "$binary" --benchmark_filter="$filter" --benchmark_out="$work/times.json" --benchmark_out_format=json "$@" \
-    >/dev/null
+    >/dev/null 2>"$work/timed.log" || { cat "$work/timed.log" >&2; exit 1; }
   times_of "$work/times.json" >"$work/times.txt"
   while IFS="$(printf '\t')" read -r run time; do
     case "$run" in
@@ -51,8 +53,8 @@ for bench in $benches; do
     esac
     pattern=$(printf '%s' "$run" | sed 's/[][\.*^$+?(){}|]/\\&/g')
     valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$work/callgrind.out" \
-      "$binary" --benchmark_filter="^$pattern\$" --benchmark_min_time=0.05 \
-      --benchmark_out="$work/counted.json" --benchmark_out_format=json >/dev/null 2>"$work/valgrind.log"
+      "$binary" --benchmark_filter="^$pattern\$" --benchmark_min_warmup_time=0.2 --benchmark_min_time=0.5 \
+      --benchmark_out="$work/counted.json" --benchmark_out_format=json >/dev/null 2>"$work/valgrind.log" || { cat "$work/valgrind.log" >&2; exit 1; }
     instructions=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$work/callgrind.out")
     iterations=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["benchmarks"][-1]["iterations"])' \
       "$work/counted.json")

@@ -34,8 +34,12 @@ struct Graphics {
 
   // The interface's drawing context for one frame.
   UiCtx ui() { return UiCtx{renderer, sprites, definitions, redraw, fonts, glyphs}; }
-  // The frame driver's call at the start of each frame: what this frame may spend on new pictures.
-  void open_frame_budgets() { redraw.open_frame_budget(kFramePicturePixels); }
+  // The frame driver's call at the start of each frame: what this frame may spend on new pictures
+  // and new glyphs.
+  void open_frame_budgets() {
+    redraw.open_frame_budget(kFramePicturePixels);
+    glyphs.open_frame_budget(kFrameGlyphPixels);
+  }
 };
 
 // The start-up's outcome as the event loop receives it: the graphics state or the failure's text.

@@ -60,12 +60,28 @@ void build_images(const Font& font, uint32_t id, double k, render::Renderer& ren
   glyph.offset_y = static_cast<float>(top - kPad);
 }
 
-Glyph build_glyph(const Font& font, uint32_t id, uint32_t px, render::Renderer& renderer) {
-  const double k = font_scale(font, px);
+Glyph glyph_advance(const Font& font, uint32_t id, uint32_t px) {
   Glyph glyph;
-  glyph.advance = static_cast<float>(k * font.advance(id));
-  build_images(font, id, k, renderer, glyph);
+  glyph.advance = static_cast<float>(font_scale(font, px) * font.advance(id));
   return glyph;
+}
+
+// The glyph with its images, their pixels taken from the frame's budget; while the budget is
+// spent, the glyph's advance alone in `waiting`.
+const Glyph& build_or_wait(GlyphCache& cache, const Font& font, uint32_t id, uint32_t px, render::Renderer& renderer,
+                           std::unordered_map<GlyphKey, Glyph, GlyphKeyHash>& into, GlyphKey key) {
+  if (cache.frame_pixels_left && cache.frame_pixels_spent > 0 && *cache.frame_pixels_left == 0) {
+    ++cache.deferred;
+    cache.waiting = glyph_advance(font, id, px);
+    return cache.waiting;
+  }
+  Glyph glyph = glyph_advance(font, id, px);
+  build_images(font, id, font_scale(font, px), renderer, glyph);
+  const uint64_t pixels =
+      glyph.visible ? uint64_t{glyph.rect.w} * glyph.rect.h + uint64_t{glyph.halo.w} * glyph.halo.h : 1;
+  cache.frame_pixels_spent += pixels;
+  if (cache.frame_pixels_left) *cache.frame_pixels_left -= std::min(*cache.frame_pixels_left, pixels);
+  return into.emplace(key, glyph).first->second;
 }
 
 }  // namespace
@@ -78,9 +94,9 @@ const Glyph& glyph_sprite(GlyphCache& cache, const FontPair& fonts, render::Rend
   if (id == 0) {
     const GlyphKey shared{0, key.px, key.font};
     if (const auto it = cache.missing.find(shared); it != cache.missing.end()) return it->second;
-    return cache.missing.emplace(shared, build_glyph(font, 0, key.px, renderer)).first->second;
+    return build_or_wait(cache, font, 0, key.px, renderer, cache.missing, shared);
   }
-  return cache.glyphs.emplace(key, build_glyph(font, id, key.px, renderer)).first->second;
+  return build_or_wait(cache, font, id, key.px, renderer, cache.glyphs, key);
 }
 
 namespace {
@@ -117,7 +133,13 @@ void for_each_glyph(GlyphCache& cache, const FontPair& fonts, render::Renderer& 
     if (page && byte < 128) {
       ++i;
       if (!page->filled[byte]) {
-        page->glyphs[byte] = glyph_sprite(cache, fonts, renderer, GlyphKey{byte, px, font});
+        const size_t deferred = cache.deferred;
+        const Glyph& made = glyph_sprite(cache, fonts, renderer, GlyphKey{byte, px, font});
+        if (cache.deferred != deferred) {
+          visit(made);  // not made yet: the page stays unfilled
+          continue;
+        }
+        page->glyphs[byte] = made;
         page->filled.set(byte);
       }
       visit(page->glyphs[byte]);
@@ -241,8 +263,9 @@ void draw_text_block(GlyphCache& cache, const FontPair& fonts, render::Renderer&
   }
   if (push_kept_block(drawn, renderer)) return;
   const size_t first = renderer.instance_count(), first_batch = renderer.batches.size();
+  const size_t deferred = cache.deferred;
   for (const PlacedRun& run : runs) draw_text_run(cache, fonts, renderer, run.text, run.x, run.y, run.style);
-  keep_block(drawn, renderer, first, first_batch);
+  if (cache.deferred == deferred) keep_block(drawn, renderer, first, first_batch);
 }
 
 void draw_text_centered(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
@@ -267,6 +290,7 @@ void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, floa
   append_key_text(key, text);
   if (push_kept_block(drawn, ui.renderer)) return;
   const size_t first = ui.renderer.instance_count(), first_batch = ui.renderer.batches.size();
+  const size_t deferred = ui.glyphs.deferred;
 
   const uint32_t px = pixel_size(size);
   const float baseline = text_baseline(ui.fonts[font], y, px);
@@ -281,7 +305,7 @@ void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, floa
   }
   const render::ColourTransform fill = tint(colour, 1);
   for (const GlyphPlacement& p : placements) push_image(ui.renderer, p.rect, p.x, p.y, fill);
-  keep_block(drawn, ui.renderer, first, first_batch);
+  if (ui.glyphs.deferred == deferred) keep_block(drawn, ui.renderer, first, first_batch);
 }
 
 size_t WrapCache::KeyHash::operator()(const Key& k) const {

@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -157,6 +158,23 @@ struct AsciiGlyphPage {
 struct GlyphCache {
   std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
   std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> missing;  // keyed with ch = 0
+
+  // A new glyph costs the frame its rasterising and its upload, and server texts can bring many
+  // at once. Once the frame driver opens a frame's budget (image pixels), a glyph asked for when
+  // it is spent waits for a later frame: meanwhile it takes its place in the text (its advance)
+  // and is not drawn, and no text drawn with it is kept. The frame's first glyph is always made.
+  // Without a budget every glyph is made when asked for.
+  std::optional<uint64_t> frame_pixels_left;
+  uint64_t frame_pixels_spent = 0;
+  size_t deferred = 0;  // glyphs this frame put off
+  Glyph waiting;        // what a glyph put off stands in as: its advance alone
+
+  void open_frame_budget(uint64_t pixels) {
+    frame_pixels_left = pixels;
+    frame_pixels_spent = 0;
+    deferred = 0;
+  }
+
   // One page per size and font drawn so far (a handful); entries copy `glyphs` and `missing`.
   std::vector<AsciiGlyphPage> ascii_pages;
   WrapCache wraps;
@@ -167,13 +185,16 @@ struct GlyphCache {
   std::vector<GlyphPlacement> placements;  // reused by the drawing calls, so they allocate nothing
 };
 
+// The image pixels (coverage and halo) a frame may spend on new glyphs: a few milliseconds.
+inline constexpr uint64_t kFrameGlyphPixels = uint64_t{1} << 16;
+
 // round(size) as an unsigned count, saturating (negative and NaN give 0).
 uint32_t pixel_size(float size);
 // The baseline of a line whose top is y: round(y + ascent × scale).
 float text_baseline(const Font& font, float y, uint32_t px);
 
 // The cached glyph of the key, made on a miss: a reference into the cache's maps, whose entries
-// never move.
+// never move; a glyph put off by the frame's budget gives `waiting`, until the next call.
 const Glyph& glyph_sprite(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, GlyphKey key);
 
 // One placement per visible glyph, in text order.

@@ -278,6 +278,36 @@ TEST_F(Text, InterfaceTextDrawnAgainPushesWhatItDrewFirst) {
   }
 }
 
+// A frame past its glyph budget leaves the new glyphs for later frames: the text keeps its width,
+// draws what is made, and is kept as drawn only once whole.
+TEST_F(Text, AFrameMakesNewGlyphsUpToItsBudgetAndTheRestWaitUndrawnInTheirPlace) {
+  const std::string text = "Flood of new glyphs: \u00e9\u00e8\u00ea";
+  const auto draw = [&](render::Renderer& on, GlyphCache& glyphs) {
+    on.begin_frame();
+    UiCtx context{on, sprites, definitions, redraw, dejavu(), glyphs};
+    draw_shadowed_text(context, text, 10, 20, 14, 0, 0xFFFFFF);
+    return records_of(on);
+  };
+  render::testing::NullRenderer unbudgeted;
+  GlyphCache all_at_once;
+  const std::string whole = draw(*unbudgeted, all_at_once);
+  const float width = text_advance(all_at_once, dejavu(), *unbudgeted, text, 14, 0);
+
+  size_t frames = 0;
+  std::string drawn;
+  do {
+    cache.open_frame_budget(1);  // one new glyph a frame
+    drawn = draw(r(), cache);
+    EXPECT_EQ(text_advance(cache, dejavu(), r(), text, 14, 0), width) << "frame " << frames;
+    if (cache.deferred > 0) EXPECT_LT(drawn.size(), whole.size()) << "frame " << frames;
+    ++frames;
+  } while (cache.deferred > 0 && frames < text.size());
+  EXPECT_GT(frames, 5u);
+  EXPECT_EQ(drawn, whole);
+  cache.open_frame_budget(1);
+  EXPECT_EQ(draw(r(), cache), whole) << "the kept records are the whole text's";
+}
+
 TEST_F(Text, InterfaceWidthsMeasureTheRegularFont) {
   UiCtx context = ui();
   EXPECT_EQ(context.text_width("", 14), 0);

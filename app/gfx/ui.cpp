@@ -24,12 +24,6 @@ uint32_t per_channel(uint32_t colour, Step step) {
   return out;
 }
 
-void push_flat_triangle(render::Renderer& renderer, const std::array<render::Point, 3>& points,
-                        const std::array<Rgba, 3>& colours) {
-  static constexpr std::array<render::Point, 3> kMiddle{{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}};
-  renderer.push_triangle(renderer.white, points, kMiddle, colours, false);
-}
-
 // Cosines and sines of the angles the shapes below step through, worked out once: each shape
 // would otherwise take dozens of them per call. Each entry is the very value of the expression
 // it replaces.
@@ -128,11 +122,7 @@ void draw_rounded_rect(render::Renderer& renderer, UiRect rect, float radius, ui
     }
   }
   const render::Point centre{rect.x + rect.w / 2, rect.y + rect.h / 2};
-  const Rgba centre_colour = colour_at(0.5f);
-  for (size_t i = 0; i < 24; ++i) {
-    const size_t j = (i + 1) % 24;
-    push_flat_triangle(renderer, {centre, points[i], points[j]}, {centre_colour, colours[i], colours[j]});
-  }
+  renderer.push_flat_fan(centre, colour_at(0.5f), points, colours);
 }
 
 void draw_window_panel(render::Renderer& renderer, UiRect rect, float s) {
@@ -198,24 +188,24 @@ void draw_field_frame(render::Renderer& renderer, UiRect rect, bool focused, flo
 void draw_star(render::Renderer& renderer, float cx, float cy, float radius, uint32_t colour) {
   const Rgba c = render::colour_rgba(colour, 1);
   const auto& turns = star_turns();
-  const auto point = [&](int k) {
-    const Turn& t = turns[static_cast<size_t>(k)];
+  std::array<render::Point, 10> points;
+  for (size_t k = 0; k < points.size(); ++k) {
     const float rho = k % 2 == 0 ? radius : 0.4f * radius;
-    return render::Point{cx + rho * t.cos, cy + rho * t.sin};
-  };
-  for (int k = 0; k < 10; ++k) push_flat_triangle(renderer, {render::Point{cx, cy}, point(k), point((k + 1) % 10)}, {c, c, c});
+    points[k] = {cx + rho * turns[k].cos, cy + rho * turns[k].sin};
+  }
+  std::array<Rgba, 10> colours;
+  colours.fill(c);
+  renderer.push_flat_fan({cx, cy}, c, points, colours);
 }
 
 void draw_star_badge(render::Renderer& renderer, float cx, float cy, float s, uint32_t colour) {
   const Rgba shade = render::colour_rgba(0x000000, 0.4f);
   const auto& turns = disc_turns();
-  const auto point = [&](int i) {
-    const Turn& t = turns[static_cast<size_t>(i)];
-    return render::Point{cx + 8 * s * t.cos, cy + 8 * s * t.sin};
-  };
-  for (int i = 0; i < 16; ++i) {
-    push_flat_triangle(renderer, {render::Point{cx, cy}, point(i), point((i + 1) % 16)}, {shade, shade, shade});
-  }
+  std::array<render::Point, 16> points;
+  for (size_t i = 0; i < points.size(); ++i) points[i] = {cx + 8 * s * turns[i].cos, cy + 8 * s * turns[i].sin};
+  std::array<Rgba, 16> shades;
+  shades.fill(shade);
+  renderer.push_flat_fan({cx, cy}, shade, points, shades);
   draw_star(renderer, cx, cy, 6.5f * s, colour);
 }
 

@@ -146,5 +146,30 @@ TEST_F(SidePanelPicture, TheDraggedSlotLooksEmptyAndTheSlotUnderThePointerTakesT
   EXPECT_GT(vertices_in(kAccent), accent_before);
 }
 
+// A crowd's rows run far below the frame; those that start well below it are not drawn, so the
+// picture is the one of the rows that can show.
+TEST_F(SidePanelPicture, NearbyRowsFarBelowTheFrameAreNotDrawn) {
+  std::vector<NearbyCandidate> crowd;
+  for (uint32_t k = 0; k < 60; ++k) {
+    world.objects[100 + k] = testing::object_at(100 + k, kHero, 33, 33,
+                                                {{31, StatValue{"Row" + std::to_string(k)}}, {7, StatValue{3}}});
+  }
+  for (uint32_t k = 0; k < 60; ++k) crowd.push_back({0.5 + k, false, &world.objects.at(100 + k)});
+  const auto picture_of = [&](size_t rows) {
+    PanelGameState game;
+    game.nearby = std::span(crowd).first(rows);
+    model = build_side_panel_model(world, null.definitions, layout, game);
+    draw();
+    return std::string(reinterpret_cast<const char*>(panel.data()), panel.size() * sizeof(render::Instance));
+  };
+  // Row k starts at 608 + 14.5 k in a frame 700 high: rows 0 to 9 start less than four text sizes
+  // below it.
+  const std::string ten_rows = picture_of(10);
+  EXPECT_TRUE(shows("Row6", 0xF1ECFF, 11.5f)) << "a row at the frame's bottom edge";
+  EXPECT_EQ(picture_of(60), ten_rows);
+  EXPECT_EQ(model.nearby.size(), 60u) << "every row is in the model";
+  EXPECT_NE(picture_of(9), ten_rows);
+}
+
 }  // namespace
 }  // namespace qlm::app

@@ -4,7 +4,8 @@
 // the other frame benchmarks) and the longest one is the figure; the frames until every player
 // is drawn in its own look and the process's peak memory are printed beside it.
 //
-// Each repetition starts with fresh graphics, so no picture of the one before is cached.
+// Each repetition starts with fresh graphics, so no picture of the one before is cached. The null
+// device drops each frame's commands and texture writes, as a real device does.
 // Arguments: --repetitions=N (3 by default), --frames=N (frames timed after the flood, 600).
 
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "null_device.hpp"
 #include "shell/app.hpp"
 #include "shell/handler.hpp"
 #include "testpeer/flood_peer.hpp"
@@ -77,7 +79,11 @@ bool run_once(int frames_after, Outcome& out) {
   link->push(testpeer::flood_map());
   link->push(testpeer::flood_arrival());
   link->push(proto::server::Joined{testpeer::kFloodPlayerId, 1});
-  for (int i = 0; i < 60; ++i) drive_frame(app);  // the quiet frames before: caches warm
+  const auto frame = [&app] {
+    drive_frame(app);
+    bench::drop_recorded_frame(app.graphics->renderer);
+  };
+  for (int i = 0; i < 60; ++i) frame();  // the quiet frames before: caches warm
   if (!app.session || !app.session->world || !app.session->world->player()) {
     std::fprintf(stderr, "the player did not enter the flood's map\n");
     return false;
@@ -90,7 +96,7 @@ bool run_once(int frames_after, Outcome& out) {
   link->push(testpeer::flood_update(plan, 0));
   for (int i = 0; i < frames_after; ++i) {
     const double begun = thread_cpu_ms();
-    drive_frame(app);
+    frame();
     const double ms = thread_cpu_ms() - begun;
     if (i == 0) out.arrival_ms = ms;
     out.longest_ms = std::max(out.longest_ms, ms);

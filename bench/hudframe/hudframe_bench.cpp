@@ -9,7 +9,8 @@
 //
 // The time is the benchmark thread's CPU time: what the client's own thread spends on the frame.
 // Under Xvfb the GL driver rasterizes on threads of its own, in the place of a graphics card.
-// The lists are emptied between frames and caches stay warm, as in the game.
+// The lists are emptied between frames and caches stay warm, as in the game; the null device
+// drops each frame's commands, as a real device does.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include <utility>
 
 #include "counted_loop.hpp"
+#include "null_device.hpp"
 #include "frame/phases.hpp"
 #include "ratio_reporter.hpp"
 #include "render/gpu_gl.hpp"
@@ -180,6 +182,7 @@ struct Bench {
     draw_options_window(app, frame, ui);
     draw_toast_and_changelog(app, frame, ui);
     renderer.render(0);
+    bench::drop_recorded_frame(renderer);
   }
 
   void world_frame() {
@@ -187,6 +190,7 @@ struct Bench {
     app.graphics->renderer.begin_frame();
     draw_world(app, frame);
     app.graphics->renderer.render(0);
+    bench::drop_recorded_frame(app.graphics->renderer);
   }
 };
 

@@ -2,6 +2,7 @@
 // frame lists, batched and uploaded (the records are written in place in the null device's buffer
 // memory, as in a driver's upload memory), against a plain memcpy of the same instance bytes.
 #include "counted_loop.hpp"
+#include "null_device.hpp"
 #include "render/gpu_null.hpp"
 #include "render/renderer.hpp"
 
@@ -44,10 +45,9 @@ std::vector<SpriteCall> make_calls() {
   return calls;
 }
 
-Renderer make_renderer(gpu::NullDevice*& device) {
+Renderer make_renderer() {
   auto owned = std::make_unique<gpu::NullDevice>();
   owned->keep_texture_bytes = false;
-  device = owned.get();
   auto made = Renderer::create(std::move(owned), 1920, 1080);
   if (!made) std::abort();
   Renderer r = std::move(made).value();
@@ -61,8 +61,7 @@ Renderer make_renderer(gpu::NullDevice*& device) {
 
 void BM_PushBatchUpload(benchmark::State& state) {
   const std::vector<SpriteCall> calls = make_calls();
-  gpu::NullDevice* device = nullptr;
-  Renderer r = make_renderer(device);
+  Renderer r = make_renderer();
   const qlm::bench::CountedLoop counted;
   for (auto _ : state) {
     r.begin_frame();
@@ -73,7 +72,7 @@ void BM_PushBatchUpload(benchmark::State& state) {
       r.push_sprite(c.rect, {0, 0, 1, 1}, at, c.colour, c.filter);
     }
     if (r.render(0) != gpu::SurfaceStatus::Success) std::abort();
-    device->submissions.clear();
+    qlm::bench::drop_recorded_frame(r);
     benchmark::ClobberMemory();
   }
   state.counters["batches"] = static_cast<double>(r.batches.size());

@@ -1,6 +1,7 @@
 // Filling the frame lists: sprites, triangles and solid rectangles, merged into batches.
 #include "render/renderer.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -10,7 +11,7 @@ uint32_t grown_capacity(size_t n) { return static_cast<uint32_t>(std::bit_ceil(s
 
 void Renderer::begin_frame() {
   instances.size_ = 0;
-  vertices.clear();
+  vertices.size_ = 0;
   batches.clear();
   world_marker.reset();
   open_batch_ = kNoOpenBatch;
@@ -29,17 +30,30 @@ void Renderer::open_batch(uint32_t key, BatchKind kind, uint32_t first, uint32_t
   open_batch_ = key;
 }
 
-void Renderer::grow_instances(size_t more) {
-  const uint32_t capacity = grown_capacity(size_t{instances.size_} + more);
+template <class Record>
+void Renderer::regrow(RecordList<Record>& list, gpu::Buffer& buffer, uint32_t& buffer_capacity, const char* label,
+                      uint32_t capacity) {
   const gpu::Buffer grown = device->create_buffer(
-      {"instances", uint64_t{capacity} * sizeof(Instance), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
-  auto* records = reinterpret_cast<Instance*>(device->bytes_to_fill(grown).data());
-  if (instances.size_ != 0) std::memcpy(records, instances.records_, size_t{instances.size_} * sizeof(Instance));
-  if (instance_buffer) device->destroy(instance_buffer);
-  instance_buffer = grown;
-  instance_capacity = capacity;
-  instances.records_ = records;
-  instances.capacity_ = capacity;
+      {label, uint64_t{capacity} * sizeof(Record), gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+  auto* records = reinterpret_cast<Record*>(device->bytes_to_fill(grown).data());
+  if (list.size_ != 0) std::memcpy(records, list.records_, size_t{list.size_} * sizeof(Record));
+  if (buffer) device->destroy(buffer);
+  buffer = grown;
+  buffer_capacity = capacity;
+  list.records_ = records;
+  list.capacity_ = capacity;
+}
+
+// The renderer's construction makes both buffers at their first size.
+template void Renderer::regrow(InstanceList&, gpu::Buffer&, uint32_t&, const char*, uint32_t);
+template void Renderer::regrow(VertexList&, gpu::Buffer&, uint32_t&, const char*, uint32_t);
+
+void Renderer::grow_instances(size_t more) {
+  regrow(instances, instance_buffer, instance_capacity, "instances", grown_capacity(size_t{instances.size_} + more));
+}
+
+void Renderer::grow_vertices(size_t more) {
+  regrow(vertices, triangle_buffer, vertex_capacity, "triangles", grown_capacity(size_t{vertices.size_} + more));
 }
 
 void Renderer::take_spare_instance() {
@@ -56,8 +70,36 @@ void Renderer::push_sprites(std::span<const Instance> records, uint16_t group) {
   merge_or_open_batch(BatchKind::Sprites, first, static_cast<uint32_t>(records.size()), group);
 }
 
+void Renderer::push_flat_fan(Point centre, const std::array<float, 4>& centre_colour, std::span<const Point> rim,
+                             std::span<const std::array<float, 4>> rim_colours) {
+  const size_t n = std::min(rim.size(), rim_colours.size());
+  if (n == 0) return;
+  const uint32_t first = vertices.size_;
+  if (vertices.capacity_ - first < 3 * n) grow_vertices(3 * n);
+  std::array<float, 4> source;
+  page_units(white.x, white.y, white.w, white.h, page_size_f_, source.data());
+  const uint32_t slot = uint32_t{white.page} & 7u;
+  const auto put = [&](Vertex& out, Point at, const std::array<float, 4>& colour) {
+    out.pos = {at.x, at.y};
+    out.uv = {0.5f, 0.5f};
+    out.rect = source;
+    out.mul = colour;
+    out.wrap = 0;
+    out.page = slot;
+  };
+  Vertex* out = vertices.records_ + first;
+  for (size_t i = 0; i < n; ++i, out += 3) {
+    const size_t j = i + 1 == n ? 0 : i + 1;
+    put(out[0], centre, centre_colour);
+    put(out[1], rim[i], rim_colours[i]);
+    put(out[2], rim[j], rim_colours[j]);
+  }
+  vertices.size_ = first + static_cast<uint32_t>(3 * n);
+  merge_or_open_batch(BatchKind::Triangles, first, static_cast<uint32_t>(3 * n), static_cast<uint16_t>(white.page >> 3));
+}
+
 void Renderer::fill_rect(float x, float y, float width, float height, uint32_t colour, float alpha) {
-  push_sprite(white, {0, 0, 1, 1}, QuadTransform{{x, y}, {width, 0, 0, height}},
+  push_sprite(white_source_, white.page, QuadTransform{{x, y}, {width, 0, 0, height}},
               ColourTransform{colour_rgba(colour, alpha), {0, 0, 0}}, SpriteFilter::None);
 }
 

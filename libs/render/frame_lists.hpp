@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -28,21 +29,22 @@ struct Instance {
 static_assert(sizeof(Instance) == 76 && offsetof(Instance, origin) == 16 && offsetof(Instance, uv) == 24 &&
               offsetof(Instance, mul) == 40 && offsetof(Instance, add) == 56 && offsetof(Instance, page) == 72);
 
-// The frame's sprite records, read-only to everyone but the renderer, which writes them in place in
-// the memory the GPU buffer is filled from. Not copyable, since a copy would alias that memory: take
-// a std::vector to keep them.
-class InstanceList {
+// A frame's records of one kind, read-only to everyone but the renderer, which writes them in place
+// in the memory their GPU buffer is filled from. Not copyable, since a copy would alias that
+// memory: take a std::vector to keep them.
+template <class Record>
+class RecordList {
  public:
-  using value_type = Instance;
+  using value_type = Record;
   using size_type = size_t;
-  using const_iterator = const Instance*;
+  using const_iterator = const Record*;
   using iterator = const_iterator;
 
-  InstanceList() = default;
-  InstanceList(const InstanceList&) = delete;
-  InstanceList& operator=(const InstanceList&) = delete;
-  InstanceList(InstanceList&& other) noexcept { *this = std::move(other); }
-  InstanceList& operator=(InstanceList&& other) noexcept {
+  RecordList() = default;
+  RecordList(const RecordList&) = delete;
+  RecordList& operator=(const RecordList&) = delete;
+  RecordList(RecordList&& other) noexcept { *this = std::move(other); }
+  RecordList& operator=(RecordList&& other) noexcept {
     records_ = std::exchange(other.records_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -51,20 +53,27 @@ class InstanceList {
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const Instance* data() const { return records_; }
-  const Instance* begin() const { return records_; }
-  const Instance* end() const { return records_ + size_; }
-  const Instance& operator[](size_t i) const { return records_[i]; }
-  const Instance& front() const { return records_[0]; }
-  const Instance& back() const { return records_[size_ - 1]; }
-  operator std::vector<Instance>() const { return {begin(), end()}; }
+  const Record* data() const { return records_; }
+  const Record* begin() const { return records_; }
+  const Record* end() const { return records_ + size_; }
+  const Record& operator[](size_t i) const { return records_[i]; }
+  const Record& at(size_t i) const {
+    if (i >= size_) throw std::out_of_range("record list index");
+    return records_[i];
+  }
+  const Record& front() const { return records_[0]; }
+  const Record& back() const { return records_[size_ - 1]; }
+  operator std::vector<Record>() const { return {begin(), end()}; }
 
  private:
   friend struct Renderer;
-  Instance* records_ = nullptr;
+  Record* records_ = nullptr;
   uint32_t size_ = 0;
   uint32_t capacity_ = 0;
 };
+
+// The sprite records.
+using InstanceList = RecordList<Instance>;
 
 struct Vertex {
   std::array<float, 2> pos;
@@ -76,6 +85,9 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 56 && offsetof(Vertex, uv) == 8 && offsetof(Vertex, rect) == 16 &&
               offsetof(Vertex, mul) == 32 && offsetof(Vertex, wrap) == 48 && offsetof(Vertex, page) == 52);
+
+// The triangle corners.
+using VertexList = RecordList<Vertex>;
 
 enum class BatchKind : uint8_t { Sprites = 0, Triangles = 1 };
 

@@ -23,19 +23,6 @@ std::span<const std::byte> bytes_of(const T& value) {
   return std::as_bytes(std::span(&value, 1));
 }
 
-// Grows a vertex buffer to hold n records of `stride` bytes and writes them.
-template <class Record>
-void upload(Device& device, const std::vector<Record>& list, const char* label, Buffer& buffer,
-            uint32_t& capacity) {
-  if (list.size() > capacity) {
-    capacity = grown_capacity(list.size());
-    device.destroy(buffer);
-    buffer = device.create_buffer(
-        {label, uint64_t{capacity} * sizeof(Record), BufferUsage::Vertex | BufferUsage::CopyDst});
-  }
-  if (!list.empty()) device.write_buffer(buffer, 0, std::as_bytes(std::span(list)));
-}
-
 }  // namespace
 
 uint32_t capture_row_bytes(uint32_t width) { return (width + 63) / 64 * 256; }
@@ -43,9 +30,9 @@ uint32_t capture_row_bytes(uint32_t width) { return (width + 63) / 64 * 256; }
 void Renderer::upload_lists() {
   const std::array<float, 4> globals{static_cast<float>(config.width), static_cast<float>(config.height), 0, 0};
   device->write_buffer(globals_buffer, 0, bytes_of(globals));
-  // The instances are in the buffer already, which grew with them.
+  // The lists are in their buffers already, which grew with them.
   if (!instances.empty()) device->commit_bytes(instance_buffer, instances.size() * sizeof(Instance));
-  upload(*device, vertices, "triangles", triangle_buffer, vertex_capacity);
+  if (!vertices.empty()) device->commit_bytes(triangle_buffer, vertices.size() * sizeof(Vertex));
 }
 
 void Renderer::rebuild_page_groups() {

@@ -106,9 +106,7 @@ base::Result<Renderer> Renderer::create(std::unique_ptr<Device> device_in, uint3
   r.post_sampler = d.create_sampler(linear);
   r.post_buffer = d.create_buffer({"post", 16, BufferUsage::Uniform | BufferUsage::CopyDst});
 
-  r.vertex_capacity = kInitialVertexCapacity;
-  r.triangle_buffer = d.create_buffer(
-      {"triangles", uint64_t{r.vertex_capacity} * sizeof(Vertex), BufferUsage::Vertex | BufferUsage::CopyDst});
+  r.regrow(r.vertices, r.triangle_buffer, r.vertex_capacity, "triangles", kInitialVertexCapacity);
 
   r.globals_buffer = d.create_buffer({"globals", 16, BufferUsage::Uniform | BufferUsage::CopyDst});
   r.globals_group = d.create_bind_group({"globals", globals_layout, {{0, r.globals_buffer, {}, {}}}});
@@ -129,6 +127,7 @@ base::Result<Renderer> Renderer::create(std::unique_ptr<Device> device_in, uint3
   }
   r.white = SpriteRect{packed->page, static_cast<uint16_t>(packed->x + 1), static_cast<uint16_t>(packed->y + 1), 2,
                        2};
+  r.white_source_ = r.sprite_source(r.white, {0, 0, 1, 1});
   return r;
 }
 

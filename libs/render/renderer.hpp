@@ -77,6 +77,10 @@ struct Renderer {
   [[gnu::always_inline]] void push_triangle(SpriteRect rect, const std::array<Point, 3>& points,
                                             const std::array<Point, 3>& uvs,
                                             const std::array<std::array<float, 4>, 3>& colours, bool repeat);
+  // The triangles (centre, rim[i], rim[i + 1]) round the closed rim, each of one colour per corner
+  // from the white block's middle: what push_triangle pushes for them one by one, in one growth.
+  void push_flat_fan(Point centre, const std::array<float, 4>& centre_colour, std::span<const Point> rim,
+                     std::span<const std::array<float, 4>> rim_colours);
   void fill_rect(float x, float y, float width, float height, uint32_t colour, float alpha);
 
   // Atlas: none when the image is wider or taller than page_size - 1, or when no page has room
@@ -96,9 +100,9 @@ struct Renderer {
   size_t instance_count() const { return instances.size(); }
   size_t vertex_count() const { return vertices.size(); }
 
-  // Frame lists. The instances are written in place in the "instances" buffer's memory.
+  // Frame lists, written in place in the memory of the "instances" and "triangles" buffers.
   std::optional<uint32_t> world_marker;
-  std::vector<Vertex> vertices;
+  VertexList vertices;
   InstanceList instances;
   std::vector<Batch> batches;
   // Atlas.
@@ -124,7 +128,7 @@ struct Renderer {
   gpu::RenderPipeline sprite_pipeline, triangle_pipeline, post_pipeline;
   gpu::Buffer instance_buffer;  // holds `instances`, so it grows as soon as a push needs more room
   uint32_t instance_capacity = 0;
-  gpu::Buffer triangle_buffer;
+  gpu::Buffer triangle_buffer;  // holds `vertices`, as instance_buffer holds `instances`
   uint32_t vertex_capacity = 0;
   gpu::Buffer globals_buffer;
   gpu::BindGroup globals_group;
@@ -140,6 +144,7 @@ struct Renderer {
 
  private:
   float page_size_f_ = 1;  // page_size as a float, the divisor from pixels to page units
+  std::array<float, 4> white_source_{};  // the white block's whole rectangle in page units
   // The batch key (group << 1 | kind) that the next primitive may join, or kNoOpenBatch. The last
   // batch of a kind always ends at the end of its list, since only the pushes append to the lists,
   // so an equal key is the whole merge rule; begin_frame and end_world close it.
@@ -148,8 +153,13 @@ struct Renderer {
 
   void merge_or_open_batch(BatchKind kind, uint32_t first, uint32_t count, uint16_t group);
   void open_batch(uint32_t key, BatchKind kind, uint32_t first, uint32_t count, uint16_t group);
-  // Room for `more` further instances: a buffer of the next power of two, the records moved over.
+  // Room for `more` further records: a buffer of the next power of two, the records moved over.
   void grow_instances(size_t more);
+  void grow_vertices(size_t more);
+  // A list's buffer replaced by one of `capacity` records, the list's records moved over.
+  template <class Record>
+  void regrow(RecordList<Record>& list, gpu::Buffer& buffer, uint32_t& buffer_capacity, const char* label,
+              uint32_t capacity);
   // Grows the full list by one and puts the spare record in that place.
   void take_spare_instance();
   Instance spare_instance_{};
@@ -224,16 +234,15 @@ inline void Renderer::push_sprite(const std::array<float, 4>& source, uint16_t p
   merge_or_open_batch(BatchKind::Sprites, index, 1, static_cast<uint16_t>(page >> 3));
 }
 
-// The three corners are written in place, after one growth of the list.
+// The three corners are written in place in the buffer's memory, after one growth of the list.
 inline void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>& points,
                                     const std::array<Point, 3>& uvs,
                                     const std::array<std::array<float, 4>, 3>& colours, bool repeat) {
   std::array<float, 4> source;
   page_units(rect.x, rect.y, rect.w, rect.h, page_size_f_, source.data());
-  const size_t first = vertices.size();
-  if (vertices.capacity() - first < 3) [[unlikely]] vertices.reserve(grown_capacity(first + 3));
-  vertices.resize(first + 3);
-  Vertex* out = vertices.data() + first;
+  const uint32_t first = vertices.size_;
+  if (vertices.capacity_ - first < 3) [[unlikely]] grow_vertices(3);
+  Vertex* out = vertices.records_ + first;
   const float wrap = repeat ? 1.0f : 0.0f;
   const uint32_t slot = uint32_t{rect.page} & 7u;
   for (size_t k = 0; k < 3; ++k) {
@@ -244,7 +253,8 @@ inline void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>&
     out[k].wrap = wrap;
     out[k].page = slot;
   }
-  merge_or_open_batch(BatchKind::Triangles, static_cast<uint32_t>(first), 3, static_cast<uint16_t>(rect.page >> 3));
+  vertices.size_ = first + 3;
+  merge_or_open_batch(BatchKind::Triangles, first, 3, static_cast<uint16_t>(rect.page >> 3));
 }
 
 }  // namespace qlm::render
