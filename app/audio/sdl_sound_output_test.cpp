@@ -12,6 +12,7 @@
 
 #include "audio/audio.hpp"
 #include "audio/sdl_sound_output.hpp"
+#include "base/testing/scoped_env.hpp"
 #include "menu/settings.hpp"
 #include "net/http_client.hpp"
 #include "net/tls_config.hpp"
@@ -60,8 +61,6 @@ struct Capture {
 class SdlAudioTest : public testing::Test {
  protected:
   SdlAudioTest() {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", capture_file.c_str(), 1);
     net::http_global_init();
     // The program has its trust store by the first click; building it takes longer than 600 ms
     // under the sanitizers.
@@ -100,6 +99,8 @@ class SdlAudioTest : public testing::Test {
 
   testpeer::TempFolder folder;
   std::filesystem::path capture_file = folder / "output.raw";
+  base::testing::ScopedEnv driver{"SDL_AUDIODRIVER", "disk"};
+  base::testing::ScopedEnv capture_to{"SDL_DISKAUDIOFILE", capture_file.string()};
   std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
   Settings settings;
   bool clicked = false;

@@ -1,8 +1,7 @@
 #pragma once
 // The application state with a game session on a scripted connection, for the frame's tests.
 
-#include <cstdlib>
-
+#include "base/testing/scoped_env.hpp"
 #include "frame/frame_values.hpp"
 #include "gfx/fonts.hpp"
 #include "gfx/graphics.hpp"
@@ -17,8 +16,7 @@ namespace qlm::app::testing {
 // A fresh application-data folder named by APPDATA while the object lives.
 struct TempAppData {
   testpeer::TempFolder folder;
-  TempAppData() { ::setenv("APPDATA", folder.path().c_str(), 1); }
-  ~TempAppData() { ::unsetenv("APPDATA"); }
+  base::testing::ScopedEnv appdata{"APPDATA", folder.path().string()};
 };
 
 // Whatever a frame saves (the settings after the version toast or a camera turn, the sign-in)

@@ -9,7 +9,7 @@
 
 #include "gfx/emote_text.hpp"
 #include "gfx/startup_window.hpp"
-#include "render/gpu_gl.hpp"
+#include "render/gl_test_window.hpp"
 
 namespace qlm::app {
 namespace {
@@ -73,8 +73,7 @@ void draw_every_primitive(Graphics& g) {
 }
 
 TEST(FrameGl, EveryPrimitiveInOneFrame) {
-  setenv("SDL_VIDEODRIVER", "x11", 0);
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (run under xvfb-run)";
+  ASSERT_EQ(render::testing::init_test_video(), 0) << SDL_GetError() << " (run under xvfb-run)";
   render::gpu::set_gl_window_attributes();
   SDL_Window* window = SDL_CreateWindow("gfx test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
                                         render::gpu::gl_window_flags());

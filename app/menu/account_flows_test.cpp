@@ -4,6 +4,7 @@
 
 #include "account_service/account_service.hpp"
 #include "base/log.hpp"
+#include "base/testing/scoped_env.hpp"
 #include "base/utf8.hpp"
 #include "menu/menu_commands.hpp"
 #include "session/fake_link.hpp"
@@ -169,7 +170,6 @@ class FlowTest : public ::testing::Test {
  protected:
   FlowTest() {
     base::init_logging({"info", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)});
-    setenv("APPDATA", folder.path().c_str(), 1);
     app.start = Clock::now();
     app.open_game_link = network.opener();
   }
@@ -204,6 +204,7 @@ class FlowTest : public ::testing::Test {
 
   std::ostringstream log;
   testpeer::TempFolder folder;
+  base::testing::ScopedEnv app_data{"APPDATA", folder.path().string()};
   testing::FakeNetwork network;
   App app;
 };

@@ -11,7 +11,7 @@
 
 #include "gfx/startup_window.hpp"
 #include "menu/menu_state.hpp"
-#include "render/gpu_gl.hpp"
+#include "render/gl_test_window.hpp"
 #include "shell/screenshot.hpp"
 
 namespace qlm::app {
@@ -89,8 +89,7 @@ MenuState signed_out_menu() {
 class MenuGl : public ::testing::TestWithParam<std::pair<int, int>> {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "x11", 0);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError() << " (run under xvfb-run)";
+    ASSERT_EQ(render::testing::init_test_video(), 0) << SDL_GetError() << " (run under xvfb-run)";
     render::gpu::set_gl_window_attributes();
   }
   // No SDL_Quit: it drops SDL's D-Bus connection, whose blocks (allocated where no stack can be

@@ -3,6 +3,7 @@
 #include "menu/account_flows.hpp"
 
 #include "base/log.hpp"
+#include "base/testing/scoped_env.hpp"
 #include "net/credential_encryption.hpp"
 #include "session/fake_link.hpp"
 #include "shell/session_start.hpp"
@@ -17,7 +18,6 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -49,9 +49,6 @@ class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
     base::init_logging({"info", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)});
-    // The per-user files come from a fresh folder; the account service from the options only.
-    setenv("APPDATA", folder.path().c_str(), 1);
-    unsetenv("QLM_ACCOUNT");
     auto started = testpeer::TestHttpServer::start([this](const testpeer::TestHttpRequest&) {
       return testpeer::TestHttpResponse{200, {}, reply};
     });
@@ -102,6 +99,9 @@ class StartupTest : public ::testing::Test {
 
   std::ostringstream log;
   testpeer::TempFolder folder;
+  // The per-user files come from a fresh folder; the account service from the options only.
+  base::testing::ScopedEnv app_data{"APPDATA", folder.path().string()};
+  base::testing::ScopedEnv no_account{"QLM_ACCOUNT", std::nullopt};
   std::string reply = kCharsReply;
   std::unique_ptr<testpeer::TestHttpServer> server;
   testing::FakeNetwork network;
@@ -213,9 +213,10 @@ TEST_F(StartupTest, UserInfoInTheAddressNeverReachesTheLogOrTheScreen) {
 }
 
 TEST_F(StartupTest, EnvironmentChoosesTheAccountWhenNoOptionDoes) {
-  setenv("QLM_ACCOUNT", "https://env.example/api/", 1);
-  start({"--account", "http://ignored/api", "--account"});
-  unsetenv("QLM_ACCOUNT");
+  {
+    const base::testing::ScopedEnv account("QLM_ACCOUNT", "https://env.example/api/");
+    start({"--account", "http://ignored/api", "--account"});
+  }
   ASSERT_TRUE(app.service);
   EXPECT_EQ(app.service->account_base, "https://env.example/api");
   EXPECT_EQ(app.service->relay_base, "wss://env.example/ws");

@@ -3,6 +3,7 @@
 #include "shell/shell_test_support.hpp"
 
 #include "base/numbers.hpp"
+#include "base/testing/scoped_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,7 @@ TEST_F(InputTest, TheChangelogWindowComesFirst) {
 
 TEST_F(InputTest, OptionsWindowKeysInTheMenuAreNotQueued) {
   const auto folder = std::filesystem::path(::testing::TempDir()) / "input_test_appdata";
-  setenv("APPDATA", folder.c_str(), 1);
+  const base::testing::ScopedEnv app_data("APPDATA", folder.string());
   app.options.open = true;
   app.options.capture_action = action::moveUp;
   keys({press(key::KeyI)});

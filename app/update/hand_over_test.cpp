@@ -8,15 +8,14 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "base/log.hpp"
+#include "base/testing/scoped_env.hpp"
+#include "base/testing/test_process.hpp"
 #include "base/thread.hpp"
 #include "release/version.hpp"
 #include "session/session_fixture.hpp"
@@ -26,6 +25,9 @@ namespace qlm::app {
 namespace {
 
 using namespace testing;
+using base::testing::kKilledStatus;
+using base::testing::ScopedEnv;
+using base::testing::TestProcess;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -113,8 +115,12 @@ TEST_F(HandOverTest, ANearMissIsNoConfirmationAndTheEndOfTheChildFails) {
 }
 
 TEST_F(HandOverTest, AnExitAndACrashGiveTheirExitTexts) {
-  const std::pair<const char*, const char*> cases[] = {{"exit0", "exit code: 0"},
-                                                       {"crash", "exit code: signal 6"}};
+#ifdef _WIN32
+  const char* const aborted = "exit code: 3";  // the C runtime's abort
+#else
+  const char* const aborted = "exit code: signal 6";
+#endif
+  const std::pair<const char*, const char*> cases[] = {{"exit0", "exit code: 0"}, {"crash", aborted}};
   for (const auto& [mode, text] : cases) {
     log_lines.str("");
     failed = false;
@@ -132,7 +138,8 @@ TEST_F(HandOverTest, ASilentChildIsWaitedForTheWholeLimitThenTerminated) {
   session.emplace(std::move(game));
   start("silent");
   ASSERT_FALSE(hand_over.idle());
-  const auto pid = static_cast<pid_t>(hand_over.running->child.id());
+  auto child = TestProcess::adopt(hand_over.running->child.id());
+  ASSERT_TRUE(child) << child.error().text;
   const HandOverClock::time_point started = hand_over.running->started;
   HandOverApp a = app();
   watch_hand_over(a, started + kHandOverLimit);
@@ -142,9 +149,7 @@ TEST_F(HandOverTest, ASilentChildIsWaitedForTheWholeLimitThenTerminated) {
   EXPECT_TRUE(hand_over.idle());
   EXPECT_TRUE(failed);
   EXPECT_THAT(logged(), HasSubstr("warning quillmoor: updates: the new version took too long to start"));
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(child->wait(std::chrono::seconds(20)), kKilledStatus);
   ASSERT_FALSE(session->chat.empty());
   const ChatLine& line = session->chat.back();
   EXPECT_EQ(line.name, "*Error*");
@@ -187,8 +192,12 @@ TEST_F(HandOverTest, AStartThatFailsFollowsTheParkedChangeAtOnceWithoutNexusOrCh
   start("shown", resume_game_of(*session));
   EXPECT_TRUE(hand_over.idle());
   EXPECT_TRUE(failed);
-  EXPECT_THAT(logged(),
-              HasSubstr("warning quillmoor: updates: /nonexistent/zarnhollow: No such file or directory"));
+#ifdef _WIN32
+  const std::string missing = std::system_category().message(3);  // ERROR_PATH_NOT_FOUND
+#else
+  const std::string missing = "No such file or directory";
+#endif
+  EXPECT_THAT(logged(), HasSubstr("warning quillmoor: updates: /nonexistent/zarnhollow: " + missing));
   EXPECT_FALSE(session->parked_reconnect);
   EXPECT_FALSE(session->nexus_if_refused);
   EXPECT_EQ(session->status, "Entering Dungeon…");
@@ -199,7 +208,7 @@ TEST_F(HandOverTest, AStartThatFailsFollowsTheParkedChangeAtOnceWithoutNexusOrCh
 TEST_F(HandOverTest, TheRecordGoesWholeThroughStandardInputAndOnlyTheHandOverArgumentsFollow) {
   testpeer::TempFolder folder;
   const std::string echo = (folder / "echo.txt").string();
-  ::setenv("QLM_HAND_OVER_ECHO", echo.c_str(), 1);
+  const ScopedEnv echo_to("QLM_HAND_OVER_ECHO", echo);
   args = {"zarnhollow", "--no-update", "--account", "https://acc.example/a b", "--stay"};
   enter(0);
   // More than a pipe holds at once, so the writer has to wait for the reader.
@@ -229,7 +238,7 @@ TEST_F(HandOverTest, TheRecordGoesWholeThroughStandardInputAndOnlyTheHandOverArg
 TEST_F(HandOverTest, AMenuHandOverWithoutAnAccountSendsTheBareRecord) {
   testpeer::TempFolder folder;
   const std::string echo = (folder / "echo.txt").string();
-  ::setenv("QLM_HAND_OVER_ECHO", echo.c_str(), 1);
+  const ScopedEnv echo_to("QLM_HAND_OVER_ECHO", echo);
   start(std::nullopt);
   watch_until_settled();
   ASSERT_TRUE(quit) << logged();
@@ -265,7 +274,8 @@ TEST_F(HandOverTest, AHalfInstalledReleaseIsNeverStarted) {
   end_installation(*shared, UpdateState{UpdateState::Ready{"1.3.1"}});
   start("silent");
   ASSERT_FALSE(hand_over.idle());
-  const auto pid = static_cast<pid_t>(hand_over.running->child.id());
+  auto child = TestProcess::adopt(hand_over.running->child.id());
+  ASSERT_TRUE(child) << child.error().text;
   // While the new version starts, no installation begins; once the attempt is over it can.
   EXPECT_FALSE(begin_installation(*shared, std::nullopt));
   hand_over.running.reset();
@@ -277,8 +287,7 @@ TEST_F(HandOverTest, AHalfInstalledReleaseIsNeverStarted) {
   EXPECT_TRUE(hand_over.idle());
   EXPECT_TRUE(failed);
   EXPECT_THAT(logged(), HasSubstr("updates: the installed version is incomplete"));
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  child->kill();
 }
 
 TEST_F(HandOverTest, InAWorldTheReadyVersionIsAnnouncedOnceAndTheNextPortalHandsOver) {
@@ -346,13 +355,12 @@ TEST_F(HandOverTest, DroppingARunningHandOverJoinsItsThreadsAndLetsTheChildGo) {
   start("silent");
   ASSERT_FALSE(hand_over.idle());
   EXPECT_EQ(base::unjoined_thread_count(), threads_before + 2) << "the two pipe threads, each owned";
-  const auto pid = static_cast<pid_t>(hand_over.running->child.id());
+  auto child = TestProcess::adopt(hand_over.running->child.id());
+  ASSERT_TRUE(child) << child.error().text;
   hand_over.running.reset();
   EXPECT_EQ(base::unjoined_thread_count(), threads_before);
-  EXPECT_EQ(::kill(pid, 0), 0) << "the child is not stopped";
-  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(child->running()) << "the child is not stopped";
+  child->kill();
 }
 
 }  // namespace

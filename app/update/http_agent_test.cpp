@@ -3,14 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "base/testing/scoped_env.hpp"
 #include "net/tls_config.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_certificates.hpp"
 #include "testpeer/test_http_server.hpp"
 
 using namespace qlm::app;
+using qlm::base::testing::ScopedEnv;
 using qlm::testpeer::TestHttpRequest;
 using qlm::testpeer::TestHttpResponse;
 using qlm::testpeer::TestHttpServer;
@@ -59,11 +59,11 @@ TEST_F(Agent, FollowsAtMostFiveRedirects) {
 }
 
 TEST_F(Agent, NeverUsesAProxyAndReportsUnreachableServers) {
-  ::setenv("http_proxy", "http://127.0.0.1:1", 1);
-  ::setenv("ALL_PROXY", "http://127.0.0.1:1", 1);
-  const auto through = agent.get(url("/file"), 1000);
-  ::unsetenv("http_proxy");
-  ::unsetenv("ALL_PROXY");
+  const auto through = [&] {
+    const ScopedEnv http_proxy("http_proxy", "http://127.0.0.1:1");
+    const ScopedEnv all_proxy("ALL_PROXY", "http://127.0.0.1:1");
+    return agent.get(url("/file"), 1000);
+  }();
   EXPECT_TRUE(through) << through.error().text;
 
   const std::string closed = "http://127.0.0.1:1/x";

@@ -2,12 +2,7 @@
 // cycle and is killed at random points (fixed seed); every file is then either the old or the
 // new release's, and the next run completes the update.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -16,12 +11,11 @@
 #include <random>
 #include <thread>
 
+#include "base/process.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "update/install_files.hpp"
 #include "update/test_files.hpp"
 #include "update/test_release_service.hpp"
-
-extern char** environ;
 
 using qlm::app::testing::read_file;
 using qlm::app::testing::ReleaseFile;
@@ -33,51 +27,43 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// A child running the helper with its standard output on a pipe.
+// A child running the helper, its standard output on a pipe.
 class Child {
  public:
-  Child(const fs::path& install, const std::string& account, const std::string& key) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    const std::string program = QLM_UPDATE_HELPER;
-    const std::string folder = install.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()),
-                    const_cast<char*>(account.c_str()), const_cast<char*>(key.c_str()), nullptr};
-    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-    if (spawned != 0) throw std::runtime_error("posix_spawn");
-  }
+  Child(const fs::path& install, const std::string& account, const std::string& key)
+      : process_(start(install, account, key)), out_(std::move(*process_.take_stdout())) {}
   ~Child() {
-    if (pid_ > 0) kill_and_wait();
-    ::close(out_);
+    if (!ended_) kill_and_wait();
   }
 
   // The next line of the child's output ("" at its end).
   std::string read_line() {
     std::string line;
     char c;
-    while (::read(out_, &c, 1) == 1 && c != '\n') line += c;
+    while (out_.read(&c, 1) == 1 && c != '\n') line += c;
+    if (line.ends_with('\r')) line.pop_back();  // the Windows C runtime ends its lines so
     return line;
   }
   void kill_and_wait() {
-    ::kill(pid_, SIGKILL);
+    process_.terminate();
     wait();
   }
-  int wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
+  void wait() {
+    while (!process_.exit_text()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ended_ = true;
   }
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
+  static qlm::base::ChildProcess start(const fs::path& install, const std::string& account,
+                                       const std::string& key) {
+    auto started = qlm::base::ChildProcess::start(QLM_UPDATE_HELPER, {install.string(), account, key});
+    if (!started) throw std::runtime_error(started.error().text);
+    return std::move(started).value();
+  }
+
+  qlm::base::ChildProcess process_;
+  qlm::base::PipeEnd out_;
+  bool ended_ = false;
 };
 
 struct Releases {
@@ -155,7 +141,9 @@ void expect_new(const fs::path& install, const Releases& r, bool tidied = true) 
     }
   }
   EXPECT_FALSE(fs::exists(install / ".update"));
+#ifndef _WIN32
   EXPECT_EQ(fs::status(install / "zarnhollow").permissions() & fs::perms::all, fs::perms(0755));
+#endif
 }
 
 }  // namespace

@@ -1,33 +1,25 @@
 #include "base/platform.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <optional>
-#include <string>
+#include "base/testing/scoped_env.hpp"
 
 using namespace qlm::base;
+using qlm::base::testing::ScopedEnv;
 
-namespace {
-
-// Sets or clears an environment variable for one test and puts the old value back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+#ifdef _WIN32
+// Only APPDATA counts, read as wide text; the other systems' variables do not.
+TEST(Platform, AppDataFolderIsAppDataAlone) {
+  ScopedEnv xdg("XDG_CONFIG_HOME", "C:\\xdg");
+  ScopedEnv home("HOME", "C:\\home");
+  {
+    ScopedEnv appdata("APPDATA", "C:\\Users\\Zoë 北\\AppData\\Roaming");
+    EXPECT_EQ(app_data_folder(), std::filesystem::path(u8"C:\\Users\\Zoë 北\\AppData\\Roaming"));
   }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-}  // namespace
-
+  ScopedEnv appdata("APPDATA", std::nullopt);
+  EXPECT_EQ(app_data_folder(), std::nullopt);
+}
+#else
 TEST(Platform, AppDataFolderOrder) {
   ScopedEnv home("HOME", "/home/ada");
   {
@@ -36,7 +28,7 @@ TEST(Platform, AppDataFolderOrder) {
     EXPECT_EQ(app_data_folder(), std::filesystem::path("/data/roaming"));
   }
   {
-    ScopedEnv appdata("APPDATA", nullptr);
+    ScopedEnv appdata("APPDATA", std::nullopt);
     ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg");
     EXPECT_EQ(app_data_folder(), std::filesystem::path("/xdg"));
   }
@@ -46,12 +38,13 @@ TEST(Platform, AppDataFolderOrder) {
     EXPECT_EQ(app_data_folder(), std::filesystem::path("/home/ada/.config"));
   }
 }
+#endif
 
 TEST(Platform, ExecutablePathIsThisTestAndStable) {
   init_executable_path();
   const auto& path = executable_path();
   ASSERT_FALSE(path.empty());
   EXPECT_TRUE(path.is_absolute());
-  EXPECT_EQ(path.filename(), "base_test");
+  EXPECT_EQ(path.stem(), "base_test");
   EXPECT_EQ(&executable_path(), &path);
 }

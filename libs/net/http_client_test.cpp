@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
+#include <list>
 #include <thread>
 
+#include "base/testing/scoped_env.hpp"
 #include "net/tls_config.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_certificates.hpp"
@@ -36,7 +37,7 @@ struct Pki : ::testing::Environment {
       out << in.rdbuf();
     }
     out.close();
-    setenv("QLM_CA", bundle.c_str(), 1);
+    base::testing::set_env("QLM_CA", bundle.string());
     net::http_global_init();
   }
 };
@@ -206,12 +207,13 @@ TEST(HttpClient, HttpsVerifiesAgainstTheTrustedFileAndTheHostName) {
 TEST(HttpClient, IgnoresTheProxyVariables) {
   auto plain = serve([](const TestHttpRequest&) { return answer(200, "direct"); });
   auto secure = serve([](const TestHttpRequest&) { return answer(200, "direct"); }, true);
+  std::list<base::testing::ScopedEnv> proxies;
   for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    setenv(name, "http://127.0.0.1:1", 1);
+    proxies.emplace_back(name, "http://127.0.0.1:1");
   }
   const auto over_plain = wait_for(*net::post_form_async(plain->base_url() + "/x", {}));
   const auto over_tls = wait_for(*net::post_form_async(secure->base_url() + "/x", {}));
-  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+  while (!proxies.empty()) proxies.pop_back();  // last set, first restored: Windows names ignore case
   EXPECT_EQ(text_of(over_plain), "direct");
   EXPECT_EQ(text_of(over_tls), "direct");
 }

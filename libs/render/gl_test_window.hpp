@@ -31,12 +31,19 @@ struct DriverAllocations {
   DriverAllocations& operator=(const DriverAllocations&) = delete;
 };
 
-// Opens SDL video over X11 and one window; the renderer is made per test with make_renderer.
+// SDL's video: over X11 unless the environment names another driver (Windows has its own).
+inline int init_test_video() {
+#ifndef _WIN32
+  setenv("SDL_VIDEODRIVER", "x11", 0);
+#endif
+  return SDL_Init(SDL_INIT_VIDEO);
+}
+
+// Opens SDL video and one window; the renderer is made per test with make_renderer.
 class GlTestWindow {
  public:
   GlTestWindow(uint32_t width, uint32_t height) : width_(width), height_(height) {
-    setenv("SDL_VIDEODRIVER", "x11", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (init_test_video() != 0) {
       ADD_FAILURE() << SDL_GetError() << " (run under xvfb-run)";
       return;
     }

@@ -3,13 +3,13 @@
 // of a temporary folder, its per-user folder is a fresh one there, and it is killed if the test
 // ends first.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/testing/test_process.hpp"
 #include "testpeer/temp_folder.hpp"
 
 namespace qlm::testing {
@@ -27,22 +27,19 @@ class ClientRun {
   ClientRun(const std::filesystem::path& program, std::vector<std::string> args,
             const std::string& stdin_text = "", const std::filesystem::path& folder = {},
             const std::vector<std::string>& environment = {});
-  ~ClientRun();
   ClientRun(const ClientRun&) = delete;
   ClientRun& operator=(const ClientRun&) = delete;
 
-  // The exit status (128 + the signal for a signal), or -1 when it still ran after `limit`.
+  // The exit status (on POSIX 128 + the signal for a signal), or -1 when it still ran after `limit`.
   int wait(std::chrono::seconds limit = std::chrono::seconds(90));
 
   std::string out() const { return read_file(temp_ / "stdout"); }
   std::string err() const { return read_file(temp_ / "stderr"); }
   std::filesystem::path operator/(const std::string& name) const { return temp_ / name; }
-  pid_t pid() const { return pid_; }
 
  private:
   testpeer::TempFolder temp_;
-  std::filesystem::path work_;
-  pid_t pid_ = -1;
+  std::optional<base::testing::TestProcess> process_;
 };
 
 }  // namespace qlm::testing
