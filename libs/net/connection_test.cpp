@@ -3,14 +3,10 @@
 #include "net/connection.hpp"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <arpa/inet.h>
-
+#include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -19,10 +15,13 @@
 #include <sstream>
 
 #include "base/log.hpp"
+#include "base/testing/scoped_env.hpp"
 #include "base/thread.hpp"
 #include "net/http_client.hpp"
+#include "net/socket.hpp"
 
 #include "proto/testing/hex.hpp"
+#include "testpeer/listen_socket.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_certificates.hpp"
 #include "testpeer/test_relay_peer.hpp"
@@ -53,7 +52,7 @@ class Certificates : public ::testing::Environment {
     ASSERT_TRUE(made.ok() && other.ok());
     trusted = *made;
     untrusted = *other;
-    setenv("QLM_CA", trusted.ca_file.c_str(), 1);
+    base::testing::set_env("QLM_CA", trusted.ca_file.string());
   }
   void TearDown() override { delete folder; }
 };
@@ -406,37 +405,49 @@ TEST(SecureRelay, ACertificateForAnotherNameFailsTheHandshake) {
   EXPECT_TRUE(text.starts_with(base + "/world.test:2050: ")) << text;
 }
 
-// A listener whose backlog is full: the next connect hangs until it times out.
+// A listener whose backlog is full: the next connect hangs until it times out, as the system
+// drops the connection requests it has no room for (Linux does; Wine's sockets are Linux's).
 class HangingListener {
  public:
   HangingListener() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-    ::listen(listener_, 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    for (int i = 0; i < 4; ++i) {  // fill the queue; these connects never get accepted
-      const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(filler, reinterpret_cast<sockaddr*>(&address), size);
-      fillers_.push_back(filler);
+    auto listening = testpeer::listen_loopback(0);
+    if (!listening) {
+      ADD_FAILURE() << listening.error().text;
+      return;
     }
-    std::this_thread::sleep_for(50ms);
+    listener_ = *listening;
+    // Fill the queue: these connections are never accepted, and the first that hangs is given up.
+    for (int i = 0; i < 4; ++i) {
+      auto filler = tcp_connect("127.0.0.1", listener_.port, 100ms);
+      if (!filler) break;
+      fillers_.push_back(*filler);
+    }
   }
   ~HangingListener() {
-    for (int filler : fillers_) ::close(filler);
-    ::close(listener_);
+    for (SocketHandle filler : fillers_) close_socket(filler);
+    if (listener_.socket != invalid_socket) close_socket(listener_.socket);
   }
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return listener_.port; }
 
  private:
-  int listener_;
-  std::uint16_t port_;
-  std::vector<int> fillers_;
+  testpeer::LoopbackListener listener_;
+  std::vector<SocketHandle> fillers_;
 };
+
+// A connect that nobody answers gives up at its time-out, with the system's text for it.
+TEST(TcpConnect, AnAddressThatNeverAnswersGivesUpAtTheTimeOut) {
+  HangingListener listener;
+  const auto start = std::chrono::steady_clock::now();
+  const auto connected = tcp_connect("127.0.0.1", listener.port(), 300ms);
+  ASSERT_FALSE(connected);
+#ifdef _WIN32
+  const int timed_out = 10060;  // WSAETIMEDOUT
+#else
+  const int timed_out = ETIMEDOUT;
+#endif
+  EXPECT_EQ(connected.error().text, std::system_category().message(timed_out));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+}
 
 TEST(CloseWhileConnecting, ACloseDuringTheTcpConnectEndsTheThreadPromptly) {
   HangingListener listener;

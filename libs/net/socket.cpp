@@ -70,21 +70,27 @@ SocketHandle open_stream_socket(int family) { return ::socket(family, SOCK_STREA
 
 std::string error_text(int code) { return std::system_category().message(code); }
 
-// Waits for a non-blocking connect to finish; 0 on success, else the error code.
-int finish_connect(SocketHandle socket, Clock::time_point deadline) {
+// A connect is waited for in slices this long, looking at the slot in between: Winsock does not
+// wake a poll on a connecting socket that another thread shuts down, as POSIX systems do.
+constexpr std::chrono::milliseconds connect_slice{50};
+
+// Waits for a non-blocking connect to finish; 0 on success, else the error code. A close of the
+// slot meanwhile ends the wait within a slice (the caller then tells "closed").
+int finish_connect(SocketHandle socket, Clock::time_point deadline, const SocketSlot* slot) {
   for (;;) {
+    if (slot && slot->closed()) return timed_out;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return timed_out;
     pollfd watched{};
     watched.fd = socket;
     watched.events = POLLOUT;
-    const int ready = poll_sockets(&watched, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    const int ready = poll_sockets(&watched, 1, static_cast<int>(std::min(left, connect_slice).count()));
     if (ready < 0) {
       const int code = last_error();
       if (interrupted(code)) continue;
       return code;
     }
-    if (ready == 0) continue;  // the loop notices the deadline
+    if (ready == 0) continue;  // the loop notices the deadline and the close
     int code = 0;
     socklen_t size = sizeof code;
     if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) != 0)
@@ -114,7 +120,7 @@ base::Result<SocketHandle> connect_address(const ResolvedAddress& address, std::
     code = last_error();
     // A close before the connect began found nothing to shut down: look once more before waiting.
     const bool waitable = connect_in_progress(code) && !(slot && slot->closed());
-    if (waitable) code = finish_connect(socket, Clock::now() + timeout);
+    if (waitable) code = finish_connect(socket, Clock::now() + timeout, slot);
   }
   if (slot) slot->unwatch_connect();
   const bool cancelled = slot && slot->closed();

@@ -2,14 +2,10 @@
 // actions and the ticks after them, and a restart at the same port.
 #include "world_server/world_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "net/socket.hpp"
+#include "testpeer/listen_socket.hpp"
 #include "testpeer/test_world_peer.hpp"
 
 namespace qlm::tools {
@@ -23,21 +19,18 @@ namespace server = proto::server;
 // A client of the world server: packets out, decoded packets in.
 class LoopbackClient {
  public:
-  explicit LoopbackClient(uint16_t port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    connected_ = socket_ >= 0 && ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  explicit LoopbackClient(uint16_t port) {
+    auto connected = net::tcp_connect("127.0.0.1", port, 5s);
+    if (connected) socket_ = *connected;
   }
   ~LoopbackClient() {
-    if (socket_ >= 0) ::close(socket_);
+    if (socket_ != net::invalid_socket) net::close_socket(socket_);
   }
-  bool connected() const { return connected_; }
+  bool connected() const { return socket_ != net::invalid_socket; }
 
   void send(const proto::ClientPacket& packet) {
     const proto::Bytes frame = proto::encode_client_packet(packet);
-    ASSERT_EQ(::send(socket_, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
+    ASSERT_TRUE(net::send_all(socket_, frame));
   }
 
   // The next packet of the kind `Packet` that passes `test`, within `timeout`; others are passed over.
@@ -71,17 +64,15 @@ class LoopbackClient {
         }
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd readable{socket_, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&readable, 1, int(left.count())) <= 0) return std::nullopt;
+      if (left.count() <= 0 || !testpeer::wait_readable(socket_, left)) return std::nullopt;
       uint8_t buffer[4096];
-      const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
-      if (got <= 0) return std::nullopt;
-      pending_.insert(pending_.end(), buffer, buffer + got);
+      const auto got = net::receive_some(socket_, buffer);
+      if (!got || *got == 0) return std::nullopt;
+      pending_.insert(pending_.end(), buffer, buffer + *got);
     }
   }
 
-  int socket_;
-  bool connected_ = false;
+  net::SocketHandle socket_ = net::invalid_socket;
   proto::Bytes pending_;
 };
 
