@@ -198,9 +198,12 @@ TEST_F(UpdateMonitor, ASliderPressAndItsReleaseSaveTheSettings) {
   app.options.hit_regions = {{OptionsHitKind::Slider, static_cast<uint8_t>(SliderKind::worldZoom), 0, track,
                               {192, 91, 312, 26}}};
   EXPECT_TRUE(offer_click_to_options(app, {QueuedClick::kPress, 200 + 148, 100}));
-  std::ifstream file(app_data.folder / "Quillmoor-pc" / "settings.txt");
-  const std::string saved((std::istreambuf_iterator<char>(file)), {});
-  EXPECT_NE(saved.find("\nworldZoom=1.0999999\n"), std::string::npos) << saved;
+  {
+    // Closed again before the next save: Windows renames nothing over an open file.
+    std::ifstream file(app_data.folder / "Quillmoor-pc" / "settings.txt");
+    const std::string saved((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(saved.find("\nworldZoom=1.0999999\n"), std::string::npos) << saved;
+  }
 
   app.pointer.x = 200 + 296;
   app.options.drag_slider(app.pointer.x, app.settings);

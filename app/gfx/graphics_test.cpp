@@ -65,14 +65,15 @@ TEST_F(Startup, TheSampleAssetsLoadWithTheLogLinesInOrder) {
       fmt::format("loaded {} sheets ({} atlas pages), {} grounds, {} objects in ", g.sprites.sheets.size(),
                   g.renderer.pages.size(), g.definitions.grounds.size(), g.definitions.objects.size());
   EXPECT_TRUE(logged(summary)) << log.str();
-  EXPECT_TRUE(logged(fmt::format("assets: manifest {}, files {}/", folder.source().manifest_path, folder.path.string())));
+  EXPECT_TRUE(logged(
+      fmt::format("assets: manifest {}, files {}", folder.source().manifest_path, folder.source().root)));
 }
 
 TEST_F(Startup, AMissingSheetFailsWithItsReadErrorBeforeTheSummary) {
   fs::remove(folder.path / "sheets" / "items.png");
   const StartupResult result = start();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text.rfind((folder.path / "sheets" / "items.png").string() + ": ", 0), 0u)
+  EXPECT_EQ(result.error().text.rfind(folder.source().root + "sheets/items.png: ", 0), 0u)
       << result.error().text;
   EXPECT_FALSE(logged("loaded "));
   EXPECT_FALSE(logged("sheets: fetch"));
@@ -90,7 +91,7 @@ TEST_F(Startup, AMissingFontOrManifestFailsWithThePath) {
   fs::remove(folder.path / "fonts" / "DejaVuSans.ttf");
   const StartupResult no_font = start();
   ASSERT_FALSE(no_font);
-  EXPECT_EQ(no_font.error().text.rfind((folder.path / "fonts" / "DejaVuSans.ttf").string() + ": ", 0), 0u);
+  EXPECT_EQ(no_font.error().text.rfind(folder.source().root + "fonts/DejaVuSans.ttf: ", 0), 0u);
 
   folder.write_bytes("manifest.json", "{");
   const StartupResult bad_manifest = start();

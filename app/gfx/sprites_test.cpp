@@ -129,7 +129,7 @@ TEST_F(LoadSprites, TheFirstFailingSheetIsTheResult) {
                          image_set("b", "bad.png", 8, 8)};
   auto missing = load(manifest);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text.rfind((folder.path / "missing.png").string() + ": ", 0), 0u)
+  EXPECT_EQ(missing.error().text.rfind(folder.source().root + "missing.png: ", 0), 0u)
       << missing.error().text;
 
   manifest.image_sets.erase(manifest.image_sets.begin() + 1);

@@ -1,15 +1,19 @@
 #include "menu/store.hpp"
 
 #include "base/log.hpp"
+#include "base/testing/scoped_env.hpp"
+#include "menu/base64.hpp"
 #include "menu/settings.hpp"
+#include "testpeer/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <vector>
 
 using namespace qlm::app;
 namespace fs = std::filesystem;
@@ -20,19 +24,10 @@ namespace {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "menu_store_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ::setenv("APPDATA", root_.c_str(), 1);
     qlm::base::init_logging({"", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(log_)});
   }
-  void TearDown() override {
-    ::unsetenv("APPDATA");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
 
-  fs::path folder() const { return root_ / "Quillmoor-pc"; }
+  fs::path folder() const { return root_.path() / "Quillmoor-pc"; }
   fs::path file(std::string_view name) const { return folder() / (std::string(name) + ".txt"); }
 
   void put(std::string_view name, std::string_view content) {
@@ -45,10 +40,13 @@ class StoreTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  static unsigned mode_of(const fs::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 0777;
+  // The folder and files are the user's alone. Windows has no modes: the per-user profile that
+  // holds the folder keeps other users out.
+  static void expect_mode(const fs::path& path, [[maybe_unused]] unsigned mode) {
+    EXPECT_TRUE(fs::exists(path)) << path;
+#ifndef _WIN32
+    EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask), mode) << path;
+#endif
   }
   std::string second_line(std::string_view name) const {
     const std::string text = get(name);
@@ -56,7 +54,8 @@ class StoreTest : public ::testing::Test {
     return text.substr(first_end + 1, text.find('\n', first_end + 1) - first_end - 1);
   }
 
-  fs::path root_;
+  qlm::testpeer::TempFolder root_;
+  qlm::base::testing::ScopedEnv app_data_{"APPDATA", root_.path().string()};
   std::ostringstream log_;
 };
 
@@ -73,8 +72,8 @@ TEST_F(StoreTest, SettingsRoundTripThroughPrivateFiles) {
   EXPECT_EQ(store_file_path("settings"), file("settings"));
   EXPECT_EQ(get("settings"), s.to_text());
   EXPECT_EQ(load_settings(), s);
-  EXPECT_EQ(mode_of(folder()), 0700u);
-  EXPECT_EQ(mode_of(file("settings")), 0600u);
+  expect_mode(folder(), 0700);
+  expect_mode(file("settings"), 0600);
   EXPECT_FALSE(fs::exists(folder() / "settings.tmp"));
   EXPECT_EQ(log_.str(), "");
 }
@@ -84,8 +83,8 @@ TEST_F(StoreTest, ExistingFilesAndFoldersAreNarrowedOnWrite) {
   fs::permissions(folder(), fs::perms::all);
   fs::permissions(file("settings"), fs::perms::all);
   save_settings(Settings{});
-  EXPECT_EQ(mode_of(folder()), 0700u);
-  EXPECT_EQ(mode_of(file("settings")), 0600u);
+  expect_mode(folder(), 0700);
+  expect_mode(file("settings"), 0600);
 }
 
 TEST_F(StoreTest, FilesThatAreNotUtf8CountAsAbsent) {
@@ -102,8 +101,13 @@ TEST_F(StoreTest, AFailedWriteKeepsTheOldFileAndLogsAWarning) {
   fs::create_directory(folder() / "settings.tmp");  // the temporary file cannot be opened
   save_settings(Settings{});
   EXPECT_EQ(get("settings"), "maxFps=30\n");
-  const std::string expected =
-      "warning quillmoor::login::store: " + file("settings").string() + ": Is a directory";
+#ifdef _WIN32
+  const int refused = EACCES;  // what the C runtime says of a folder opened as a file
+#else
+  const int refused = EISDIR;
+#endif
+  const std::string expected = "warning quillmoor::login::store: " + file("settings").string() + ": " +
+                               std::generic_category().message(refused);
   EXPECT_NE(log_.str().find(expected), std::string::npos) << log_.str();
 }
 
@@ -111,12 +115,20 @@ TEST_F(StoreTest, SavedLoginIsProtectedAndReadsBack) {
   save_login(Credentials{"me@example.org", "hunter2 ünïcode"});
   const std::string stored = second_line("login");
   EXPECT_TRUE(get("login").starts_with("me@example.org\n"));
+#ifdef _WIN32
+  // The system's data protection as Base64, with no key of our own.
+  const std::optional<std::string> sealed = base64_decode(stored);
+  ASSERT_TRUE(sealed) << stored;
+  EXPECT_GT(sealed->size(), 32u);
+  EXPECT_FALSE(fs::exists(folder() / "store.key"));
+#else
   EXPECT_TRUE(stored.starts_with("aes256gcm:")) << stored;
+  expect_mode(folder() / "store.key", 0600);
+  EXPECT_EQ(fs::file_size(folder() / "store.key"), 32u);
+#endif
   EXPECT_EQ(get("login").find("hunter2"), std::string::npos);
   EXPECT_EQ(read_saved_login(), (Credentials{"me@example.org", "hunter2 ünïcode"}));
-  EXPECT_EQ(mode_of(file("login")), 0600u);
-  EXPECT_EQ(mode_of(folder() / "store.key"), 0600u);
-  EXPECT_EQ(fs::file_size(folder() / "store.key"), 32u);
+  expect_mode(file("login"), 0600);
 
   save_guest(Credentials{"guid-1", ""});
   EXPECT_EQ(get("guest").substr(0, 7), "guid-1\n");
@@ -140,19 +152,32 @@ TEST_F(StoreTest, OlderClearTextPasswordsStillReadAndAreProtectedOnTheNextSave) 
 
 TEST_F(StoreTest, ProtectedLinesThatDoNotOpenAreTakenAsClearText) {
   save_login(Credentials{"me@example.org", "hunter2"});
-  std::string line = second_line("login");
-  line[line.size() / 2] = line[line.size() / 2] == 'A' ? 'B' : 'A';
-  put("login", "me@example.org\n" + line + "\n");
-  EXPECT_EQ(read_saved_login()->second, line);  // tampered
+  const std::string line = second_line("login");
+  // Three bytes short, still Base64.
+  std::vector<std::string> tampered = {line.substr(0, line.size() - 8) + line.substr(line.size() - 4)};
+#ifndef _WIN32
+  // A byte changed. Windows' data protection signs its blobs too, but Wine's does not, so under
+  // Wine this one would open.
+  tampered.push_back(line);
+  tampered.back()[line.size() / 2] = line[line.size() / 2] == 'A' ? 'B' : 'A';
+#endif
+  for (const std::string& changed : tampered) {
+    put("login", "me@example.org\n" + changed + "\n");
+    EXPECT_EQ(read_saved_login()->second, changed);
+  }
 
+#ifndef _WIN32
   save_login(Credentials{"me@example.org", "hunter2"});
   const std::string sealed = second_line("login");
   fs::remove(folder() / "store.key");  // another machine's file
   save_guest(Credentials{"g", "p"});   // makes a new key
   EXPECT_EQ(read_saved_login()->second, sealed);
   EXPECT_EQ(read_saved_guest()->second, "p");
+#endif
 }
 
+// The key file belongs to the protection of the systems without a per-user data protection.
+#ifndef _WIN32
 TEST_F(StoreTest, AShortKeyFileIsReplacedWithAWarning) {
   // What a crash in the middle of writing the key used to leave behind.
   for (const std::string& left : {std::string(), std::string(7, 'k')}) {
@@ -161,7 +186,7 @@ TEST_F(StoreTest, AShortKeyFileIsReplacedWithAWarning) {
     log_.str("");
     save_login(Credentials{"me@example.org", "hunter2"});
     EXPECT_EQ(fs::file_size(folder() / "store.key"), 32u);
-    EXPECT_EQ(mode_of(folder() / "store.key"), 0600u);
+    expect_mode(folder() / "store.key", 0600);
     EXPECT_EQ(read_saved_login(), (Credentials{"me@example.org", "hunter2"}));
     EXPECT_NE(log_.str().find("warning quillmoor::login::store: " + (folder() / "store.key").string() +
                               ": not a key of 32 bytes; a new key replaces it"),
@@ -183,6 +208,7 @@ TEST_F(StoreTest, AKeyThatCannotBeMadeMeansNothingIsWritten) {
             std::string::npos)
       << log_.str();
 }
+#endif
 
 TEST_F(StoreTest, SavedLoginLines) {
   struct Case {

@@ -152,6 +152,25 @@ TEST(TextEditClipboard, CopyAndCut) {
   EXPECT_EQ(none.edit.text, "");
 }
 
+#ifdef _WIN32
+// The system's clipboard: a cut in one editor pastes into another, a character beyond 16 bits
+// included, and other programs find the text in the Unicode format.
+TEST(WindowsClipboard, ACutInOneEditorPastesIntoAnother) {
+  Clipboard clipboard = windows_clipboard();
+  TextEdit from("copy h\u00E9llo \U0001F600 end");
+  from.anchor = 5;
+  from.caret = 12;
+  from.handle_key(key::KeyX, std::nullopt, true, false, clipboard);
+  EXPECT_EQ(from.text, "copy  end");
+  EXPECT_EQ(clipboard.read_text(), u"h\u00E9llo \U0001F600");
+  TextEdit to("[]");
+  to.caret = 1;
+  to.handle_key(key::KeyV, std::nullopt, true, false, clipboard);
+  EXPECT_EQ(to.text, "[h\u00E9llo \U0001F600]");
+  EXPECT_EQ(to.caret, 8u);
+}
+#endif
+
 TEST(TextEditDelete, BackspaceAndDelete) {
   Editor e("ab");
   e.edit.caret = 0;

@@ -10,6 +10,7 @@ using namespace qlm::app;
 namespace {
 
 TEST(Profiler, CountsNothingWhileOff) {
+  prof_report(1);  // start empty, whichever test ran before
   profiling_on = false;
   prof_begin_frame();
   prof_lap("advance");

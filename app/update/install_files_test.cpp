@@ -1,7 +1,6 @@
 #include "update/install_files.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,47 +10,72 @@
 #include "update/test_files.hpp"
 
 using namespace qlm::app;
+using qlm::app::testing::kNoLinksOnWindows;
 using qlm::app::testing::write_file;
 namespace fs = std::filesystem;
 
-namespace {}  // namespace
-
-TEST(InstallFiles, PathsStayInsideAndNeverThroughLinks) {
+TEST(InstallFiles, PathsStayInside) {
   qlm::testpeer::TempFolder root;
-  qlm::testpeer::TempFolder outside;
   fs::create_directories(root / "real");
-  fs::create_directory_symlink(outside.path(), root / "link");
   EXPECT_EQ(path_inside(root.path(), "real/a.txt").value_or(""), root / "real" / "a.txt");
   EXPECT_EQ(path_inside(root.path(), "new/deeper/a.txt").value_or(""), root / "new" / "deeper" / "a.txt");
-  EXPECT_EQ(path_inside(root.path(), "link").value_or(""), root / "link");  // the name itself is replaced
-  for (const char* name : {"link/a.txt", "../x", "/tmp/x", "a\\b", ""}) {
+  for (const char* name : {"../x", "/tmp/x", "a\\b", "", "C:/x"}) {
     EXPECT_FALSE(path_inside(root.path(), name)) << name;
   }
 }
 
-TEST(InstallFiles, ListingDescendsRealFoldersOnly) {
+namespace {
+
+// A folder to install into and another outside it, for the cases with symbolic links.
+struct InstallLinks : ::testing::Test {
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoLinksOnWindows;
+#endif
+  }
+  qlm::testpeer::TempFolder root;
+  qlm::testpeer::TempFolder outside;
+};
+
+// The files below a folder, each with its release name; with `links`, links to a folder and to a
+// file beside them, which the listing passes over.
+void expect_listing(bool links) {
   qlm::testpeer::TempFolder root;
   qlm::testpeer::TempFolder outside;
   write_file(outside / "precious.txt", "keep");
   write_file(root / "assets" / "a.png", "a");
   write_file(root / "assets" / "sub" / "b.xml", "b");
   fs::create_directories(root / "assets" / "empty");
-  fs::create_directory_symlink(outside.path(), root / "assets" / "linked");
-  fs::create_symlink(outside / "precious.txt", root / "assets" / "file-link");
+  if (links) {
+    fs::create_directory_symlink(outside.path(), root / "assets" / "linked");
+    fs::create_symlink(outside / "precious.txt", root / "assets" / "file-link");
+  }
   auto files = list_files_recursive(root / "assets", "assets");
   std::sort(files.begin(), files.end());
   const std::vector<std::pair<std::string, fs::path>> expected = {
       {"assets/a.png", root / "assets" / "a.png"}, {"assets/sub/b.xml", root / "assets" / "sub" / "b.xml"}};
   EXPECT_EQ(files, expected);
   EXPECT_TRUE(list_files_recursive(root / "missing", "x").empty());
-  fs::create_directory_symlink(root / "assets", root / "assets-link");
-  EXPECT_TRUE(list_files_recursive(root / "assets-link", "assets").empty());
+  if (links) {
+    fs::create_directory_symlink(root / "assets", root / "assets-link");
+    EXPECT_TRUE(list_files_recursive(root / "assets-link", "assets").empty());
+  }
 }
+
+}  // namespace
+
+TEST_F(InstallLinks, PathsNeverGoThroughLinks) {
+  fs::create_directory_symlink(outside.path(), root / "link");
+  EXPECT_EQ(path_inside(root.path(), "link").value_or(""), root / "link");  // the name itself is replaced
+  EXPECT_FALSE(path_inside(root.path(), "link/a.txt"));
+}
+
+TEST(InstallFiles, ListingDescendsFolders) { expect_listing(false); }
+
+TEST_F(InstallLinks, ListingNeverFollowsLinks) { expect_listing(true); }
 
 TEST(InstallFiles, RemovesOnlyDisplacedNamesInTheFolderItself) {
   qlm::testpeer::TempFolder root;
-  qlm::testpeer::TempFolder outside;
-  write_file(outside / "target.old-5", "outside");
   const fs::path displaced = displaced_path(root / "zarnhollow", 1765843200123);
   EXPECT_EQ(displaced, root / "zarnhollow.old-1765843200123");
   for (const fs::path& file : {displaced, root / "x.dll.old-0"}) write_file(file, "old");
@@ -60,16 +84,21 @@ TEST(InstallFiles, RemovesOnlyDisplacedNamesInTheFolderItself) {
     write_file(file, "keep");
   }
   fs::create_directories(root / "folder.old-3");
-  fs::create_symlink(outside / "target.old-5", root / "link.old-9");
   remove_old_files(root.path());
   EXPECT_FALSE(fs::exists(displaced));
   EXPECT_FALSE(fs::exists(root / "x.dll.old-0"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link.old-9")));  // the link goes...
-  EXPECT_TRUE(fs::exists(outside / "target.old-5"));                  // ...what it named stays
   for (const char* kept : {"notes.old-draft", "plain.old-", ".old-12", "sub/y.old-1", "folder.old-3"}) {
     EXPECT_TRUE(fs::exists(root / kept)) << kept;
   }
   remove_old_files(root / "missing");  // no folder: nothing to do, no failure
+}
+
+TEST_F(InstallLinks, ADisplacedLinkGoesAndWhatItNamedStays) {
+  write_file(outside / "target.old-5", "outside");
+  fs::create_symlink(outside / "target.old-5", root / "link.old-9");
+  remove_old_files(root.path());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link.old-9")));
+  EXPECT_TRUE(fs::exists(outside / "target.old-5"));
 }
 
 TEST(InstallFiles, DurableWriteCreatesTruncatesAndReportsThePath) {

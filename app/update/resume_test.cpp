@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spdlog/details/os.h>  // SPDLOG_EOL: log lines end in CRLF on Windows
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <cstdio>
@@ -186,7 +187,9 @@ TEST(ResumeInput, ABrokenLineWarnsAndInvalidUtf8IsSilent) {
     EXPECT_FALSE(read_resume(in.file));
     EXPECT_THAT(
         log.out.str(),
-        EndsWith(" warning quillmoor::update: --resume: missing field `window` at line 1 column 67\n"));
+        EndsWith(
+            std::string(" warning quillmoor::update: --resume: missing field `window` at line 1 column 67") +
+            SPDLOG_EOL));
     const std::string logged = log.out.str();
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1);
   }
@@ -205,8 +208,10 @@ TEST(ResumeInput, TheReadStopsAtTheLimit) {
   const std::string line = record("", R"(,"pad":")" + std::string(kResumeLineLimit, 'x') + "\"") + "\n";
   StdinFile in(line);
   EXPECT_FALSE(read_resume(in.file));
-  EXPECT_THAT(log.out.str(),
-              EndsWith(" warning quillmoor::update: --resume: the record is longer than 16777216 bytes\n"));
+  EXPECT_THAT(
+      log.out.str(),
+      EndsWith(std::string(" warning quillmoor::update: --resume: the record is longer than 16777216 bytes") +
+               SPDLOG_EOL));
   EXPECT_EQ(std::ftell(in.file), static_cast<long>(kResumeLineLimit) + 1) << "the rest is not read";
 }
 

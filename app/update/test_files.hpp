@@ -23,4 +23,10 @@ inline void write_file(const std::filesystem::path& path, std::string_view conte
   std::ofstream(path, std::ios::binary) << content;
 }
 
+// Why the cases with symbolic links are skipped in a Windows build: its C++ library makes none
+// there (create_symlink: "Function not implemented"), and symlink_status reads through a link
+// made by the system's own call.
+inline constexpr const char* kNoLinksOnWindows =
+    "the C++ library on Windows neither makes symbolic links nor tells them from what they name";
+
 }  // namespace qlm::app::testing

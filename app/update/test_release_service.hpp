@@ -12,6 +12,7 @@
 
 #include "release/test_signing.hpp"
 #include "testpeer/test_http_server.hpp"
+#include "update/updater.hpp"
 
 namespace qlm::app::testing {
 
@@ -27,15 +28,17 @@ class TestReleaseService {
   // Signs with the Ed25519 key of a PEM file (a build's demo release key) instead of a fresh one.
   explicit TestReleaseService(const std::string& private_key_pem, testpeer::TestHttpServerOptions options = {});
 
-  // Publishes a release for `platform`: its manifest, signature and every file's blob.
+  // Publishes a release for `platform` (this build's by default): its manifest, signature and
+  // every file's blob.
   void publish(const std::string& version, const std::vector<ReleaseFile>& files,
-               const std::string& platform = "linux");
+               const std::string& platform = std::string(kReleasePlatform));
   // Replaces (or adds) the answer at a path below the server, such as "/client/linux/latest.json".
   void answer(const std::string& target, int status, std::string body);
   void remove(const std::string& target);
   // The manifest as published last, and a way to publish other signed bytes.
   const std::string& manifest() const { return manifest_; }
-  void publish_manifest(const std::string& manifest_bytes, const std::string& platform = "linux");
+  void publish_manifest(const std::string& manifest_bytes,
+                        const std::string& platform = std::string(kReleasePlatform));
 
   // Called (on the server's thread) before each request is answered.
   void on_request(std::function<void(const std::string& target)> hook);

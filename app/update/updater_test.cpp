@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "update/test_release_service.hpp"
 
 using namespace qlm::app;
+using qlm::app::testing::kNoLinksOnWindows;
 using qlm::app::testing::read_file;
 using qlm::app::testing::ReleaseFile;
 using qlm::app::testing::TestReleaseService;
@@ -77,6 +79,9 @@ struct UpdaterCycle : ::testing::Test {
   }
 };
 
+// The signed manifest of this build's platform.
+const std::string kManifestTarget = "/api/client/" + std::string(kReleasePlatform) + "/latest.json";
+
 const std::vector<ReleaseFile> kRelease14 = {
     {"zarnhollow", "new program", 1000},
     {"assets/manifest.json", "{\"new\": true}", 2000},
@@ -108,7 +113,9 @@ TEST_F(UpdaterCycle, ThreeChangedFilesAreDownloadedVerifiedAndInstalled) {
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
   for (const ReleaseFile& file : kRelease14) EXPECT_EQ(installed(file.path), file.content) << file.path;
+#ifndef _WIN32
   EXPECT_EQ(fs::status(install / "zarnhollow").permissions() & fs::perms::all, fs::perms(0755));
+#endif
   EXPECT_FALSE(fs::exists(install / ".update"));
   EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("unchanged font")), 0u);
   ASSERT_TRUE(copy_release(*shared));
@@ -120,7 +127,7 @@ TEST_F(UpdaterCycle, ThreeChangedFilesAreDownloadedVerifiedAndInstalled) {
   updater->run_cycle();
   EXPECT_EQ(logged(), "");
   EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
-  EXPECT_EQ(service.requests_for("/api/client/linux/latest.json"), 2u);
+  EXPECT_EQ(service.requests_for(kManifestTarget), 2u);
   EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new program")), 1u);
 }
 
@@ -163,13 +170,17 @@ TEST_F(UpdaterCycle, ACycleWithoutChangesDeletesNothing) {
 
 TEST_F(UpdaterCycle, OlderReleasesAndReleasesForAnotherPlatformAreRefused) {
   write_file(install / "zarnhollow", "old program");
+  const std::string own(kReleasePlatform);
+  const std::string other = own == "linux" ? "windows" : "linux";
+  const std::string capitalised = char(std::toupper(own[0])) + own.substr(1);
   struct Case {
     std::string version, platform_field, error;
   } cases[] = {
-      {"1.2.7", "linux", "the release 1.2.7 is older than the running version 1.2.8"},
-      {"1.1.99", "linux", "the release 1.1.99 is older than the running version 1.2.8"},
-      {"1.4.0", "windows", "the release 1.4.0 is for the platform \"windows\", not \"linux\""},
-      {"1.4.0", "Linux", "the release 1.4.0 is for the platform \"Linux\", not \"linux\""},
+      {"1.2.7", own, "the release 1.2.7 is older than the running version 1.2.8"},
+      {"1.1.99", own, "the release 1.1.99 is older than the running version 1.2.8"},
+      {"1.4.0", other, "the release 1.4.0 is for the platform \"" + other + "\", not \"" + own + "\""},
+      {"1.4.0", capitalised,
+       "the release 1.4.0 is for the platform \"" + capitalised + "\", not \"" + own + "\""},
   };
   UpdaterTask running = task();
   running.running_version = "1.2.8";
@@ -178,7 +189,8 @@ TEST_F(UpdaterCycle, OlderReleasesAndReleasesForAnotherPlatformAreRefused) {
     // Signed and served from this platform's folder: only what it says inside is wrong.
     service.publish(c.version, {{"zarnhollow", "replayed program", std::nullopt}});
     std::string manifest = service.manifest();
-    manifest.replace(manifest.find("\"platform\": \"linux\""), 19, "\"platform\": \"" + c.platform_field + "\"");
+    const std::string field = "\"platform\": \"" + own + "\"";
+    manifest.replace(manifest.find(field), field.size(), "\"platform\": \"" + c.platform_field + "\"");
     service.publish_manifest(manifest);
     at_128.run_cycle();
     EXPECT_EQ(state(), UpdateState{UpdateState::Failed{c.error}}) << c.version;
@@ -216,17 +228,20 @@ TEST_F(UpdaterCycle, ASecondUpdaterOnTheSameFolderSkipsItsCycle) {
   EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
   EXPECT_EQ(poll_update_state(*second_shared), UpdateState{UpdateState::Idle{}});
   EXPECT_FALSE(copy_release(*second_shared));
-  EXPECT_EQ(service.requests_for("/api/client/linux/latest.json"), 1u);
+  EXPECT_EQ(service.requests_for(kManifestTarget), 1u);
 
   // Once the first is done, the lock is free again.
   service.on_request(nullptr);
   second.run_cycle();
   EXPECT_FALSE(fs::exists(install / "zarnhollow.old-5"));
-  EXPECT_EQ(service.requests_for("/api/client/linux/latest.json"), 2u);
+  EXPECT_EQ(service.requests_for(kManifestTarget), 2u);
   EXPECT_TRUE(copy_release(*second_shared));
 }
 
 TEST_F(UpdaterCycle, LinksInTheStagingFolderAreNotFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinksOnWindows;
+#endif
   qlm::testpeer::TempFolder outside;
   write_file(outside / "victim", "keep me");
   write_file(install / "zarnhollow", "old program");
@@ -316,23 +331,24 @@ TEST_F(UpdaterCycle, ADigestThatIsNotLowercaseHexNeverReachesAnAddress) {
 
 TEST_F(UpdaterCycle, AManifestThatIsNotPublishedFailsTheCycle) {
   updater->run_cycle();
-  const std::string error = service.client_base() + "linux/latest.json: not published";
+  const std::string error =
+      service.client_base() + std::string(kReleasePlatform) + "/latest.json: not published";
   EXPECT_THAT(logged(), HasSubstr("warning quillmoor::update: updates: " + error));
   EXPECT_EQ(state(), UpdateState{UpdateState::Failed{error}});
   EXPECT_FALSE(copy_release(*shared));
   // Only this platform's folder is read.
-  service.publish("1.4.0", kRelease14, "windows");
+  service.publish("1.4.0", kRelease14, kReleasePlatform == "linux" ? "windows" : "linux");
   updater->run_cycle();
   EXPECT_EQ(state(), UpdateState{UpdateState::Failed{error}});
 }
 
 TEST_F(UpdaterCycle, SignatureFailuresInstallNothing) {
   service.publish("1.4.0", kRelease14);
-  service.answer("/api/client/linux/latest.json", 200, service.manifest() + " ");
+  service.answer(kManifestTarget, 200, service.manifest() + " ");
   updater->run_cycle();
   EXPECT_EQ(state(), UpdateState{UpdateState::Failed{"the release's signature doesn't match"}});
   EXPECT_FALSE(copy_release(*shared));
-  service.answer("/api/client/linux/latest.json.sig", 200, "\xff\xfe");
+  service.answer(kManifestTarget + ".sig", 200, "\xff\xfe");
   updater->run_cycle();
   EXPECT_EQ(state(), UpdateState{UpdateState::Failed{"bad signature"}});
   EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("new program")), 0u);
@@ -390,13 +406,6 @@ TEST_F(UpdaterCycle, NamesThatLeaveTheInstallFolderAreRefused) {
   EXPECT_EQ(fs::exists(beside), there_before);
   EXPECT_FALSE(fs::exists(outside / "x"));
 
-  // Through a symbolic link on the way is outside too.
-  fs::create_directory_symlink(outside.path(), install / "plugins");
-  service.publish("1.4.0", {{"plugins/x", "escaped", std::nullopt}});
-  updater->run_cycle();
-  EXPECT_THAT(std::get<UpdateState::Failed>(state().kind).message, HasSubstr("symbolic link"));
-  EXPECT_FALSE(fs::exists(outside / "x"));
-
   // Names that the updater's own clean-up would delete again.
   struct Case {
     std::vector<ReleaseFile> files;
@@ -414,6 +423,18 @@ TEST_F(UpdaterCycle, NamesThatLeaveTheInstallFolderAreRefused) {
   }
 }
 
+TEST_F(UpdaterCycle, ANameThroughALinkLeavesTheInstallFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoLinksOnWindows;
+#endif
+  qlm::testpeer::TempFolder outside;
+  fs::create_directory_symlink(outside.path(), install / "plugins");
+  service.publish("1.4.0", {{"plugins/x", "escaped", std::nullopt}});
+  updater->run_cycle();
+  EXPECT_THAT(std::get<UpdateState::Failed>(state().kind).message, HasSubstr("symbolic link"));
+  EXPECT_FALSE(fs::exists(outside / "x"));
+}
+
 TEST_F(UpdaterCycle, AssetCleanUpSparesLinksAndFolders) {
   qlm::testpeer::TempFolder elsewhere;
   write_file(elsewhere / "precious" / "photo.png", "keep me");
@@ -423,20 +444,26 @@ TEST_F(UpdaterCycle, AssetCleanUpSparesLinksAndFolders) {
   write_file(install / "assets" / "Manifest.json", "wrong case");
   write_file(install / "notes.txt", "outside the asset folder");
   fs::create_directories(install / "assets" / "empty");
+#ifndef _WIN32  // no links there: kNoLinksOnWindows
   fs::create_directory_symlink(elsewhere / "precious", install / "assets" / "linked");
   fs::create_symlink(elsewhere / "note.txt", install / "assets" / "note-link.txt");
+#endif
 
   service.publish("1.4.0", kRelease14);
   updater->run_cycle();
   ASSERT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
   EXPECT_FALSE(fs::exists(install / "assets" / "stale.png"));
   EXPECT_FALSE(fs::exists(install / "assets" / "old" / "stale.xml"));
+#ifndef _WIN32  // a case-blind file system: the same file as the release's manifest.json
   EXPECT_FALSE(fs::exists(install / "assets" / "Manifest.json"));
+#endif
   EXPECT_TRUE(fs::is_directory(install / "assets" / "old"));
   EXPECT_TRUE(fs::is_directory(install / "assets" / "empty"));
   EXPECT_EQ(installed("notes.txt"), "outside the asset folder");
+#ifndef _WIN32
   EXPECT_TRUE(fs::is_symlink(install / "assets" / "linked"));
   EXPECT_TRUE(fs::is_symlink(install / "assets" / "note-link.txt"));
+#endif
   EXPECT_EQ(read_file(elsewhere / "precious" / "photo.png"), "keep me");
   EXPECT_EQ(read_file(elsewhere / "note.txt"), "keep me too");
 }

@@ -1,10 +1,11 @@
 #include "assets/source.hpp"
 
+#include "base/paths.hpp"
 #include "base/platform.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -18,7 +19,8 @@ class TempFolder {
  public:
   TempFolder() {
     std::random_device entropy;
-    path_ = fs::temp_directory_path() / ("qlm_assets_" + std::to_string(getpid()) + "_" + std::to_string(entropy()));
+    path_ = fs::temp_directory_path() /
+            ("qlm_assets_" + std::to_string(entropy()) + "_" + std::to_string(entropy()));
     fs::create_directories(path_);
     path_ = fs::canonical(path_);
   }
@@ -43,7 +45,12 @@ void make_checkout(const fs::path& folder) {
   fs::create_directories(folder / "client" / "src");
 }
 
-std::string text(const fs::path& path) { return path.string(); }
+// A path as the asset source writes it: UTF-8 with forward slashes.
+std::string text(const fs::path& path) {
+  std::string out = qlm::base::path_to_text(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
 
 }  // namespace
 

@@ -33,7 +33,14 @@ TEST(Paths, RelativeNamesStayInsideTheirFolder) {
 }
 
 TEST(Paths, TextsOfPaths) {
+#ifdef _WIN32
+  // Windows names are UTF-16: a surrogate pair is one character, a lone surrogate U+FFFD.
+  EXPECT_EQ(path_to_text(L"C:\\tmp\\caf\u00E9 \U0001F600"), "C:\\tmp\\caf\xC3\xA9 \xF0\x9F\x98\x80");
+  EXPECT_EQ(path_to_text(std::wstring{L'a', wchar_t(0xD800), L'b'}), "a\uFFFDb");
+#else
   EXPECT_EQ(path_to_text("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
   EXPECT_EQ(path_to_text("/tmp/\xFF"), "/tmp/\xEF\xBF\xBD");
+#endif
   EXPECT_EQ(text_to_path("a/b.png"), std::filesystem::path("a") / "b.png");
+  EXPECT_EQ(path_to_text(text_to_path("caf\xC3\xA9/\xE5\x8C\x97")), "caf\xC3\xA9/\xE5\x8C\x97");
 }

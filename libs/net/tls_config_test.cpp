@@ -36,9 +36,10 @@ std::string read_file(const std::filesystem::path& path) {
 
 // Whether the store accepts the server certificate in `cert_file` as a chain end.
 bool verifies(const net::TlsClientConfig& config, const std::filesystem::path& cert_file) {
-  std::FILE* f = std::fopen(cert_file.c_str(), "rb");
-  X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
-  std::fclose(f);
+  const std::string pem = read_file(cert_file);
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
   X509_STORE_CTX* ctx = X509_STORE_CTX_new();
   X509_STORE_CTX_init(ctx, config.trust_store(), cert, nullptr);
   const bool ok = X509_verify_cert(ctx) == 1;
@@ -87,7 +88,9 @@ TEST(TlsClientConfig, AddsEveryCertificateOfTheFileAndSkipsOtherSections) {
 
   CapturedLog log;
   const auto config = net::build_tls_client_config(bundle.string());
-  EXPECT_EQ(log.count("qlm_net::tls: tls: trusting a certificate from " + bundle.string()), 2u);
+  EXPECT_EQ(
+      log.count("qlm_net::tls: tls: trusting a certificate from " + base::escape_for_log(bundle.string())),
+      2u);
   EXPECT_EQ(log.count("warning "), 0u) << log.out.str();
   EXPECT_EQ(config->anchor_count(), net::built_in_anchor_count() + 2);
   EXPECT_TRUE(verifies(*config, a->cert_file));
@@ -125,7 +128,8 @@ TEST(TlsClientConfig, BadFilesCostAWarningAndLeaveTheRestInPlace) {
     CapturedLog log;
     const auto config = net::build_tls_client_config(path.string());
     EXPECT_EQ(log.count("warning "), 1u) << log.out.str();
-    EXPECT_EQ(log.count("qlm_net::tls: tls: " + path.string() + ": "), 1u) << log.out.str();
+    EXPECT_EQ(log.count("qlm_net::tls: tls: " + base::escape_for_log(path.string()) + ": "), 1u)
+        << log.out.str();
     EXPECT_EQ(config->anchor_count(), net::built_in_anchor_count() + c.added);
     EXPECT_EQ(verifies(*config, good->cert_file), c.added > 0);
   }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "release/test_signing.hpp"
 
 using namespace qlm::release;
@@ -162,8 +164,9 @@ TEST_F(Signed, FormatErrorsComeFromTheJsonReaderWithTheirPosition) {
     const auto release = verify(c.manifest);
     ASSERT_FALSE(release) << c.manifest;
     EXPECT_THAT(release.error().text, HasSubstr(c.message)) << c.manifest;
-    EXPECT_THAT(release.error().text, ::testing::MatchesRegex(".* at line [0-9]+ column [0-9]+"))
-        << c.manifest;
+    // std::regex: GoogleTest's own on Windows knows no bracket expressions.
+    EXPECT_TRUE(std::regex_match(release.error().text, std::regex(".* at line [0-9]+ column [0-9]+")))
+        << release.error().text;
   }
 }
 
