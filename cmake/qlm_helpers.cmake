@@ -34,6 +34,11 @@ function(qlm_test)
   target_compile_definitions(${ARG_NAME} PRIVATE
     QLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QLM_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under Wine through a script that keeps Wine's own processes off CTest's pipes.
+    set_property(TARGET ${ARG_NAME} PROPERTY CROSSCOMPILING_EMULATOR
+      ${CMAKE_SOURCE_DIR}/tests/support/wine_run.sh ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

@@ -25,10 +25,19 @@ mapfile -t sources < <(
       echo "$file"
     done)
 
+# Tests and test helpers with a Windows branch or a POSIX-only header, against the host's
+# GoogleTest headers. Left out: sources that need SDL (not installed for Windows here) and the
+# tests that drive the client's window through X11 and the sanitizer build's helper, which a
+# Windows build does not build.
+mapfile -t tests < <(
+  grep -rlE --include='*.cpp' "$posix_or_windows" libs app tools tests |
+    grep -E '_test\.cpp$|/testing/|^tests/support/' | grep -vE '^tests/(shell|world)/|keep_modules_mapped' |
+    xargs grep -LE '#include <SDL' | sort)
+
 headers=$(mktemp -d)
 trap 'rm -rf "$headers"' EXIT
 multiarch=/usr/include/$(gcc -print-multiarch)
-for name in fmt spdlog boost nlohmann pugixml.hpp pugiconfig.hpp zlib.h zconf.h; do
+for name in fmt spdlog boost nlohmann pugixml.hpp pugiconfig.hpp zlib.h zconf.h gtest gmock; do
   ln -s "/usr/include/$name" "$headers/$name"
 done
 mkdir "$headers/openssl" "$headers/curl"
@@ -41,8 +50,15 @@ cat > "$headers/flags" <<FLAGS
 -Ilibs -Iapp -idirafter $headers
 FLAGS
 
-if ! printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 1 "$compiler" "@$headers/flags"; then
+# The build settings the tests are given, as empty texts.
+for name in SOURCE_DIR TEST_DIR BINARY_DIR UPDATE_HELPER HAND_OVER_CHILD CLIENT_PATH PUBLIC_ROOTS_FILE SOUNDS_DIR; do
+  echo "-DQLM_$name=\"\""
+done > "$headers/test_flags"
+echo "-Itools -Itests" >> "$headers/test_flags"
+
+if ! { printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 1 "$compiler" "@$headers/flags" &&
+       printf '%s\n' "${tests[@]}" | xargs -P "$(nproc)" -n 1 "$compiler" "@$headers/flags" "@$headers/test_flags"; }; then
   echo "Windows check failed: see the errors above" >&2
   exit 1
 fi
-echo "Windows check: ${#sources[@]} sources compile for 64-bit Windows"
+echo "Windows check: ${#sources[@]} sources and ${#tests[@]} test sources compile for 64-bit Windows"
