@@ -53,7 +53,8 @@ std::string interaction_title(const Interaction& found, const data::Definitions&
 }
 
 // One pass over the objects for the minimap's player markers and the nearest interaction (a tie
-// keeps the one met first). Both cheap position tests come before the definition is looked up.
+// keeps the one met first). The interaction's cheap position test comes before its lookups; the
+// markers' type test, through the pass's small table, before the minimap point is worked out.
 std::optional<Interaction> sweep_objects(SidePanelModel& model, const world::World& world,
                                          const data::Definitions& definitions,
                                          const world::WorldObject& player, const MinimapView& view) {
@@ -67,10 +68,10 @@ std::optional<Interaction> sweep_objects(SidePanelModel& model, const world::Wor
       if (found.kind != InteractionKind::None && (!best || found.distance < best->distance)) best = found;
     }
     if (id == player.id) continue;
-    const MinimapPoint p = minimap_point(view, object.x, object.y);
-    if (!rect_contains(box, p.x, p.y)) continue;
     const data::ObjectDef* def = definition_of(object.type);
-    if (def && def->player) model.markers.push_back({std::string(object.name().value_or("")), id, p.x, p.y});
+    if (!def || !def->player) continue;
+    const MinimapPoint p = minimap_point(view, object.x, object.y);
+    if (rect_contains(box, p.x, p.y)) model.markers.push_back({std::string(object.name().value_or("")), id, p.x, p.y});
   }
   return best;
 }

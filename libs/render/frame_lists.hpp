@@ -106,10 +106,16 @@ struct QuadTransform {
   std::array<float, 4> axes{1, 0, 0, 1};
 };
 
+// c / 255 for every byte c, worked out once: frames convert colours by the thousand.
+inline constexpr std::array<float, 256> kByteUnits = [] {
+  std::array<float, 256> units{};
+  for (size_t c = 0; c < units.size(); ++c) units[c] = static_cast<float>(c) / 255.0f;
+  return units;
+}();
+
 // A 0xRRGGBB colour as red, green and blue from 0 to 1, with the given alpha.
 constexpr std::array<float, 4> colour_rgba(uint32_t rgb, float alpha = 1) {
-  return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
-          static_cast<float>(rgb & 0xFF) / 255.0f, alpha};
+  return {kByteUnits[(rgb >> 16) & 0xFF], kByteUnits[(rgb >> 8) & 0xFF], kByteUnits[rgb & 0xFF], alpha};
 }
 
 // texel * mul + add * texel alpha, all multiplied by mul.a; alpha is texel alpha * mul.a.
