@@ -52,7 +52,7 @@ FLAGS
 
 # The build settings the tests are given, as empty texts.
 for name in SOURCE_DIR TEST_DIR BINARY_DIR UPDATE_HELPER HAND_OVER_CHILD CLIENT_PATH PUBLIC_ROOTS_FILE SOUNDS_DIR; do
-  echo "-DQLM_$name=\"\""
+  echo "-DQLM_$name=\\\"\\\""
 done > "$headers/test_flags"
 echo "-Itools -Itests" >> "$headers/test_flags"
 
