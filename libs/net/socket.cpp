@@ -49,7 +49,7 @@ base::Status set_blocking(SocketHandle socket, bool blocking) {
 }
 
 SocketHandle open_stream_socket(int family) {
-  return WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  return WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
 }
 #else
 int last_error() { return errno; }

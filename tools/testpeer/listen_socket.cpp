@@ -20,7 +20,7 @@ namespace {
 
 #ifdef _WIN32
 net::SocketHandle open_listener() {
-  return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
 }
 int poll_socket(pollfd& watched, int timeout_ms) { return WSAPoll(&watched, 1, timeout_ms); }
 #else
