@@ -25,6 +25,14 @@ if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
       add_link_options(-fuse-ld=gold)
     endif()
   endif()
+  # Each test executable carries the names of every library it links: compressed, the test build
+  # takes half the disk (it filled a machine once), for under a second more per link.
+  if(QLM_SANITIZE)
+    check_linker_flag(CXX -Wl,--compress-debug-sections=zlib QLM_LINKER_COMPRESSES_DEBUG)
+    if(QLM_LINKER_COMPRESSES_DEBUG)
+      add_link_options(-Wl,--compress-debug-sections=zlib)
+    endif()
+  endif()
 endif()
 
 # Windows 10 is the oldest target (thread names need it); windows.h must not define min and max.
