@@ -38,9 +38,9 @@ log() { echo "compare-windows: $*" >&2; }
 linux_build=build/release
 windows_folder=build/windows/Zarnhollow
 if [ $build = yes ]; then
-  scripts/install-deps.sh --windows
+  scripts/install-deps.sh --windows >&2
   jobs=${QLM_JOBS:-3}
-  QLM_JOBS=$jobs scripts/build-windows.sh -DQLM_DEMO_GAME_KEY=ON
+  QLM_JOBS=$jobs scripts/build-windows.sh -DQLM_DEMO_GAME_KEY=ON >&2
   cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLM_TESTS=OFF -DQLM_DEMO_GAME_KEY=ON > /dev/null
   cmake --build "$linux_build" -j "$jobs" --target zarnhollow zarnhollow-account-service > /dev/null
 fi
