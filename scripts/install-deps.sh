@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the client, its tests and benchmarks need; with --windows also
-# those that build the Windows program and run it under Wine (scripts/build-windows.sh).
+# those that build the Windows program and run it under Wine (scripts/build-windows.sh,
+# scripts/compare-windows.sh).
 set -euo pipefail
 packages=(
   cmake ninja-build pkg-config g++ clang ccache
@@ -11,7 +12,7 @@ packages=(
   lld g++-mingw-w64-x86-64
 )
 if [ "${1:-}" = --windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev meson nasm zip wine64)
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev meson nasm zip wine64 python3)
 fi
 missing=()
 for p in "${packages[@]}"; do

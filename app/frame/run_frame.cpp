@@ -1,5 +1,6 @@
 #include "frame/run_frame.hpp"
 
+#include "base/log.hpp"
 #include "frame/frame_cap.hpp"
 #include "frame/options_and_changelog.hpp"
 #include "frame/pause_menu.hpp"
@@ -215,6 +216,9 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
   draw_toast_and_changelog(app, frame, ui);
   trace("present");
   present_frame(app, frame.clock.now_ms);
+  // Where start-up ends for its measurement: the log's time of the first frame that showed the world.
+  if (frame.camera && !std::exchange(app.world_frame_logged, true))
+    base::log("quillmoor").info("first world frame");
   if (frame.leave_after_frame) {
     trace("leave");
     leave_game(app, std::nullopt);

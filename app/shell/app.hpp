@@ -196,6 +196,7 @@ struct App : FrameEndState {
   Clock::time_point start;
   Clock::time_point cap_stamp;
   uint32_t last_frame_ms = 0;
+  bool world_frame_logged = false;  // the first frame that showed the world is in the log
   bool startup_failed = false;  // the run then exits with status 1
 
   // Milliseconds since `start`, as the signed 32-bit count the game's times use.

@@ -1,6 +1,6 @@
 // The loopback account service as a program, for the local run:
 //   zarnhollow-account-service [--port N] [--world-port N] [--world-game-key FILE]
-//                              [--lifetime SECONDS] [--sounds FOLDER] [--skins FILE]
+//                              [--lifetime SECONDS] [--sounds FOLDER] [--skins FILE] [--relay]
 // prints its base address on standard output and serves until its lifetime is over, on port N
 // of 127.0.0.1 (by default one the system chooses). The sounds come from the checkout's
 // tools/sounds unless --sounds names another folder; the skins for sale and their prices from the
@@ -9,8 +9,13 @@
 // (checking greetings with that private key), listening on the world port when one is given: it
 // plays the characters the service lists, and it tells the service of every death, so that the
 // memorial and the graveyard tell of it. Fixed ports let a restarted service be found again.
+// With --relay a WebSocket relay on a port of the system's choosing stands in front of the
+// service, as the released game's address has it: its base address ("http://127.0.0.1:P/api")
+// is the second line; requests through it reach the service, and its game connections the world
+// server that their target names.
 #include "account_service/account_service.hpp"
 #include "account_service/world_link.hpp"
+#include "testpeer/test_relay_peer.hpp"
 
 #include <charconv>
 #include <cstdio>
@@ -46,6 +51,7 @@ int main(int argc, char** argv) {
   std::string world_key_file;
   std::string skins_file = QLM_CLASSES_XML;
   bool world_port_given = false;
+  bool relay = false;
   options.sound_folder = QLM_SOUNDS_DIR;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -63,10 +69,12 @@ int main(int argc, char** argv) {
       world_key_file = argv[++i];
     } else if (arg == "--sounds" && has_value) {
       options.sound_folder = argv[++i];
+    } else if (arg == "--relay") {
+      relay = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--port N] [--world-port N] [--world-game-key FILE] [--lifetime SECONDS] "
-                   "[--sounds FOLDER] [--skins FILE]\n",
+                   "[--sounds FOLDER] [--skins FILE] [--relay]\n",
                    argv[0]);
       return 2;
     }
@@ -106,6 +114,23 @@ int main(int argc, char** argv) {
   }
   if (world) qlm::account_service::link_world(*world, **service, "Lanternfall");
   std::printf("%s\n", (*service)->base_url().c_str());
+  std::unique_ptr<qlm::testpeer::TestRelayPeer> relay_peer;
+  if (relay) {
+    qlm::account_service::AccountService& answering = **service;
+    auto started = qlm::testpeer::TestRelayPeer::start(
+        {.tls = std::nullopt,
+         .lifetime = std::chrono::duration_cast<std::chrono::milliseconds>(options.lifetime),
+         .forward = true,
+         .plain_http = [&answering](const qlm::testpeer::TestHttpRequest& request) {
+           return answering.respond(request);
+         }});
+    if (!started) {
+      std::fprintf(stderr, "relay: %s\n", started.error().text.c_str());
+      return 1;
+    }
+    relay_peer = std::move(*started);
+    std::printf("http://127.0.0.1:%u/api\n", static_cast<unsigned>(relay_peer->port()));
+  }
   std::fflush(stdout);
   std::this_thread::sleep_for(options.lifetime);
   return 0;
