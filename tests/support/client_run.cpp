@@ -38,13 +38,16 @@ std::string run_command(const std::string& command) {
 ClientRun::ClientRun(const fs::path& program, std::vector<std::string> args, const std::string& stdin_text,
                      const fs::path& folder, const std::vector<std::string>& environment) {
   std::ofstream(temp_ / "stdin", std::ios::binary) << stdin_text;
-  base::testing::TestProcessOptions options{folder.empty() ? temp_.path() : folder, temp_ / "stdin",
-                                            temp_ / "stdout", temp_ / "stderr"};
   // The GL driver's shader compiler leaves allocations behind in a module it unloads before the
   // leak check, so their stacks cannot be matched by the suppressions: the real program's runs
   // check every sanitizer report but leaks, which the in-process tests check.
-  options.environment = {"APPDATA=" + (temp_ / "appdata").string(), "QLM_LOG=info", "SDL_AUDIODRIVER=dummy",
-                         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"};
+  base::testing::TestProcessOptions options{
+      folder.empty() ? temp_.path() : folder,
+      temp_ / "stdin",
+      temp_ / "stdout",
+      temp_ / "stderr",
+      {"APPDATA=" + (temp_ / "appdata").string(), "QLM_LOG=info", "SDL_AUDIODRIVER=dummy",
+       "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"}};
   options.environment.insert(options.environment.end(), environment.begin(), environment.end());
   auto started = base::testing::TestProcess::start(program, args, options);
   if (!started) {
