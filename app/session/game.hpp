@@ -18,6 +18,7 @@
 #include "proto/client_packet.hpp"
 #include "proto/server_packet.hpp"
 #include "session/game_link.hpp"
+#include "session/shared_session.hpp"
 #include "session/world_texts.hpp"
 #include "view/effects.hpp"
 #include "world/session_state.hpp"
@@ -134,19 +135,18 @@ struct FinishedGame {
 };
 
 struct Game {
-  explicit Game(const world::CharacterChoice& choice) : session(choice) {}
+  explicit Game(const world::CharacterChoice& choice);
   // Opens the connection with `open` and queues the Hello (its trailing byte field empty).
   static Game create(const net::ConnectTarget& target, const proto::client::Hello& hello,
                      const world::CharacterChoice& choice, LinkOpener open);
 
   LinkOpener open_link;
   GameLink connection;
-  world::SessionState session;
+  SessionHold session;
   net::ConnectTarget target;
   proto::client::Hello hello;
   std::optional<world::World> world;
   std::string status;
-  std::vector<proto::ClientPacket> replies;
   std::vector<FloatingText> floating_texts;
   std::vector<SpeechBalloon> speech;
   std::map<uint32_t, uint64_t> seen_conditions;
@@ -229,7 +229,8 @@ struct Game {
 
  private:
   void open_connection();
-  void handle_packet(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs);
+  void handle_packet(const proto::ServerPacket& packet, std::vector<proto::ClientPacket>& replies,
+                     int32_t now, const data::Definitions& defs);
   bool handle_closed(const std::string& text, int32_t now);  // false: stop this frame's work
   void handle_failure(const proto::server::Failure& failure);
   void react(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs);
