@@ -66,6 +66,7 @@ Game Game::create(const net::ConnectTarget& target, const proto::client::Hello& 
 }
 
 void Game::open_connection() {
+  deferred_update.reset();  // the old connection's, for the world it leaves
   connection = open_link(target, session.shared);
   proto::client::Hello greeting = hello;
   greeting.extra_data.clear();
@@ -82,17 +83,47 @@ void Game::update(int32_t now, const data::Definitions& defs) {
     status = kLostText;
     retry = RetryState::Trying;
   }
-  while (std::optional<net::ConnectionEvent> event = connection.next_event()) {
+  size_t budget = kNewObjectsPerFrame;
+  if (deferred_update) apply_deferred_update(budget, now, defs);
+  while (!deferred_update) {
+    std::optional<net::ConnectionEvent> event = connection.next_event();
+    if (!event) break;
     if (std::holds_alternative<net::event::Connected>(*event)) {
       if (retry == RetryState::Idle) status = "Connected, entering the game…";
     } else if (auto* packet = std::get_if<net::event::Packet>(&*event)) {
-      if (packet->packet) handle_packet(*packet->packet, packet->replies, now, defs);
+      auto* update = packet->packet ? std::get_if<proto::server::Update>(packet->packet.get()) : nullptr;
+      if (update && update->new_objects.size() > budget) {
+        deferred_update = DeferredUpdate{std::move(*update), 0};
+        apply_deferred_update(budget, now, defs);
+      } else if (packet->packet) {
+        if (update) budget -= update->new_objects.size();
+        handle_packet(*packet->packet, packet->replies, now, defs);
+      }
     } else if (!handle_closed(std::get<net::event::Closed>(*event).text, now)) {
       return;
     }
     // A held-back change of world stops the work at once, as at the start of a frame.
     if (ended || parked_reconnect) return;
   }
+}
+
+void Game::apply_deferred_update(size_t& budget, int32_t now, const data::Definitions& defs) {
+  DeferredUpdate& deferred = *deferred_update;
+  std::vector<proto::server::NewObject>& objects = deferred.update.new_objects;
+  proto::server::Update part;
+  if (deferred.next == 0) part.tiles = std::move(deferred.update.tiles);
+  const size_t take = std::min(budget, objects.size() - deferred.next);
+  const auto from = objects.begin() + std::ptrdiff_t(deferred.next);
+  part.new_objects.assign(std::make_move_iterator(from),
+                          std::make_move_iterator(from + std::ptrdiff_t(take)));
+  deferred.next += take;
+  budget -= take;
+  if (deferred.next == objects.size()) {
+    part.removed = std::move(deferred.update.removed);  // drops come after the new objects
+    deferred_update.reset();
+  }
+  std::vector<proto::ClientPacket> answered;  // the reader acknowledged the whole Update
+  handle_packet(proto::ServerPacket(std::move(part)), answered, now, defs);
 }
 
 void Game::handle_packet(const proto::ServerPacket& packet, std::vector<proto::ClientPacket>& replies,

@@ -122,6 +122,9 @@ enum class RetryState : uint8_t { Idle, Waiting, Trying };
 // Back-off delays of the reconnect tries after a dropped connection, in ms.
 inline constexpr int32_t kRetryDelays[] = {500, 1000, 2000, 3000, 5000, 8000, 10000, 15000, 15000, 20000, 20000, 20000};
 inline constexpr size_t kMaxChatLines = 200;
+// How many new objects one frame applies: an Update with more spreads over the next frames, and
+// every later packet waits behind it, so that a flood slows the arrival, never the frame.
+inline constexpr size_t kNewObjectsPerFrame = 500;
 inline constexpr double kDefaultCameraAngle = 5.497787143782138;  // 7π/4
 
 inline constexpr std::string_view kLostText = "Connection lost: getting you back in…";
@@ -170,6 +173,12 @@ struct Game {
   std::map<std::string, uint32_t, std::less<>> sent_counts;
   std::vector<ChatLine> chat;
   std::optional<proto::server::Reconnect> parked_reconnect;
+  // The rest of an Update that did not fit in its frame's budget, from its new object `next` on.
+  struct DeferredUpdate {
+    proto::server::Update update;
+    size_t next = 0;
+  };
+  std::optional<DeferredUpdate> deferred_update;
   int32_t invite_time = 0;
   std::optional<int32_t> latency;
   std::optional<int32_t> quest_target;
@@ -229,6 +238,8 @@ struct Game {
 
  private:
   void open_connection();
+  // Applies as much of the deferred Update as `budget` allows, and takes that from it.
+  void apply_deferred_update(size_t& budget, int32_t now, const data::Definitions& defs);
   void handle_packet(const proto::ServerPacket& packet, std::vector<proto::ClientPacket>& replies,
                      int32_t now, const data::Definitions& defs);
   bool handle_closed(const std::string& text, int32_t now);  // false: stop this frame's work
