@@ -3,11 +3,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "gfx/emote_text.hpp"
+#include "gfx/redraw.hpp"
 #include "gfx/startup_window.hpp"
 #include "render/gl_test_window.hpp"
 
@@ -118,6 +120,57 @@ TEST(FrameGl, EveryPrimitiveInOneFrame) {
   SDL_DestroyWindow(window);
   // No SDL_Quit: it drops SDL's D-Bus connection, whose blocks (allocated where no stack can be
   // unwound) would then be reported as leaks at exit.
+}
+
+// The star badge from its cached masks against the badge drawn as fans: the same pixels but for
+// a few along the shapes' edges, at whole and fractional scales.
+TEST(FrameGl, CachedStarBadgeLooksLikeItsFans) {
+  ASSERT_EQ(render::testing::init_test_video(), 0) << SDL_GetError() << " (run under xvfb-run)";
+  render::gpu::set_gl_window_attributes();
+  SDL_Window* window = SDL_CreateWindow("badge test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        kWidth, kHeight, render::gpu::gl_window_flags());
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    StartupResult started = start_renderer_and_assets(window);
+    ASSERT_TRUE(started) << started.error().text;
+    Graphics& g = **started;
+    struct Case {
+      float s;
+      uint32_t colour;
+    };
+    const Case cases[] = {{1, 0xFF7A3D}, {1.5f, 0x8A98DE}, {2.25f, 0x00FF50}, {3, 0xFFFF00}};
+    g.renderer.begin_frame();
+    g.renderer.end_world(render::PostFilter::None, 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const float y = 40 + 60 * float(i);
+      draw_star_badge(g.renderer, 100, y, cases[i].s, cases[i].colour);
+      draw_star_badge_cached(g.redraw, g.renderer, 300, y, cases[i].s, cases[i].colour);
+    }
+    ASSERT_TRUE(g.renderer.request_capture());
+    ASSERT_EQ(g.renderer.render(kClear), render::gpu::SurfaceStatus::Success);
+    const auto shot = g.renderer.take_capture();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(g.redraw.badges.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].s);
+      const uint32_t y0 = 40 + 60 * uint32_t(i);
+      const uint32_t half = uint32_t(std::ceil(9 * cases[i].s));
+      int covered = 0, differing = 0;
+      for (uint32_t y = y0 - half; y <= y0 + half; ++y) {
+        for (uint32_t dx = 0; dx <= 2 * half; ++dx) {
+          const Rgb fans = at(*shot, 100 - half + dx, y), cached = at(*shot, 300 - half + dx, y);
+          covered += !near(fans, {0x10, 0x18, 0x20}, 1);
+          differing += !near(cached, fans, 2);
+        }
+      }
+      EXPECT_GT(covered, 0);
+      EXPECT_LE(differing * 50, covered) << differing << " of " << covered << " pixels differ";
+      const Rgb star = {int(cases[i].colour >> 16), int((cases[i].colour >> 8) & 255),
+                        int(cases[i].colour & 255)};
+      EXPECT_TRUE(near(at(*shot, 300, y0), star, 1));  // the star's centre
+    }
+  }
+  SDL_DestroyWindow(window);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -366,6 +367,31 @@ void draw_portrait(UiCtx& ui, const data::ObjectDef& def, uint32_t tex1, uint32_
   const RedrawnSprite sprite = redraw_texture(ui.redraw, ui.sprites, ui.renderer, *region, false,
                                               size_percent(static_cast<double>(scale * 100.0f)), dyes, false);
   if (sprite.found) push_centred_on_cell(ui.renderer, sprite, x, y);
+}
+
+void draw_star_badge_cached(RedrawCache& cache, render::Renderer& renderer, float cx, float cy, float s,
+                            uint32_t colour) {
+  auto it = cache.badges.find(std::bit_cast<uint32_t>(s));
+  if (it == cache.badges.end()) {
+    if (cache.badges.size() >= kMaxBadgeScales) return draw_star_badge(renderer, cx, cy, s, colour);
+    std::optional<std::array<render::SpriteRect, 2>> masks;
+    const std::optional<render::SpriteRect> disc = renderer.pack_image(star_badge_mask(s, false));
+    const std::optional<render::SpriteRect> star =
+        disc ? renderer.pack_image(star_badge_mask(s, true)) : std::nullopt;
+    if (disc && star) masks = std::array{*disc, *star};
+    it = cache.badges.emplace(std::bit_cast<uint32_t>(s), masks).first;
+  }
+  if (!it->second) return draw_star_badge(renderer, cx, cy, s, colour);
+  const auto& [disc, star] = *it->second;
+  // The masks are centred on their canvas: pixel centres fall as the fans' would, within half a pixel.
+  const float side = disc.w;
+  const render::QuadTransform at{{std::round(cx - side / 2), std::round(cy - side / 2)}, {side, 0, 0, side}};
+  renderer.push_sprite(disc, {0, 0, 1, 1}, at,
+                       render::ColourTransform{render::colour_rgba(0x000000, 0.4f), {0, 0, 0}},
+                       render::SpriteFilter::None);
+  renderer.push_sprite(star, {0, 0, 1, 1}, at,
+                       render::ColourTransform{render::colour_rgba(colour, 1), {0, 0, 0}},
+                       render::SpriteFilter::None);
 }
 
 }  // namespace qlm::app

@@ -6,6 +6,7 @@
 // Sizes and dyes come from server stats, so the images other than the plain ones (no dyes, size
 // 100) are bounded in number and in atlas area; past the bound a request gets the plain picture.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -65,6 +66,8 @@ inline constexpr int32_t kPlainRedrawSize = 100;
 struct RedrawCache {
   std::unordered_map<RedrawKey, RedrawnSprite, RedrawKeyHash> sprites;
   std::unordered_map<IconKey, RedrawnSprite, IconKeyHash> icons;
+  // The star badge's disc and star masks, by the bits of the scale; none when they did not fit.
+  std::unordered_map<uint32_t, std::optional<std::array<render::SpriteRect, 2>>> badges;
 
   // The bound on the entries with dyes or another size, and on the atlas area they take (in
   // pages of the renderer's size); tests make them small. One page of 4096 × 4096 is 64 MiB,
@@ -94,6 +97,13 @@ struct RedrawCache {
 
 // The canvas pixels a frame may spend on new pictures: a few milliseconds of building.
 inline constexpr uint64_t kFramePicturePixels = uint64_t{1} << 19;
+
+// The scales whose star badge masks are kept; past them the badge is drawn as its fans.
+inline constexpr size_t kMaxBadgeScales = 32;
+// The star badge of draw_star_badge from two cached masks, tinted as it colours its fans: two
+// sprites instead of 26 triangles, so that a crowd of names and badges stays in one batch.
+void draw_star_badge_cached(RedrawCache& cache, render::Renderer& renderer, float cx, float cy, float s,
+                            uint32_t colour);
 
 // An icon of the condition sheets: flag 0 the set "lofiInterface2", any other "lofiInterfaceBig".
 struct IconRef {

@@ -198,6 +198,46 @@ void draw_star(render::Renderer& renderer, float cx, float cy, float radius, uin
   renderer.push_flat_fan({cx, cy}, c, points, colours);
 }
 
+namespace {
+
+// Whether q lies in the fan of triangles (centre, points[k], points[k + 1]) closing the ring.
+template <size_t N>
+bool in_fan(render::Point centre, const std::array<render::Point, N>& points, render::Point q) {
+  const auto cross = [](render::Point a, render::Point b, render::Point c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  };
+  for (size_t k = 0; k < N; ++k) {
+    const render::Point a = points[k], b = points[(k + 1) % N];
+    const float d1 = cross(centre, a, q), d2 = cross(a, b, q), d3 = cross(b, centre, q);
+    if ((d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+assets::RgbaImage star_badge_mask(float s, bool star) {
+  const uint32_t side = static_cast<uint32_t>(std::ceil(16 * std::max(s, 0.0f))) + 2;
+  assets::RgbaImage mask{side, side, std::vector<uint8_t>(size_t{side} * side * 4, 0)};
+  const float c = static_cast<float>(side) / 2;
+  std::array<render::Point, 16> disc;
+  for (size_t i = 0; i < disc.size(); ++i)
+    disc[i] = {c + 8 * s * disc_turns()[i].cos, c + 8 * s * disc_turns()[i].sin};
+  std::array<render::Point, 10> points;
+  for (size_t k = 0; k < points.size(); ++k) {
+    const float rho = k % 2 == 0 ? 6.5f * s : 0.4f * 6.5f * s;
+    points[k] = {c + rho * star_turns()[k].cos, c + rho * star_turns()[k].sin};
+  }
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x) {
+      const render::Point q{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+      if (!(star ? in_fan({c, c}, points, q) : in_fan({c, c}, disc, q))) continue;
+      std::fill_n(mask.pixels.begin() + std::ptrdiff_t((size_t{y} * side + x) * 4), 4, uint8_t{255});
+    }
+  }
+  return mask;
+}
+
 void draw_star_badge(render::Renderer& renderer, float cx, float cy, float s, uint32_t colour) {
   const Rgba shade = render::colour_rgba(0x000000, 0.4f);
   const auto& turns = disc_turns();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "assets/image.hpp"
 #include "render/frame_lists.hpp"
 
 namespace qlm::render {
@@ -62,5 +63,8 @@ void draw_slot(render::Renderer& renderer, UiRect rect, std::optional<uint32_t> 
 void draw_field_frame(render::Renderer& renderer, UiRect rect, bool focused, float s);
 void draw_star(render::Renderer& renderer, float cx, float cy, float radius, uint32_t colour);
 void draw_star_badge(render::Renderer& renderer, float cx, float cy, float s, uint32_t colour);
+// One shape of the star badge at scale `s`, white where the shape covers a pixel's centre and
+// clear elsewhere, on a square canvas centred on the badge: its disc, or its star.
+assets::RgbaImage star_badge_mask(float s, bool star);
 
 }  // namespace qlm::app

@@ -80,7 +80,7 @@ void Game::use_ability(int32_t now, double aim_x, double aim_y, double aim_angle
   const int32_t player_id = int32_t(player->id);
   send(client::UseItem{now, {player_id, 1, item}, float(aim_x), float(aim_y), 1});
   if (!shoots) return;
-  const int32_t move_time = session.last_move_time.value_or(now);
+  const int32_t move_time = session.shared->last_move_time().value_or(now);
   for (const world::LiveProjectile& shot : world->ability_shots(now, uint16_t(item), aim_angle, move_time, defs)) {
     send(shot_packet(now, shot));
   }
@@ -88,7 +88,7 @@ void Game::use_ability(int32_t now, double aim_x, double aim_y, double aim_angle
 
 void Game::shoot(int32_t now, double angle, const data::Definitions& defs) {
   if ((session.map_info && session.map_info->no_shooting) || !world) return;
-  const int32_t move_time = session.last_move_time.value_or(now);
+  const int32_t move_time = session.shared->last_move_time().value_or(now);
   const std::vector<world::LiveProjectile> shots = world->weapon_shots(now, angle, move_time, defs);
   if (shots.empty()) return;
   if (const data::ObjectDef* weapon = defs.object(shots.front().owner_type)) {

@@ -48,6 +48,10 @@ std::string sent_counts_text(const std::map<std::string, uint32_t, std::less<>>&
   return out + "}";
 }
 
+Game::Game(const world::CharacterChoice& choice)
+    : session{std::make_shared<SharedSession>(world::SessionState(choice), 0, SharedSession::Clock::now()),
+              std::nullopt} {}
+
 Game Game::create(const net::ConnectTarget& target, const proto::client::Hello& hello,
                   const world::CharacterChoice& choice, LinkOpener open) {
   Game game(choice);
@@ -62,13 +66,15 @@ Game Game::create(const net::ConnectTarget& target, const proto::client::Hello& 
 }
 
 void Game::open_connection() {
-  connection = open_link(target);
+  deferred_update.reset();  // the old connection's, for the world it leaves
+  connection = open_link(target, session.shared);
   proto::client::Hello greeting = hello;
   greeting.extra_data.clear();
   connection.send(greeting);
 }
 
 void Game::update(int32_t now, const data::Definitions& defs) {
+  session.shared->publish_frame_time(now, SharedSession::Clock::now());
   if (parked_reconnect) return;
   if (retry == RetryState::Waiting) {
     if (now < retry_due) return;
@@ -77,11 +83,22 @@ void Game::update(int32_t now, const data::Definitions& defs) {
     status = kLostText;
     retry = RetryState::Trying;
   }
-  while (std::optional<net::ConnectionEvent> event = connection.next_event()) {
+  size_t budget = kNewObjectsPerFrame;
+  if (deferred_update) apply_deferred_update(budget, now, defs);
+  while (!deferred_update) {
+    std::optional<net::ConnectionEvent> event = connection.next_event();
+    if (!event) break;
     if (std::holds_alternative<net::event::Connected>(*event)) {
       if (retry == RetryState::Idle) status = "Connected, entering the game…";
     } else if (auto* packet = std::get_if<net::event::Packet>(&*event)) {
-      if (packet->packet) handle_packet(*packet->packet, now, defs);
+      auto* update = packet->packet ? std::get_if<proto::server::Update>(packet->packet.get()) : nullptr;
+      if (update && update->new_objects.size() > budget) {
+        deferred_update = DeferredUpdate{std::move(*update), 0};
+        apply_deferred_update(budget, now, defs);
+      } else if (packet->packet) {
+        if (update) budget -= update->new_objects.size();
+        handle_packet(*packet->packet, packet->replies, now, defs);
+      }
     } else if (!handle_closed(std::get<net::event::Closed>(*event).text, now)) {
       return;
     }
@@ -90,8 +107,29 @@ void Game::update(int32_t now, const data::Definitions& defs) {
   }
 }
 
-void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs) {
-  const world::SessionEvent event = world::session_auto_reply(session, packet, now, replies);
+void Game::apply_deferred_update(size_t& budget, int32_t now, const data::Definitions& defs) {
+  DeferredUpdate& deferred = *deferred_update;
+  std::vector<proto::server::NewObject>& objects = deferred.update.new_objects;
+  proto::server::Update part;
+  if (deferred.next == 0) part.tiles = std::move(deferred.update.tiles);
+  const size_t take = std::min(budget, objects.size() - deferred.next);
+  const auto from = objects.begin() + std::ptrdiff_t(deferred.next);
+  part.new_objects.assign(std::make_move_iterator(from),
+                          std::make_move_iterator(from + std::ptrdiff_t(take)));
+  deferred.next += take;
+  budget -= take;
+  if (deferred.next == objects.size()) {
+    part.removed = std::move(deferred.update.removed);  // drops come after the new objects
+    deferred_update.reset();
+  }
+  std::vector<proto::ClientPacket> answered;  // the reader acknowledged the whole Update
+  handle_packet(proto::ServerPacket(std::move(part)), answered, now, defs);
+}
+
+void Game::handle_packet(const proto::ServerPacket& packet, std::vector<proto::ClientPacket>& replies,
+                         int32_t now, const data::Definitions& defs) {
+  // The connection's reader has answered the packet already, in the order of arrival; what it
+  // left here waits for the world.
 
   const auto owner_known = [&](int32_t owner_id) {
     if (!world || world->objects.empty()) return false;
@@ -110,15 +148,13 @@ void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const d
   if (const auto* ping = std::get_if<proto::server::Ping>(&packet)) {
     latency = ping->time >= 0 ? std::optional<int32_t>(ping->time) : std::nullopt;
   }
-  bool moved = false;
-  for (const proto::ClientPacket& reply : replies) {
-    moved = moved || std::holds_alternative<proto::client::Move>(reply);
-    connection.send(reply);
-  }
+  for (const proto::ClientPacket& reply : replies) connection.send(reply);
   replies.clear();
-  if (moved && world) world->update_ground_speed(defs);
+  // Every Tick was answered with a Move.
+  if (std::holds_alternative<proto::server::Tick>(packet) && world) world->update_ground_speed(defs);
 
-  if (const auto* map = std::get_if<proto::server::MapInfo>(&event)) {
+  if (const auto* map = std::get_if<proto::server::MapInfo>(&packet)) {
+    session.map_info = *map;
     // The sides are signed on the wire: above 32767 they are negative, a map without squares.
     base::Result<world::World> created =
         world::World::create(static_cast<int16_t>(map->width), static_cast<int16_t>(map->height), map->display_name,
@@ -139,7 +175,7 @@ void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const d
     last_level = 0;
     quest_chest_damage.clear();
     status = fmt::format("Entering {}…", map->display_name);
-  } else if (const auto* joined = std::get_if<proto::server::Joined>(&event)) {
+  } else if (const auto* joined = std::get_if<proto::server::Joined>(&packet)) {
     if (retry != RetryState::Idle) {
       game_log().info("back in after a dropped connection ({} tries)", retry_count);
       add_chat_line("", "", "The connection dropped: you're back in the Nexus.", 0, 0, -1, now);
@@ -151,10 +187,10 @@ void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const d
     nexus_if_refused = false;
     connection.send(proto::client::QuestDamageSubscribe{});
     status.clear();
-  } else if (const auto* failure = std::get_if<proto::server::Failure>(&event)) {
+  } else if (const auto* failure = std::get_if<proto::server::Failure>(&packet)) {
     handle_failure(*failure);
     return;
-  } else if (const auto* order = std::get_if<proto::server::Reconnect>(&event)) {
+  } else if (const auto* order = std::get_if<proto::server::Reconnect>(&packet)) {
     if (hand_over_at_portal) {
       connection.close();
       world.reset();
@@ -227,7 +263,12 @@ void Game::reconnect(const proto::server::Reconnect& packet) {
   hello.key_time = packet.key_time;
   hello.key = packet.key;
   failed = false;
-  session.reset_for_new_server(character_id);
+  // The new connection's state: everything but the character forgotten, the clock carried on.
+  world::SessionState fresh = session.shared->state();
+  fresh.reset_for_new_server(character_id);
+  const SharedSession::Clock::time_point at = SharedSession::Clock::now();
+  session.shared = std::make_shared<SharedSession>(std::move(fresh), session.shared->time_at(at), at);
+  session.map_info.reset();
   open_connection();
   world.reset();
   view_radius = 15;
@@ -272,8 +313,13 @@ void Game::play(std::string name, float volume, uint8_t channel) {
 }
 
 LinkOpener network_link_opener() {
-  return [](const net::ConnectTarget& target) {
-    auto connection = std::make_shared<net::Connection>(net::Connection::open(target));
+  return [](const net::ConnectTarget& target, std::shared_ptr<SharedSession> session) {
+    net::PacketAnswerer answer = [session = std::move(session)](const proto::ServerPacket& packet,
+                                                                std::vector<proto::ClientPacket>& at_once,
+                                                                std::vector<proto::ClientPacket>& later) {
+      session->answer(packet, session->time_at(SharedSession::Clock::now()), at_once, later);
+    };
+    auto connection = std::make_shared<net::Connection>(net::Connection::open(target, std::move(answer)));
     return GameLink{
         .send = [connection](const proto::ClientPacket& packet) { connection->send(packet); },
         .close = [connection] { connection->close(); },

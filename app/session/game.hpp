@@ -18,6 +18,7 @@
 #include "proto/client_packet.hpp"
 #include "proto/server_packet.hpp"
 #include "session/game_link.hpp"
+#include "session/shared_session.hpp"
 #include "session/world_texts.hpp"
 #include "view/effects.hpp"
 #include "world/session_state.hpp"
@@ -121,6 +122,9 @@ enum class RetryState : uint8_t { Idle, Waiting, Trying };
 // Back-off delays of the reconnect tries after a dropped connection, in ms.
 inline constexpr int32_t kRetryDelays[] = {500, 1000, 2000, 3000, 5000, 8000, 10000, 15000, 15000, 20000, 20000, 20000};
 inline constexpr size_t kMaxChatLines = 200;
+// How many new objects one frame applies: an Update with more spreads over the next frames, and
+// every later packet waits behind it, so that a flood slows the arrival, never the frame.
+inline constexpr size_t kNewObjectsPerFrame = 500;
 inline constexpr double kDefaultCameraAngle = 5.497787143782138;  // 7π/4
 
 inline constexpr std::string_view kLostText = "Connection lost: getting you back in…";
@@ -134,19 +138,18 @@ struct FinishedGame {
 };
 
 struct Game {
-  explicit Game(const world::CharacterChoice& choice) : session(choice) {}
+  explicit Game(const world::CharacterChoice& choice);
   // Opens the connection with `open` and queues the Hello (its trailing byte field empty).
   static Game create(const net::ConnectTarget& target, const proto::client::Hello& hello,
                      const world::CharacterChoice& choice, LinkOpener open);
 
   LinkOpener open_link;
   GameLink connection;
-  world::SessionState session;
+  SessionHold session;
   net::ConnectTarget target;
   proto::client::Hello hello;
   std::optional<world::World> world;
   std::string status;
-  std::vector<proto::ClientPacket> replies;
   std::vector<FloatingText> floating_texts;
   std::vector<SpeechBalloon> speech;
   std::map<uint32_t, uint64_t> seen_conditions;
@@ -170,6 +173,12 @@ struct Game {
   std::map<std::string, uint32_t, std::less<>> sent_counts;
   std::vector<ChatLine> chat;
   std::optional<proto::server::Reconnect> parked_reconnect;
+  // The rest of an Update that did not fit in its frame's budget, from its new object `next` on.
+  struct DeferredUpdate {
+    proto::server::Update update;
+    size_t next = 0;
+  };
+  std::optional<DeferredUpdate> deferred_update;
   int32_t invite_time = 0;
   std::optional<int32_t> latency;
   std::optional<int32_t> quest_target;
@@ -229,7 +238,10 @@ struct Game {
 
  private:
   void open_connection();
-  void handle_packet(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs);
+  // Applies as much of the deferred Update as `budget` allows, and takes that from it.
+  void apply_deferred_update(size_t& budget, int32_t now, const data::Definitions& defs);
+  void handle_packet(const proto::ServerPacket& packet, std::vector<proto::ClientPacket>& replies,
+                     int32_t now, const data::Definitions& defs);
   bool handle_closed(const std::string& text, int32_t now);  // false: stop this frame's work
   void handle_failure(const proto::server::Failure& failure);
   void react(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs);

@@ -3,10 +3,12 @@
 // put a scripted connection in place of a real socket.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "net/connection.hpp"
 #include "proto/client_packet.hpp"
+#include "session/shared_session.hpp"
 
 namespace qlm::app {
 
@@ -16,10 +18,12 @@ struct GameLink {
   std::function<std::optional<net::ConnectionEvent>()> next_event;  // never waits
 };
 
-// Opens a connection to a world server; the session calls it for every new connection.
-using LinkOpener = std::function<GameLink(const net::ConnectTarget&)>;
+// Opens a connection to a world server; the session calls it for every new connection, with the
+// protocol state that answers the connection's packets as they arrive.
+using LinkOpener = std::function<GameLink(const net::ConnectTarget&, std::shared_ptr<SharedSession>)>;
 
-// The real opener: a `net::Connection` over TCP or the WebSocket relay.
+// The real opener: a `net::Connection` over TCP or the WebSocket relay, answering on its socket
+// thread.
 LinkOpener network_link_opener();
 
 }  // namespace qlm::app

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "base/log.hpp"
@@ -297,6 +298,46 @@ TEST_F(GameLife, ShotAcksOfUnknownShootersCarryMinusOne) {
   std::vector<int32_t> times;
   for (const auto& ack : link().sent_of<proto::client::ShootAck>()) times.push_back(ack.time);
   EXPECT_THAT(times, ElementsAre(100, -1, -1));
+}
+
+TEST_F(GameLife, AFloodOfNewObjectsSpreadsOverFramesAndLaterPacketsWaitBehindIt) {
+  enter(0);
+  add_object(20, kSlimeType, 12, 12);
+  proto::server::Update flood;
+  flood.tiles.push_back({3, 4, 0x01});
+  const size_t count = 2 * kNewObjectsPerFrame + 10;
+  for (size_t k = 0; k < count; ++k)
+    flood.new_objects.push_back(new_object(int32_t(100 + k), kSlimeType, 12, 12));
+  flood.removed.push_back(20);
+  link().push_packet(flood);
+  proto::server::Update later;
+  later.new_objects.push_back(new_object(50, kSlimeType, 13, 13));
+  link().push_packet(later);
+  link().push_packet(proto::server::Ping{9, 0});
+
+  const auto arrived = [&] {
+    return std::count_if(game.world->objects.begin(), game.world->objects.end(),
+                         [](const auto& entry) { return entry.first >= 100; });
+  };
+  struct Frame {
+    ptrdiff_t flood_objects;
+    bool dropped, later_applied;
+  };
+  const Frame frames[] = {{ptrdiff_t(kNewObjectsPerFrame), false, false},
+                          {ptrdiff_t(2 * kNewObjectsPerFrame), false, false},
+                          {ptrdiff_t(count), true, true}};
+  int32_t now = 100;
+  for (const Frame& frame : frames) {
+    game.update(now, defs);
+    SCOPED_TRACE(now);
+    EXPECT_EQ(game.world->ground_at(3, 4), 0x01);  // with the first part
+    EXPECT_EQ(arrived(), frame.flood_objects);
+    EXPECT_EQ(game.world->find(20) == nullptr, frame.dropped);  // drops come after every new object
+    EXPECT_EQ(game.world->find(50) != nullptr, frame.later_applied);
+    EXPECT_EQ(link().sent_of<proto::client::Pong>().size(), frame.later_applied ? 1u : 0u);
+    now += 100;
+  }
+  EXPECT_FALSE(game.deferred_update);
 }
 
 TEST_F(GameLife, PingSetsTheLatencyAndIsAnswered) {

@@ -186,8 +186,9 @@ void LabelPainter::name_with_star(std::string_view name, float x, float y, uint3
   const float nfs = text_size(16, s, 9);
   const float width = text_advance(glyphs, fonts, renderer, name, pixel_size(nfs), 1);
   const float off = -(20 * s + width) / 2;
-  draw_star_badge(renderer, x + off + 10 * s, y + 12 * s, s, star_colour);
-  draw_text_centered(glyphs, fonts, renderer, name, x + off + 20 * s + width / 2, y, TextStyle{nfs, colour, 1});
+  draw_star_badge_cached(redraw, renderer, x + off + 10 * s, y + 12 * s, s, star_colour);
+  // Centred on x + off + 20 s + width / 2 as drawn from its left end, without measuring it again.
+  draw_text_run(glyphs, fonts, renderer, name, x + off + 20 * s, y, TextStyle{nfs, colour, 1});
 }
 
 }  // namespace qlm::app

@@ -42,7 +42,7 @@ double thread_cpu_ms() {
 struct Link {
   std::deque<net::ConnectionEvent> events;
   void push(proto::ServerPacket packet) {
-    events.push_back(net::event::Packet{std::make_unique<proto::ServerPacket>(std::move(packet))});
+    events.push_back(net::event::Packet{std::make_unique<proto::ServerPacket>(std::move(packet)), {}});
   }
 };
 
@@ -61,7 +61,7 @@ bool run_once(int frames_after, Outcome& out) {
     return false;
   }
   auto link = std::make_shared<Link>();
-  const LinkOpener opener = [link](const net::ConnectTarget&) {
+  const LinkOpener opener = [link](const net::ConnectTarget&, std::shared_ptr<SharedSession>) {
     return GameLink{.send = [](const proto::ClientPacket&) {},
                     .close = [] {},
                     .next_event = [link]() -> std::optional<net::ConnectionEvent> {

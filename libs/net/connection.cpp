@@ -84,15 +84,20 @@ Connection::Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> ou
       socket_(std::move(socket)),
       thread_(std::move(thread)) {}
 
-Connection Connection::open(const ConnectTarget& target) {
+Connection Connection::open(const ConnectTarget& target, PacketAnswerer answer) {
   auto [event_sender, event_receiver] = make_channel<ConnectionEvent>();
   auto [outgoing_sender, outgoing_receiver] = make_channel<proto::Bytes>();
   auto slot = std::make_shared<SocketSlot>();
   // The WebSocket path has no writer, and ends with a Close once every sender is gone.
   Sender<proto::Bytes> writer_stop = target.relay ? Sender<proto::Bytes>() : outgoing_sender;
-  SocketThreadData data{
-      std::move(event_sender), std::move(outgoing_receiver), target.host, target.relay, target.port, slot,
-      std::move(writer_stop)};
+  Sender<proto::Bytes> answers = answer ? outgoing_sender : Sender<proto::Bytes>();
+  SocketThreadData data{EventSink{std::move(event_sender), std::move(answer), std::move(answers)},
+                        std::move(outgoing_receiver),
+                        target.host,
+                        target.relay,
+                        target.port,
+                        slot,
+                        std::move(writer_stop)};
   base::Thread thread = base::Thread::start_or_abort(
       "game-socket", [data = std::move(data)]() mutable { socket_thread(std::move(data)); },
       "spawn socket thread");
@@ -135,6 +140,7 @@ void socket_thread(SocketThreadData data) {
   std::string end = data.relay ? run_websocket(data) : run_tcp(data);
   data.outgoing.reset();  // still ours unless the TCP writer took it
   data.writer_stop.reset();
+  data.events.answers.reset();
   data.events.send(event::Closed{std::move(end)});
 }
 
@@ -148,7 +154,14 @@ void tcp_writer_thread(Receiver<proto::Bytes> outgoing, SocketHandle socket) {
 
 std::optional<std::string> decode_ws_message(Sender<ConnectionEvent>& events, proto::ReceiveBuffer& buffer,
                                              proto::ByteView message) {
+  EventSink sink{events, {}, {}};
+  return decode_ws_message(sink, buffer, message);
+}
+
+std::optional<std::string> decode_ws_message(EventSink& events, proto::ReceiveBuffer& buffer,
+                                             proto::ByteView message) {
   buffer.append(message);
+  std::vector<proto::ClientPacket> at_once;
   std::vector<ConnectionEvent> batch;
   std::optional<std::string> end;
   for (;;) {
@@ -164,9 +177,16 @@ std::optional<std::string> decode_ws_message(Sender<ConnectionEvent>& events, pr
       end = fmt::format("message {}: {}", frame.id, packet.error().text());
       break;
     }
-    batch.emplace_back(event::Packet{std::make_unique<proto::ServerPacket>(std::move(*packet))});
+    event::Packet decoded{std::make_unique<proto::ServerPacket>(std::move(*packet)), {}};
+    if (events.answer) {
+      events.answer(*decoded.packet, at_once, decoded.replies);
+      for (const proto::ClientPacket& reply : at_once)
+        events.answers.send(proto::encode_client_packet(reply));
+      at_once.clear();
+    }
+    batch.emplace_back(std::move(decoded));
   }
-  events.send_all(batch);  // one hand-over per chunk; a gone receiver just drops them
+  events.sender.send_all(batch);  // one hand-over per chunk; a gone receiver just drops them
   return end;
 }
 

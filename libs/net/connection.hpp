@@ -7,11 +7,13 @@
 // shuts its socket down and waits for both, which every blocking step allows within moments.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/thread.hpp"
 #include "net/channel.hpp"
@@ -31,9 +33,11 @@ struct ConnectTarget {
 namespace event {
 // The transport is ready: after the TCP connect, or after the WebSocket handshake.
 struct Connected {};
-// One decoded server frame, behind a pointer so that events stay small.
+// One decoded server frame, behind a pointer so that events stay small, with the answers the
+// socket thread worked out on its arrival but left for the game to send.
 struct Packet {
   std::unique_ptr<proto::ServerPacket> packet;
+  std::vector<proto::ClientPacket> replies;
 };
 // The connection has ended; always the last event.
 struct Closed {
@@ -43,6 +47,24 @@ struct Closed {
 
 using ConnectionEvent = std::variant<event::Connected, event::Packet, event::Closed>;
 
+// Runs on the socket thread for each decoded packet, in order, before its event is queued, so
+// that the answers a server waits for never wait for the game's frame: what it appends to
+// `at_once` is queued for sending there and then, what it appends to `later` travels with the
+// packet's event.
+using PacketAnswerer =
+    std::function<void(const proto::ServerPacket& packet, std::vector<proto::ClientPacket>& at_once,
+                       std::vector<proto::ClientPacket>& later)>;
+
+// Where the socket thread delivers events: the event queue, and the answerer with its own way
+// into the outgoing queue.
+struct EventSink {
+  Sender<ConnectionEvent> sender;
+  PacketAnswerer answer;
+  Sender<proto::Bytes> answers;
+
+  bool send(ConnectionEvent event) { return sender.send(std::move(event)); }
+};
+
 // End texts that callers tell apart.
 inline constexpr std::string_view server_closed_text = "the server closed the connection";
 inline constexpr std::string_view clean_end_text = "closed";
@@ -51,8 +73,8 @@ std::string connect_failed_text(std::string_view host, std::uint16_t port, std::
 class Connection {
  public:
   // Starts the socket thread and returns at once; packets sent before the transport is up wait
-  // in the outgoing queue.
-  static Connection open(const ConnectTarget& target);
+  // in the outgoing queue. `answer`, when given, answers packets on the socket thread.
+  static Connection open(const ConnectTarget& target, PacketAnswerer answer = {});
 
   Connection(Connection&& other) noexcept = default;
   // Ends the connection held before, as the destructor does.
@@ -82,7 +104,7 @@ class Connection {
 
 // What the socket thread owns.
 struct SocketThreadData {
-  Sender<ConnectionEvent> events;
+  EventSink events;
   Receiver<proto::Bytes> outgoing;
   std::string host;
   std::optional<std::string> relay;
@@ -105,7 +127,10 @@ void tcp_writer_thread(Receiver<proto::Bytes> outgoing, SocketHandle socket);
 // Appends received bytes (one WebSocket message, or one TCP chunk) to the buffer and delivers
 // every whole frame in it as a Packet event, in order. The end text on a bad frame length
 // ("bad frame length {}") or an undecodable frame ("message {}: {}"); frames before it are
-// delivered.
+// delivered. The sink's answerer, if any, answers each packet as it is decoded.
+std::optional<std::string> decode_ws_message(EventSink& events, proto::ReceiveBuffer& buffer,
+                                             proto::ByteView message);
+// The same without an answerer.
 std::optional<std::string> decode_ws_message(Sender<ConnectionEvent>& events, proto::ReceiveBuffer& buffer,
                                              proto::ByteView message);
 

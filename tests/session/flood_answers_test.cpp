@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "base/log.hpp"
 #include "render/gpu_null.hpp"
@@ -25,27 +29,65 @@ using namespace std::chrono_literals;
 // How late an answer may come: the server gives up on a client far sooner than this.
 constexpr auto kAnswerDeadline = 3s;
 
+// The whole client over the null device, entering the world of a flood peer of its own.
+struct FloodedApp {
+  std::unique_ptr<testpeer::FloodPeer> peer;
+  App app;
+  render::gpu::NullDevice* null_device = nullptr;
+
+  // What went wrong, or nothing.
+  std::string start(const testpeer::FloodPlan& plan, std::chrono::milliseconds lifetime) {
+    base::init_logging({"warn", "never", nullptr});
+    auto started = testpeer::FloodPeer::start(plan, lifetime);
+    if (!started) return started.error().text;
+    peer = std::move(*started);
+    app.start = Clock::now();
+    app.graphics = testing::null_device_graphics(1280, 800);
+    if (!app.graphics) return "no graphics over the null device";
+    null_device = &static_cast<render::gpu::NullDevice&>(*app.graphics->renderer.device);
+    null_device->keep_texture_bytes = false;
+    proto::client::Hello hello;
+    hello.build_version = "1.0.0";
+    hello.game_id = -2;
+    app.session.emplace(Game::create({"127.0.0.1", std::nullopt, peer->port()}, hello,
+                                     world::CharacterChoice{world::CharacterChoice::Load{1}},
+                                     network_link_opener()));
+    return "";
+  }
+  void frame() {
+    drive_frame(app);
+    // A real device drops each frame's commands once carried out; the null device would keep
+    // every frame's and every picture's bytes.
+    null_device->submissions.clear();
+    null_device->texture_writes.clear();
+  }
+  bool running() const { return app.session && !app.session->ended; }
+};
+
+// Every Tick and Ping sent before `until` was answered within `deadline`; returns how many of
+// each there were.
+std::pair<int, int> expect_answered(const testpeer::FloodPeer& peer, Clock::time_point until,
+                                    Clock::duration deadline) {
+  int ticks = 0, pings = 0;
+  for (const testpeer::AnswerDelay& answer : peer.answers()) {
+    if (answer.sent >= until) continue;
+    (answer.ping ? pings : ticks) += 1;
+    EXPECT_GE(answer.delay.count(), 0)
+        << (answer.ping ? "Ping " : "Tick ") << answer.serial << " never answered";
+    EXPECT_LE(answer.delay, deadline)
+        << (answer.ping ? "Ping " : "Tick ") << answer.serial << " answered late";
+  }
+  return {ticks, pings};
+}
+
 TEST(FloodedClient, AnswersEveryTickAndPingInTimeWhileTenThousandLooksArrive) {
-  base::init_logging({"warn", "never", nullptr});
   testpeer::FloodPlan plan;
   plan.updates = 20;
   plan.players_per_update = 500;
-  auto started = testpeer::FloodPeer::start(plan, 100s);
-  ASSERT_TRUE(started) << started.error().text;
-  testpeer::FloodPeer& peer = **started;
-
-  App app;
-  app.start = Clock::now();
-  app.graphics = testing::null_device_graphics(1280, 800);
-  ASSERT_TRUE(app.graphics);
-  auto& null_device = static_cast<render::gpu::NullDevice&>(*app.graphics->renderer.device);
-  null_device.keep_texture_bytes = false;
-  proto::client::Hello hello;
-  hello.build_version = "1.0.0";
-  hello.game_id = -2;
-  app.session.emplace(Game::create({"127.0.0.1", std::nullopt, peer.port()}, hello,
-                                   world::CharacterChoice{world::CharacterChoice::Load{1}},
-                                   network_link_opener()));
+  FloodedApp flooded;
+  ASSERT_EQ(flooded.start(plan, 100s), "");
+  testpeer::FloodPeer& peer = *flooded.peer;
+  App& app = flooded.app;
 
   // Frames until the flood is in and every look has been drawn, then two seconds more; then as
   // long again as an answer may take, so that every Tick and Ping sent until then can be judged.
@@ -57,14 +99,10 @@ TEST(FloodedClient, AnswersEveryTickAndPingInTimeWhileTenThousandLooksArrive) {
     const Clock::time_point start = Clock::now();
     if (frames > 0) longest = std::max(longest, start - last_start);
     last_start = start;
-    drive_frame(app);
-    // A real device drops each frame's commands once carried out; the null device would keep
-    // every frame's and every picture's bytes.
-    null_device.submissions.clear();
-    null_device.texture_writes.clear();
+    flooded.frame();
     ++frames;
   };
-  const auto running = [&] { return app.session && !app.session->ended; };
+  const auto running = [&] { return flooded.running(); };
   std::optional<Clock::time_point> settled;
   while (Clock::now() - begun < 80s && running()) {
     frame();
@@ -83,18 +121,46 @@ TEST(FloodedClient, AnswersEveryTickAndPingInTimeWhileTenThousandLooksArrive) {
               std::chrono::duration<double, std::milli>(longest).count(), frames,
               settled ? std::chrono::duration<double>(*settled - begun).count() : -1.0);
 
-  int ticks = 0, pings = 0;
-  for (const testpeer::AnswerDelay& answer : peer.answers()) {
-    if (answer.sent >= judged_until) continue;
-    (answer.ping ? pings : ticks) += 1;
-    EXPECT_GE(answer.delay.count(), 0)
-        << (answer.ping ? "Ping " : "Tick ") << answer.serial << " never answered";
-    EXPECT_LE(answer.delay, kAnswerDeadline)
-        << (answer.ping ? "Ping " : "Tick ") << answer.serial << " answered late";
-  }
+  const auto [ticks, pings] = expect_answered(peer, judged_until, kAnswerDeadline);
   EXPECT_GT(ticks, 10);
   EXPECT_GT(pings, 4);
   EXPECT_EQ(peer.update_acks(), plan.updates + 1);  // the arrival's Update too
+}
+
+// The answers go out from the connection's reader: frames held far longer than an answer may
+// take (the test stands still between them) hold up none of them.
+TEST(FloodedClient, AnswersInTimeWhileFramesAreHeld) {
+  testpeer::FloodPlan plan;
+  plan.updates = 4;
+  plan.players_per_update = 10;
+  plan.gap = 400ms;  // some Updates arrive while a frame is held
+  FloodedApp flooded;
+  ASSERT_EQ(flooded.start(plan, 60s), "");
+  testpeer::FloodPeer& peer = *flooded.peer;
+  App& app = flooded.app;
+
+  const auto begun = Clock::now();
+  while (Clock::now() - begun < 20s && flooded.running() &&
+         !(app.session->world && app.session->world->player())) {
+    flooded.frame();
+  }
+  ASSERT_TRUE(flooded.running() && app.session->world && app.session->world->player());
+  constexpr auto kHeld = 1500ms;
+  constexpr auto kDeadline = 500ms;  // a third of a held frame
+  for (int held = 0; held < 3; ++held) {
+    flooded.frame();
+    std::this_thread::sleep_for(kHeld);
+  }
+  const Clock::time_point judged_until = Clock::now() - kDeadline;
+  flooded.frame();
+  ASSERT_TRUE(flooded.running());
+  app.session->finish();
+
+  const auto [ticks, pings] = expect_answered(peer, judged_until, kDeadline);
+  EXPECT_GT(ticks, 10);
+  EXPECT_GT(pings, 4);
+  EXPECT_TRUE(peer.flood_sent());
+  EXPECT_EQ(peer.update_acks(), plan.updates + 1);
 }
 
 }  // namespace
