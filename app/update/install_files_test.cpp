@@ -70,6 +70,20 @@ TEST_F(InstallLinks, PathsNeverGoThroughLinks) {
   EXPECT_FALSE(path_inside(root.path(), "link/a.txt"));
 }
 
+#ifdef QLM_HOST_LINKS_DIR
+// A folder link the build made on the host (folder-link -> folder), where the tests cannot make
+// links themselves: Wine shows it as a reparse point, and the C++ library reads through it.
+TEST(InstallFiles, AFolderLinkMadeOutsideIsNeitherEnteredNorListed) {
+  const fs::path root = QLM_HOST_LINKS_DIR;
+  std::error_code error;
+  EXPECT_TRUE(fs::is_symlink(status_no_follow(root / "folder-link", error)));
+  EXPECT_FALSE(path_inside(root, "folder-link/a.txt"));
+  const std::vector<std::pair<std::string, fs::path>> expected = {{"r/folder/a.txt", root / "folder" / "a.txt"}};
+  EXPECT_EQ(list_files_recursive(root, "r"), expected);
+  EXPECT_TRUE(list_files_recursive(root / "folder-link", "r").empty());
+}
+#endif
+
 TEST(InstallFiles, ListingDescendsFolders) { expect_listing(false); }
 
 TEST_F(InstallLinks, ListingNeverFollowsLinks) { expect_listing(true); }
