@@ -10,6 +10,7 @@
 #endif
 
 #include "release/digest.hpp"
+#include "update/install_files.hpp"
 
 namespace qlm::app {
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ std::optional<Metadata> read_metadata(const fs::path& path) {
   std::error_code error;
   // Only regular files are read: a folder, a pipe or a symbolic link under a release name counts
   // as missing (a link is replaced, never read through).
-  if (!fs::is_regular_file(fs::symlink_status(path, error))) return std::nullopt;
+  if (!fs::is_regular_file(status_no_follow(path, error))) return std::nullopt;
   const uintmax_t length = fs::file_size(path, error);
   if (error) return std::nullopt;
   Metadata metadata{length, std::nullopt};

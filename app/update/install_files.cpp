@@ -6,6 +6,8 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <fstream>
 #else
 #include <fcntl.h>
@@ -18,6 +20,19 @@
 namespace qlm::app {
 namespace fs = std::filesystem;
 
+fs::file_status status_no_follow(const fs::path& path, std::error_code& error) {
+  fs::file_status status = fs::symlink_status(path, error);
+#ifdef _WIN32
+  // GetFileAttributesW reads the entry itself, also a link whose target is gone.
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    error.clear();
+    return fs::file_status(fs::file_type::symlink);
+  }
+#endif
+  return status;
+}
+
 base::Result<fs::path> path_inside(const fs::path& root, std::string_view relative) {
   if (base::Status name = release::check_release_path(relative); !name) return name.take_error();
   fs::path full = root;
@@ -27,7 +42,7 @@ base::Result<fs::path> path_inside(const fs::path& root, std::string_view relati
     full /= base::text_to_path(relative.substr(start, slash - start));
     if (slash == std::string_view::npos) return full;
     std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(full, error))) {
+    if (fs::is_symlink(status_no_follow(full, error))) {
       return base::Error{fmt::format("{} is a symbolic link", base::path_to_text(full))};
     }
     start = slash + 1;
@@ -48,7 +63,7 @@ void list_into(const fs::path& folder, const std::string& prefix,
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) return;
     const fs::path& full = it->path();
-    const fs::file_status status = it->symlink_status(error);
+    const fs::file_status status = status_no_follow(full, error);
     if (error || fs::is_symlink(status)) continue;
     std::string relative = fmt::format("{}/{}", prefix, file_name_text(full));
     if (fs::is_directory(status)) {
@@ -65,7 +80,7 @@ std::vector<std::pair<std::string, fs::path>> list_files_recursive(const fs::pat
                                                                    std::string_view prefix) {
   std::vector<std::pair<std::string, fs::path>> files;
   std::error_code error;
-  if (!fs::is_directory(fs::symlink_status(folder, error))) return files;
+  if (!fs::is_directory(status_no_follow(folder, error))) return files;
   list_into(folder, std::string(prefix), files, 0);
   return files;
 }
@@ -95,7 +110,7 @@ void remove_old_files(const fs::path& install_dir) {
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) return;
     if (!is_displaced_name(file_name_text(it->path()))) continue;
-    const fs::file_status status = it->symlink_status(error);
+    const fs::file_status status = status_no_follow(it->path(), error);
     if (error || fs::is_directory(status)) continue;
     fs::remove(it->path(), error);  // removes a link itself, never what it points at
   }
@@ -104,7 +119,7 @@ void remove_old_files(const fs::path& install_dir) {
 #ifdef _WIN32
 base::Status write_file_durably(const fs::path& path, std::string_view content) {
   std::error_code ignored;
-  if (fs::is_symlink(fs::symlink_status(path, ignored))) fs::remove(path, ignored);  // the link only
+  if (fs::is_symlink(status_no_follow(path, ignored))) fs::remove(path, ignored);  // the link only
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) file.write(content.data(), static_cast<std::streamsize>(content.size())).flush();
   if (!file)

@@ -6,12 +6,17 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "base/result.hpp"
 
 namespace qlm::app {
+
+// What sits at `path` itself, a link never followed. On Windows the C++ library's symlink_status
+// reads through symbolic links and junctions, so there any reparse point counts as a link.
+std::filesystem::file_status status_no_follow(const std::filesystem::path& path, std::error_code& error);
 
 // `relative` (a release file name, segments separated by "/") joined to `root`, refused when the
 // name could leave the folder or when an existing folder on the way is a symbolic link.

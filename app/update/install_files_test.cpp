@@ -10,7 +10,9 @@
 #include "update/test_files.hpp"
 
 using namespace qlm::app;
-using qlm::app::testing::kNoLinksOnWindows;
+using qlm::app::testing::kNoLinksHere;
+using qlm::app::testing::make_link;
+using qlm::app::testing::system_makes_links;
 using qlm::app::testing::write_file;
 namespace fs = std::filesystem;
 
@@ -29,9 +31,7 @@ namespace {
 // A folder to install into and another outside it, for the cases with symbolic links.
 struct InstallLinks : ::testing::Test {
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << kNoLinksOnWindows;
-#endif
+    if (!system_makes_links()) GTEST_SKIP() << kNoLinksHere;
   }
   qlm::testpeer::TempFolder root;
   qlm::testpeer::TempFolder outside;
@@ -47,8 +47,8 @@ void expect_listing(bool links) {
   write_file(root / "assets" / "sub" / "b.xml", "b");
   fs::create_directories(root / "assets" / "empty");
   if (links) {
-    fs::create_directory_symlink(outside.path(), root / "assets" / "linked");
-    fs::create_symlink(outside / "precious.txt", root / "assets" / "file-link");
+    ASSERT_TRUE(make_link(outside.path(), root / "assets" / "linked", true));
+    ASSERT_TRUE(make_link(outside / "precious.txt", root / "assets" / "file-link", false));
   }
   auto files = list_files_recursive(root / "assets", "assets");
   std::sort(files.begin(), files.end());
@@ -57,7 +57,7 @@ void expect_listing(bool links) {
   EXPECT_EQ(files, expected);
   EXPECT_TRUE(list_files_recursive(root / "missing", "x").empty());
   if (links) {
-    fs::create_directory_symlink(root / "assets", root / "assets-link");
+    ASSERT_TRUE(make_link(root / "assets", root / "assets-link", true));
     EXPECT_TRUE(list_files_recursive(root / "assets-link", "assets").empty());
   }
 }
@@ -65,10 +65,24 @@ void expect_listing(bool links) {
 }  // namespace
 
 TEST_F(InstallLinks, PathsNeverGoThroughLinks) {
-  fs::create_directory_symlink(outside.path(), root / "link");
+  ASSERT_TRUE(make_link(outside.path(), root / "link", true));
   EXPECT_EQ(path_inside(root.path(), "link").value_or(""), root / "link");  // the name itself is replaced
   EXPECT_FALSE(path_inside(root.path(), "link/a.txt"));
 }
+
+#ifdef QLM_HOST_LINKS_DIR
+// A folder link the build made on the host (folder-link -> folder), where the tests cannot make
+// links themselves: Wine shows it as a reparse point, and the C++ library reads through it.
+TEST(InstallFiles, AFolderLinkMadeOutsideIsNeitherEnteredNorListed) {
+  const fs::path root = QLM_HOST_LINKS_DIR;
+  std::error_code error;
+  EXPECT_TRUE(fs::is_symlink(status_no_follow(root / "folder-link", error)));
+  EXPECT_FALSE(path_inside(root, "folder-link/a.txt"));
+  const std::vector<std::pair<std::string, fs::path>> expected = {{"r/folder/a.txt", root / "folder" / "a.txt"}};
+  EXPECT_EQ(list_files_recursive(root, "r"), expected);
+  EXPECT_TRUE(list_files_recursive(root / "folder-link", "r").empty());
+}
+#endif
 
 TEST(InstallFiles, ListingDescendsFolders) { expect_listing(false); }
 
@@ -95,9 +109,10 @@ TEST(InstallFiles, RemovesOnlyDisplacedNamesInTheFolderItself) {
 
 TEST_F(InstallLinks, ADisplacedLinkGoesAndWhatItNamedStays) {
   write_file(outside / "target.old-5", "outside");
-  fs::create_symlink(outside / "target.old-5", root / "link.old-9");
+  ASSERT_TRUE(make_link(outside / "target.old-5", root / "link.old-9", false));
   remove_old_files(root.path());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link.old-9")));
+  std::error_code error;
+  EXPECT_FALSE(fs::exists(status_no_follow(root / "link.old-9", error)));
   EXPECT_TRUE(fs::exists(outside / "target.old-5"));
 }
 

@@ -101,9 +101,9 @@ base::Status check_release_fits(const Release& release, const UpdaterTask& task)
 // name that is no regular file is left for the rename to fail on.
 std::error_code keep_permissions(const fs::path& target, const fs::path& staged) {
   std::error_code error;
-  const fs::file_status status = fs::symlink_status(target, error);
+  const fs::file_status status = status_no_follow(target, error);
   if (error || !fs::is_regular_file(status)) return {};
-  if (!fs::is_regular_file(fs::symlink_status(staged, error))) return {};
+  if (!fs::is_regular_file(status_no_follow(staged, error))) return {};
   fs::permissions(staged, status.permissions(), fs::perm_options::replace | fs::perm_options::nofollow, error);
   return error;
 }
@@ -181,7 +181,7 @@ base::Status Updater::install(const FileEntry& entry, const fs::path& staged, co
   fs::rename(staged, target, error);
   if (error) {
     std::error_code exists_error;
-    if (!fs::exists(fs::symlink_status(target, exists_error))) return failure(error);
+    if (!fs::exists(status_no_follow(target, exists_error))) return failure(error);
     // A file that cannot be replaced (a running executable on some systems) moves aside.
     const fs::path displaced = displaced_path(target, task_.clock.unix_ms());
     fs::rename(target, displaced, error);

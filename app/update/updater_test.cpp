@@ -15,13 +15,16 @@
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_certificates.hpp"
 #include "testpeer/test_world_peer.hpp"
+#include "update/install_files.hpp"
 #include "update/test_files.hpp"
 #include "update/test_release_service.hpp"
 
 using namespace qlm::app;
-using qlm::app::testing::kNoLinksOnWindows;
+using qlm::app::testing::kNoLinksHere;
+using qlm::app::testing::make_link;
 using qlm::app::testing::read_file;
 using qlm::app::testing::ReleaseFile;
+using qlm::app::testing::system_makes_links;
 using qlm::app::testing::TestReleaseService;
 using qlm::app::testing::write_file;
 using ::testing::HasSubstr;
@@ -239,34 +242,33 @@ TEST_F(UpdaterCycle, ASecondUpdaterOnTheSameFolderSkipsItsCycle) {
 }
 
 TEST_F(UpdaterCycle, LinksInTheStagingFolderAreNotFollowed) {
-#ifdef _WIN32
-  GTEST_SKIP() << kNoLinksOnWindows;
-#endif
+  if (!system_makes_links()) GTEST_SKIP() << kNoLinksHere;
   qlm::testpeer::TempFolder outside;
+  std::error_code error;
   write_file(outside / "victim", "keep me");
   write_file(install / "zarnhollow", "old program");
   fs::create_directories(install / ".update");
   // A link at the staged path: replaced, never written through or hashed through.
-  fs::create_symlink(outside / "victim", install / ".update" / "zarnhollow");
+  ASSERT_TRUE(make_link(outside / "victim", install / ".update" / "zarnhollow", false));
   service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
   updater->run_cycle();
   EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.4.0"}});
   EXPECT_EQ(installed("zarnhollow"), "new program");
-  EXPECT_FALSE(fs::is_symlink(install / "zarnhollow"));
+  EXPECT_FALSE(fs::is_symlink(status_no_follow(install / "zarnhollow", error)));
   EXPECT_EQ(read_file(outside / "victim"), "keep me");
 
   // A staged link whose target holds the right content is not taken for a staged file either.
   write_file(outside / "same", "program 1.5");
   fs::create_directories(install / ".update");
-  fs::create_symlink(outside / "same", install / ".update" / "zarnhollow");
+  ASSERT_TRUE(make_link(outside / "same", install / ".update" / "zarnhollow", false));
   service.publish("1.5.0", {{"zarnhollow", "program 1.5", std::nullopt}});
   updater->run_cycle();
   EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.5.0"}});
-  EXPECT_FALSE(fs::is_symlink(install / "zarnhollow"));
+  EXPECT_FALSE(fs::is_symlink(status_no_follow(install / "zarnhollow", error)));
   EXPECT_EQ(service.requests_for(TestReleaseService::blob_target("program 1.5")), 1u);
 
   // ".update" itself as a link: refused before anything is written (the Ready of 1.5 stands).
-  fs::create_directory_symlink(outside.path(), install / ".update");
+  ASSERT_TRUE(make_link(outside.path(), install / ".update", true));
   service.publish("1.6.0", {{"zarnhollow", "program 1.6", std::nullopt}});
   log_lines->str("");
   updater->run_cycle();
@@ -424,11 +426,9 @@ TEST_F(UpdaterCycle, NamesThatLeaveTheInstallFolderAreRefused) {
 }
 
 TEST_F(UpdaterCycle, ANameThroughALinkLeavesTheInstallFolder) {
-#ifdef _WIN32
-  GTEST_SKIP() << kNoLinksOnWindows;
-#endif
+  if (!system_makes_links()) GTEST_SKIP() << kNoLinksHere;
   qlm::testpeer::TempFolder outside;
-  fs::create_directory_symlink(outside.path(), install / "plugins");
+  ASSERT_TRUE(make_link(outside.path(), install / "plugins", true));
   service.publish("1.4.0", {{"plugins/x", "escaped", std::nullopt}});
   updater->run_cycle();
   EXPECT_THAT(std::get<UpdateState::Failed>(state().kind).message, HasSubstr("symbolic link"));
@@ -444,10 +444,12 @@ TEST_F(UpdaterCycle, AssetCleanUpSparesLinksAndFolders) {
   write_file(install / "assets" / "Manifest.json", "wrong case");
   write_file(install / "notes.txt", "outside the asset folder");
   fs::create_directories(install / "assets" / "empty");
-#ifndef _WIN32  // no links there: kNoLinksOnWindows
-  fs::create_directory_symlink(elsewhere / "precious", install / "assets" / "linked");
-  fs::create_symlink(elsewhere / "note.txt", install / "assets" / "note-link.txt");
-#endif
+  const bool links = system_makes_links();  // kNoLinksHere otherwise
+  std::error_code error;
+  if (links) {
+    ASSERT_TRUE(make_link(elsewhere / "precious", install / "assets" / "linked", true));
+    ASSERT_TRUE(make_link(elsewhere / "note.txt", install / "assets" / "note-link.txt", false));
+  }
 
   service.publish("1.4.0", kRelease14);
   updater->run_cycle();
@@ -460,10 +462,10 @@ TEST_F(UpdaterCycle, AssetCleanUpSparesLinksAndFolders) {
   EXPECT_TRUE(fs::is_directory(install / "assets" / "old"));
   EXPECT_TRUE(fs::is_directory(install / "assets" / "empty"));
   EXPECT_EQ(installed("notes.txt"), "outside the asset folder");
-#ifndef _WIN32
-  EXPECT_TRUE(fs::is_symlink(install / "assets" / "linked"));
-  EXPECT_TRUE(fs::is_symlink(install / "assets" / "note-link.txt"));
-#endif
+  if (links) {
+    EXPECT_TRUE(fs::is_symlink(status_no_follow(install / "assets" / "linked", error)));
+    EXPECT_TRUE(fs::is_symlink(status_no_follow(install / "assets" / "note-link.txt", error)));
+  }
   EXPECT_EQ(read_file(elsewhere / "precious" / "photo.png"), "keep me");
   EXPECT_EQ(read_file(elsewhere / "note.txt"), "keep me too");
 }

@@ -160,7 +160,12 @@ base::Result<SocketHandle> duplicate_socket(SocketHandle socket) {
   return copy;
 }
 
-void shutdown_socket(SocketHandle socket) { ::shutdown(socket, SD_BOTH); }
+// A shutdown alone ends no receive or send already waiting on the socket, there under this handle
+// or a duplicate of it: those are cancelled (they share the one socket object).
+void shutdown_socket(SocketHandle socket) {
+  ::shutdown(socket, SD_BOTH);
+  ::CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
+}
 void close_socket(SocketHandle socket) { ::closesocket(socket); }
 #else
 void init_sockets() { std::signal(SIGPIPE, SIG_IGN); }

@@ -46,6 +46,8 @@ using beast::error_code;
 constexpr std::chrono::milliseconds connect_timeout{10'000};
 constexpr std::chrono::seconds handshake_timeout{15};
 constexpr std::chrono::milliseconds send_cadence{5};
+// How often the socket thread looks whether the connection was closed from another thread.
+constexpr std::chrono::milliseconds close_watch_period{10};
 
 using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
@@ -65,7 +67,9 @@ tcp::socket adopt_socket(asio::io_context& io, SocketHandle handle) {
 }
 
 // The handshakes and the message loop over one stream type. Every handler runs on the socket
-// thread; the first end text stops the io_context.
+// thread; the first end text stops the io_context. A close from another thread only marks the
+// slot and shuts its duplicate handle down, which does not end Asio's pending operations on every
+// system: a timer here watches the slot, and this thread closes its own socket.
 template <class Stream>
 class WebSocketSession {
  public:
@@ -73,10 +77,11 @@ class WebSocketSession {
   WebSocketSession(asio::io_context& io, SocketThreadData& data, const RelayUri& uri, std::string shown_url,
                    Args&&... stream_args)
       : io_(io), data_(data), uri_(uri), shown_url_(std::move(shown_url)),
-        ws_(std::forward<Args>(stream_args)...), cadence_(io) {}
+        ws_(std::forward<Args>(stream_args)...), cadence_(io), close_watch_(io) {}
 
   // Runs until the loop ends; returns the end text.
   std::string run() {
+    watch_for_close();
     if constexpr (std::is_same_v<Stream, TlsStream>) {
       beast::get_lowest_layer(ws_).expires_after(handshake_timeout);
       ws_.next_layer().async_handshake(asio::ssl::stream_base::client, [this](const error_code& error) {
@@ -147,6 +152,17 @@ class WebSocketSession {
     });
   }
 
+  void watch_for_close() {
+    if (data_.slot->closed()) {
+      beast::get_lowest_layer(ws_).close();  // cancels what is pending on the socket
+      return end(std::string(clean_end_text));
+    }
+    close_watch_.expires_after(close_watch_period);
+    close_watch_.async_wait([this](const error_code& error) {
+      if (!error && !ended_) watch_for_close();
+    });
+  }
+
   void end(std::string text) {
     if (ended_) return;
     ended_ = true;
@@ -160,6 +176,7 @@ class WebSocketSession {
   std::string shown_url_;
   websocket::stream<Stream> ws_;
   asio::steady_timer cadence_;
+  asio::steady_timer close_watch_;
   beast::flat_buffer incoming_;
   proto::ReceiveBuffer frames_;
   proto::Bytes writing_;
