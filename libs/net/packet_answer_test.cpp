@@ -12,8 +12,9 @@ namespace server = proto::server;
 namespace client = proto::client;
 
 TEST(PacketAnswerer, AnswersEachPacketInOrderBeforeItsEventAndStopsAtABadFrame) {
-  auto [events, received] = make_channel<ConnectionEvent>();
+  auto [events, event_receiver] = make_channel<ConnectionEvent>();
   auto [outgoing, sent] = make_channel<proto::Bytes>();
+  auto& received = event_receiver;  // clang 14 lets no lambda capture a structured binding
   int answered = 0;
   EventSink sink{events,
                  [&](const proto::ServerPacket& packet, std::vector<proto::ClientPacket>& at_once,
