@@ -73,6 +73,11 @@ struct WorldObject {
   uint16_t type = 0;
   uint8_t dead = 0;  // set when one of the player's projectiles killed it
   uint8_t moving = 0;
+  // Set by the world, from its own counter, whenever the object's stats change, so no two states
+  // of a world's objects share one: caches of what the stats show key on it (the per-frame passes
+  // read it with the fields above). 0 for an object the world never set stats on (one made
+  // directly, as tests do), which no cache may keep.
+  uint64_t revision = 0;
   std::map<uint8_t, StatValue> stats;
   double target_x = 0, target_y = 0;
   double start_x = 0, start_y = 0;
@@ -86,10 +91,6 @@ struct WorldObject {
   int32_t moving_until = kLongAgo;
   int32_t attack_time = kLongAgo;
   ObjectAnimation animation;
-  // Set by the world, from its own counter, whenever the object's stats change, so no two states
-  // of a world's objects share one: caches of what the stats show key on it. 0 for an object the
-  // world never set stats on (one made directly, as tests do), which no cache may keep.
-  uint64_t revision = 0;
 
   // True when a value changed (or came new).
   bool apply_stats(std::span<const proto::StatEntry> entries);
