@@ -95,6 +95,7 @@ void store_potion(Game& game, const PanelSlot& slot, int32_t now) {
                                    {int32_t(player->id), health ? kHealthPotionSlot : kMagicPotionSlot, -1}});
   game.set_inventory_slot(int32_t(slot.owner), slot.slot, -1);
   player->stats[count_stat] = count + 1;
+  game.world->stats_changed(*player);
   game.sounds.push_back({"inventory_move_item", 1.0f, 0});
 }
 

@@ -52,8 +52,12 @@ std::optional<NearbyPlayer> NearbyPlayers::next_nearby_player() {
     if (object.id == player_.id) continue;
     const data::ObjectDef* def = definitions_.object(object.type);
     if (!def || !def->player) continue;
-    const std::optional<std::string> account_id = account_id_text(object);
-    const bool in_set = account_id && account_ids_.contains(*account_id);
+    // Most players lock no one: then no account id text is made for each player each frame.
+    bool in_set = false;
+    if (!account_ids_.empty()) {
+      const std::optional<std::string> account_id = account_id_text(object);
+      in_set = account_id && account_ids_.contains(*account_id);
+    }
     const double distance = std::hypot(object.x - player_.x, object.y - player_.y);
     if (distance <= kNearbyPlayerRange || in_set) return NearbyPlayer{distance, in_set, &object};
   }

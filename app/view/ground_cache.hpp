@@ -16,6 +16,7 @@
 #include "view/camera.hpp"
 #include "view/connected_mesh.hpp"
 #include "view/draw_item.hpp"
+#include "view/name_labels.hpp"
 
 namespace qlm::app {
 
@@ -151,6 +152,8 @@ struct GroundTileCache {
   GroundPassMemo last_pass;
   // The storage of the world view's per-frame lists, kept here with the rest of its caches.
   WorldViewScratch scratch;
+  // The names over the objects, made once per change of an object's stats.
+  NameLabelCache names;
 };
 
 }  // namespace qlm::app

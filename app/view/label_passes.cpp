@@ -1,6 +1,7 @@
 #include "view/label_passes.hpp"
 
 #include "menu/playable_classes.hpp"
+#include "view/name_labels.hpp"
 #include "world/condition.hpp"
 
 namespace qlm::app {
@@ -61,13 +62,34 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
   }
 
   const world::WorldObject* own = world.player();
-  std::optional<int32_t> own_group;
-  std::optional<std::string_view> own_guild;
+  NameLabelContext context;
+  context.world_serial = world.serial;
+  context.definitions = &view.definitions;
+  context.font_size = p.name_size();
   if (own) {
-    if (const auto g = own->stat_int(world::stat::kGroup); g && *g != 0) own_group = g;
-    if (const auto g = own->stat_str(world::stat::kGuildName); g && !g->empty()) own_guild = g;
+    if (const auto g = own->stat_int(world::stat::kGroup); g && *g != 0) context.own_group = g;
+    if (const auto g = own->stat_str(world::stat::kGuildName); g && !g->empty()) context.own_guild = std::string(*g);
   }
+  NameLabelCache& names = scene.ground_tiles.names;
+  names.open_frame(context);
   std::optional<size_t> class_count;  // counted the first time a star needs it
+  const auto make_label = [&](const world::WorldObject& object, bool other) -> std::optional<NameLabel> {
+    const std::optional<std::string_view> name = object.name();
+    if (!name) return std::nullopt;
+    NameLabel label;
+    label.name = *name;
+    label.width = p.name_width(*name);
+    if (!other) return label;
+    const NameLabelContext& c = context;
+    NameRelation relation;
+    relation.same_group = c.own_group && object.stat_int(world::stat::kGroup) == c.own_group;
+    relation.same_guild = c.own_guild && object.stat_str(world::stat::kGuildName) == c.own_guild;
+    relation.gold = object.stat_int(world::stat::kNameChosen).value_or(0) != 0;
+    label.colour = other_player_name_colour(relation);
+    if (!class_count) class_count = playable_classes(view.definitions).size();
+    label.star = rank_star_colour(object.stat_int(world::stat::kStars).value_or(0), *class_count);
+    return label;
+  };
   for (const DrawItem& item : in.items) {
     if (item.kind != DrawKind::Sprite) continue;
     const data::ObjectDef& def = *item.def;
@@ -76,21 +98,21 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
     const bool nexus_portal = def.object_class == data::ObjectClass::Portal && def.element.has_child("NexusPortal");
     if (!other && !def.show_name && !nexus_portal) continue;
     if (sprite_opacity(view, *item.def, item.facts) <= 0) continue;
-    const std::optional<std::string_view> name = object.name();
-    if (!name) continue;
     const float x = item.facts.foot_x, y = item.facts.foot_y;
-    if (!other) {
-      p.name(*name, x, y, 0xFFFFFF);
+    // The own object and objects whose stats the world never set are not kept: their stats may
+    // change without a new revision.
+    if (object.revision == 0 || item.facts.own) {
+      if (const std::optional<NameLabel> label = make_label(object, other)) p.name(*label, x, y);
       continue;
     }
-    NameRelation relation;
-    relation.same_group = own_group && object.stat_int(world::stat::kGroup) == own_group;
-    relation.same_guild = own_guild && object.stat_str(world::stat::kGuildName) == own_guild;
-    relation.gold = object.stat_int(world::stat::kNameChosen).value_or(0) != 0;
-    if (!class_count) class_count = playable_classes(view.definitions).size();
-    const uint32_t star = rank_star_colour(object.stat_int(world::stat::kStars).value_or(0), *class_count);
-    p.name_with_star(*name, x, y, other_player_name_colour(relation), star);
+    const std::optional<NameLabel>* kept = names.find(object.id, object.revision);
+    if (!kept) {
+      if (!names.may_make()) continue;
+      kept = &names.keep(object.id, object.revision, make_label(object, other));
+    }
+    if (*kept) p.name(**kept, x, y);
   }
+  names.close_frame();
 }
 
 }  // namespace qlm::app

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 #include "view/view_fixture.hpp"
+#include "world/test_world.hpp"
 
 namespace qlm::app {
 namespace {
@@ -182,6 +186,85 @@ TEST_F(LabelPasses, NamesOfPortalsPlayersAndShowName) {
     });
     EXPECT_EQ(!drawn.empty(), c.shown) << c.what;
   }
+}
+
+bool same_records(std::span<const render::Instance> a, std::span<const render::Instance> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
+
+// Kept names must draw what names worked out afresh draw (objects of revision 0 are never kept).
+struct KeptNames : LabelPasses {
+  std::vector<render::Instance> names() {
+    return run(view(), {}, [](const ObjectScene& s, const LabelPainter& p, const LabelInputs& in) {
+      draw_text_pass(s, p, in);
+    });
+  }
+  std::vector<render::Instance> afresh() {
+    std::vector<uint64_t> revisions;
+    for (auto& [id, o] : world.objects) revisions.push_back(std::exchange(o.revision, 0));
+    std::vector<render::Instance> drawn = names();
+    size_t k = 0;
+    for (auto& [id, o] : world.objects) o.revision = revisions[k++];
+    return drawn;
+  }
+  void tick(int32_t id, std::vector<proto::StatEntry> stats) {
+    world.apply_tick({1, 0, {proto::ObjectStatus{id, 9.5f, 8.5f, proto::StatList(stats.begin(), stats.end())}}}, 0);
+  }
+  NameLabelCache& cache() { return graphics.ground_tiles.names; }
+};
+
+TEST_F(KeptNames, ChangeWithTheNameTheStarAndTheRelation) {
+  using world::testing::int_stat;
+  using world::testing::text_stat;
+  const int32_t hero = static_cast<int32_t>(*defs.object_type("Hero"));
+  world::testing::add_objects(
+      world, defs,
+      {world::testing::new_object(1, hero, 4.5f, 4.5f, {text_stat(31, "Me"), text_stat(62, "Guild")}),
+       world::testing::new_object(2, hero, 9.5f, 8.5f, {text_stat(31, "Tess"), int_stat(30, 0)})});
+  std::vector<render::Instance> before = names();
+  ASSERT_FALSE(before.empty());
+  EXPECT_TRUE(same_records(before, afresh()));
+  EXPECT_TRUE(same_records(names(), before));
+  EXPECT_EQ(cache().made_this_frame(), 0u) << "an unchanged object's label is kept";
+
+  struct Step {
+    const char* what;
+    int32_t id;
+    std::vector<proto::StatEntry> stats;
+  };
+  const Step steps[] = {
+      {"a new name", 2, {text_stat(31, "Bo")}},
+      {"more stars: another band", 2, {int_stat(30, 60)}},
+      {"a chosen name: gold", 2, {int_stat(56, 1)}},
+      {"the same guild as the player", 2, {text_stat(62, "Guild")}},
+      {"the player leaves the guild", 1, {text_stat(62, "Other")}},
+  };
+  for (const Step& step : steps) {
+    tick(step.id, step.stats);
+    const std::vector<render::Instance> after = names();
+    EXPECT_FALSE(same_records(after, before)) << step.what;
+    EXPECT_TRUE(same_records(after, afresh())) << step.what;
+    before = after;
+  }
+}
+
+TEST_F(KeptNames, ACrowdIsNamedOverFramesWithinTheBudget) {
+  const int32_t hero = static_cast<int32_t>(*defs.object_type("Hero"));
+  const size_t crowd = kNewNameLabelsPerFrame + 44;
+  std::vector<proto::server::NewObject> added;
+  for (size_t i = 0; i < crowd; ++i) {
+    std::string name = std::to_string(i);
+    added.push_back(world::testing::new_object(static_cast<int32_t>(i + 2), hero, 1 + float(i % 15) * 0.9f,
+                                               1 + float(i / 15) * 0.7f,
+                                               {world::testing::text_stat(31, std::move(name))}));
+  }
+  world::testing::add_objects(world, defs, std::move(added));
+  const std::vector<render::Instance> all = afresh();
+  const size_t first = names().size();
+  EXPECT_EQ(cache().made_this_frame(), kNewNameLabelsPerFrame);
+  EXPECT_LT(first, all.size()) << "the labels over the budget wait";
+  EXPECT_TRUE(same_records(names(), all));
+  EXPECT_EQ(cache().made_this_frame(), 44u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
 #include "render/renderer.hpp"
+#include "view/name_labels.hpp"
 
 namespace qlm::app {
 namespace {
@@ -178,17 +179,22 @@ void LabelPainter::speech_balloon(const Balloon& balloon, float x, float y, std:
   }
 }
 
-void LabelPainter::name(std::string_view name, float x, float y, uint32_t colour) {
-  draw_text_centered(glyphs, fonts, renderer, name, x, y, TextStyle{text_size(16, s, 9), colour, 1});
+float LabelPainter::name_size() const { return text_size(16, s, 9); }
+
+float LabelPainter::name_width(std::string_view name) {
+  return text_advance(glyphs, fonts, renderer, name, pixel_size(name_size()), 1);
 }
 
-void LabelPainter::name_with_star(std::string_view name, float x, float y, uint32_t colour, uint32_t star_colour) {
-  const float nfs = text_size(16, s, 9);
-  const float width = text_advance(glyphs, fonts, renderer, name, pixel_size(nfs), 1);
-  const float off = -(20 * s + width) / 2;
-  draw_star_badge_cached(redraw, renderer, x + off + 10 * s, y + 12 * s, s, star_colour);
+void LabelPainter::name(const NameLabel& label, float x, float y) {
+  const TextStyle style{name_size(), label.colour, 1};
+  if (!label.star) {
+    draw_text_run(glyphs, fonts, renderer, label.name, x - label.width * 0.5f, y, style);
+    return;
+  }
+  const float off = -(20 * s + label.width) / 2;
+  draw_star_badge_cached(redraw, renderer, x + off + 10 * s, y + 12 * s, s, *label.star);
   // Centred on x + off + 20 s + width / 2 as drawn from its left end, without measuring it again.
-  draw_text_run(glyphs, fonts, renderer, name, x + off + 20 * s, y, TextStyle{nfs, colour, 1});
+  draw_text_run(glyphs, fonts, renderer, label.name, x + off + 20 * s, y, style);
 }
 
 }  // namespace qlm::app

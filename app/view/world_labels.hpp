@@ -23,6 +23,7 @@ struct Sprites;
 struct FontPair;
 struct GlyphCache;
 struct RedrawCache;
+struct NameLabel;
 
 // ---- Layout maths --------------------------------------------------------------------------
 
@@ -99,9 +100,11 @@ struct LabelPainter {
     uint32_t fill = 0, border = 0, text_colour = 0;
   };
   void speech_balloon(const Balloon& balloon, float x, float y, std::optional<int32_t> size);
-  // The name below the foot point; other players get the rank star in front of it.
-  void name(std::string_view name, float x, float y, uint32_t colour);
-  void name_with_star(std::string_view name, float x, float y, uint32_t colour, uint32_t star_colour);
+  // The font size of names, and a name's width at it.
+  float name_size() const;
+  float name_width(std::string_view name);
+  // The name below the foot point, centred on x; other players get the rank star in front of it.
+  void name(const NameLabel& label, float x, float y);
 };
 
 }  // namespace qlm::app

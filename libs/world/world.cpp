@@ -19,8 +19,18 @@ std::atomic<uint64_t> next_world_serial{0};
 
 }  // namespace
 
-void WorldObject::apply_stats(std::span<const proto::StatEntry> entries) {
-  for (const proto::StatEntry& entry : entries) stats[entry.type] = entry.value;
+bool WorldObject::apply_stats(std::span<const proto::StatEntry> entries) {
+  bool changed = false;
+  for (const proto::StatEntry& entry : entries) {
+    const auto [it, added] = stats.try_emplace(entry.type, entry.value);
+    if (added || it->second == entry.value) {
+      changed |= added;
+      continue;
+    }
+    it->second = entry.value;
+    changed = true;
+  }
+  return changed;
 }
 
 std::optional<int32_t> WorldObject::stat_int(uint8_t type) const {
@@ -92,7 +102,7 @@ void World::apply_update(const proto::server::Update& update, const data::Defini
     object.x = object.target_x = object.start_x = status.x;
     object.y = object.target_y = object.start_y = status.y;
     object.status_time = now;
-    object.apply_stats({status.stats.data(), status.stats.size()});
+    apply_stats(object, {status.stats.data(), status.stats.size()});
     objects.insert_or_assign(id, std::move(object));
     move_object(id, status.x, status.y, defs);
   }
@@ -109,7 +119,7 @@ void World::apply_tick(const proto::server::Tick& tick, int32_t now) {
     if (it == objects.end()) continue;
     WorldObject& object = it->second;
     if (tick_time == 0 || (player_id && *player_id == object.id)) {
-      object.apply_stats({status.stats.data(), status.stats.size()});
+      apply_stats(object, {status.stats.data(), status.stats.size()});
       continue;
     }
     const double new_x = status.x, new_y = status.y;
@@ -128,9 +138,13 @@ void World::apply_tick(const proto::server::Tick& tick, int32_t now) {
     }
     object.target_x = new_x;
     object.target_y = new_y;
-    object.apply_stats({status.stats.data(), status.stats.size()});
+    apply_stats(object, {status.stats.data(), status.stats.size()});
   }
   last_tick_id = tick.tick_id;
+}
+
+void World::apply_stats(WorldObject& object, std::span<const proto::StatEntry> entries) {
+  if (object.apply_stats(entries)) stats_changed(object);
 }
 
 bool World::move_object(uint32_t id, double x, double y, const data::Definitions& defs) {

@@ -73,6 +73,11 @@ struct WorldObject {
   uint16_t type = 0;
   uint8_t dead = 0;  // set when one of the player's projectiles killed it
   uint8_t moving = 0;
+  // Set by the world, from its own counter, whenever the object's stats change, so no two states
+  // of a world's objects share one: caches of what the stats show key on it (the per-frame passes
+  // read it with the fields above). 0 for an object the world never set stats on (one made
+  // directly, as tests do), which no cache may keep.
+  uint64_t revision = 0;
   std::map<uint8_t, StatValue> stats;
   double target_x = 0, target_y = 0;
   double start_x = 0, start_y = 0;
@@ -87,7 +92,8 @@ struct WorldObject {
   int32_t attack_time = kLongAgo;
   ObjectAnimation animation;
 
-  void apply_stats(std::span<const proto::StatEntry> entries);
+  // True when a value changed (or came new).
+  bool apply_stats(std::span<const proto::StatEntry> entries);
   std::optional<std::string_view> name() const { return stat_str(stat::kName); }
   std::optional<int32_t> stat_int(uint8_t type) const;
   std::optional<std::string_view> stat_str(uint8_t type) const;
@@ -127,6 +133,7 @@ class World {
   IdStore<WorldObject> objects;
   std::unordered_map<SquareKey, int32_t, SquareKeyHash> ground_damage_times;
   uint64_t serial = 0;
+  uint64_t revisions = 0;  // the last revision handed to an object
   double ground_speed_factor = 1.0;
   int32_t width = 0, height = 0;
   int32_t last_tick_id = -1;
@@ -155,6 +162,10 @@ class World {
   void apply_update(const proto::server::Update& update, const data::Definitions& defs, int32_t now);
   void apply_tick(const proto::server::Tick& tick, int32_t now);
   void remove_object(uint32_t id);
+  // Applies stats to an object of this world and gives it a new revision when they change it;
+  // whoever writes an object's stats otherwise calls stats_changed after.
+  void apply_stats(WorldObject& object, std::span<const proto::StatEntry> entries);
+  void stats_changed(WorldObject& object) { object.revision = ++revisions; }
   // False, and nothing changes, for a position off the map or an unknown id. Static objects
   // occupy the square they stand on.
   bool move_object(uint32_t id, double x, double y, const data::Definitions& defs);

@@ -196,6 +196,33 @@ TEST(WorldTick, TimeZeroChangesStatsOnlyAndNowNeverPassesTheLastUpdate) {
   EXPECT_EQ(world.objects.at(2).moving_until, 500 + 130 + 100);
 }
 
+TEST(WorldStats, ARevisionPerChangeNeverSharedByAnotherState) {
+  const data::Definitions defs = make_defs("", kObjects);
+  World world = make_world(8, 8);
+  add_objects(world, defs, {new_object(1, 0x20, 2, 2, {text_stat(31, "Tess"), int_stat(30, 4)}),
+                            new_object(2, 0x20, 3, 3, {})});
+  const uint64_t first = world.objects.at(1).revision;
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(world.objects.at(2).revision, 0u) << "no stats yet";
+
+  const auto tick = [&](int32_t id, std::vector<proto::StatEntry> stats) {
+    world.apply_tick({1, 0, {proto::ObjectStatus{id, 2, 2, proto::StatList(stats.begin(), stats.end())}}}, 100);
+    return world.objects.at(uint32_t(id)).revision;
+  };
+  EXPECT_EQ(tick(1, {}), first);
+  EXPECT_EQ(tick(1, {text_stat(31, "Tess"), int_stat(30, 4)}), first) << "the same values again";
+  const uint64_t renamed = tick(1, {text_stat(31, "Bo")});
+  EXPECT_GT(renamed, first);
+  EXPECT_GT(tick(1, {int_stat(30, 5)}), renamed);
+  EXPECT_GT(tick(1, {int_stat(29, 0)}), renamed) << "a stat met for the first time";
+  EXPECT_EQ(world.objects.at(1).stat_str(31), "Bo");
+
+  // An object replaced under its id starts from a revision no earlier state of it had.
+  const uint64_t before = world.objects.at(1).revision;
+  add_objects(world, defs, {new_object(1, 0x20, 2, 2, {text_stat(31, "Tess")})});
+  EXPECT_GT(world.objects.at(1).revision, before);
+}
+
 TEST(WorldOwnership, ForeignOwnedNeedsAnIntegerOwner) {
   const data::Definitions defs = make_defs("", kObjects);
   World world = make_world(20, 20);

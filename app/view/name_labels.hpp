@@ -1,0 +1,67 @@
+#pragma once
+// The names over the world's objects, kept between frames by object: a label's stat lookups and
+// its measure are made once per change of the object's stats, not once per frame. A frame makes
+// at most a budget of new labels; past it an object keeps the label it had (or none yet) until a
+// later frame makes its new one.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace qlm::app {
+
+struct NameLabel {
+  std::string name;
+  float width = 0;  // the name's advance at the label size
+  uint32_t colour = 0xFFFFFF;
+  std::optional<uint32_t> star;  // the rank star's colour, for other players
+};
+
+// What every label depends on besides its own object; when it changes, every label is made again.
+struct NameLabelContext {
+  uint64_t world_serial = 0;
+  const void* definitions = nullptr;
+  std::optional<int32_t> own_group;
+  std::optional<std::string> own_guild;
+  float font_size = 0;
+  friend bool operator==(const NameLabelContext&, const NameLabelContext&) = default;
+};
+
+// New labels a frame may make: a crowd arriving at once is named over a few frames.
+inline constexpr size_t kNewNameLabelsPerFrame = 256;
+
+class NameLabelCache {
+ public:
+  // Starts a frame; a changed context drops every label.
+  void open_frame(NameLabelContext context);
+  // The label kept for the object at this revision, or the one it had before when the frame's
+  // budget is spent; otherwise null, and the caller makes it if `may_make`. A kept none is an
+  // object without a name.
+  const std::optional<NameLabel>* find(uint32_t id, uint64_t revision);
+  // Whether this frame may still make a new label.
+  bool may_make() const { return made_ < kNewNameLabelsPerFrame; }
+  // Keeps a label the caller made for the object at a revision; counts against the budget.
+  const std::optional<NameLabel>& keep(uint32_t id, uint64_t revision, std::optional<NameLabel> label);
+  // Ends the frame: past a bound, the labels of objects this frame did not draw are dropped.
+  void close_frame();
+
+  size_t size() const { return labels_.size(); }
+  size_t made_this_frame() const { return made_; }
+
+ private:
+  struct Kept {
+    uint64_t revision = 0;
+    uint64_t frame = 0;  // the last frame that asked for it
+    std::optional<NameLabel> label;
+  };
+  std::unordered_map<uint32_t, Kept> labels_;
+  NameLabelContext context_;
+  uint64_t frame_ = 0;
+  size_t made_ = 0;
+  size_t asked_ = 0;
+};
+
+}  // namespace qlm::app
