@@ -299,7 +299,9 @@ TEST_F(Text, AFrameMakesNewGlyphsUpToItsBudgetAndTheRestWaitUndrawnInTheirPlace)
     cache.open_frame_budget(1);  // one new glyph a frame
     drawn = draw(r(), cache);
     EXPECT_EQ(text_advance(cache, dejavu(), r(), text, 14, 0), width) << "frame " << frames;
-    if (cache.deferred > 0) EXPECT_LT(drawn.size(), whole.size()) << "frame " << frames;
+    if (cache.deferred > 0) {
+      EXPECT_LT(drawn.size(), whole.size()) << "frame " << frames;
+    }
     ++frames;
   } while (cache.deferred > 0 && frames < text.size());
   EXPECT_GT(frames, 5u);
