@@ -54,7 +54,10 @@ void take_name_result(Game& game, NpcPanel& panel) {
   const bool accepted =
       game.name_error && game.name_result && entry && entry->field == NpcField::Name && entry->submitted;
   world::WorldObject* player = accepted && game.world ? game.world->player() : nullptr;
-  if (player) player->stats[stat::kName] = std::string(base::trim_white_space(entry->text));
+  if (player) {
+    player->stats[stat::kName] = std::string(base::trim_white_space(entry->text));
+    game.world->stats_changed(*player);
+  }
   take_game_result(game.name_result, game.name_error, panel, NpcField::Name);
 }
 

@@ -219,6 +219,7 @@ void Game::set_inventory_slot(int32_t object_id, uint8_t slot_id, int32_t item_t
   const int stat = slot_id < 12 ? 8 + slot_id : 55 + slot_id;
   if (stat > 255) return;  // slot ids from 201 up have no stat: one byte names a stat
   object->stats[uint8_t(stat)] = item_type;
+  world->stats_changed(*object);
 }
 
 std::optional<std::string> Game::account_id_of(int32_t object_id) const {

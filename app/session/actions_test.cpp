@@ -146,8 +146,11 @@ TEST_F(Actions, ItemsAndInventory) {
   EXPECT_EQ(link().sent_of<proto::client::UseItem>().size(), 2u);
   EXPECT_THAT(sound_names(), ElementsAre("use_potion", "use_potion", "error"));
 
+  const uint64_t revision_before_swap = game.world->player()->revision;
   game.swap_items(8, {kPlayerId, 5, 0x1032}, {kPlayerId, 12, 0x1033});
   EXPECT_EQ(game.world->player()->stat_int(13), 0x1033);
+  EXPECT_NE(game.world->player()->revision, revision_before_swap)
+      << "what is kept of the object must see the move";
   EXPECT_EQ(game.world->player()->stat_int(67), 0x1032);  // slot 12 is stat 67
   // Slot 200 is the last with a stat (255); from 201 on the number would wrap onto stat 0 and up.
   game.set_inventory_slot(kPlayerId, 200, 0x0A22);
