@@ -99,8 +99,8 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
     if (!other && !def.show_name && !nexus_portal) continue;
     if (sprite_opacity(view, *item.def, item.facts) <= 0) continue;
     const float x = item.facts.foot_x, y = item.facts.foot_y;
-    // The own object and objects whose stats the world never set are not kept: their stats may
-    // change without a new revision.
+    // The own name is made every frame, so a crowd's budget never holds it back; objects whose
+    // stats the world never set are not kept, as nothing tells when theirs change.
     if (object.revision == 0 || item.facts.own) {
       if (const std::optional<NameLabel> label = make_label(object, other)) p.name(*label, x, y);
       continue;

@@ -23,12 +23,12 @@ bool WorldObject::apply_stats(std::span<const proto::StatEntry> entries) {
   bool changed = false;
   for (const proto::StatEntry& entry : entries) {
     const auto [it, added] = stats.try_emplace(entry.type, entry.value);
-    if (added || it->second == entry.value) {
-      changed |= added;
-      continue;
+    if (added) {
+      changed = true;
+    } else if (it->second != entry.value) {
+      it->second = entry.value;
+      changed = true;
     }
-    it->second = entry.value;
-    changed = true;
   }
   return changed;
 }
