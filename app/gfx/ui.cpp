@@ -66,6 +66,25 @@ const std::array<Turn, 16>& disc_turns() {
   return turns;
 }
 
+// A star's corners around (cx, cy): its points at `radius`, the notches between at 0.4 of it.
+std::array<render::Point, 10> star_corners(float cx, float cy, float radius) {
+  const auto& turns = star_turns();
+  std::array<render::Point, 10> points;
+  for (size_t k = 0; k < points.size(); ++k) {
+    const float rho = k % 2 == 0 ? radius : 0.4f * radius;
+    points[k] = {cx + rho * turns[k].cos, cy + rho * turns[k].sin};
+  }
+  return points;
+}
+
+// The rim of a star badge's disc around (cx, cy), at scale s.
+std::array<render::Point, 16> badge_disc_corners(float cx, float cy, float s) {
+  const auto& turns = disc_turns();
+  std::array<render::Point, 16> points;
+  for (size_t i = 0; i < points.size(); ++i) points[i] = {cx + 8 * s * turns[i].cos, cy + 8 * s * turns[i].sin};
+  return points;
+}
+
 UiRect inset(UiRect rect, float b) { return {rect.x + b, rect.y + b, rect.w - 2 * b, rect.h - 2 * b}; }
 
 struct ButtonStyle {
@@ -187,15 +206,9 @@ void draw_field_frame(render::Renderer& renderer, UiRect rect, bool focused, flo
 
 void draw_star(render::Renderer& renderer, float cx, float cy, float radius, uint32_t colour) {
   const Rgba c = render::colour_rgba(colour, 1);
-  const auto& turns = star_turns();
-  std::array<render::Point, 10> points;
-  for (size_t k = 0; k < points.size(); ++k) {
-    const float rho = k % 2 == 0 ? radius : 0.4f * radius;
-    points[k] = {cx + rho * turns[k].cos, cy + rho * turns[k].sin};
-  }
   std::array<Rgba, 10> colours;
   colours.fill(c);
-  renderer.push_flat_fan({cx, cy}, c, points, colours);
+  renderer.push_flat_fan({cx, cy}, c, star_corners(cx, cy, radius), colours);
 }
 
 namespace {
@@ -220,14 +233,9 @@ assets::RgbaImage star_badge_mask(float s, bool star) {
   const uint32_t side = static_cast<uint32_t>(std::ceil(16 * std::max(s, 0.0f))) + 2;
   assets::RgbaImage mask{side, side, std::vector<uint8_t>(size_t{side} * side * 4, 0)};
   const float c = static_cast<float>(side) / 2;
-  std::array<render::Point, 16> disc;
-  for (size_t i = 0; i < disc.size(); ++i)
-    disc[i] = {c + 8 * s * disc_turns()[i].cos, c + 8 * s * disc_turns()[i].sin};
-  std::array<render::Point, 10> points;
-  for (size_t k = 0; k < points.size(); ++k) {
-    const float rho = k % 2 == 0 ? 6.5f * s : 0.4f * 6.5f * s;
-    points[k] = {c + rho * star_turns()[k].cos, c + rho * star_turns()[k].sin};
-  }
+  // The corners of the fans draw_star_badge pushes.
+  const std::array<render::Point, 16> disc = badge_disc_corners(c, c, s);
+  const std::array<render::Point, 10> points = star_corners(c, c, 6.5f * s);
   for (uint32_t y = 0; y < side; ++y) {
     for (uint32_t x = 0; x < side; ++x) {
       const render::Point q{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
@@ -240,12 +248,9 @@ assets::RgbaImage star_badge_mask(float s, bool star) {
 
 void draw_star_badge(render::Renderer& renderer, float cx, float cy, float s, uint32_t colour) {
   const Rgba shade = render::colour_rgba(0x000000, 0.4f);
-  const auto& turns = disc_turns();
-  std::array<render::Point, 16> points;
-  for (size_t i = 0; i < points.size(); ++i) points[i] = {cx + 8 * s * turns[i].cos, cy + 8 * s * turns[i].sin};
   std::array<Rgba, 16> shades;
   shades.fill(shade);
-  renderer.push_flat_fan({cx, cy}, shade, points, shades);
+  renderer.push_flat_fan({cx, cy}, shade, badge_disc_corners(cx, cy, s), shades);
   draw_star(renderer, cx, cy, 6.5f * s, colour);
 }
 
