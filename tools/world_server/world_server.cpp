@@ -147,6 +147,10 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
   int32_t tick_id = 0, ping_serial = 0;
   auto next_tick = Clock::now();
   auto next_ping = Clock::now() + 100ms;
+  // Each Ping carries the round trip of the last one answered, which the client shows in
+  // milliseconds beside its frame rate.
+  auto ping_sent = Clock::now();
+  int32_t round_trip_ms = 0;
   auto next_crowd = Clock::now();
   int crowd_first = -1;
   const auto flush = [&] {
@@ -167,6 +171,9 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
       if (!decoded) break;  // a client that speaks nonsense is disconnected
       const proto::ClientPacket packet = std::move(*decoded);
       record(number, packet);
+      if (const auto* pong = std::get_if<proto::client::Pong>(&packet); pong && pong->serial == ping_serial)
+        round_trip_ms = static_cast<int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ping_sent).count());
       if (const auto* hello = std::get_if<proto::client::Hello>(&packet)) {
         if (visit) continue;
         if (std::optional<server::Failure> refusal = check_greeting(*hello)) {
@@ -213,7 +220,8 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
     }
     if (now >= next_ping) {
       next_ping = now + 500ms;
-      if (!send(server::Ping{++ping_serial, ping_serial * 10})) break;
+      ping_sent = now;
+      if (!send(server::Ping{++ping_serial, round_trip_ms})) break;
     }
   }
   if (visit && visit->joined) carry_player(visit->player);

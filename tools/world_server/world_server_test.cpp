@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "net/socket.hpp"
 #include "testpeer/listen_socket.hpp"
 #include "testpeer/test_world_peer.hpp"
@@ -155,6 +157,30 @@ TEST(WorldServerOverLoopback, TheHealthPotionKeyHealsInTheField) {
   ASSERT_TRUE(healed);
   EXPECT_EQ(player_stat(*healed, 1), player_stat(*healed, 0)) << "full again";
   EXPECT_EQ(player_stat(*healed, kHealthPotionCountStat), potions - 1);
+}
+
+// A Ping carries the round trip of the one answered before it, in milliseconds: what the client
+// shows beside its frame rate, not a count that grows as long as the game runs.
+TEST(WorldServerOverLoopback, APingCarriesTheLastRoundTrip) {
+  auto started = WorldServer::start(20s);
+  ASSERT_TRUE(started.ok()) << started.error().text;
+  LoopbackClient client((*started)->port());
+  ASSERT_TRUE(client.connected());
+  enter(client, kTownGameId);
+
+  // Each Ping is answered 150 ms late; one sent before the answer to the last one came carries none.
+  for (int pings = 0; pings < 6; ++pings) {
+    const auto ping = client.next<server::Ping>();
+    ASSERT_TRUE(ping);
+    if (ping->time != 0) {
+      EXPECT_GE(ping->time, 150);
+      EXPECT_LT(ping->time, 5000);
+      return;
+    }
+    std::this_thread::sleep_for(150ms);
+    client.send(client::Pong{ping->serial, 0});
+  }
+  FAIL() << "no Ping carried a round trip";
 }
 
 // A server started again at the port of the one before it listens there, although the connection
