@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include <algorithm>
-
 #include "base/log.hpp"
 #include "base/numbers.hpp"
 #include "base/unicode.hpp"
