@@ -13,13 +13,13 @@ if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # lld (or else gold) links the large test and sanitizer executables several times faster than
-# the default linker.
-if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+# the default linker; lld links the Windows executables too.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=lld QLM_LINKER_LLD)
   if(QLM_LINKER_LLD)
     add_link_options(-fuse-ld=lld)
-  else()
+  elseif(NOT WIN32)
     check_linker_flag(CXX -fuse-ld=gold QLM_LINKER_GOLD)
     if(QLM_LINKER_GOLD)
       add_link_options(-fuse-ld=gold)

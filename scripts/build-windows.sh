@@ -32,7 +32,7 @@ log "outside libraries: $prefix ($((SECONDS - start)) s)"
 step=$SECONDS
 mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DQLM_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DQLM_TESTS="$tests" \
+  -DQLM_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DQLM_TESTS="$tests" \
   -DQLM_DEMO_GAME_KEY=OFF -DQLM_DEMO_RELEASE_KEY=OFF ${configure_args[@]+"${configure_args[@]}"} > "$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
 log "configured ($((SECONDS - step)) s)"

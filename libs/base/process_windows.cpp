@@ -12,29 +12,11 @@
 
 #include <fmt/format.h>
 
+#include "base/wide_text.hpp"
+
 namespace qlm::base {
 
 namespace {
-
-std::string system_text(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
-
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                      nullptr);
-  return out;
-}
 
 void close_quietly(HANDLE& handle) {
   if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
@@ -91,7 +73,7 @@ namespace {
 bool make_pipe(bool parent_reads, HANDLE& parent_end, HANDLE& child_end, DWORD& error) {
   static std::atomic<uint32_t> serial{0};
   const std::wstring name =
-      widen(fmt::format("\\\\.\\pipe\\qlm-{}-{}-{}", GetCurrentProcessId(), serial++, GetTickCount64()));
+      wide_text(fmt::format("\\\\.\\pipe\\qlm-{}-{}-{}", GetCurrentProcessId(), serial++, GetTickCount64()));
   parent_end =
       CreateNamedPipeW(name.c_str(),
                        (parent_reads ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) | FILE_FLAG_OVERLAPPED |
@@ -179,7 +161,7 @@ Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
   DWORD error = 0;
   if (!make_pipe(false, parent_in, child_in, error) || !make_pipe(true, parent_out, child_out, error)) {
     close_all();
-    return Error{system_text(error)};
+    return Error{system_error_text(error)};
   }
   const HANDLE own_err = GetStdHandle(STD_ERROR_HANDLE);
   if (own_err && own_err != INVALID_HANDLE_VALUE &&
@@ -200,7 +182,7 @@ Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
                                  inherited_count * sizeof(HANDLE), nullptr, nullptr)) {
     error = GetLastError();
     close_all();
-    return Error{system_text(error)};
+    return Error{system_error_text(error)};
   }
 
   STARTUPINFOEXW startup{};
@@ -212,7 +194,7 @@ Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
   startup.lpAttributeList = list;
 
   const std::wstring program_path = program.wstring();
-  std::wstring command_line = widen(windows_command_line(narrow(program_path), args));
+  std::wstring command_line = wide_text(windows_command_line(utf8_text(program_path), args));
   auto impl = std::make_unique<Impl>();
   const BOOL created =
       CreateProcessW(program_path.c_str(), command_line.data(), nullptr, nullptr, TRUE,
@@ -225,7 +207,7 @@ Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
   if (!created) {
     impl->info = {};
     close_all();
-    return Error{system_text(error)};
+    return Error{system_error_text(error)};
   }
   impl->in = make_pipe_end(std::exchange(parent_in, nullptr));
   impl->out = make_pipe_end(std::exchange(parent_out, nullptr));

@@ -8,6 +8,8 @@
 #include <optional>
 #include <system_error>
 
+#include "base/utf8.hpp"
+#include "base/wide_text.hpp"
 #include "net/socket.hpp"
 
 namespace qlm::net {
@@ -17,8 +19,6 @@ constexpr DWORD resolve_slice_ms = 50;
 // A cancelled request still writes into its memory until it completes; one that has not
 // completed this long after its cancel is left to the system, its memory never freed.
 constexpr DWORD cancel_wait_ms = 1000;
-
-std::string error_text(int code) { return std::system_category().message(code); }
 
 // The cancel and the result of an overlapped look-up, present from Windows 8 on. Looked up at
 // run time: older headers do not declare them.
@@ -42,17 +42,6 @@ const OverlappedLookUpCalls& overlapped_look_up_calls() {
     return found;
   }();
   return calls;
-}
-
-std::optional<std::wstring> widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                       static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return std::nullopt;
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
-                      size);
-  return wide;
 }
 
 // One look-up with everything the system writes into while it runs, kept together so that it
@@ -110,9 +99,8 @@ std::vector<ResolvedAddress> addresses_of(const ADDRINFOEXW* answer) {
 base::Result<std::vector<ResolvedAddress>> look_up_name(const std::string& host, std::uint16_t port,
                                                         const SocketSlot* slot) {
   auto look_up = std::make_unique<LookUp>();
-  std::optional<std::wstring> wide_host = widen(host);
-  if (!wide_host) return base::Error{"the host name is not UTF-8"};
-  look_up->host = std::move(*wide_host);
+  if (!base::is_valid_utf8(host)) return base::Error{"the host name is not UTF-8"};
+  look_up->host = base::wide_text(host);
   look_up->service = std::to_wstring(port);
   look_up->hints.ai_family = AF_UNSPEC;
   look_up->hints.ai_socktype = SOCK_STREAM;
@@ -123,7 +111,7 @@ base::Result<std::vector<ResolvedAddress>> look_up_name(const std::string& host,
   const bool interruptible = slot && calls.cancel && calls.result;
   if (interruptible) {
     look_up->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!look_up->overlapped.hEvent) return base::Error{error_text(static_cast<int>(GetLastError()))};
+    if (!look_up->overlapped.hEvent) return base::Error{base::system_error_text(GetLastError())};
   }
   int code = GetAddrInfoExW(look_up->host.c_str(), look_up->service.c_str(), NS_ALL, nullptr, &look_up->hints,
                             &look_up->answer, nullptr, interruptible ? &look_up->overlapped : nullptr,
@@ -137,7 +125,7 @@ base::Result<std::vector<ResolvedAddress>> look_up_name(const std::string& host,
     code = *completed;
   }
   if (slot && slot->closed()) return base::Error{"closed"};
-  if (code != NO_ERROR) return base::Error{error_text(code)};
+  if (code != NO_ERROR) return base::Error{base::system_error_text(code)};
   return addresses_of(look_up->answer);
 }
 

@@ -4,31 +4,23 @@
 #include <utility>
 
 #ifdef _WIN32
-#include <filesystem>
+#include "base/wide_text.hpp"
 #endif
 
 namespace qlm::base::testing {
 
 #ifdef _WIN32
 
-namespace {
-// UTF-8 and the wide form through the path conversions, which are UTF-8 based.
-std::wstring wide(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end())).wstring();
-}
-}  // namespace
-
 // The wide calls: the program reads APPDATA through the wide environment, and the C runtime
 // keeps its narrow copy and the process's own environment in step with it.
 void set_env(const std::string& name, const std::optional<std::string>& value) {
-  _wputenv_s(wide(name).c_str(), value ? wide(*value).c_str() : L"");
+  _wputenv_s(wide_text(name).c_str(), value ? wide_text(*value).c_str() : L"");
 }
 
 std::optional<std::string> get_env(const std::string& name) {
-  const wchar_t* value = _wgetenv(wide(name).c_str());
+  const wchar_t* value = _wgetenv(wide_text(name).c_str());
   if (!value) return std::nullopt;
-  const std::u8string text = std::filesystem::path(value).u8string();
-  return std::string(text.begin(), text.end());
+  return utf8_text(value);
 }
 
 #else

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/process.hpp"
+#include "base/wide_text.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -61,20 +62,11 @@ const int kKilledStatus = 1;
 
 namespace {
 
-std::wstring wide(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end())).wstring();
-}
-
-std::string utf8(const std::wstring& text) {
-  const std::u8string converted = fs::path(text).u8string();
-  return std::string(converted.begin(), converted.end());
-}
-
 std::vector<std::string> own_environment() {
   std::vector<std::string> entries;
   wchar_t* block = GetEnvironmentStringsW();
   for (const wchar_t* entry = block; entry && *entry; entry += wcslen(entry) + 1)
-    entries.push_back(utf8(entry));
+    entries.push_back(utf8_text(entry));
   if (block) FreeEnvironmentStringsW(block);
   return entries;
 }
@@ -103,7 +95,6 @@ HANDLE stream_handle(const fs::path& file, bool write, DWORD own) {
   return copy;
 }
 
-std::string system_text(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
 
 }  // namespace
 
@@ -129,7 +120,7 @@ Result<TestProcess> TestProcess::start(const fs::path& program, const std::vecto
     if (!files[i]->empty() && !streams[i]) {
       const DWORD error = GetLastError();
       close_streams();
-      return Error{utf8(files[i]->wstring()) + ": " + system_text(error)};
+      return Error{utf8_text(files[i]->wstring()) + ": " + system_error_text(error)};
     }
   }
 
@@ -149,7 +140,7 @@ Result<TestProcess> TestProcess::start(const fs::path& program, const std::vecto
                                   inherited_count * sizeof(HANDLE), nullptr, nullptr))) {
     const DWORD error = GetLastError();
     close_streams();
-    return Error{system_text(error)};
+    return Error{system_error_text(error)};
   }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof(startup);
@@ -161,11 +152,11 @@ Result<TestProcess> TestProcess::start(const fs::path& program, const std::vecto
 
   std::wstring environment;
   for (const std::string& entry : merged_environment(own_environment(), options.environment)) {
-    environment += wide(entry);
+    environment += wide_text(entry);
     environment += L'\0';
   }
   environment += L'\0';
-  std::wstring command_line = wide(windows_command_line(utf8(program.wstring()), args));
+  std::wstring command_line = wide_text(windows_command_line(utf8_text(program.wstring()), args));
   const std::wstring folder = options.folder.wstring();
 
   auto impl = std::make_unique<Impl>();
@@ -178,7 +169,7 @@ Result<TestProcess> TestProcess::start(const fs::path& program, const std::vecto
   close_streams();
   if (!created) {
     impl->info = {};
-    return Error{utf8(program.wstring()) + ": " + system_text(error)};
+    return Error{utf8_text(program.wstring()) + ": " + system_error_text(error)};
   }
   return TestProcess(std::move(impl));
 }
@@ -189,7 +180,7 @@ Result<TestProcess> TestProcess::adopt(uint64_t id) {
   impl->info.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
                                     FALSE, static_cast<DWORD>(id));
   if (!impl->info.hProcess)
-    return Error{"process " + std::to_string(id) + ": " + system_text(GetLastError())};
+    return Error{"process " + std::to_string(id) + ": " + system_error_text(GetLastError())};
   return TestProcess(std::move(impl));
 }
 
