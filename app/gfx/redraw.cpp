@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "base/log.hpp"
 #include "base/numbers.hpp"
@@ -55,31 +57,46 @@ struct OutlineTables {
   }
 };
 
-// The dark outline: every pixel within one of a visible one is laid over black at 0.8. The
-// largest alpha of each 3 × 3 neighbourhood is taken along the rows, then down the columns.
-void outline_pass(Image& canvas) {
+// The dark outline: every pixel within one of a visible one is laid over black at 0.8. An enlarged
+// picture repeats its rows, so each canvas row has a kind: rows of one kind hold the same pixels,
+// and kind 0 has none visible. Which pixels have a visible one beside them along the row is found
+// once per kind; a row whose kind and neighbours' kinds are those of the row above comes out as
+// that row did and is copied from it. An opaque pixel stays as it is.
+void outline_pass(Image& canvas, std::span<const uint32_t> row_kinds, uint32_t kinds) {
   static const OutlineTables tables;
   const uint32_t w = canvas.width, h = canvas.height;
   if (w == 0 || h == 0) return;
-  std::vector<uint8_t> across(size_t{w} * h);
+  const size_t row_bytes = size_t{w} * 4;
+  // near[k × w + x] is 1 when a row of kind k has a visible pixel at x − 1, x or x + 1.
+  std::vector<uint8_t> near(size_t{kinds} * w, 0);
+  std::vector<uint8_t> seen(kinds, 0);
   for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* row = &canvas.pixels[size_t{y} * w * 4];
-    uint8_t* out = &across[size_t{y} * w];
+    const uint32_t kind = row_kinds[y];
+    if (kind == 0 || seen[kind]) continue;
+    seen[kind] = 1;
+    const uint8_t* row = &canvas.pixels[y * row_bytes];
+    uint8_t* out = &near[size_t{kind} * w];
     for (uint32_t x = 0; x < w; ++x) {
-      uint8_t most = row[x * 4 + 3];
-      if (x > 0) most = std::max(most, row[(x - 1) * 4 + 3]);
-      if (x + 1 < w) most = std::max(most, row[(x + 1) * 4 + 3]);
-      out[x] = most;
+      if (row[x * 4 + 3] == 0) continue;
+      out[x] = 1;
+      if (x > 0) out[x - 1] = 1;
+      if (x + 1 < w) out[x + 1] = 1;
     }
   }
   for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* up = &across[size_t{y == 0 ? 0 : y - 1} * w];
-    const uint8_t* mid = &across[size_t{y} * w];
-    const uint8_t* down = &across[size_t{std::min(y + 1, h - 1)} * w];
-    uint8_t* row = &canvas.pixels[size_t{y} * w * 4];
+    const uint32_t up = row_kinds[y == 0 ? 0 : y - 1], mid = row_kinds[y], down = row_kinds[std::min(y + 1, h - 1)];
+    if ((up | mid | down) == 0) continue;
+    uint8_t* row = &canvas.pixels[y * row_bytes];
+    if (y >= 2 && row_kinds[y - 2] == up && up == mid && mid == down) {
+      std::memcpy(row, row - row_bytes, row_bytes);
+      continue;
+    }
+    const uint8_t* near_up = &near[size_t{up} * w];
+    const uint8_t* near_mid = &near[size_t{mid} * w];
+    const uint8_t* near_down = &near[size_t{down} * w];
     for (uint32_t x = 0; x < w; ++x) {
-      if ((up[x] | mid[x] | down[x]) == 0) continue;
       uint8_t* p = row + size_t{x} * 4;
+      if ((near_up[x] | near_mid[x] | near_down[x]) == 0 || p[3] == 255) continue;
       const auto& colour = tables.colour[p[3]];
       for (int c = 0; c < 3; ++c) p[c] = colour[p[c]];
       p[3] = tables.alpha[p[3]];
@@ -175,6 +192,9 @@ Image upscale_into_canvas(const Image& image, bool mirrored, int32_t size, uint3
   const double f = static_cast<double>(size) / 100.0 * 5.0;
   const uint64_t sw = base::sat_u32(std::floor(std::max(0.0, f * image.width)));
   const uint64_t sh = base::sat_u32(std::floor(std::max(0.0, f * image.height)));
+  // A canvas row's kind for the outline: 0 in the margins, 1 + its source row in the picture.
+  std::vector<uint32_t> row_kinds(canvas.height, 0);
+  uint32_t kinds = 1;
   if (sw > 0 && sh > 0 && image.width > 0 && image.height > 0) {
     const uint32_t w = image.width, h = image.height;
     std::vector<uint32_t> columns(sw);  // the source column of each canvas column
@@ -182,13 +202,22 @@ Image upscale_into_canvas(const Image& image, bool mirrored, int32_t size, uint3
       const auto sx = std::min<uint64_t>(w - 1, static_cast<uint64_t>(std::floor((x + 0.5) * w / sw)));
       columns[x] = static_cast<uint32_t>(mirrored ? (w - 1) - sx : sx);
     }
+    const size_t row_bytes = size_t{canvas.width} * 4;
+    uint64_t previous = h;
     for (uint64_t y = 0; y < sh; ++y) {
       const auto sy = std::min<uint64_t>(h - 1, static_cast<uint64_t>(std::floor((y + 0.5) * h / sh)));
       uint8_t* out = pixel(canvas, kMargin, kMargin + y);
-      for (uint64_t x = 0; x < sw; ++x) std::memcpy(out + x * 4, pixel(image, columns[x], sy), 4);
+      if (sy == previous) {
+        std::memcpy(out, out - row_bytes, sw * 4);  // the row above comes from the same source row
+      } else {
+        for (uint64_t x = 0; x < sw; ++x) std::memcpy(out + x * 4, pixel(image, columns[x], sy), 4);
+      }
+      previous = sy;
+      row_kinds[kMargin + y] = static_cast<uint32_t>(sy + 1);
     }
+    kinds = h + 1;
   }
-  outline_pass(canvas);
+  outline_pass(canvas, row_kinds, kinds);
   return canvas;
 }
 

@@ -129,6 +129,60 @@ TEST_F(Redraw, TheOutlineLaysEveryPixelNearTheSpriteOverBlack) {
   EXPECT_EQ(rgba_at(mirrored, 19, 12), (Rgba8{0, 0, 0, 204}));
 }
 
+// Enlarged pictures repeat their rows and columns, and the canvas is built a row at a time: every
+// pixel must still be the one the outline's rule gives, pixel by pixel, whatever the size, at the
+// margins, beside transparent rows and at half-transparent pixels.
+TEST_F(Redraw, EveryCanvasPixelFollowsTheOutlineRule) {
+  Image source = solid(7, 6, 0x336699);
+  uint32_t state = 12345;
+  for (uint32_t y = 0; y < source.height; ++y) {
+    for (uint32_t x = 0; x < source.width; ++x) {
+      state = state * 1103515245 + 12345;
+      const uint8_t pick = state >> 24;
+      const uint8_t alpha = pick < 90 ? 0 : pick < 200 ? 255 : pick;
+      set_pixel(source, x, y, state >> 8 & 0xFFFFFF, y == 3 ? 0 : alpha);  // row 3 is empty
+    }
+  }
+  const auto expected_at = [&](const Image& canvas, bool mirrored, int32_t size, int64_t x, int64_t y) {
+    const double f = size / 100.0 * 5.0;
+    const auto sw = int64_t(std::floor(f * source.width)), sh = int64_t(std::floor(f * source.height));
+    const auto enlarged = [&](int64_t cx, int64_t cy) -> Rgba8 {
+      const int64_t px = cx - 12, py = cy - 12;
+      if (px < 0 || py < 0 || px >= sw || py >= sh) return {0, 0, 0, 0};
+      const auto sx = std::min<int64_t>(source.width - 1, int64_t(std::floor((px + 0.5) * source.width / sw)));
+      const auto sy = std::min<int64_t>(source.height - 1, int64_t(std::floor((py + 0.5) * source.height / sh)));
+      return rgba_at(source, uint32_t(mirrored ? source.width - 1 - sx : sx), uint32_t(sy));
+    };
+    bool near = false;
+    for (int64_t dy = -1; dy <= 1; ++dy) {
+      for (int64_t dx = -1; dx <= 1; ++dx) {
+        const int64_t nx = x + dx, ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < canvas.width && ny < canvas.height && enlarged(nx, ny).a != 0) near = true;
+      }
+    }
+    Rgba8 p = enlarged(x, y);
+    if (!near) return p;
+    const double a = p.a / 255.0, A = a + (1 - a) * 0.8;
+    const auto over_black = [&](uint8_t c) { return uint8_t(std::clamp(std::round(c * a / A), 0.0, 255.0)); };
+    return Rgba8{over_black(p.r), over_black(p.g), over_black(p.b), uint8_t(std::round(A * 255))};
+  };
+  for (const int32_t size : {10, 20, 37, 100, 260, 333}) {
+    for (const bool mirrored : {false, true}) {
+      for (const uint32_t bottom : {1u, 12u}) {
+        const Image canvas = upscale_into_canvas(source, mirrored, size, bottom);
+        bool same = true;
+        for (uint32_t y = 0; y < canvas.height && same; ++y) {
+          for (uint32_t x = 0; x < canvas.width && same; ++x) {
+            same = rgba_at(canvas, x, y) == expected_at(canvas, mirrored, size, x, y);
+            EXPECT_TRUE(same) << "size " << size << (mirrored ? " mirrored" : "") << " bottom " << bottom
+                              << " at (" << x << ", " << y << ")";
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Redraw, EntriesAreKeptPerKeyAndNoDyesShareTheUndyedOne) {
   const RedrawnSprite plain = redraw_cell(cell8, 100);
   const RedrawnSprite again = redraw_cell(cell8, 100, Dyes{mask8, 0, 0});

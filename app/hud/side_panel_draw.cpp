@@ -351,15 +351,11 @@ void draw_bottom_card(const Panel& p, const world::WorldObject& player) {
   p.card(8, 588, 184, 108);
   p.text("Nearby players", p.px(14), 591 * s, p.size(11), 1, ui_colour::kHint);
   const float t = p.size(11.5f);
-  // Every nearby player has a row, and a crowd of thousands reaches far below the frame: a row
-  // that starts well below it (further than any glyph reaches above its line) shows nothing and
-  // is not drawn. The rows that remain are found in one map, not row by row.
-  const float below = in.layout.height + 4 * t;
+  // The model holds only the rows that can show; each is found by its id in one map, not by a
+  // search of the regions row by row.
   std::unordered_map<decltype(PanelHitRegion::action.id), const UiRect*> row_rects;
-  for (const PanelHitRegion& r : model.regions) {
-    if (r.action.tag == PanelActionTag::NearbyPlayer && r.rect.y < below)
-      row_rects.try_emplace(r.action.id, &r.rect);
-  }
+  for (const PanelHitRegion& r : model.regions)
+    if (r.action.tag == PanelActionTag::NearbyPlayer) row_rects.try_emplace(r.action.id, &r.rect);
   for (const NearbyPlayerRow& row : model.nearby) {
     const auto region = row_rects.find(row.id);
     if (region == row_rects.end()) continue;

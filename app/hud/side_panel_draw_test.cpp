@@ -146,8 +146,8 @@ TEST_F(SidePanelPicture, TheDraggedSlotLooksEmptyAndTheSlotUnderThePointerTakesT
   EXPECT_GT(vertices_in(kAccent), accent_before);
 }
 
-// A crowd's rows run far below the frame; those that start well below it are not drawn, so the
-// picture is the one of the rows that can show.
+// A crowd's rows run far below the frame; those that start well below it are neither laid out nor
+// drawn, so the picture is the one of the rows that can show.
 TEST_F(SidePanelPicture, NearbyRowsFarBelowTheFrameAreNotDrawn) {
   std::vector<NearbyCandidate> crowd;
   for (uint32_t k = 0; k < 60; ++k) {
@@ -167,7 +167,7 @@ TEST_F(SidePanelPicture, NearbyRowsFarBelowTheFrameAreNotDrawn) {
   const std::string ten_rows = picture_of(10);
   EXPECT_TRUE(shows("Row6", 0xF1ECFF, 11.5f)) << "a row at the frame's bottom edge";
   EXPECT_EQ(picture_of(60), ten_rows);
-  EXPECT_EQ(model.nearby.size(), 60u) << "every row is in the model";
+  EXPECT_EQ(model.nearby.size(), 10u) << "only the rows that can show are in the model";
   EXPECT_NE(picture_of(9), ten_rows);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <ranges>
 
 #include "data/definitions.hpp"
 #include "hud/interaction.hpp"
@@ -76,6 +77,9 @@ std::optional<Interaction> sweep_objects(SidePanelModel& model, const world::Wor
   return best;
 }
 
+// The top of nearby row k in design pixels.
+float nearby_row_top(size_t k) { return 608 + 14.5f * static_cast<float>(k); }
+
 void push(SidePanelModel& model, PanelActionTag tag, UiRect rect, uint8_t byte = 0, int32_t step = 0,
           uint64_t id = 0) {
   model.regions.push_back({PanelAction{tag, byte, step, id}, rect});
@@ -83,7 +87,7 @@ void push(SidePanelModel& model, PanelActionTag tag, UiRect rect, uint8_t byte =
 
 void add_card(SidePanelModel& model, const world::World& world, const data::Definitions& definitions,
               const world::WorldObject& player, const std::optional<Interaction>& found,
-              const PanelGameState& game, const PanelScale& at) {
+              const PanelGameState& game, const PanelScale& at, size_t shown_rows) {
   if (found) {
     const uint32_t id = found->object->id;
     model.interaction = PanelInteraction{interaction_title(*found, definitions),
@@ -125,22 +129,28 @@ void add_card(SidePanelModel& model, const world::World& world, const data::Defi
     push(model, PanelActionTag::DeclineInvite, at(102, 656, 82, 30));
     return;
   }
-  std::vector<NearbyCandidate> sorted(game.nearby.begin(), game.nearby.end());
+  // Only the rows that can show get a name and a region: the first ones in the list's order (locked
+  // players first, then the nearest, ties in the walk's order), picked without sorting the crowd.
+  const std::span<const NearbyCandidate> nearby = game.nearby;
   // Distances in the total order of doubles, through an integer key.
   const auto key = [](double d) {
     const auto bits = std::bit_cast<int64_t>(d);
     return bits < 0 ? bits ^ INT64_MAX : bits;
   };
-  std::stable_sort(sorted.begin(), sorted.end(), [&](const NearbyCandidate& a, const NearbyCandidate& b) {
-    if (a.locked != b.locked) return a.locked;
-    return key(a.distance) < key(b.distance);
-  });
-  for (size_t k = 0; k < sorted.size(); ++k) {
-    const world::WorldObject& other = *sorted[k].object;
+  const auto before = [&](size_t a, size_t b) {
+    const NearbyCandidate &x = nearby[a], &y = nearby[b];
+    if (x.locked != y.locked) return x.locked;
+    if (key(x.distance) != key(y.distance)) return key(x.distance) < key(y.distance);
+    return a < b;
+  };
+  std::vector<size_t> first_rows(std::min(nearby.size(), shown_rows));
+  std::ranges::partial_sort_copy(std::views::iota(size_t{0}, nearby.size()), first_rows, before);
+  for (size_t k = 0; k < first_rows.size(); ++k) {
+    const NearbyCandidate& row = nearby[first_rows[k]];
+    const world::WorldObject& other = *row.object;
     model.nearby.push_back({std::string(other.name().value_or("")), other.id,
-                            other.stat_int(stat::kLevel).value_or(0), sorted[k].locked});
-    push(model, PanelActionTag::NearbyPlayer, at(12, 608 + 14.5f * static_cast<float>(k), 176, 14), 0, 0,
-         other.id);
+                            other.stat_int(stat::kLevel).value_or(0), row.locked});
+    push(model, PanelActionTag::NearbyPlayer, at(12, nearby_row_top(k), 176, 14), 0, 0, other.id);
   }
 }
 
@@ -175,6 +185,13 @@ void add_player_menu(SidePanelModel& model, const FrameLayout& layout, const wor
 }
 
 }  // namespace
+
+size_t nearby_rows_shown(const FrameLayout& layout) {
+  // Row k shows while its top, (608 + 14.5 k) ui, lies above `below`.
+  const double below = layout.height + 4 * ui_text_px(11.5f, layout.ui);
+  const double rows = std::ceil((below / layout.ui - nearby_row_top(0)) / 14.5);
+  return rows > 0 ? static_cast<size_t>(std::min(rows, 1e6)) : 0;
+}
 
 bool rect_contains(const UiRect& rect, double x, double y) {
   return rect.x <= x && x < double{rect.x} + rect.w && rect.y <= y && y < double{rect.y} + rect.h;
@@ -244,7 +261,7 @@ SidePanelModel build_side_panel_model(const world::World& world, const data::Def
   push(model, PanelActionTag::MinimapZoom, at(171, 31, 18, 18), 0, 1);
 
   const std::optional<Interaction> found = sweep_objects(model, world, definitions, *player, view);
-  add_card(model, world, definitions, *player, found, game, at);
+  add_card(model, world, definitions, *player, found, game, at, nearby_rows_shown(layout));
   if (game.trade_offer_slots) add_trade_window(model, layout, *game.trade_offer_slots);
   if (game.player_menu.open) {
     if (const world::WorldObject* target = world.find(game.player_menu.target))

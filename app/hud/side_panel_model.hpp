@@ -160,6 +160,11 @@ inline constexpr uint8_t kMagicPotionSlot = kQuickPotions[1].slot_id;
 SidePanelModel build_side_panel_model(const world::World& world, const data::Definitions& definitions,
                                       const FrameLayout& layout, const PanelGameState& game);
 
+// How many nearby-player rows a frame of this layout can show: those that start above its bottom
+// edge or less than four row text sizes below it (no glyph reaches further above its line). The
+// model lays out only these; the others would be neither seen nor clicked.
+size_t nearby_rows_shown(const FrameLayout& layout);
+
 // The action of the first region containing the point; None on a miss.
 PanelAction hit_test(std::span<const PanelHitRegion> regions, double x, double y);
 

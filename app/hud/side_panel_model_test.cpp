@@ -157,10 +157,37 @@ TEST_F(PanelModel, LockedPlayersComeFirstThenTheNearest) {
   EXPECT_TRUE(model.nearby[1].locked);
   EXPECT_FALSE(model.nearby[2].locked);
   EXPECT_EQ(model.nearby[0].level, 12);
-  // One region per row, 14.5 design pixels apart, with no count limit.
+  // One region per row, 14.5 design pixels apart.
   ASSERT_EQ(model.regions.size(), 3u + 6u);
   EXPECT_EQ(model.regions[3].action, (PanelAction{PanelActionTag::NearbyPlayer, 0, 0, 7}));
   EXPECT_FLOAT_EQ(model.regions[8].rect.y, 608 + 14.5f * 5);
+}
+
+// A crowd far longer than the frame: its first rows are the ones a full sort puts first, and every
+// row the pointer can reach, down to the window's bottom edge, is there to click.
+TEST_F(PanelModel, ACrowdShowsItsFirstRowsAndTheyAnswerClicks) {
+  std::vector<NearbyCandidate> crowd;
+  for (uint32_t i = 0; i < 300; ++i) {
+    world.objects[100 + i] = object_at(100 + i, 1, 0, 0, {{31, "p" + std::to_string(i)}});
+    // Each distance 0..99 three times, at i, i + 100 and i + 200; two locked players further off.
+    crowd.push_back({double(i * 37 % 100), i == 7 || i == 250, &world.objects[100 + i]});
+  }
+  game.nearby = crowd;
+  SidePanelModel model = build();  // 700 high: ten rows start above 700 + 4 × 12
+  std::vector<std::string> names;
+  for (const NearbyPlayerRow& row : model.nearby) names.push_back(row.name);
+  EXPECT_THAT(names, ElementsAre("p250", "p7", "p0", "p100", "p200", "p73", "p173", "p273", "p46", "p146"));
+  for (size_t k = 0; k < model.nearby.size(); ++k) {
+    const UiRect& row = model.regions[3 + k].rect;
+    EXPECT_EQ(hit_test(model.regions, row.x + 1, row.y + row.h / 2),
+              (PanelAction{PanelActionTag::NearbyPlayer, 0, 0, model.nearby[k].id}))
+        << "row " << k;
+  }
+
+  const FrameLayout tall{1000, 900, 1, 800};
+  model = build(tall);
+  EXPECT_EQ(model.nearby.size(), 24u);
+  EXPECT_EQ(hit_test(model.regions, 800 + 100, 899.5).tag, PanelActionTag::NearbyPlayer);
 }
 
 TEST_F(PanelModel, ThePlayerMenuStaysFourPixelsInsideTheWindow) {
