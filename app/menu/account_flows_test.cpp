@@ -478,12 +478,13 @@ TEST_F(PosterTest, AnAccountChangeInFlightIsSentOnceAndItsAnswerIsKept) {
     ASSERT_TRUE(c.shown(changes_in_flight(app)));
     run({legends});  // another request takes the pending place
     EXPECT_TRUE(c.shown(changes_in_flight(app)));
-    EXPECT_EQ(received_at(c.path), 1) << "sent once";
     hold("");
     for (int i = 0; i < 1000 && (app.account_request || !app.unanswered_changes.empty()); ++i) {
       settle_account_reply(app);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // Counted once every request is through: a second send would wait behind the held first one.
+    EXPECT_EQ(received_at(c.path), 1) << "sent once";
     EXPECT_FALSE(c.shown(changes_in_flight(app)));
     EXPECT_TRUE(c.settled()) << "the answer was settled";
     app.credentials = Credentials{"a@b.c", "pw"};
