@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <ranges>
+#include <numeric>
 
 #include "data/definitions.hpp"
 #include "hud/interaction.hpp"
@@ -143,8 +143,10 @@ void add_card(SidePanelModel& model, const world::World& world, const data::Defi
     if (key(x.distance) != key(y.distance)) return key(x.distance) < key(y.distance);
     return a < b;
   };
+  std::vector<size_t> walk_order(nearby.size());
+  std::iota(walk_order.begin(), walk_order.end(), size_t{0});
   std::vector<size_t> first_rows(std::min(nearby.size(), shown_rows));
-  std::ranges::partial_sort_copy(std::views::iota(size_t{0}, nearby.size()), first_rows, before);
+  std::partial_sort_copy(walk_order.begin(), walk_order.end(), first_rows.begin(), first_rows.end(), before);
   for (size_t k = 0; k < first_rows.size(); ++k) {
     const NearbyCandidate& row = nearby[first_rows[k]];
     const world::WorldObject& other = *row.object;
