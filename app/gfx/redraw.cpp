@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "assets/image.hpp"
 #include "base/log.hpp"
 #include "base/numbers.hpp"
 #include "data/definitions.hpp"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "assets/image.hpp"
 #include "gfx/text.hpp"
 #include "render/renderer.hpp"
 

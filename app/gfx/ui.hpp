@@ -9,9 +9,11 @@
 #include <optional>
 #include <string_view>
 
-#include "assets/image.hpp"
 #include "render/frame_lists.hpp"
 
+namespace qlm::assets {
+struct RgbaImage;
+}
 namespace qlm::render {
 struct Renderer;
 }

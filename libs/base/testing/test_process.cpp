@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "base/process.hpp"
-#include "base/wide_text.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "base/wide_text.hpp"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -94,7 +95,6 @@ HANDLE stream_handle(const fs::path& file, bool write, DWORD own) {
   }
   return copy;
 }
-
 
 }  // namespace
 
