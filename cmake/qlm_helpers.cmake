@@ -21,19 +21,28 @@ function(qlm_library)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# qlm_test(NAME <target> SOURCES ... DEPS ... [LABELS unit|files|loopback|gl ...] [TIMEOUT s])
+# qlm_test(NAME <target> SOURCES ... DEPS ... [LABELS unit|files|loopback|gl ...] [TIMEOUT s]
+#          [OWN_DISPLAY] [SECONDS s])
 # One test binary is one CTest test. Tests run from the build folder of their source folder.
+# OWN_DISPLAY runs it on a virtual X display of its own (tests/support/own_display.sh).
+# SECONDS is about how long it takes: CTest starts the longest tests first, so that they do not
+# end alone after the others.
 function(qlm_test)
   if(NOT QLM_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_DISPLAY" "NAME;TIMEOUT;SECONDS" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${ARG_NAME} REUSE_FROM qlm_test_pch)
   target_compile_definitions(${ARG_NAME} PRIVATE
     QLM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QLM_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  if(ARG_OWN_DISPLAY)
+    qlm_own_display_command(command $<TARGET_FILE:${ARG_NAME}>)
+    add_test(NAME ${ARG_NAME} COMMAND ${command})
+  else()
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  endif()
   if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     # Under Wine through a script that keeps Wine's own processes off CTest's pipes.
     set_property(TARGET ${ARG_NAME} PROPERTY CROSSCOMPILING_EMULATOR
@@ -49,6 +58,14 @@ function(qlm_test)
   qlm_test_environment(test_env)
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${test_env}")
+  if(ARG_SECONDS)
+    set_tests_properties(${ARG_NAME} PROPERTIES COST ${ARG_SECONDS})
+  endif()
+endfunction()
+
+# Sets OUT_VAR to the command that runs PROGRAM (and its arguments) on a display of its own.
+function(qlm_own_display_command out_var)
+  set(${out_var} ${CMAKE_SOURCE_DIR}/tests/support/own_display.sh ${ARGN} PARENT_SCOPE)
 endfunction()
 
 # In the sanitizer build, the program TARGET unloads no library before its leak check at exit

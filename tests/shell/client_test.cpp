@@ -38,21 +38,16 @@ using testing::HasSubstr;
 using testing::Not;
 using qlm::testing::ClientRun;
 using qlm::testing::count_of;
+using qlm::testing::find_client_window;
 using qlm::testing::read_file;
 using qlm::testing::run_command;
-
-// The client's visible window, asked again each second for up to 30 s: a search can fail outright
-// when another window goes away during it.
-const std::string kFindWindow =
-    "for i in $(seq 30); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n 1); "
-    "[ -n \"$id\" ] && { echo \"$id\"; break; }; sleep 1; done";
 
 TEST(Client, OpensItsWindowAtTheGivenSizeRunsFramesAndSavesTheShot) {
   qlm::testpeer::TempFolder folder;
   const fs::path shot = folder / "frame.png";
   ClientRun run(kClient, {"--size", "640x360", "--bench", "--shot", shot.string(), "--shot-after", "10"});
 
-  const std::string id = run_command(kFindWindow);
+  const std::string id = find_client_window();
   ASSERT_FALSE(id.empty()) << run.err();
   EXPECT_THAT(run_command("xdotool getwindowgeometry " + id), HasSubstr("Geometry: 640x360"));
   // Frames run back to back without any input: the title soon counts them (asked again each
@@ -129,7 +124,7 @@ TEST(Client, AHandedOverGameIsShownAndReported) {
       "\n";
   // The shot comes late enough that the shown window lives long enough to be found under load.
   ClientRun run(kClient, {"--resume", "--shot", "frame.png", "--shot-after", "6"}, line);
-  const std::string id = run_command(kFindWindow);
+  const std::string id = find_client_window();
   ASSERT_FALSE(id.empty()) << run.err();
   EXPECT_THAT(run_command("xdotool getwindowgeometry " + id), HasSubstr("Geometry: 400x300"));
   ASSERT_EQ(run.wait(), 0) << run.err();
@@ -208,8 +203,7 @@ TEST(Client, ClosingTheWindowWhileTheNetworkWaitsEndsCleanlyTenTimesInARow) {
     }
     ClientRun run(kClient, args, handed_over ? line : "");
 
-    const std::string id =
-        run_command(kFindWindow);
+    const std::string id = find_client_window();
     ASSERT_FALSE(id.empty()) << "round " << round << "\n" << run.err();
     auto request = (*silent)->accept(std::chrono::seconds(20));
     ASSERT_TRUE(request) << "round " << round << ": no sign-in request\n" << run.err();
@@ -253,7 +247,7 @@ TEST(Client, InstallsAReleaseAndHandsOverToIt) {
   });
 
   ClientRun run(install / "zarnhollow", {"--account", service.account_base(), "--size", "400x300"});
-  const std::string old_id = run_command(kFindWindow);
+  const std::string old_id = find_client_window();
   ASSERT_FALSE(old_id.empty()) << run.err();
   const std::string old_placement = window_placement_text(old_id);
   looked.set_value();
@@ -266,7 +260,7 @@ TEST(Client, InstallsAReleaseAndHandsOverToIt) {
   EXPECT_THAT(log, HasSubstr("updates: the new version took over"));
   EXPECT_THAT(log, HasSubstr("carrying on from version 1.2.8"));
 
-  const std::string new_id = run_command(kFindWindow);
+  const std::string new_id = find_client_window();
   ASSERT_FALSE(new_id.empty()) << log;
   EXPECT_NE(new_id, old_id);
   EXPECT_EQ(window_placement_text(new_id), old_placement);

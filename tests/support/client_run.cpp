@@ -35,6 +35,13 @@ std::string run_command(const std::string& command) {
   return out;
 }
 
+std::string find_client_window(std::chrono::seconds limit) {
+  // A search can fail outright when another window goes away during it, so it is asked again.
+  return run_command("for i in $(seq " + std::to_string(limit.count() * 2) +
+                     "); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n 1); "
+                     "[ -n \"$id\" ] && { echo \"$id\"; break; }; sleep 0.5; done");
+}
+
 ClientRun::ClientRun(const fs::path& program, std::vector<std::string> args, const std::string& stdin_text,
                      const fs::path& folder, const std::vector<std::string>& environment) {
   std::ofstream(temp_ / "stdin", std::ios::binary) << stdin_text;

@@ -18,6 +18,10 @@ std::string read_file(const std::filesystem::path& path);
 size_t count_of(const std::string& text, const std::string& part);
 // Output of a shell command, trailing line feeds removed.
 std::string run_command(const std::string& command);
+// The id of the client's visible window on this display (the decimal id xdotool prints), asked
+// again each half second for up to `limit`; empty when none showed. A sanitizer build on a busy
+// machine can take half a minute to show its window.
+std::string find_client_window(std::chrono::seconds limit = std::chrono::seconds(90));
 
 class ClientRun {
  public:

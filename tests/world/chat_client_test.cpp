@@ -30,9 +30,7 @@ bool joined(const std::vector<tools::ReceivedPacket>& packets) {
 }
 
 std::string client_window(const testing::ClientRun& run) {
-  const std::string id = testing::run_command(
-      "for i in $(seq 30); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n 1); "
-      "[ -n \"$id\" ] && { echo \"$id\"; break; }; sleep 1; done");
+  const std::string id = testing::find_client_window();
   EXPECT_FALSE(id.empty()) << run.err();
   return id;
 }

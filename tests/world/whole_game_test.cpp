@@ -270,10 +270,7 @@ void WholeGame::play_whole_game(const std::string& account_base, const std::stri
                                    "--walk-to",   std::to_string(slime_home.x) + "," + std::to_string(slime_home.y),
                                    "--hold",      "f:8000"};
   testing::ClientRun run(QLM_CLIENT, args);
-  window = testing::run_command(
-      "for i in $(seq 60); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n "
-      "1); "
-      "[ -n \"$id\" ] && { echo \"$id\"; break; }; sleep 0.5; done");
+  window = testing::find_client_window();
   ASSERT_FALSE(window.empty()) << run.err();
 
   // Signed in from the credentials file, the character list shows; a click on the knight's card plays it.

@@ -211,10 +211,7 @@ TEST_F(WorldClient, SignsInThroughTheSignInScreen) {
   testing::ClientRun run(QLM_CLIENT, {"--account", accounts->base_url(), "--no-update", "--size", "1000x720",
                                       "--mouse-script", "move@200:417,356;down@300:417,356;up@350:417,356",
                                       "--shot", shot.string(), "--shot-after", "12"});
-  const std::string id = testing::run_command(
-      "for i in $(seq 30); do id=$(xdotool search --onlyvisible --name '^Zarnhollow' 2>/dev/null | head -n "
-      "1); "
-      "[ -n \"$id\" ] && { echo \"$id\"; break; }; sleep 1; done");
+  const std::string id = testing::find_client_window();
   ASSERT_FALSE(id.empty()) << run.err();
   testing::run_command("sleep 3; xdotool windowfocus --sync " + id +
                        " && xdotool type --delay 40 'tester@zarnhollow.test' && xdotool key Tab &&"
