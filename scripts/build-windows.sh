@@ -10,10 +10,11 @@
 #                       peers; the demo keys are off unless given on each run, so that a folder
 #                       for players never keeps one from an earlier configure
 #   QLM_JOBS            parallel compile jobs (default: the number of cores this may use)
+#   QLM_WINDOWS_BUILD   the build folder (default build/windows; scripts/test-windows.sh has its own)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 host=x86_64-w64-mingw32
-build=build/windows
+build=${QLM_WINDOWS_BUILD:-build/windows}
 jobs=${QLM_JOBS:-$(nproc)}
 tests=${QLM_WINDOWS_TESTS:-OFF}
 configure_args=()

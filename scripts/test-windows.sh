@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the 64-bit Windows program, its folder and its tests in build/windows
+# Builds the 64-bit Windows program, its folder and its tests in build/windows-tests
 # (scripts/build-windows.sh --tests, whose outside libraries are cached) and runs the tests under
 # Wine on a virtual display, through CTest. The test peers are built for Windows with the tests
-# and run under Wine beside them, so nothing native is needed.
+# and run under Wine beside them, so nothing native is needed. The folder is not the players'
+# build/windows: the tests are built at -O1, which compiles in about a sixth less time than the
+# players' -O3, and the demo keys stay out of the players' build.
 #
 # Wine runs in a prefix of its own under the build folder, made anew on each run, so that a fresh
 # machine works and no run sees what an earlier one left; its server is started first with its
@@ -13,7 +15,7 @@
 #   QLM_JOBS            parallel compile jobs and tests (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/windows
+build=build/windows-tests
 jobs=${QLM_JOBS:-$(nproc)}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -41,8 +43,9 @@ done
 log() { echo "test-windows: $*" >&2; }
 start=$SECONDS
 # The README's build of the Windows folder, with the tests and the demo keys the local peers and
-# the hand-over test need (a later run without them builds the players' folder without them).
-scripts/build-windows.sh --tests -DQLM_DEMO_GAME_KEY=ON -DQLM_DEMO_RELEASE_KEY=ON
+# the hand-over test need.
+QLM_WINDOWS_BUILD=$build scripts/build-windows.sh --tests -DQLM_DEMO_GAME_KEY=ON -DQLM_DEMO_RELEASE_KEY=ON \
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG"
 
 step=$SECONDS
 status=0
