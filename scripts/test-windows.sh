@@ -3,7 +3,7 @@
 # (scripts/build-windows.sh --tests, whose outside libraries are cached) and runs the tests under
 # Wine on a virtual display, through CTest. The test peers are built for Windows with the tests
 # and run under Wine beside them, so nothing native is needed. The folder is not the players'
-# build/windows: the tests are built at -O1, which compiles in about a fifth less time than the
+# build/windows: the tests are built at -O1, which compiles in about a sixth less time than the
 # players' -O3, and the demo keys stay out of the players' build.
 #
 # Wine runs in a prefix of its own under the build folder, made anew on each run, so that a fresh
