@@ -29,6 +29,5 @@ number=$(tr -dc 0-9 < "$folder/display")
 
 export DISPLAY=:$number
 unset XAUTHORITY WAYLAND_DISPLAY
-status=0
-"$@" || status=$?
-exit "$status"
+# Its status is the script's (set -e), and the display stops on the way out.
+"$@"
