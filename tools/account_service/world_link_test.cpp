@@ -6,6 +6,7 @@
 #include "net/fame_replies.hpp"
 #include "net/http_client.hpp"
 #include "world_server/loopback_client.hpp"
+#include "testpeer/temp_folder.hpp"
 #include "world_server/world_layout.hpp"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,49 @@ TEST_F(LinkedWorld, ADeathInTheWorldIsTheMemorialsTheGraveyardsAndTheAccountsFam
                                   [](const net::NewsItem& item) { return item.link == "fame:4"; });
   ASSERT_NE(grave, list->news.end());
   EXPECT_EQ(grave->tag_line, "122 fame, killed by Lava");
+}
+
+
+// The peers started again on the same account file play a character made before the restart,
+// as it was made, where the client comes back in by itself with its Load.
+TEST(LinkedWorldRestart, ACharacterMadeBeforeARestartIsPlayedAfterIt) {
+  testpeer::TempFolder folder;
+  const auto start_peers = [&](std::unique_ptr<tools::WorldServer>& world, std::unique_ptr<AccountService>& service) {
+    auto started_world = tools::WorldServer::start(30s);
+    ASSERT_TRUE(started_world) << started_world.error().text;
+    world = std::move(*started_world);
+    auto started_service = AccountService::start(
+        {.world_port = world->port(), .lifetime = 30s, .account_file = folder / "accounts.json"});
+    ASSERT_TRUE(started_service) << started_service.error().text;
+    service = std::move(*started_service);
+    link_world(*world, *service, "Lanternfall");
+  };
+  int32_t made = 0;
+  {
+    std::unique_ptr<tools::WorldServer> world;
+    std::unique_ptr<AccountService> service;
+    start_peers(world, service);
+    const auto ember = service->create_character("tester@zarnhollow.test", 0x030E, 5120);
+    ASSERT_TRUE(ember);
+    made = ember->character.id;
+    world.reset();
+  }
+  std::unique_ptr<tools::WorldServer> world;
+  std::unique_ptr<AccountService> service;
+  start_peers(world, service);
+  tools::LoopbackClient client(world->port());
+  ASSERT_TRUE(client.connected());
+  greet(client, layout::kTownGameId);
+  client.send(client::Load{made});
+  const auto first = client.next<server::Update>([](const server::Update& u) { return player_in(u).has_value(); });
+  ASSERT_TRUE(first);
+  const auto self = std::find_if(first->new_objects.begin(), first->new_objects.end(),
+                                 [](const auto& added) { return added.status.object_id == layout::kPlayerId; });
+  EXPECT_EQ(self->object_type, 0x030E);
+  EXPECT_EQ(stat_of(self->status, 7), StatValue(1)) << "level 1, as made";
+  EXPECT_EQ(stat_of(self->status, 76), StatValue(5120));
+  EXPECT_TRUE(client.next<server::Joined>());
+  world.reset();
 }
 
 }  // namespace

@@ -129,9 +129,14 @@ void handle_packet(Visit& visit, const proto::ClientPacket& packet, int32_t now_
   if (std::holds_alternative<client::Create>(packet)) return join(visit, visit.player.char_id);
   if (!visit.joined) return;
   if (const auto* move = std::get_if<client::Move>(&packet)) {
+    // The squares walked: the records of the tick's steps, and where the player stands now.
+    const auto walked = [&](float x, float y) {
+      visit.player.life.squares.emplace(int(visit.map), int(std::floor(x)), int(std::floor(y)));
+    };
+    for (const proto::MoveRecord& step : move->records) walked(step.x, step.y);
     if (move->x != -1 || move->y != -1) {
       visit.player.x = move->x, visit.player.y = move->y;
-      visit.player.life.squares.emplace(int(visit.map), int(std::floor(move->x)), int(std::floor(move->y)));
+      walked(move->x, move->y);
     }
   } else if (const auto* hit = std::get_if<client::EnemyHit>(&packet)) {
     const HitOutcome outcome = visit.life.enemy_hit(*hit, visit.outbox);

@@ -512,7 +512,8 @@ TEST(WorldVisit, ADeathIsRecordedAsTheCharacterLivedIt) {
   handle_packet(visit, client::EnemyHit{2, 2, kFieldEnemies[1].id, true}, 30);
   handle_packet(visit, client::EnemyHit{3, 3, kWarlordId, false}, 40);
   handle_packet(visit, client::EnemyHit{4, 4, 999, false}, 50);  // nothing there
-  for (const float x : {10.2f, 10.7f, 11.1f, 10.4f, 12.9f}) handle_packet(visit, client::Move{0, 0, x, 26.5f, {}}, 60);
+  for (const float x : {10.2f, 10.7f, 11.1f, 10.4f}) handle_packet(visit, client::Move{0, 0, x, 26.5f, {}}, 60);
+  handle_packet(visit, client::Move{0, 0, 12.9f, 26.5f, {{0, 12.2f, 26.5f}, {0, 12.6f, 27.1f}}}, 70);
   EXPECT_EQ(status_stat(visit.life.statuses(visit.player), kPlayerId, 57), 44) << "its fame, as it earns it";
   step_visit(visit, 90'000, true);
   hurt_player(visit, 100'000, "Goblin Warlord");
@@ -526,7 +527,7 @@ TEST(WorldVisit, ADeathIsRecordedAsTheCharacterLivedIt) {
                                        .shots_that_damage = 3,
                                        .monster_kills = 2,
                                        .god_kills = 0,
-                                       .tiles = 3,
+                                       .tiles = 4,
                                        .minutes_active = 1}));
 
   // A character that dies at once did nothing and keeps the fame it had.
