@@ -30,9 +30,14 @@ first_line() {
 
 # The account service runs the local world server in its own process, so that a death in the
 # world reaches the memorial and the graveyard. Their ports are fixed, so that a client whose
-# peers were restarted finds them at the same addresses.
+# peers were restarted finds them at the same addresses, and the accounts are kept in a folder of
+# the per-user data, so that a restarted demo knows the accounts, characters and deaths of the
+# one before (remove the folder to start again from the sample accounts).
+demo_data="${XDG_DATA_HOME:-$HOME/.local/share}/zarnhollow-local-demo"
+mkdir -p "$demo_data"
+chmod 700 "$demo_data"
 "$build/tools/account_service/zarnhollow-account-service" --port 8180 --world-port 2050 \
-  --world-game-key "$build/demo-game-key/private.pem" > "$work/account.out" &
+  --world-game-key "$build/demo-game-key/private.pem" --accounts "$demo_data/accounts.json" > "$work/account.out" &
 peers+=($!)
 account_url=$(first_line "$work/account.out")
 

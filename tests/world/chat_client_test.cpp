@@ -81,9 +81,8 @@ TEST_F(WorldClient, ATypedChatLineGoesToTheServerAndShowsInTheChatBox) {
   }
 }
 
-// The second player opens a trade: its sword and ring come offered (green rims), the player's
-// wand is bound and shaded, and Accept counts down or waits; at a small, a middle and a large
-// window.
+// The second player opens a trade: both sides show what they own, its sword and ring come
+// offered (green rims), and Accept counts down or waits; at a small, a middle and a large window.
 struct TradeWindow : WorldClientAtSize {};
 
 TEST_P(TradeWindow, ATradeTheOtherPlayerOpensShowsBothOffers) {

@@ -493,5 +493,49 @@ TEST_F(WholeGame, PlaysThroughTheWebSocketRelay) {
   EXPECT_TRUE(accounts->requests().empty()) << "everything went through the relay";
 }
 
+
+// A death as the player meets it: the knight walks from the field's arrival into the lava and
+// burns; the client shows the memorial, and what it was told is what the knight did.
+TEST_F(WholeGame, ADeathInTheLavaShowsTheMemorialOfThatLife) {
+  const WindowLayout at{800, 600};
+  std::vector<std::string> args = {"--account",  accounts->base_url(),
+                                   "--credentials", (folder / "credentials.txt").string(),
+                                   "--stay",     "--no-update",
+                                   "--size",     at.size(),
+                                   "--say",      "Off to the lava",
+                                   "--walk-to",  "4.5,16;15,16;20,8"};
+  testing::ClientRun run(QLM_CLIENT, args);
+  window = testing::find_client_window();
+  ASSERT_FALSE(window.empty()) << run.err();
+  const auto posts = [&](std::string_view path) { return count_posts(accounts->requests(), path); };
+  ASSERT_TRUE(wait_until([&] { return posts("/char/list") >= 1; }, 30s)) << run.err();
+  std::this_thread::sleep_for(2500ms);
+  click(at.first_card());
+  ASSERT_TRUE(world->wait_for([](const auto& p) { return !received_of<proto::client::PlayerText>(p).empty(); }, 30s))
+      << run.err();
+  // The server sends the knight to the field, where the route begins.
+  world->send_reconnect(tools::trip_to(layout::MapKind::Field, world->port()));
+  ASSERT_TRUE(wait_until([&] { return !world->deaths().empty(); }, 60s)) << positions_of(world->received()) << run.err();
+  ASSERT_TRUE(wait_until([&] { return posts("/char/fame") >= 1; }, 20s)) << run.err();
+  std::this_thread::sleep_for(2500ms);
+  ASSERT_TRUE(save_frame("death_memorial"));
+
+  const tools::DeathRecord record = world->deaths()[0];
+  EXPECT_EQ(record.char_id, 1);
+  EXPECT_GE(record.tiles, 25) << "the squares of the way to the lava";
+  EXPECT_EQ(record.minutes_active, 0);
+  EXPECT_EQ(record.base_fame, 40) << "the knight's own, with no kills";
+  testpeer::TestHttpRequest fame;
+  fame.method = "POST";
+  fame.target = "/char/fame";
+  fame.body = "accountId=" + std::to_string(record.account_id) + "&charId=1";
+  const std::string reply = accounts->respond(fame).body;
+  EXPECT_THAT(reply, HasSubstr("<TotalFame>40</TotalFame>"));
+  EXPECT_THAT(reply, HasSubstr("<TilesUncovered>" + std::to_string(record.tiles) + "</TilesUncovered>"));
+  ask_window_to_close(window);
+  EXPECT_EQ(run.wait(), 0) << run.err();
+  for (const std::string& path : saved) std::printf("frame: %s\n", path.c_str());
+}
+
 }  // namespace
 }  // namespace qlm

@@ -1,6 +1,9 @@
 #include "account_service/account_service.hpp"
 
+#include "account_service/account_file.hpp"
+
 #include <charconv>
+#include <cstdio>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -74,11 +77,6 @@ TestHttpResponse success() { return xml("<Success/>"); }
 
 std::string join(const std::vector<int32_t>& values) { return fmt::format("{}", fmt::join(values, ",")); }
 
-int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 // The living characters are the ones to play; the fallen ones are in the news as graveyard links.
 std::string chars_reply(const AccountStore& store, const Account& account) {
   std::string out =
@@ -108,13 +106,12 @@ std::string chars_reply(const AccountStore& store, const Account& account) {
       "<News><Item><Icon>info</Icon><Title>Welcome to Zarnhollow</Title><TagLine>A local test "
       "service</TagLine>"
       "<Link>https://zarnhollow.test/news</Link><Date>1765843200</Date></Item>";
-  const int64_t now = unix_now();
   for (const Character& c : account.chars) {
     if (!c.dead) continue;
     out += fmt::format(
         "<Item><Icon>fame</Icon><Title>{}</Title><TagLine>{} fame, killed by {}</TagLine>"
         "<Link>fame:{}</Link><Date>{}</Date></Item>",
-        xml_escape(c.grave_title), c.fame, xml_escape(c.killed_by), c.id, now - c.died_ago);
+        xml_escape(c.grave_title), c.fame, xml_escape(c.killed_by), c.id, c.died_at);
   }
   out += "</News><Servers>";
   for (const WorldServer& s : store.servers) {
@@ -175,15 +172,18 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
       {"/char/fame", [](AccountStore& store, const Form& form) {
          const Character* c = store.find_character(form_int(form, "accountId").value_or(0),
                                                    form_int(form, "charId").value_or(0));
-         if (!c) return error("Character not found");
+         if (!c || !c->dead) return error("Character not found");
+         // No bonuses are earned in the local world: the total is the character's own fame.
+         const DeathStats& stats = c->stats;
          return xml(fmt::format("<Fame><Char id=\"{}\"><ObjectType>{}</ObjectType><Level>{}</Level></Char>"
-                                "<BaseFame>{}</BaseFame><TotalFame>{}</TotalFame><Shots>120</Shots>"
-                                "<ShotsThatDamage>80</ShotsThatDamage><MonsterKills>14</MonsterKills>"
-                                "<GodKills>1</GodKills><QuestsCompleted>3</QuestsCompleted>"
-                                "<TilesUncovered>5210</TilesUncovered><MinutesActive>42</MinutesActive>"
-                                "<Bonus id=\"Ally\" desc=\"Fought beside friends\">5</Bonus>"
+                                "<BaseFame>{}</BaseFame><TotalFame>{}</TotalFame><Shots>{}</Shots>"
+                                "<ShotsThatDamage>{}</ShotsThatDamage><MonsterKills>{}</MonsterKills>"
+                                "<GodKills>{}</GodKills><QuestsCompleted>0</QuestsCompleted>"
+                                "<TilesUncovered>{}</TilesUncovered><MinutesActive>{}</MinutesActive>"
                                 "<KilledBy>{}</KilledBy></Fame>",
-                                c->id, c->object_type, c->level, c->fame, c->fame + 5, xml_escape(c->killed_by)));
+                                c->id, c->object_type, c->level, c->fame, c->fame, stats.shots,
+                                stats.shots_that_damage, stats.monster_kills, stats.god_kills, stats.tiles,
+                                stats.minutes_active, xml_escape(c->killed_by)));
        }},
       {"/account/register", [](AccountStore& store, const Form& form) {
          const std::string email = field(form, "newGuid"), password = field(form, "newPassword");
@@ -194,7 +194,8 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          Account& account = store.add_account(email, password, name);
          // Upgrading a guest keeps its characters.
          const auto guest = store.accounts.find(field(form, "guid"));
-         if (guest != store.accounts.end() && guest->second.guest && guest->second.password == field(form, "password")) {
+         if (guest != store.accounts.end() && guest->second.guest &&
+             password_matches(guest->second, field(form, "password"))) {
            account.chars = std::move(guest->second.chars);
            store.accounts.erase(guest);
          }
@@ -209,7 +210,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
       {"/account/changePassword", for_account([](AccountStore&, Account& account, const Form& form) {
          const std::string password = field(form, "newPassword");
          if (password.empty()) return error("Invalid password");
-         account.password = password;
+         set_password(account, password);
          return success();
        })},
       {"/account/purchaseSkin", for_account([](AccountStore& store, Account& account, const Form& form) {
@@ -242,14 +243,15 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
        [](AccountStore& store, const Form&) {
          std::string out = "<RecentDeaths>";
          const auto latest = [](const FallenRow& a, const FallenRow& b) {
-           return a.second->died_ago < b.second->died_ago;
+           return a.second->died_at > b.second->died_at;
          };
+         const int64_t now = unix_now();
          for (const auto& [account, c] : fallen_rows(store, latest))
            out += fmt::format(
                "<Death accountId=\"{}\" charId=\"{}\">{}<Level>{}</Level><Killer>{}</Killer>"
                "<World>{}</World><Ago>{}</Ago></Death>",
                account->id, c->id, fame_row(*account, *c, false), c->level, xml_escape(c->killed_by),
-               xml_escape(c->died_in), c->died_ago);
+               xml_escape(c->died_in), std::max<int64_t>(0, now - c->died_at));
          return xml(out + "</RecentDeaths>");
        }},
       // The board travels as the whole reply text.
@@ -337,6 +339,16 @@ base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountServi
 base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountStore store, AccountServiceOptions options) {
   auto shared = std::make_shared<Shared>();
   shared->store = std::move(store);
+  shared->account_file = options.account_file;
+  if (!options.account_file.empty()) {
+    std::error_code error;
+    if (std::filesystem::exists(options.account_file, error)) {
+      if (auto read = read_account_file(options.account_file, shared->store); !read) return read.take_error();
+      shared->saved_text = account_file_text(shared->store);
+    } else if (auto kept = shared->write_if_changed(); !kept) {
+      return kept.take_error();
+    }
+  }
   if (!options.sound_folder.empty()) {
     auto sounds = read_sound_files(options.sound_folder);
     if (!sounds) return sounds.take_error();
@@ -357,7 +369,22 @@ TestHttpResponse AccountService::Shared::respond(const TestHttpRequest& request)
       return TestHttpResponse{200, {{"Content-Type", "audio/mpeg"}}, *sound};
   }
   std::lock_guard lock(mutex);
-  return answer(store, request);
+  TestHttpResponse response = answer(store, request);
+  keep();
+  return response;
+}
+
+void AccountService::Shared::keep() {
+  if (auto kept = write_if_changed(); !kept) std::fprintf(stderr, "account service: %s\n", kept.error().text.c_str());
+}
+
+base::Status AccountService::Shared::write_if_changed() {
+  if (account_file.empty()) return {};
+  std::string text = account_file_text(store);
+  if (text == saved_text) return {};
+  if (auto written = write_account_file(account_file, store); !written) return written;
+  saved_text = std::move(text);
+  return {};
 }
 
 TestHttpResponse AccountService::respond(const TestHttpRequest& request) { return shared_->respond(request); }
@@ -366,7 +393,7 @@ std::optional<AccountCharacter> AccountService::character_of(const std::string& 
   std::lock_guard lock(shared_->mutex);
   const auto [account, character] = shared_->store.character_of(email, char_id);
   if (!character) return std::nullopt;
-  return AccountCharacter{account->id, account->fame, *character};
+  return AccountCharacter{account->id, account->fame, account->name, *character};
 }
 
 std::optional<AccountCharacter> AccountService::create_character(const std::string& email, uint16_t type,
@@ -375,12 +402,17 @@ std::optional<AccountCharacter> AccountService::create_character(const std::stri
   const Character* created = shared_->store.create_character(email, type, texture);
   if (!created) return std::nullopt;
   const Account& account = shared_->store.accounts.at(email);
-  return AccountCharacter{account.id, account.fame, *created};
+  AccountCharacter made{account.id, account.fame, account.name, *created};
+  shared_->keep();
+  return made;
 }
 
-bool AccountService::record_death(int32_t char_id, const std::string& killed_by, const std::string& world) {
+bool AccountService::record_death(int32_t char_id, const std::string& killed_by, const std::string& world,
+                                  int32_t fame, const DeathStats& stats) {
   std::lock_guard lock(shared_->mutex);
-  return shared_->store.record_death(char_id, killed_by, world);
+  const bool recorded = shared_->store.record_death(char_id, killed_by, world, fame, stats);
+  shared_->keep();
+  return recorded;
 }
 
 }  // namespace qlm::account_service

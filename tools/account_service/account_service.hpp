@@ -41,6 +41,7 @@ const std::string* find_sound(const SoundFiles& sounds, std::string_view target)
 struct AccountCharacter {
   int32_t account_id = 0;
   int32_t account_fame = 0;
+  std::string account_name;
   Character character;
 };
 
@@ -50,6 +51,10 @@ struct AccountServiceOptions {
   std::filesystem::path sound_folder{};  // empty: no sounds
   uint16_t port = 0;                   // 0: a port of the system's choosing
   std::map<uint16_t, int32_t> skin_prices{};  // for the sample accounts' store (read_skin_prices)
+  // Where the accounts are kept (account_file.hpp): read at start when the file exists, written
+  // with the sample accounts when it does not, and written again after every change. Empty: the
+  // accounts live in memory only.
+  std::filesystem::path account_file{};
 };
 
 class AccountService {
@@ -72,15 +77,22 @@ class AccountService {
   // account's id and fame.
   std::optional<AccountCharacter> create_character(const std::string& email, uint16_t type, int32_t texture);
   // What the world server tells of a character's death (AccountStore::record_death).
-  bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world);
+  bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world, int32_t fame,
+                    const DeathStats& stats);
 
  private:
   struct Shared {
     std::mutex mutex;
     AccountStore store;
     SoundFiles sounds;  // never changed after start
+    std::filesystem::path account_file;
+    std::string saved_text;  // what the file holds
 
     testpeer::TestHttpResponse respond(const testpeer::TestHttpRequest& request);
+    // Writes the accounts to their file when they have changed since they were last written.
+    base::Status write_if_changed();
+    // The same, telling a failure on standard error: the service goes on with what it holds.
+    void keep();
   };
   AccountService(std::shared_ptr<Shared> shared, std::unique_ptr<testpeer::TestHttpServer> server)
       : shared_(std::move(shared)), server_(std::move(server)) {}

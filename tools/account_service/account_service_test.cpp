@@ -176,24 +176,51 @@ TEST_F(AccountServiceTest, FameAndGuildRepliesRead) {
   EXPECT_EQ(post("/guild/getBoard", tester()), "New <board>");
 }
 
-// A death the world server tells of: the character leaves the list, and its memorial and the
-// graveyard tell who killed it; a second report of the same death changes nothing.
-TEST_F(AccountServiceTest, ARecordedDeathShowsInTheMemorialTheListAndTheGraveyard) {
-  ASSERT_TRUE(store.record_death(1, "Goblin Warlord", "Lanternfall"));
-  EXPECT_FALSE(store.record_death(1, "Lava", "Lanternfall"));
-  EXPECT_FALSE(store.record_death(999, "Lava", "Lanternfall"));
-  const std::string account_id = std::to_string(store.accounts.at("tester@zarnhollow.test").id);
-  auto memorial = net::parse_char_fame(post("/char/fame", {{"accountId", account_id}, {"charId", "1"}}));
+// A death the world server tells of: the character leaves the list; its memorial tells who
+// killed it and what it did, with the same fame as the graveyard, and that fame joins the
+// account's; a second report of the same death changes nothing.
+TEST_F(AccountServiceTest, ARecordedDeathShowsInTheMemorialTheListAndTheGraveyardAlike) {
+  const DeathStats stats{.shots = 31, .shots_that_damage = 12, .monster_kills = 2, .god_kills = 0, .tiles = 87,
+                         .minutes_active = 3};
+  ASSERT_TRUE(store.record_death(1, "Goblin Warlord", "Lanternfall", 45, stats));
+  EXPECT_FALSE(store.record_death(1, "Lava", "Lanternfall", 0, {}));
+  EXPECT_FALSE(store.record_death(999, "Lava", "Lanternfall", 0, {}));
+  const Account& account = store.accounts.at("tester@zarnhollow.test");
+  EXPECT_EQ(account.fame, 120 + 45);
+  EXPECT_EQ(account.class_records.at(0x0300).best_fame, 260) << "the knight's best stays";
+  auto memorial = net::parse_char_fame(post("/char/fame", {{"accountId", std::to_string(account.id)}, {"charId", "1"}}));
   ASSERT_TRUE(memorial.ok());
   EXPECT_EQ(memorial->killed_by, "Goblin Warlord");
+  EXPECT_EQ(memorial->base_fame, 45);
+  EXPECT_EQ(memorial->total_fame, 45);
+  EXPECT_EQ(memorial->level, 5);
+  std::map<std::string, int64_t> told;
+  for (const net::FameStat& stat : memorial->stats) told[stat.name] = stat.value;
+  EXPECT_EQ(told, (std::map<std::string, int64_t>{{"Shots", 31},
+                                                  {"ShotsThatDamage", 12},
+                                                  {"MonsterKills", 2},
+                                                  {"GodKills", 0},
+                                                  {"QuestsCompleted", 0},
+                                                  {"TilesUncovered", 87},
+                                                  {"MinutesActive", 3}}));
+  EXPECT_TRUE(memorial->bonuses.empty());
   auto list = net::parse_chars(post("/char/list", tester()));
   ASSERT_TRUE(list.ok());
   EXPECT_TRUE(std::none_of(list->chars.begin(), list->chars.end(), [](const auto& c) { return c.id == 1; }));
+  EXPECT_EQ(list->fame, 165);
+  const auto grave = std::find_if(list->news.begin(), list->news.end(),
+                                  [](const net::NewsItem& item) { return item.link == "fame:1"; });
+  ASSERT_NE(grave, list->news.end());
+  EXPECT_EQ(grave->tag_line, "45 fame, killed by Goblin Warlord");
   auto recent = net::parse_recent_deaths(post("/fame/recent", {{"count", "20"}}));
   ASSERT_TRUE(recent.ok());
   ASSERT_FALSE(recent->empty());
   EXPECT_EQ(recent->front().character.char_id, 1) << "the newest death comes first";
   EXPECT_EQ(recent->front().killer, "Goblin Warlord");
+  EXPECT_EQ(recent->front().total_fame, 45);
+  // The living have no memorial.
+  EXPECT_EQ(net::parse_error_reply(post("/char/fame", {{"accountId", std::to_string(account.id)}, {"charId", "3"}})),
+            "Character not found");
 }
 
 // The world of the same process plays a character as the list shows it, found by the account
@@ -206,13 +233,17 @@ TEST_F(AccountServiceTest, TheWorldPlaysTheListedCharacterOfTheGreetingAccount) 
   } cases[] = {{"tester@zarnhollow.test", 1, true},
                {"", 1, true},
                {"second@zarnhollow.test", 1, false},
-               {"tester@zarnhollow.test", 999, false}};
+               {"tester@zarnhollow.test", 999, false},
+               {"tester@zarnhollow.test", 2, false}};  // fallen
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.email) + " " + std::to_string(c.char_id));
     const auto [account, character] = store.character_of(c.email, c.char_id);
     ASSERT_EQ(character != nullptr, c.found);
     if (!c.found) continue;
-    const tools::PlayedCharacter played = played_character({account->id, account->fame, *character});
+    const tools::PlayedCharacter played = played_character({account->id, account->fame, account->name, *character});
+    EXPECT_EQ(played.name, "Tester");
+    EXPECT_EQ(played.fame, 40);
+    EXPECT_EQ(played.skin, 0);
     EXPECT_EQ(played.account_id, store.accounts.at("tester@zarnhollow.test").id);
     EXPECT_EQ(played.account_fame, 120);
     EXPECT_EQ(played.object_type, 0x0300) << "the knight";

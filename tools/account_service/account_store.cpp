@@ -1,6 +1,13 @@
 #include "account_service/account_store.hpp"
 
+#include <fmt/format.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <iterator>
 
 #include "data/element.hpp"
@@ -23,6 +30,16 @@ Character living(int32_t id, uint16_t type, int32_t level, int32_t fame, std::ve
   return c;
 }
 
+// A made-up past life that matches a level and a fame.
+DeathStats past_life(int32_t level, int32_t fame) {
+  return {.shots = 40 * level + fame / 2,
+          .shots_that_damage = 25 * level + fame / 3,
+          .monster_kills = 3 * level + fame / 40,
+          .god_kills = level / 5,
+          .tiles = 300 * level,
+          .minutes_active = 6 * level};
+}
+
 Character fallen(int32_t id, uint16_t type, int32_t level, int32_t fame, std::vector<int32_t> equipment,
                  std::string killed_by, std::string title, std::string world, int64_t ago) {
   Character c = living(id, type, level, fame, std::move(equipment));
@@ -30,8 +47,24 @@ Character fallen(int32_t id, uint16_t type, int32_t level, int32_t fame, std::ve
   c.killed_by = std::move(killed_by);
   c.grave_title = std::move(title);
   c.died_in = std::move(world);
-  c.died_ago = ago;
+  c.died_at = unix_now() - ago;
+  c.stats = past_life(level, fame);
   return c;
+}
+
+constexpr int kHashRounds = 10000;
+
+std::string hex(const unsigned char* bytes, size_t size) {
+  std::string out;
+  for (size_t k = 0; k < size; ++k) out += fmt::format("{:02x}", bytes[k]);
+  return out;
+}
+
+std::string password_hash(const std::string& salt, const std::string& password) {
+  std::array<unsigned char, 32> hash{};
+  PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                    int(salt.size()), kHashRounds, EVP_sha256(), int(hash.size()), hash.data());
+  return hex(hash.data(), hash.size());
 }
 
 std::string class_name(uint16_t type) {
@@ -54,6 +87,11 @@ int32_t first_weapon(uint16_t type) {
 }
 
 }  // namespace
+
+int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 int32_t experience_at_level(int32_t level) { return level * level * 100; }
 
@@ -112,18 +150,31 @@ AccountStore AccountStore::sample(uint16_t world_port) {
   return store;
 }
 
-Account& AccountStore::add_account(std::string email, std::string password, std::string name) {
+bool password_matches(const Account& account, const std::string& password) {
+  const std::string hash = password_hash(account.password_salt, password);
+  return hash.size() == account.password_hash.size() &&
+         CRYPTO_memcmp(hash.data(), account.password_hash.data(), hash.size()) == 0;
+}
+
+void set_password(Account& account, const std::string& password) {
+  std::array<unsigned char, 16> salt{};
+  if (RAND_bytes(salt.data(), int(salt.size())) != 1) std::abort();  // no randomness: nothing is safe
+  account.password_salt = hex(salt.data(), salt.size());
+  account.password_hash = password_hash(account.password_salt, password);
+}
+
+Account& AccountStore::add_account(std::string email, const std::string& password, std::string name) {
   Account account;
   account.id = next_account_id++;
   account.email = email;
-  account.password = std::move(password);
+  set_password(account, password);
   account.name = std::move(name);
   return accounts[email] = std::move(account);
 }
 
 Account* AccountStore::sign_in(const std::string& email, const std::string& password) {
   const auto it = accounts.find(email);
-  if (it == accounts.end() || it->second.password != password) return nullptr;
+  if (it == accounts.end() || !password_matches(it->second, password)) return nullptr;
   return &it->second;
 }
 
@@ -141,7 +192,7 @@ std::pair<const Account*, const Character*> AccountStore::character_of(const std
   for (const auto& [key, account] : accounts) {
     if (!email.empty() && key != email) continue;
     for (const Character& character : account.chars)
-      if (character.id == char_id) return {&account, &character};
+      if (character.id == char_id && !character.dead) return {&account, &character};
   }
   return {nullptr, nullptr};
 }
@@ -158,7 +209,8 @@ const Character* AccountStore::create_character(const std::string& email, uint16
   return &account.chars.back();
 }
 
-bool AccountStore::record_death(int32_t char_id, const std::string& killed_by, const std::string& world) {
+bool AccountStore::record_death(int32_t char_id, const std::string& killed_by, const std::string& world,
+                                int32_t fame, const DeathStats& stats) {
   for (auto& [email, account] : accounts) {
     for (Character& character : account.chars) {
       if (character.id != char_id || character.dead) continue;
@@ -166,7 +218,13 @@ bool AccountStore::record_death(int32_t char_id, const std::string& killed_by, c
       character.killed_by = killed_by;
       character.grave_title = class_name(character.object_type) + ", level " + std::to_string(character.level);
       character.died_in = world;
-      character.died_ago = 0;
+      character.died_at = unix_now();
+      character.fame = fame;
+      character.stats = stats;
+      account.fame += fame;
+      ClassRecord& record = account.class_records[character.object_type];
+      record.best_level = std::max(record.best_level, character.level);
+      record.best_fame = std::max(record.best_fame, fame);
       return true;
     }
   }

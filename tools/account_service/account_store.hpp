@@ -1,6 +1,7 @@
 #pragma once
 // The account service's records for tests and the local run: a few accounts with characters,
-// their guild, and the world servers to list. Kept in memory; nothing is written anywhere.
+// their guild, and the world servers to list. Kept in memory; the program keeps the accounts in
+// a file too (account_file.hpp). Passwords are kept only as salted hashes.
 
 #include <cstdint>
 #include <string_view>
@@ -14,20 +15,35 @@
 
 namespace qlm::account_service {
 
+// What a character did in the life that its death ended, as the memorial tells it.
+struct DeathStats {
+  int32_t shots = 0;
+  int32_t shots_that_damage = 0;
+  int32_t monster_kills = 0;
+  int32_t god_kills = 0;
+  int32_t tiles = 0;
+  int32_t minutes_active = 0;
+  bool operator==(const DeathStats&) const = default;
+};
+
 struct Character {
   int32_t id = 0;
   uint16_t object_type = 0x0300;
   int32_t level = 1;
   int32_t exp = 0;
-  int32_t fame = 0;
+  int32_t fame = 0;  // the character's own; at its death, the total its memorial shows
   bool dead = false;
   std::vector<int32_t> equipment;
   std::string killed_by;  // for a dead character
   int32_t texture = 0;    // a skin's object type, 0 for the class's own look
   std::string grave_title;  // for a dead character: the graveyard's line
   std::string died_in;      // for a dead character: the world it fell in
-  int64_t died_ago = 0;     // for a dead character: seconds before the reply
+  int64_t died_at = 0;      // for a dead character: seconds since 1970
+  DeathStats stats;         // for a dead character
 };
+
+// Seconds since 1970, now.
+int64_t unix_now();
 
 // The experience a character has on reaching `level`.
 int32_t experience_at_level(int32_t level);
@@ -40,7 +56,8 @@ struct ClassRecord {
 struct Account {
   int32_t id = 0;
   std::string email;  // or a guest account's GUID
-  std::string password;
+  std::string password_salt;  // hex
+  std::string password_hash;  // hex, of the salt and the password
   std::string name;
   bool guest = false;
   bool in_guild = true;  // listed among the guild's members
@@ -81,24 +98,30 @@ struct AccountStore {
   // fame lists, and three world servers, all on 127.0.0.1 at `world_port`, at different loads.
   static AccountStore sample(uint16_t world_port);
 
-  Account& add_account(std::string email, std::string password, std::string name);
+  Account& add_account(std::string email, const std::string& password, std::string name);
   // The account when the password matches it.
   Account* sign_in(const std::string& email, const std::string& password);
   // The character of any account with this account id and character id.
   const Character* find_character(int32_t account_id, int32_t char_id) const;
-  // The account signed in as `email` (any account when the email is empty) that has character
-  // `char_id`, and that character; null when there is none.
+  // The account signed in as `email` (any account when the email is empty) that has the living
+  // character `char_id`, and that character; null when there is none.
   std::pair<const Account*, const Character*> character_of(const std::string& email, int32_t char_id) const;
   // A new living character of level 1 for the account signed in as `email`, of the class `type`
   // with the skin `texture` (0 for the class's own look), wielding the class's first weapon;
   // null when there is no such account or it has no free character slot.
   const Character* create_character(const std::string& email, uint16_t type, int32_t texture);
-  // A living character of any account falls, killed by `killed_by` in `world`; false when no
-  // living character has that id. Its fame answer and the graveyard then tell of it.
-  bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world);
+  // A living character of any account falls, killed by `killed_by` in `world`, with `fame` of
+  // its own and what it did; false when no living character has that id. Its fame answer and the
+  // graveyard then tell of it, and its fame joins its account's.
+  bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world, int32_t fame,
+                    const DeathStats& stats);
   // The account buys the skin at its price; the reason when it cannot.
   std::optional<std::string> buy_skin(Account& account, int32_t skin) const;
 };
+
+// A password's salted hash against the account's; a new salt and hash for a new password.
+bool password_matches(const Account& account, const std::string& password);
+void set_password(Account& account, const std::string& password);
 
 // The skins that the game data (the text of classes.xml) offers for sale and the price the client
 // shows for each: its "Cost", 300 gold without one. Skins kept from the skin screen or unlocked

@@ -1,6 +1,7 @@
 // The loopback account service as a program, for the local run:
 //   zarnhollow-account-service [--port N] [--world-port N] [--world-game-key FILE]
-//                              [--lifetime SECONDS] [--sounds FOLDER] [--skins FILE] [--relay]
+//                              [--lifetime SECONDS] [--sounds FOLDER] [--skins FILE] [--accounts FILE]
+//                              [--relay]
 // prints its base address on standard output and serves until its lifetime is over, on port N
 // of 127.0.0.1 (by default one the system chooses). The sounds come from the checkout's
 // tools/sounds unless --sounds names another folder; the skins for sale and their prices from the
@@ -8,7 +9,9 @@
 // the server list names. With --world-game-key the local world server runs in this process too
 // (checking greetings with that private key), listening on the world port when one is given: it
 // plays the characters the service lists, and it tells the service of every death, so that the
-// memorial and the graveyard tell of it. Fixed ports let a restarted service be found again.
+// memorial and the graveyard tell of it. Fixed ports let a restarted service be found again, and
+// --accounts keeps the accounts in that file (made with the sample accounts when it is missing),
+// so that it knows them again; a damaged file stops the service with the reason, untouched.
 // With --relay a WebSocket relay on a port of the system's choosing stands in front of the
 // service, as the released game's address has it: its base address ("http://127.0.0.1:P/api")
 // is the second line; requests through it reach the service, and its game connections the world
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--world-game-key" && has_value) {
       world_key_file = argv[++i];
+    } else if (arg == "--accounts" && has_value) {
+      options.account_file = argv[++i];
     } else if (arg == "--sounds" && has_value) {
       options.sound_folder = argv[++i];
     } else if (arg == "--relay") {
@@ -74,7 +79,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--port N] [--world-port N] [--world-game-key FILE] [--lifetime SECONDS] "
-                   "[--sounds FOLDER] [--skins FILE] [--relay]\n",
+                   "[--sounds FOLDER] [--skins FILE] [--accounts FILE] [--relay]\n",
                    argv[0]);
       return 2;
     }

@@ -10,7 +10,10 @@ tools::PlayedCharacter played_character(const AccountCharacter& played) {
           .level = character.level,
           .exp = character.exp,
           .exp_goal = experience_at_level(character.level + 1),
-          .equipment = character.equipment};
+          .equipment = character.equipment,
+          .name = played.account_name,
+          .skin = character.texture,
+          .fame = character.fame};
 }
 
 void link_world(tools::WorldServer& world, AccountService& service, std::string world_name) {
@@ -25,8 +28,14 @@ void link_world(tools::WorldServer& world, AccountService& service, std::string 
     if (!created) return std::nullopt;
     return std::pair{created->character.id, played_character(*created)};
   });
-  world.on_player_death([&service, world_name = std::move(world_name)](const proto::server::PlayerDeath& death) {
-    service.record_death(death.char_id, death.killed_by, world_name);
+  world.on_player_death([&service, world_name = std::move(world_name)](const tools::DeathRecord& death) {
+    service.record_death(death.char_id, death.killed_by, world_name, death.base_fame,
+                         {.shots = death.shots,
+                          .shots_that_damage = death.shots_that_damage,
+                          .monster_kills = death.monster_kills,
+                          .god_kills = death.god_kills,
+                          .tiles = death.tiles,
+                          .minutes_active = death.minutes_active});
   });
 }
 

@@ -45,6 +45,15 @@ const ClassBase& class_base(int32_t object_type) {
 constexpr int32_t kHealthPerLevel = 10, kMagicPerLevel = 5;
 // Points a second, and how much vitality and wisdom add to them.
 constexpr int32_t kVitality = 10, kWisdom = 15;
+// The character fame of the next class quest, for the fame bar at the highest level.
+int32_t fame_goal(int32_t fame) {
+  for (const int32_t goal : {20, 150, 400, 800, 2000})
+    if (fame < goal) return goal;
+  return fame;
+}
+
+// The fame a kill earns the character.
+constexpr int32_t kMonsterFame = 2, kGodFame = 25;
 constexpr int32_t kHealthPerSecond = 1 + kVitality / 5, kMagicPerSecond = 1 + kWisdom / 5;
 
 }  // namespace
@@ -76,6 +85,9 @@ PlayerState::PlayerState(int32_t char_id, const PlayedCharacter& character) : Pl
   this->char_id = char_id;
   account_id = character.account_id;
   fame = character.account_fame;
+  if (!character.name.empty()) name = character.name;
+  skin = character.skin;
+  char_fame = character.fame;
   object_type = character.object_type;
   level = character.level;
   exp = character.exp;
@@ -126,12 +138,34 @@ std::vector<proto::StatEntry> PlayerState::stats() const {
                                          {27, kWisdom + worn_bonus(27)},
                                          {28, 75 + worn_bonus(28)},
                                          {39, fame},
+                                         {57, char_fame + life.fame_earned},
+                                         {58, fame_goal(char_fame + life.fame_earned)},
                                          {kHealthPotionCountStat, health_potions},
                                          {kMagicPotionCountStat, magic_potions}};
   constexpr uint8_t kBoosted[] = {0, 3, 20, 21, 22, 26, 27, 28};
   for (uint8_t k = 0; k < std::size(kBoosted); ++k) stats.push_back({uint8_t(46 + k), worn_bonus(kBoosted[k])});
   for (size_t k = 0; k < slots.size(); ++k) stats.push_back({static_cast<uint8_t>(8 + k), slots[k]});
+  if (skin != 0) stats.push_back({76, skin});
   return stats;
+}
+
+DeathRecord PlayerState::death_record(const std::string& killed_by) const {
+  return {.account_id = account_id,
+          .char_id = char_id,
+          .killed_by = killed_by,
+          .level = level,
+          .base_fame = char_fame + life.fame_earned,
+          .shots = life.shots,
+          .shots_that_damage = life.shots_that_damage,
+          .monster_kills = life.monster_kills,
+          .god_kills = life.god_kills,
+          .tiles = static_cast<int32_t>(life.squares.size()),
+          .minutes_active = static_cast<int32_t>(life.alive_ms / 60000)};
+}
+
+void PlayerState::count_kill(bool god) {
+  ++(god ? life.god_kills : life.monster_kills);
+  life.fame_earned += god ? kGodFame : kMonsterFame;
 }
 
 int PlayerState::free_inventory_slot() const {
@@ -142,6 +176,7 @@ int PlayerState::free_inventory_slot() const {
 
 void PlayerState::regenerate(int32_t elapsed_ms) {
   if (dead || elapsed_ms <= 0) return;
+  life.alive_ms += elapsed_ms;
   regenerated_ms += elapsed_ms;
   const int32_t seconds = regenerated_ms / 1000;
   regenerated_ms %= 1000;

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "proto/records.hpp"
@@ -23,6 +25,9 @@ struct PlayedCharacter {
   int32_t exp = 0;
   int32_t exp_goal = 0;  // the experience of the next level
   std::vector<int32_t> equipment;  // up to four slots, -1 for an empty one
+  std::string name = {};           // the account's
+  int32_t skin = 0;                // the skin's object type, 0 for the class's own look
+  int32_t fame = 0;                // the character's own
 };
 
 // The stats that a worn item raises, that a used item gives, and the magic an ability costs, for
@@ -45,6 +50,30 @@ inline constexpr uint8_t kHealthPotionCountStat = 65;
 inline constexpr uint8_t kMagicPotionCountStat = 66;
 inline constexpr int32_t kQuickSlotCapacity = 6;
 
+// What the character did since it was loaded, for the record of its death.
+struct LifeRecord {
+  int32_t shots = 0;
+  int32_t shots_that_damage = 0;
+  int32_t monster_kills = 0;
+  int32_t god_kills = 0;
+  int32_t fame_earned = 0;
+  int64_t alive_ms = 0;
+  std::set<std::tuple<int, int, int>> squares;  // map, x and y of every square stood on
+};
+
+// The character's death as the world reports it to the account service.
+struct DeathRecord {
+  int32_t account_id = 0;
+  int32_t char_id = 0;
+  std::string killed_by;
+  int32_t level = 0;
+  int32_t base_fame = 0;  // the character's fame with what this life earned
+  int32_t shots = 0, shots_that_damage = 0, monster_kills = 0, god_kills = 0;
+  int32_t tiles = 0;            // squares walked
+  int32_t minutes_active = 0;   // whole minutes alive
+  bool operator==(const DeathRecord&) const = default;
+};
+
 struct PlayerState {
   std::string name = "Tester";
   // The character loaded (0 until a load), its account and class. Without an account service the
@@ -58,7 +87,10 @@ struct PlayerState {
   int32_t hp = 100;
   int32_t mp = 100;
   int32_t defense_gained = 0;  // from elixirs drunk
-  int32_t fame = 250;
+  int32_t fame = 250;       // the account's (stat 39)
+  int32_t char_fame = 0;    // the character's own (stat 57)
+  int32_t skin = 0;         // stat 76 when not 0
+  LifeRecord life;
   int32_t gold = 75;   // kept here only: the merchant takes it
   int32_t health_potions = 2, magic_potions = 1;  // in the quick slots
   float x = 0, y = 0;  // as the client last reported it
@@ -81,6 +113,10 @@ struct PlayerState {
   int free_inventory_slot() const;
   // Health and magic come back over `elapsed_ms` while the player lives.
   void regenerate(int32_t elapsed_ms);
+  // The record of the death of this character by `killed_by`.
+  DeathRecord death_record(const std::string& killed_by) const;
+  // An enemy the player killed: a god counts apart, and each gives fame.
+  void count_kill(bool god);
   // What an item used gives (health, magic, defence); false for an item that cannot be used.
   bool take_effect(int32_t item);
 

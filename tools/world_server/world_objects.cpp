@@ -21,16 +21,17 @@ constexpr int32_t kSlimeDamage = 8;
 constexpr int32_t kSlimeShotMs = 1600;
 // The town's practice slime lobs a blob that hurts no one, seldom enough not to fill the screen.
 constexpr int32_t kPracticeShotMs = 5000;
-// The warlord wakes when someone comes this close or something dies in his field, gives the
-// player time to see him coming, walks slower than anyone can run, and throws a fan of blades
-// only within the smallest window's view.
+// The warlord wakes when someone comes this close, shoots him or kills the last slime of his
+// field, gives the player time to see him coming, walks slower than anyone can run, and throws a
+// fan of blades only within the smallest window's view, seldom enough that a character who keeps
+// moving gets away.
 constexpr float kWarlordWakes = 7.0f;
 constexpr float kWarlordStepPerTick = 0.2f;  // a square a second at a tick of 200 ms
 constexpr float kWarlordKeeps = 3.0f;        // the distance he walks up to
 constexpr float kWarlordReach = 6.0f;
 constexpr int32_t kWarlordDamage = 24;
-constexpr int32_t kWarlordVolleyMs = 1800;
-constexpr int32_t kWarlordFirstVolleyMs = 2500;  // after waking
+constexpr int32_t kWarlordVolleyMs = 2500;
+constexpr int32_t kWarlordFirstVolleyMs = 3000;  // after waking
 // Rowan says each line once, half a minute apart, and then keeps quiet.
 constexpr int32_t kTalkEveryMs = 30000;
 
@@ -171,13 +172,13 @@ std::vector<proto::ObjectStatus> MapLife::statuses(const PlayerState& player) co
   return statuses;
 }
 
-void MapLife::enemy_hit(const proto::client::EnemyHit& hit, std::vector<proto::ServerPacket>& out) {
+HitOutcome MapLife::enemy_hit(const proto::client::EnemyHit& hit, std::vector<proto::ServerPacket>& out) {
   const auto it = enemies_.find(hit.target_id);
-  if (it == enemies_.end() || !it->second.mortal) return;
+  if (it == enemies_.end() || !it->second.mortal) return HitOutcome::missed;
   Enemy& enemy = it->second;
   enemy.hp = std::max(0, enemy.hp - kWandDamage);
   if (is_warlord(enemy)) wake(enemy, out);
-  if (enemy.hp > 0 && !hit.kill) return;
+  if (enemy.hp > 0 && !hit.kill) return HitOutcome::struck;
   server::Update died;
   died.removed.push_back(enemy.id);
   // The bag lies half a square north of the enemy's home: within reach of whoever stands there to
@@ -190,8 +191,12 @@ void MapLife::enemy_hit(const proto::client::EnemyHit& hit, std::vector<proto::S
   out.push_back(died);
   if (warlord) out.push_back(server::Notice{0, "The Goblin Warlord falls. The Hollow is yours!"});
   enemies_.erase(it);
-  // A death in his field wakes the warlord.
-  if (const auto found = enemies_.find(kWarlordId); found != enemies_.end()) wake(found->second, out);
+  if (warlord) return HitOutcome::god_killed;
+  // With the last slime dead the warlord wakes.
+  const bool slimes_left =
+      std::any_of(enemies_.begin(), enemies_.end(), [](const auto& entry) { return !is_warlord(entry.second); });
+  if (const auto found = enemies_.find(kWarlordId); found != enemies_.end() && !slimes_left) wake(found->second, out);
+  return HitOutcome::killed;
 }
 
 int32_t MapLife::add_bag(float x, float y, const std::array<int32_t, 8>& items) {

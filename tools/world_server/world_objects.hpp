@@ -37,6 +37,9 @@ struct LootBag {
   std::array<int32_t, 8> items{};
 };
 
+// What a reported hit did to its target.
+enum class HitOutcome { missed, struck, killed, god_killed };
+
 // A shot of an enemy that the client may report as a hit on the player.
 struct EnemyShot {
   int32_t damage = 0;
@@ -56,7 +59,8 @@ class MapLife {
   std::vector<proto::ObjectStatus> statuses(const PlayerState& player) const;
   // The client's report that one of the player's shots struck an enemy: a mortal enemy loses
   // health and, at none left or when the client says it killed, dies and leaves a loot bag.
-  void enemy_hit(const proto::client::EnemyHit& hit, std::vector<proto::ServerPacket>& out);
+  // The last slime's death wakes the warlord.
+  HitOutcome enemy_hit(const proto::client::EnemyHit& hit, std::vector<proto::ServerPacket>& out);
   // The enemy shot that the client says struck the player, once.
   std::optional<EnemyShot> take_shot(int32_t owner_id, int32_t bullet_id);
   const std::map<int32_t, Enemy>& enemies() const { return enemies_; }

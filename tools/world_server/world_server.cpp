@@ -1,6 +1,7 @@
 #include "world_server/world_server.hpp"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -180,13 +181,25 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
           send(*refusal);
           continue;
         }
-        visit = begin_visit(hello->game_id, port_, carried_player());
+        visit = begin_visit(hello->game_id, port_, carried_player(), carried_trader());
         send(map_info(visit->map));
       } else if (visit) {
-        if (const auto* load = std::get_if<proto::client::Load>(&packet); load && !visit->joined)
-          visit->player = player_for(load->char_id, std::move(visit->player));
-        if (const auto* create = std::get_if<proto::client::Create>(&packet); create && !visit->joined)
-          visit->player = created_player(*create);
+        if (const auto* load = std::get_if<proto::client::Load>(&packet); load && !visit->joined) {
+          std::optional<PlayerState> player = player_for(load->char_id, std::move(visit->player));
+          if (!player) {
+            send(server::Failure{0, fmt::format("Character {} not found on this account", load->char_id)});
+            break;
+          }
+          visit->player = std::move(*player);
+        }
+        if (const auto* create = std::get_if<proto::client::Create>(&packet); create && !visit->joined) {
+          std::optional<PlayerState> player = created_player(*create);
+          if (!player) {
+            send(server::Failure{0, "No free character slot on this account"});
+            break;
+          }
+          visit->player = std::move(*player);
+        }
         handle_packet(*visit, packet, since_begun());
         if (!flush()) break;
       }
@@ -199,7 +212,7 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
     }
     if (reconnect) send(*reconnect);
     if (trade_offered_.exchange(false) && !send(trade_request())) break;
-    if (trade_opened_.exchange(false) && !send(trade_start())) break;
+    if (trade_opened_.exchange(false) && !send(visit->trader.start_trade(visit->player))) break;
     const auto now = Clock::now();
     if (now >= next_tick) {
       next_tick = now + 200ms;
@@ -224,7 +237,7 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
       if (!send(server::Ping{++ping_serial, round_trip_ms})) break;
     }
   }
-  if (visit && visit->joined) carry_player(visit->player);
+  if (visit && visit->joined) carry_visit(*visit);
 }
 
 std::optional<server::Failure> WorldServer::check_greeting(const proto::client::Hello& hello) {
@@ -247,10 +260,16 @@ PlayerState WorldServer::carried_player() const {
   return carried_;
 }
 
-void WorldServer::carry_player(const PlayerState& player) {
+Trader WorldServer::carried_trader() const {
+  std::lock_guard lock(mutex_);
+  return carried_trader_;
+}
+
+void WorldServer::carry_visit(const Visit& visit) {
   std::lock_guard lock(mutex_);
   // The dead start again as they first came.
-  carried_ = player.dead ? PlayerState() : player;
+  carried_ = visit.player.dead ? PlayerState() : visit.player;
+  carried_trader_ = visit.trader;
 }
 
 void WorldServer::on_character_load(CharacterLookup lookup) {
@@ -258,8 +277,7 @@ void WorldServer::on_character_load(CharacterLookup lookup) {
   character_lookup_ = std::move(lookup);
 }
 
-PlayerState WorldServer::player_for(int32_t char_id, PlayerState carried) const {
-  if (carried.char_id == char_id) return carried;
+std::optional<PlayerState> WorldServer::player_for(int32_t char_id, PlayerState carried) const {
   CharacterLookup lookup;
   std::string email;
   {
@@ -267,12 +285,15 @@ PlayerState WorldServer::player_for(int32_t char_id, PlayerState carried) const 
     lookup = character_lookup_;
     email = greeted_email_;
   }
-  std::optional<PlayedCharacter> character = lookup ? lookup(email, char_id) : std::nullopt;
-  if (!character) {
+  if (!lookup) {
+    if (carried.char_id == char_id) return carried;
     PlayerState sample;
     sample.char_id = char_id;
     return sample;
   }
+  const std::optional<PlayedCharacter> character = lookup(email, char_id);
+  if (!character) return std::nullopt;
+  if (carried.char_id == char_id && carried.account_id == character->account_id) return carried;
   return PlayerState(char_id, *character);
 }
 
@@ -281,7 +302,7 @@ void WorldServer::on_character_create(CharacterCreation create) {
   character_creation_ = std::move(create);
 }
 
-PlayerState WorldServer::created_player(const proto::client::Create& create) const {
+std::optional<PlayerState> WorldServer::created_player(const proto::client::Create& create) const {
   CharacterCreation creation;
   std::string email;
   {
@@ -289,17 +310,19 @@ PlayerState WorldServer::created_player(const proto::client::Create& create) con
     creation = character_creation_;
     email = greeted_email_;
   }
-  const auto created = creation ? creation(email, create.class_type, create.skin_type) : std::nullopt;
-  return created ? PlayerState(created->first, created->second) : PlayerState();
+  if (!creation) return PlayerState();
+  const auto created = creation(email, create.class_type, create.skin_type);
+  if (!created) return std::nullopt;
+  return PlayerState(created->first, created->second);
 }
 
-void WorldServer::on_player_death(std::function<void(const proto::server::PlayerDeath&)> report) {
+void WorldServer::on_player_death(std::function<void(const DeathRecord&)> report) {
   std::lock_guard lock(mutex_);
   death_report_ = std::move(report);
 }
 
-void WorldServer::report_death(const proto::server::PlayerDeath& death) {
-  std::function<void(const proto::server::PlayerDeath&)> report;
+void WorldServer::report_death(const DeathRecord& death) {
+  std::function<void(const DeathRecord&)> report;
   {
     std::lock_guard lock(mutex_);
     deaths_.push_back(death);
@@ -308,7 +331,7 @@ void WorldServer::report_death(const proto::server::PlayerDeath& death) {
   if (report) report(death);
 }
 
-std::vector<proto::server::PlayerDeath> WorldServer::deaths() const {
+std::vector<DeathRecord> WorldServer::deaths() const {
   std::lock_guard lock(mutex_);
   return deaths_;
 }

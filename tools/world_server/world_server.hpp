@@ -22,6 +22,7 @@
 #include "proto/client_packet.hpp"
 #include "proto/server_packet.hpp"
 #include "world_server/player_state.hpp"
+#include "world_server/trader.hpp"
 
 namespace qlm::testpeer {
 class TestWorldPeer;
@@ -29,6 +30,8 @@ class PeerLink;
 }  // namespace qlm::testpeer
 
 namespace qlm::tools {
+
+struct Visit;
 
 // One packet the client sent, with the number of the connection it came on (0 for the first).
 struct ReceivedPacket {
@@ -56,19 +59,20 @@ class WorldServer {
   // Orders the connected client to change world.
   void send_reconnect(proto::server::Reconnect packet);
 
-  // Called on the server's thread for every death of the player (the account service can then
-  // remember it).
-  void on_player_death(std::function<void(const proto::server::PlayerDeath&)> report);
-  std::vector<proto::server::PlayerDeath> deaths() const;
+  // Called on the server's thread for every death of the player, with what the character did
+  // (the account service can then remember it).
+  void on_player_death(std::function<void(const DeathRecord&)> report);
+  std::vector<DeathRecord> deaths() const;
 
-  // Called on the server's thread when the client loads a character that the player does not
-  // play yet: the account service's character of that id for the account that greeted (`email`,
-  // empty when greetings are not checked). Without an answer the sample player plays it.
+  // Called on the server's thread when the client loads a character: the account service's
+  // living character of that id for the account that greeted (`email`, empty when greetings are
+  // not checked). A character it does not know is refused with a Failure and the connection
+  // ends. Without a lookup the sample player plays whatever is loaded.
   using CharacterLookup = std::function<std::optional<PlayedCharacter>(const std::string& email, int32_t char_id)>;
   void on_character_load(CharacterLookup lookup);
   // Likewise when the client creates a character of class `class_type` with skin `skin_type`:
-  // the new character's id and the character. Without an answer the sample player plays it, as
-  // character 0, which no account has.
+  // the new character's id and the character; without an answer the creation is refused with a
+  // Failure. Without a creation hook the sample player plays it, as character 0.
   using CharacterCreation = std::function<std::optional<std::pair<int32_t, PlayedCharacter>>(
       const std::string& email, uint16_t class_type, uint16_t skin_type)>;
   void on_character_create(CharacterCreation create);
@@ -104,11 +108,14 @@ class WorldServer {
   std::optional<proto::server::Failure> check_greeting(const proto::client::Hello& hello);
   // The player as the last connection left it, so that a trip through a portal keeps it.
   PlayerState carried_player() const;
-  void carry_player(const PlayerState& player);
-  // Who plays the character a load asks for: the player as carried when it plays it already.
-  PlayerState player_for(int32_t char_id, PlayerState carried) const;
-  PlayerState created_player(const proto::client::Create& create) const;
-  void report_death(const proto::server::PlayerDeath& death);
+  Trader carried_trader() const;
+  void carry_visit(const Visit& visit);
+  // Who plays the character a load asks for: the player as carried when it plays it already;
+  // none when the account has no such living character.
+  std::optional<PlayerState> player_for(int32_t char_id, PlayerState carried) const;
+  // None when the account service has no room for it.
+  std::optional<PlayerState> created_player(const proto::client::Create& create) const;
+  void report_death(const DeathRecord& death);
 
   std::unique_ptr<testpeer::TestWorldPeer> peer_;
   std::string game_private_key_pem_;
@@ -128,8 +135,9 @@ class WorldServer {
   std::vector<ReceivedPacket> received_;
   std::string greeted_email_;
   PlayerState carried_;
-  std::vector<proto::server::PlayerDeath> deaths_;
-  std::function<void(const proto::server::PlayerDeath&)> death_report_;
+  Trader carried_trader_;
+  std::vector<DeathRecord> deaths_;
+  std::function<void(const DeathRecord&)> death_report_;
   CharacterLookup character_lookup_;
   CharacterCreation character_creation_;
 };

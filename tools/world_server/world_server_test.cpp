@@ -6,9 +6,9 @@
 
 #include <thread>
 
-#include "net/socket.hpp"
 #include "testpeer/listen_socket.hpp"
 #include "testpeer/test_world_peer.hpp"
+#include "world_server/loopback_client.hpp"
 
 namespace qlm::tools {
 namespace {
@@ -17,66 +17,6 @@ using namespace std::chrono_literals;
 using namespace layout;
 namespace client = proto::client;
 namespace server = proto::server;
-
-// A client of the world server: packets out, decoded packets in.
-class LoopbackClient {
- public:
-  explicit LoopbackClient(uint16_t port) {
-    auto connected = net::tcp_connect("127.0.0.1", port, 5s);
-    if (connected) socket_ = *connected;
-  }
-  ~LoopbackClient() {
-    if (socket_ != net::invalid_socket) net::close_socket(socket_);
-  }
-  bool connected() const { return socket_ != net::invalid_socket; }
-
-  void send(const proto::ClientPacket& packet) {
-    const proto::Bytes frame = proto::encode_client_packet(packet);
-    ASSERT_TRUE(net::send_all(socket_, frame));
-  }
-
-  // The next packet of the kind `Packet` that passes `test`, within `timeout`; others are passed over.
-  template <class Packet, class Test>
-  std::optional<Packet> next(Test test, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::optional<proto::ServerPacket> packet = read_packet(deadline);
-      if (!packet) return std::nullopt;
-      if (const auto* wanted = std::get_if<Packet>(&*packet); wanted && test(*wanted)) return *wanted;
-    }
-    return std::nullopt;
-  }
-  template <class Packet>
-  std::optional<Packet> next() {
-    return next<Packet>([](const Packet&) { return true; });
-  }
-
- private:
-  std::optional<proto::ServerPacket> read_packet(std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-      if (pending_.size() >= 5) {
-        const uint32_t length = uint32_t(pending_[0]) << 24 | uint32_t(pending_[1]) << 16 | uint32_t(pending_[2]) << 8 |
-                                pending_[3];
-        if (pending_.size() >= length) {
-          auto packet = proto::decode_server_packet(
-              pending_[4], proto::ByteView(pending_.data() + 5, length - 5));
-          pending_.erase(pending_.begin(), pending_.begin() + length);
-          if (!packet) return std::nullopt;
-          return *std::move(packet);
-        }
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !testpeer::wait_readable(socket_, left)) return std::nullopt;
-      uint8_t buffer[4096];
-      const auto got = net::receive_some(socket_, buffer);
-      if (!got || *got == 0) return std::nullopt;
-      pending_.insert(pending_.end(), buffer, buffer + *got);
-    }
-  }
-
-  net::SocketHandle socket_ = net::invalid_socket;
-  proto::Bytes pending_;
-};
 
 // A stat of the player in a tick.
 std::optional<int32_t> player_stat(const server::Tick& tick, uint8_t type) {
@@ -201,6 +141,51 @@ TEST(WorldServerOverLoopback, ARestartedServerListensAtTheSamePort) {
   LoopbackClient client(port);
   ASSERT_TRUE(client.connected());
   enter(client, kTownGameId);
+}
+
+
+// A trade with Rowan over the wire: what the player offers and what Rowan offers change hands
+// once both accept, the next tick shows it, and Rowan still holds it on the next connection.
+TEST(WorldServerOverLoopback, AnAcceptedTradeMovesTheItemsBothWaysAndTheyStayMoved) {
+  auto started = WorldServer::start(20s);
+  ASSERT_TRUE(started.ok()) << started.error().text;
+  int32_t given = 0;
+  {
+    LoopbackClient client((*started)->port());
+    ASSERT_TRUE(client.connected());
+    enter(client, kTownGameId);
+    client.send(client::RequestTrade{std::string(kRowanName)});
+    const auto start = client.next<server::TradeStart>();
+    ASSERT_TRUE(start);
+    ASSERT_GT(start->my_items.size(), 4u);
+    given = start->my_items[4].item_type;
+    ASSERT_GT(given, 0);
+    std::vector<bool> offer(start->my_items.size(), false);
+    offer[4] = true;
+    client.send(client::ChangeTrade{offer});
+    const auto changed = client.next<server::TradeChanged>();
+    ASSERT_TRUE(changed);
+    std::vector<int32_t> received;
+    for (size_t k = 0; k < changed->partner_offer.size(); ++k)
+      if (changed->partner_offer[k]) received.push_back(start->partner_items[k].item_type);
+    ASSERT_EQ(received.size(), 2u);
+    client.send(client::AcceptTrade{offer, changed->partner_offer});
+    ASSERT_TRUE(client.next<server::TradeAccepted>());
+    const auto done = client.next<server::TradeDone>();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->code, 0);
+    const auto tick = client.next<server::Tick>();
+    ASSERT_TRUE(tick);
+    EXPECT_EQ(player_stat(*tick, 12), received[0]) << "into the slot the potion left";
+    EXPECT_EQ(player_stat(*tick, 15), received[1]) << "into the first empty one";
+  }
+  LoopbackClient client((*started)->port());
+  ASSERT_TRUE(client.connected());
+  enter(client, kTownGameId);
+  client.send(client::RequestTrade{std::string(kRowanName)});
+  const auto again = client.next<server::TradeStart>();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->partner_items[4].item_type, given) << "Rowan keeps what he got";
 }
 
 }  // namespace

@@ -98,11 +98,13 @@ void step_visit(Visit& visit, int32_t now_ms, bool hold_enemy_fire) {
   visit.life.step(now_ms, visit.player, hold_enemy_fire, visit.outbox);
 }
 
-Visit begin_visit(int32_t game_id, uint16_t port, PlayerState player) {
+Visit begin_visit(int32_t game_id, uint16_t port, PlayerState player, Trader trader) {
   Visit visit;
   visit.port = port;
   visit.map = map_of_game(game_id);
   visit.player = std::move(player);
+  visit.trader = std::move(trader);
+  visit.trader.open.reset();  // a trade ends with its connection
   visit.life = MapLife(visit.map);
   return visit;
 }
@@ -113,9 +115,9 @@ void hurt_player(Visit& visit, int32_t damage, const std::string& killer) {
   visit.player.hp = std::max(0, visit.player.hp - world::compute_damage(damage, visit.player.defense(), false, 0));
   if (visit.player.hp > 0) return;
   visit.player.dead = true;
-  server::PlayerDeath death{visit.player.account_id, visit.char_id, killer};
-  visit.death = death;
-  visit.send(death);
+  visit.death = visit.player.death_record(killer);
+  visit.death->char_id = visit.char_id;
+  visit.send(server::PlayerDeath{visit.player.account_id, visit.char_id, killer});
 }
 
 void handle_packet(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms) {
@@ -127,9 +129,22 @@ void handle_packet(Visit& visit, const proto::ClientPacket& packet, int32_t now_
   if (std::holds_alternative<client::Create>(packet)) return join(visit, visit.player.char_id);
   if (!visit.joined) return;
   if (const auto* move = std::get_if<client::Move>(&packet)) {
-    if (move->x != -1 || move->y != -1) visit.player.x = move->x, visit.player.y = move->y;
+    // The squares walked: the records of the tick's steps, and where the player stands now.
+    const auto walked = [&](float x, float y) {
+      visit.player.life.squares.emplace(int(visit.map), int(std::floor(x)), int(std::floor(y)));
+    };
+    for (const proto::MoveRecord& step : move->records) walked(step.x, step.y);
+    if (move->x != -1 || move->y != -1) {
+      visit.player.x = move->x, visit.player.y = move->y;
+      walked(move->x, move->y);
+    }
   } else if (const auto* hit = std::get_if<client::EnemyHit>(&packet)) {
-    visit.life.enemy_hit(*hit, visit.outbox);
+    const HitOutcome outcome = visit.life.enemy_hit(*hit, visit.outbox);
+    if (outcome != HitOutcome::missed) ++visit.player.life.shots_that_damage;
+    if (outcome == HitOutcome::killed || outcome == HitOutcome::god_killed)
+      visit.player.count_kill(outcome == HitOutcome::god_killed);
+  } else if (std::holds_alternative<client::PlayerShoot>(packet)) {
+    ++visit.player.life.shots;
   } else if (const auto* struck = std::get_if<client::PlayerHit>(&packet)) {
     if (const auto shot = visit.life.take_shot(struck->owner_id, struck->bullet_id))
       hurt_player(visit, shot->damage, shot->shooter);

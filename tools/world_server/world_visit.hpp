@@ -10,6 +10,7 @@
 #include "proto/client_packet.hpp"
 #include "proto/server_packet.hpp"
 #include "world_server/player_state.hpp"
+#include "world_server/trader.hpp"
 #include "world_server/world_layout.hpp"
 #include "world_server/world_objects.hpp"
 
@@ -27,9 +28,10 @@ struct Visit {
   bool joined = false;
   int32_t char_id = 0;
   PlayerState player;
+  Trader trader;
   MapLife life{layout::MapKind::Town};
   std::vector<proto::ServerPacket> outbox;
-  std::optional<proto::server::PlayerDeath> death;  // set once, when the player dies
+  std::optional<DeathRecord> death;  // set once, when the player dies
   MarketStall market;
   int32_t last_step_ms = 0;
 
@@ -37,7 +39,7 @@ struct Visit {
 };
 
 // A visit to the map that a greeting's game id names.
-Visit begin_visit(int32_t game_id, uint16_t port, PlayerState player);
+Visit begin_visit(int32_t game_id, uint16_t port, PlayerState player, Trader trader = {});
 
 // Every packet after the greeting. Packets that nothing here answers are only recorded.
 void handle_packet(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);

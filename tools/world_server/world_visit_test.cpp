@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "world_server/world_maps.hpp"
 
@@ -68,7 +69,7 @@ TEST(WorldVisit, PortalsLeadBetweenTheMapsOfThisServer) {
   }
 }
 
-TEST(WorldVisit, AFieldSlimeDiesOfItsHitsIntoALootBagAndWakesTheWarlord) {
+TEST(WorldVisit, FieldSlimesDieOfTheirHitsIntoLootBagsAndTheLastOneWakesTheWarlord) {
   Visit visit = joined_visit(kFieldGameId);
   const int32_t slime = kFieldEnemies[0].id;
   EXPECT_FALSE(visit.life.enemies().at(kWarlordId).awake);
@@ -85,8 +86,15 @@ TEST(WorldVisit, AFieldSlimeDiesOfItsHitsIntoALootBagAndWakesTheWarlord) {
   EXPECT_EQ(updates[0].new_objects[0].status.object_id, kFirstDropId);
   EXPECT_EQ(updates[0].new_objects[0].status.stats[0], (proto::StatEntry{8, item::kEmberWand}));
   EXPECT_FALSE(visit.life.enemies().contains(slime));
+  EXPECT_FALSE(visit.life.enemies().at(kWarlordId).awake) << "one slime still lives";
+  EXPECT_TRUE(sent<server::Notice>(visit).empty());
+
+  // The client's kill flag ends the other slime at once, and the warlord wakes: he says so, in
+  // the chat and over his head.
+  visit.outbox.clear();
+  handle_packet(visit, client::EnemyHit{4, 4, kFieldEnemies[1].id, true}, 400);
+  EXPECT_FALSE(visit.life.enemies().contains(kFieldEnemies[1].id));
   EXPECT_TRUE(visit.life.enemies().at(kWarlordId).awake);
-  // He says so, in the chat and over his head.
   ASSERT_EQ(sent<server::Notice>(visit).size(), 1u);
   EXPECT_THAT(sent<server::Notice>(visit)[0].text, ::testing::HasSubstr("Warlord has woken"));
   const auto taunts = sent<server::ChatMessage>(visit);
@@ -94,9 +102,7 @@ TEST(WorldVisit, AFieldSlimeDiesOfItsHitsIntoALootBagAndWakesTheWarlord) {
   EXPECT_EQ(taunts[0].object_id, kWarlordId);
   EXPECT_GT(taunts[0].balloon_time, 0);
 
-  // The client's kill flag ends the other slime at once; the town's practice slime never dies.
-  handle_packet(visit, client::EnemyHit{4, 4, kFieldEnemies[1].id, true}, 400);
-  EXPECT_FALSE(visit.life.enemies().contains(kFieldEnemies[1].id));
+  // The town's practice slime never dies.
   Visit town = joined_visit(kTownGameId);
   for (int k = 0; k < 10; ++k) handle_packet(town, client::EnemyHit{k, k, kPracticeSlimeId, true}, k);
   EXPECT_TRUE(town.outbox.empty());
@@ -456,6 +462,207 @@ TEST(WorldVisit, MarketPurchasesCostFameAndStorageActionsAreAnswered) {
             (std::vector<server::Notice>{{1, "You carry no Life potions."},
                                          {1, "You have no Mana potions stored."},
                                          {1, "An upgrade costs 500 fame; you have " + std::to_string(visit.player.fame) + "."}}));
+}
+
+
+// A text stat of an object's status, or none.
+std::optional<std::string> status_text(const std::vector<proto::ObjectStatus>& statuses, int32_t id, uint8_t type) {
+  for (const proto::ObjectStatus& status : statuses)
+    if (status.object_id == id)
+      for (const proto::StatEntry& entry : status.stats)
+        if (entry.type == type && entry.text_value()) return *entry.text_value();
+  return std::nullopt;
+}
+
+// The player is the account's name in the character's skin: in the statuses and in the chat.
+TEST(WorldVisit, ThePlayerCarriesTheAccountsNameAndTheCharactersSkin) {
+  const struct {
+    int32_t skin;
+    std::optional<int32_t> shown;
+  } cases[] = {{5120, 5120}, {0, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.skin);
+    const PlayedCharacter wizard{
+        .object_type = type::kWizard, .level = 1, .equipment = {item::kOakWand}, .name = "Wanderer", .skin = c.skin};
+    Visit visit = begin_visit(kTownGameId, 4040, PlayerState(4, wizard));
+    handle_packet(visit, client::Load{4}, 0);
+    const auto statuses = visit.life.statuses(visit.player);
+    EXPECT_EQ(status_text(statuses, kPlayerId, 31), "Wanderer");
+    EXPECT_EQ(status_stat(statuses, kPlayerId, 76), c.shown);
+    handle_packet(visit, client::PlayerText{"hello"}, 10);
+    const auto lines = sent<server::ChatMessage>(visit);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].sender_name, "Wanderer");
+  }
+}
+
+// The record of a death is what the character did since it was loaded: its shots and those
+// that struck, its kills, the squares it walked, the whole minutes it lived and the fame it had
+// with what its kills earned.
+TEST(WorldVisit, ADeathIsRecordedAsTheCharacterLivedIt) {
+  const PlayedCharacter knight{.account_id = 7,
+                               .object_type = type::kKnight,
+                               .level = 5,
+                               .equipment = {item::kIronSword},
+                               .fame = 40};
+  Visit visit = begin_visit(kFieldGameId, 4040, PlayerState(3, knight));
+  handle_packet(visit, client::Load{3}, 0);
+  for (int k = 0; k < 5; ++k) handle_packet(visit, client::PlayerShoot{k, k, 0, 10, 26, 0}, 10);
+  handle_packet(visit, client::EnemyHit{1, 1, kFieldEnemies[0].id, true}, 20);
+  handle_packet(visit, client::EnemyHit{2, 2, kFieldEnemies[1].id, true}, 30);
+  handle_packet(visit, client::EnemyHit{3, 3, kWarlordId, false}, 40);
+  handle_packet(visit, client::EnemyHit{4, 4, 999, false}, 50);  // nothing there
+  for (const float x : {10.2f, 10.7f, 11.1f, 10.4f}) handle_packet(visit, client::Move{0, 0, x, 26.5f, {}}, 60);
+  handle_packet(visit, client::Move{0, 0, 12.9f, 26.5f, {{0, 12.2f, 26.5f}, {0, 12.6f, 27.1f}}}, 70);
+  EXPECT_EQ(status_stat(visit.life.statuses(visit.player), kPlayerId, 57), 44) << "its fame, as it earns it";
+  step_visit(visit, 90'000, true);
+  hurt_player(visit, 100'000, "Goblin Warlord");
+  ASSERT_TRUE(visit.death);
+  EXPECT_EQ(*visit.death, (DeathRecord{.account_id = 7,
+                                       .char_id = 3,
+                                       .killed_by = "Goblin Warlord",
+                                       .level = 5,
+                                       .base_fame = 44,
+                                       .shots = 5,
+                                       .shots_that_damage = 3,
+                                       .monster_kills = 2,
+                                       .god_kills = 0,
+                                       .tiles = 4,
+                                       .minutes_active = 1}));
+
+  // A character that dies at once did nothing and keeps the fame it had.
+  Visit brief = begin_visit(kFieldGameId, 4040, PlayerState(8, knight));
+  handle_packet(brief, client::Load{8}, 0);
+  step_visit(brief, 30'000, true);
+  hurt_player(brief, 100'000, "Lava");
+  ASSERT_TRUE(brief.death);
+  EXPECT_EQ(*brief.death, (DeathRecord{.account_id = 7, .char_id = 8, .killed_by = "Lava", .level = 5, .base_fame = 40}));
+}
+
+std::vector<int32_t> item_types(const std::vector<proto::TradeItem>& items) {
+  std::vector<int32_t> types;
+  for (const proto::TradeItem& item : items) types.push_back(item.item_type);
+  return types;
+}
+
+std::vector<bool> offered(std::initializer_list<size_t> slots) {
+  std::vector<bool> offer(12, false);
+  for (const size_t slot : slots) offer[slot] = true;
+  return offer;
+}
+
+// A trade shows what each side owns; once both accept the same offers, the offered items change
+// hands both ways, the tick shows the player's new slots and the next trade the trader's.
+TEST(WorldVisit, ATradeWithRowanShowsWhatEachOwnsAndMovesTheOfferedItemsBothWays) {
+  Visit visit = joined_visit(kTownGameId);
+  const std::array<int32_t, 12> mine = visit.player.slots, his = visit.trader.slots;
+  handle_packet(visit, client::RequestTrade{"Rowan"}, 10);
+  auto starts = sent<server::TradeStart>(visit);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].partner_name, "Rowan");
+  EXPECT_EQ(item_types(starts[0].my_items), std::vector<int32_t>(mine.begin(), mine.end()));
+  EXPECT_EQ(item_types(starts[0].partner_items), std::vector<int32_t>(his.begin(), his.end()));
+  EXPECT_TRUE(starts[0].my_items[0].tradeable);
+  EXPECT_FALSE(starts[0].my_items[1].tradeable) << "an empty slot";
+  const std::vector<bool> his_offer = offered({4, 5});  // his first two inventory items
+  for (size_t k = 0; k < 12; ++k) EXPECT_EQ(starts[0].partner_items[k].included, bool(his_offer[k])) << k;
+
+  // The player offers the worn wand and the potion; the trader answers with his offer.
+  visit.outbox.clear();
+  const std::vector<bool> my_offer = offered({0, 4});
+  handle_packet(visit, client::ChangeTrade{my_offer}, 20);
+  EXPECT_EQ(sent<server::TradeChanged>(visit), (std::vector{server::TradeChanged{his_offer}}));
+  // An acceptance of other offers than these is not of this trade.
+  visit.outbox.clear();
+  handle_packet(visit, client::AcceptTrade{offered({0}), his_offer}, 30);
+  EXPECT_TRUE(visit.outbox.empty());
+  handle_packet(visit, client::AcceptTrade{my_offer, his_offer}, 3100);
+  EXPECT_EQ(sent<server::TradeAccepted>(visit), (std::vector{server::TradeAccepted{my_offer, his_offer}}));
+  EXPECT_EQ(sent<server::TradeDone>(visit), (std::vector{server::TradeDone{0, "Trade done!"}}));
+
+  // Each side's offered items are gone, and what it got fills its first free inventory slots.
+  std::array<int32_t, 12> mine_after = mine, his_after = his;
+  mine_after[0] = -1;
+  mine_after[4] = his[4];
+  mine_after[7] = his[5];
+  his_after[4] = mine[0];
+  his_after[5] = mine[4];
+  EXPECT_EQ(visit.player.slots, mine_after);
+  EXPECT_EQ(visit.trader.slots, his_after);
+  const auto statuses = visit.life.statuses(visit.player);
+  EXPECT_EQ(status_stat(statuses, kPlayerId, 8), -1);
+  EXPECT_EQ(status_stat(statuses, kPlayerId, 15), his[5]);
+  visit.outbox.clear();
+  handle_packet(visit, client::RequestTrade{"Rowan"}, 4000);
+  starts = sent<server::TradeStart>(visit);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(item_types(starts[0].partner_items), std::vector<int32_t>(his_after.begin(), his_after.end()));
+}
+
+// A trade that cannot be carried out ends without moving anything.
+TEST(WorldVisit, ATradeThatCannotBeCarriedOutEndsWithNothingMoved) {
+  const struct {
+    const char* name;
+    bool before_trade;
+    std::function<void(Visit&)> change;
+    std::vector<bool> my_offer;
+    const char* text;
+  } cases[] = {
+      {"the player's bag is full", true, [](Visit& v) { std::fill(v.player.slots.begin() + 4, v.player.slots.end(), item::kHealthPotion); },
+       offered({}), "Trade canceled: not enough space."},
+      {"an offered item was dropped meanwhile", false, [](Visit& v) { v.player.slots[4] = -1; }, offered({4}),
+       "Trade canceled: the items have changed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Visit visit = joined_visit(kTownGameId);
+    if (c.before_trade) c.change(visit);
+    handle_packet(visit, client::RequestTrade{"Rowan"}, 10);
+    const std::vector<bool> his_offer = offered({4, 5});
+    handle_packet(visit, client::ChangeTrade{c.my_offer}, 20);
+    if (!c.before_trade) c.change(visit);
+    const auto mine = visit.player.slots, his = visit.trader.slots;
+    visit.outbox.clear();
+    handle_packet(visit, client::AcceptTrade{c.my_offer, his_offer}, 3100);
+    EXPECT_EQ(sent<server::TradeDone>(visit), (std::vector{server::TradeDone{1, c.text}}));
+    EXPECT_EQ(visit.player.slots, mine);
+    EXPECT_EQ(visit.trader.slots, his);
+  }
+  // A canceled trade ends at once; the trader is in the town only.
+  Visit visit = joined_visit(kTownGameId);
+  handle_packet(visit, client::RequestTrade{"Rowan"}, 10);
+  handle_packet(visit, client::CancelTrade{}, 20);
+  EXPECT_EQ(sent<server::TradeDone>(visit), (std::vector{server::TradeDone{1, "Trade canceled!"}}));
+  EXPECT_FALSE(visit.trader.open);
+  Visit field = joined_visit(kFieldGameId);
+  handle_packet(field, client::RequestTrade{"Rowan"}, 10);
+  EXPECT_EQ(sent<server::Notice>(field), (std::vector{server::Notice{1, "Rowan is not here."}}));
+}
+
+// Close to the woken warlord, a level-1 character that walks away is never hurt, even were
+// every blade he throws to strike, and is soon out of his reach for good.
+TEST(WorldVisit, ALevelOneCharacterThatWalksAwayFromTheWokenWarlordOutrunsHim) {
+  const PlayedCharacter wizard{.object_type = type::kWizard, .level = 1, .equipment = {item::kOakWand}};
+  Visit visit = begin_visit(kFieldGameId, 4040, PlayerState(9, wizard));
+  handle_packet(visit, client::Load{9}, 0);
+  handle_packet(visit, client::EnemyHit{1, 1, kFieldEnemies[0].id, true}, 0);
+  handle_packet(visit, client::EnemyHit{2, 2, kFieldEnemies[1].id, true}, 0);
+  const Enemy& warlord = visit.life.enemies().at(kWarlordId);
+  ASSERT_TRUE(warlord.awake);
+  visit.player.x = warlord.x - 3, visit.player.y = warlord.y;
+  float nearest_after_3s = 1e9f;
+  for (int32_t ms = 200; ms <= 8000; ms += 200) {
+    visit.outbox.clear();
+    step_visit(visit, ms, false);
+    for (const auto& shot : sent<server::EnemyShoot>(visit))
+      for (int k = 0; k < (shot.spread ? shot.spread->count : 1); ++k)
+        handle_packet(visit, client::PlayerHit{shot.bullet_id + k, shot.owner_id}, ms);
+    // Four squares a second, about half the walking speed of a level-1 character, to the field's edge.
+    visit.player.x = std::max(1.0f, visit.player.x - 0.8f);
+    if (ms >= 3000) nearest_after_3s = std::min(nearest_after_3s, std::hypot(warlord.x - visit.player.x, warlord.y - visit.player.y));
+  }
+  EXPECT_EQ(visit.player.hp, visit.player.max_hp());
+  EXPECT_GT(nearest_after_3s, 6.0f) << "beyond his reach";
 }
 
 }  // namespace

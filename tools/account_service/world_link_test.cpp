@@ -1,0 +1,211 @@
+// The local world server linked with the account service, over a loopback socket as the client
+// meets it: the world plays the listed character under its account's name and in its skin,
+// refuses a character the account does not have, and the death it reports is the memorial's.
+#include "account_service/world_link.hpp"
+
+#include "net/fame_replies.hpp"
+#include "net/http_client.hpp"
+#include "world_server/loopback_client.hpp"
+#include "testpeer/temp_folder.hpp"
+#include "world_server/world_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace qlm::account_service {
+namespace {
+
+using namespace std::chrono_literals;
+namespace layout = tools::layout;
+namespace client = proto::client;
+namespace server = proto::server;
+
+struct LinkedWorld : testing::Test {
+  void SetUp() override {
+    auto started_world = tools::WorldServer::start(30s);
+    ASSERT_TRUE(started_world) << started_world.error().text;
+    world = std::move(*started_world);
+    auto started_service = AccountService::start({.world_port = world->port(), .lifetime = 30s});
+    ASSERT_TRUE(started_service) << started_service.error().text;
+    service = std::move(*started_service);
+    link_world(*world, *service, "Lanternfall");
+  }
+  void TearDown() override { world.reset(); }  // before the service it calls
+
+  std::string post(const std::string& path, std::vector<net::FormField> fields) {
+    testpeer::TestHttpRequest request;
+    request.method = "POST";
+    request.target = path;
+    request.body = net::form_urlencode(fields);
+    return service->respond(request).body;
+  }
+
+  std::unique_ptr<tools::WorldServer> world;
+  std::unique_ptr<AccountService> service;
+};
+
+std::optional<proto::ObjectStatus> player_in(const server::Update& update) {
+  for (const auto& added : update.new_objects)
+    if (added.status.object_id == layout::kPlayerId) return added.status;
+  return std::nullopt;
+}
+
+using StatValue = std::variant<int32_t, std::string>;
+std::optional<StatValue> stat_of(const proto::ObjectStatus& status, uint8_t type) {
+  for (const proto::StatEntry& entry : status.stats)
+    if (entry.type == type) return entry.value;
+  return std::nullopt;
+}
+
+void greet(tools::LoopbackClient& client, int32_t game_id) {
+  client::Hello hello;
+  hello.game_id = game_id;
+  client.send(hello);
+  ASSERT_TRUE(client.next<server::MapInfo>());
+}
+
+TEST_F(LinkedWorld, ThePlayerIsTheAccountsNameInTheCharactersSkin) {
+  ASSERT_FALSE(net::parse_error_reply(post("/account/register", {{"newGuid", "wanderer@zarnhollow.test"},
+                                                                 {"newPassword", "pw"},
+                                                                 {"name", "Wanderer"}})));
+  const auto ember = service->create_character("wanderer@zarnhollow.test", 0x030E, 5120);
+  ASSERT_TRUE(ember);
+  const struct {
+    int32_t char_id;
+    std::string name;
+    int32_t skin;
+  } cases[] = {{ember->character.id, "Wanderer", 5120}, {4, "Tester", 0x1402}, {1, "Tester", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.char_id);
+    tools::LoopbackClient client(world->port());
+    ASSERT_TRUE(client.connected());
+    greet(client, layout::kTownGameId);
+    client.send(client::Load{c.char_id});
+    const auto first = client.next<server::Update>([](const server::Update& u) { return player_in(u).has_value(); });
+    ASSERT_TRUE(first);
+    const proto::ObjectStatus self = *player_in(*first);
+    EXPECT_EQ(stat_of(self, 31), StatValue(c.name));
+    EXPECT_EQ(stat_of(self, 76), c.skin ? std::optional(StatValue(c.skin)) : std::nullopt);
+    ASSERT_TRUE(client.next<server::Joined>());
+    client.send(client::PlayerText{"hello"});
+    const auto said = client.next<server::ChatMessage>([](const auto& line) { return line.text == "hello"; });
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->sender_name, c.name);
+  }
+}
+
+TEST_F(LinkedWorld, ALoadOfACharacterTheAccountDoesNotHaveIsRefused) {
+  for (const int32_t char_id : {999, 2}) {  // never made; fallen
+    SCOPED_TRACE(char_id);
+    tools::LoopbackClient client(world->port());
+    ASSERT_TRUE(client.connected());
+    greet(client, layout::kTownGameId);
+    client.send(client::Load{char_id});
+    const auto failure = client.next<server::Failure>();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "Character " + std::to_string(char_id) + " not found on this account");
+    EXPECT_TRUE(client.closed_within(3s));
+  }
+  tools::LoopbackClient client(world->port());
+  greet(client, layout::kTownGameId);
+  client.send(client::Load{1});
+  EXPECT_TRUE(client.next<server::Joined>()) << "a character it has";
+}
+
+TEST_F(LinkedWorld, ADeathInTheWorldIsTheMemorialsTheGraveyardsAndTheAccountsFame) {
+  tools::LoopbackClient client(world->port());
+  ASSERT_TRUE(client.connected());
+  greet(client, layout::kFieldGameId);
+  client.send(client::Load{4});  // the ranger in a skin, 120 fame of its own
+  ASSERT_TRUE(client.next<server::Joined>());
+  // Three squares walked, a slime shot dead, then into the lava until the end.
+  const layout::Spot slime = layout::kFieldEnemies[0].spot;
+  for (const float dx : {0.f, 1.f, 2.f, 1.f})
+    client.send(client::Move{0, 0, slime.x + dx, slime.y, {}});
+  client.send(client::PlayerShoot{1, 1, 0, slime.x, slime.y, 0});
+  client.send(client::EnemyHit{1, 1, layout::kFieldEnemies[0].id, true});
+  std::optional<server::PlayerDeath> death;
+  for (int k = 0; k < 40 && !death; ++k) {
+    client.send(client::GroundDamage{k, float(layout::kLavaLeft) + 0.5f, float(layout::kLavaTop) + 0.5f});
+    death = client.next<server::PlayerDeath>([](const server::PlayerDeath&) { return true; }, 200ms);
+  }
+  ASSERT_TRUE(death);
+  EXPECT_EQ(death->killed_by, "Lava");
+  EXPECT_EQ(death->char_id, 4);
+
+  // The world tells the service right after it told the client.
+  const auto fame_reply = [&] {
+    return net::parse_char_fame(post("/char/fame", {{"accountId", std::to_string(death->account_id)}, {"charId", "4"}}));
+  };
+  auto memorial = fame_reply();
+  for (int k = 0; k < 50 && !memorial.ok(); ++k) {
+    std::this_thread::sleep_for(20ms);
+    memorial = fame_reply();
+  }
+  ASSERT_TRUE(memorial.ok()) << memorial.error().text;
+  EXPECT_EQ(memorial->killed_by, "Lava");
+  EXPECT_EQ(memorial->total_fame, 122) << "its 120 and 2 for the slime";
+  std::map<std::string, int64_t> told;
+  for (const net::FameStat& stat : memorial->stats) told[stat.name] = stat.value;
+  EXPECT_EQ(told["MonsterKills"], 1);
+  EXPECT_EQ(told["GodKills"], 0);
+  EXPECT_EQ(told["Shots"], 1);
+  EXPECT_EQ(told["ShotsThatDamage"], 1);
+  EXPECT_EQ(told["TilesUncovered"], 3);
+  EXPECT_EQ(told["MinutesActive"], 0) << "a life of seconds";
+
+  auto list = net::parse_chars(post("/char/list", {{"guid", "tester@zarnhollow.test"}, {"password", "lantern"}}));
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(list->fame, 120 + 122);
+  const auto grave = std::find_if(list->news.begin(), list->news.end(),
+                                  [](const net::NewsItem& item) { return item.link == "fame:4"; });
+  ASSERT_NE(grave, list->news.end());
+  EXPECT_EQ(grave->tag_line, "122 fame, killed by Lava");
+}
+
+
+// The peers started again on the same account file play a character made before the restart,
+// as it was made, where the client comes back in by itself with its Load.
+TEST(LinkedWorldRestart, ACharacterMadeBeforeARestartIsPlayedAfterIt) {
+  testpeer::TempFolder folder;
+  const auto start_peers = [&](std::unique_ptr<tools::WorldServer>& world, std::unique_ptr<AccountService>& service) {
+    auto started_world = tools::WorldServer::start(30s);
+    ASSERT_TRUE(started_world) << started_world.error().text;
+    world = std::move(*started_world);
+    auto started_service = AccountService::start(
+        {.world_port = world->port(), .lifetime = 30s, .account_file = folder / "accounts.json"});
+    ASSERT_TRUE(started_service) << started_service.error().text;
+    service = std::move(*started_service);
+    link_world(*world, *service, "Lanternfall");
+  };
+  int32_t made = 0;
+  {
+    std::unique_ptr<tools::WorldServer> world;
+    std::unique_ptr<AccountService> service;
+    start_peers(world, service);
+    const auto ember = service->create_character("tester@zarnhollow.test", 0x030E, 5120);
+    ASSERT_TRUE(ember);
+    made = ember->character.id;
+    world.reset();
+  }
+  std::unique_ptr<tools::WorldServer> world;
+  std::unique_ptr<AccountService> service;
+  start_peers(world, service);
+  tools::LoopbackClient client(world->port());
+  ASSERT_TRUE(client.connected());
+  greet(client, layout::kTownGameId);
+  client.send(client::Load{made});
+  const auto first = client.next<server::Update>([](const server::Update& u) { return player_in(u).has_value(); });
+  ASSERT_TRUE(first);
+  const auto self = std::find_if(first->new_objects.begin(), first->new_objects.end(),
+                                 [](const auto& added) { return added.status.object_id == layout::kPlayerId; });
+  EXPECT_EQ(self->object_type, 0x030E);
+  EXPECT_EQ(stat_of(self->status, 7), StatValue(1)) << "level 1, as made";
+  EXPECT_EQ(stat_of(self->status, 76), StatValue(5120));
+  EXPECT_TRUE(client.next<server::Joined>());
+  world.reset();
+}
+
+}  // namespace
+}  // namespace qlm::account_service
