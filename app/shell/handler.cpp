@@ -126,6 +126,8 @@ void handle_app_event(App& app, AppEvent event, EventLoop& loop) {
         } else if constexpr (std::is_same_v<E, KeyEvent>) {
           handle_key_event(app, e);
         } else if constexpr (std::is_same_v<E, ModifiersEvent>) {
+        } else if constexpr (std::is_same_v<E, TypedText>) {
+          handle_typed_text(app, e);
           handle_modifiers(app, e);
         } else if constexpr (std::is_same_v<E, PointerMoved>) {
           handle_pointer_moved(app, e);
