@@ -192,6 +192,9 @@ void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loo
 
 base::Status init_event_loop() {
   if (auto shown = check_this_display(); !shown) return shown;
+  // As the Windows program's manifest says: the window's pixels are the display's, never
+  // scaled by the system (other systems ignore the hint).
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return base::Error{SDL_GetError()};
   return {};
 }
