@@ -218,7 +218,9 @@ TEST_F(UpdaterCycle, OlderReleasesAndReleasesForAnotherPlatformAreRefused) {
 TEST_F(UpdaterCycle, TheLockFileIsHiddenFromExplorerAlsoWhenAnEarlierVersionLeftItVisible) {
   const fs::path lock = install / std::string(kLockFileName);
   write_file(lock, "");
-  ASSERT_FALSE(GetFileAttributesW(lock.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW(lock.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (GetFileAttributesW(lock.c_str()) & FILE_ATTRIBUTE_HIDDEN)
+    GTEST_SKIP() << "this system shows every name that starts with a dot as hidden (Wine)";
   updater->run_cycle();
   const DWORD attributes = GetFileAttributesW(lock.c_str());
   ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
