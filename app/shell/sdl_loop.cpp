@@ -193,8 +193,10 @@ void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loo
 base::Status init_event_loop() {
   if (auto shown = check_this_display(); !shown) return shown;
   // As the Windows program's manifest says: the window's pixels are the display's, never
-  // scaled by the system (other systems ignore the hint).
+  // scaled by the system, and window sizes are in points, so that the default size is 1280 by
+  // 800 scaled by the display's factor, as on the other systems (which ignore these hints).
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return base::Error{SDL_GetError()};
   return {};
 }
