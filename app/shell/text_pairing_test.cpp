@@ -39,10 +39,18 @@ class TextPairingTest : public ::testing::Test {
   void run(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
       switch (step.kind) {
-        case Step::Kind::Press: deliver(pairing.key({{}, {step.key, true, false, {}}}, step.may_type)); break;
-        case Step::Kind::Release: deliver(pairing.key({{}, {step.key, false, false, {}}}, false)); break;
-        case Step::Kind::Text: deliver(pairing.text(step.text)); break;
-        case Step::Kind::Drain: deliver(pairing.flush()); break;
+        case Step::Kind::Press:
+          deliver(pairing.key({{}, {step.key, true, false, {}}}, step.may_type));
+          break;
+        case Step::Kind::Release:
+          deliver(pairing.key({{}, {step.key, false, false, {}}}, false));
+          break;
+        case Step::Kind::Text:
+          deliver(pairing.text(step.text));
+          break;
+        case Step::Kind::Drain:
+          deliver(pairing.flush());
+          break;
       }
     }
     deliver(pairing.flush());
@@ -85,15 +93,15 @@ TEST_F(TextPairingTest, EveryOrderOfPressesAndTextsTypesEveryCharacter) {
         down(key::KeyQ), typed("@"), up(key::KeyQ), down(key::Period), typed("."), up(key::Period)}},
       {"press, press, text, text",
        {down(key::KeyZ), down(key::Semicolon), typed("z"), typed("ö"), up(key::KeyZ), down(key::KeyQ),
-        up(key::Semicolon), down(key::Period), typed("@"), typed("."), up(key::KeyQ),
-        up(key::Period)}},
+        up(key::Semicolon), down(key::Period), typed("@"), typed("."), up(key::KeyQ), up(key::Period)}},
       {"text after the release",
        {down(key::KeyZ), up(key::KeyZ), typed("z"), down(key::Semicolon), up(key::Semicolon), typed("ö"),
         down(key::KeyQ), up(key::KeyQ), typed("@"), down(key::Period), up(key::Period), typed(".")}},
       {"text with no press", {typed("z"), typed("ö"), typed("@"), typed(".")}},
       {"text after the queue ran empty",
-       {down(key::KeyZ), empty_queue(), typed("z"), down(key::Semicolon), up(key::Semicolon), empty_queue(), typed("ö"),
-        down(key::KeyQ), empty_queue(), up(key::KeyQ), typed("@"), down(key::Period), empty_queue(), typed(".")}},
+       {down(key::KeyZ), empty_queue(), typed("z"), down(key::Semicolon), up(key::Semicolon), empty_queue(),
+        typed("ö"), down(key::KeyQ), empty_queue(), up(key::KeyQ), typed("@"), down(key::Period),
+        empty_queue(), typed(".")}},
       {"a press that made no text (a dead key) and the composed letter",
        {down(key::KeyZ), typed("z"), down(key::Semicolon), up(key::Semicolon), down(key::KeyO), typed("ö"),
         up(key::KeyO), down(key::KeyQ), down(key::Period), typed("@"), typed(".")}},

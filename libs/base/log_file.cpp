@@ -3,9 +3,9 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include <mutex>
-#include <utility>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -29,9 +29,10 @@ class AppendFile {
   static Result<AppendFile> open(const std::filesystem::path& path) {
 #ifdef _WIN32
     const HANDLE handle =
-        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return Error{path_to_text(path) + ": " + system_error_text(GetLastError())};
+        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+      return Error{path_to_text(path) + ": " + system_error_text(GetLastError())};
     return AppendFile(reinterpret_cast<intptr_t>(handle));
 #else
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -58,8 +59,8 @@ class AppendFile {
     while (!bytes.empty()) {
 #ifdef _WIN32
       DWORD wrote = 0;
-      if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote,
-                     nullptr) ||
+      if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), static_cast<DWORD>(bytes.size()),
+                     &wrote, nullptr) ||
           wrote == 0)
         return;
 #else
