@@ -16,6 +16,8 @@ cc=$host-gcc-posix
 cxx=$host-g++-posix
 # Boost is header-only here (the host's headers serve); zlib comes from libz-mingw-w64-dev.
 packages=(icu openssl libsdl2 libsdl2-mixer curl freetype libepoxy libjpeg-turbo libspng pugixml fmtlib spdlog googletest)
+# Built for the tests only: nothing of it reaches the players' program, nor its notice their folder.
+test_only=(googletest)
 
 log() { echo "windows-deps: $*" >&2; }
 for tool in "$cc" "$cxx" meson nasm dpkg-source pkg-config cmake ninja; do
@@ -240,6 +242,34 @@ build_spdlog() {
 }
 build_gtest() { cmake_build "$(source_dir googletest)" -DBUILD_GMOCK=ON; }
 
+# The notices that travel with the program: each source package's Debian copyright file and its
+# upstream licence files, in licenses/<package>/ of the prefix, with a .txt extension where the
+# name has none. A package without any stops the build, so that none ships without its notice.
+gather_licenses() {
+  local package=$1 src=$2 out=$prefix/licenses/$1 file name found=0
+  mkdir -p "$out"
+  for file in "$src"/debian/copyright "$src"/LICEN[CS]E* "$src"/COPYING* "$src"/COPYRIGHT* "$src"/NOTICE* \
+              "$src"/docs/FTL.TXT "$src"/README.ijg; do
+    [ -f "$file" ] || continue
+    name=$(basename "$file")
+    [[ $name == *.* ]] || name=$name.txt
+    cp "$file" "$out/$name"
+    found=1
+  done
+  [ "$found" = 1 ] || { log "$package: no copyright or licence file in $src"; return 1; }
+}
+gather_all_licenses() {
+  local package
+  rm -rf "$prefix/licenses"
+  for package in "${packages[@]}"; do
+    [[ " ${test_only[*]} " == *" $package "* ]] && continue
+    gather_licenses "$package" "$(source_dir "$package")"
+  done
+  # zlib comes built from Debian's MinGW package.
+  mkdir -p "$prefix/licenses/zlib"
+  cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licenses/zlib/copyright.txt"
+}
+
 total_start=$SECONDS
 for dependency in zlib icu openssl sdl2 sdl2_mixer curl freetype epoxy jpeg spng pugixml fmt spdlog gtest; do
   [ -f "$work/$dependency.done" ] && continue
@@ -249,6 +279,7 @@ for dependency in zlib icu openssl sdl2 sdl2_mixer curl freetype epoxy jpeg spng
   log "$dependency built in $((SECONDS - start)) s"
   touch "$work/$dependency.done"
 done
+gather_all_licenses
 log "all built in $((SECONDS - total_start)) s ($jobs jobs) into $prefix"
 touch "$prefix/.complete"
 rm -rf "$work"

@@ -69,6 +69,32 @@ while [ ${#pending[@]} -gt 0 ]; do
     pending+=("$folder/$dll")
   done
 done
+
+# What a player reads first (with Windows' line ends), and the notice of every library linked in:
+# those the dependencies' script gathered from the sources it built, and those of this machine's
+# own packages that are linked in too (Boost's headers, the compiler's and MinGW-w64's runtimes).
+sed "s/@VERSION@/$(sed -n 's/^project(zarnhollow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)/; s/\$/\r/" \
+  app/shell/windows/README.txt > "$folder/README.txt"
+licenses=$folder/licenses
+[ -d "$prefix/licenses" ] || { log "$prefix has no licenses folder"; exit 1; }
+cp -r "$prefix/licenses" "$licenses"
+host_license() {
+  local package
+  package=$(dpkg -S "$(readlink -f "$1")" | head -n 1 | cut -d: -f1)
+  mkdir -p "$licenses/$2"
+  cp "/usr/share/doc/$package/copyright" "$licenses/$2/copyright.txt"
+}
+host_license /usr/include/boost/version.hpp boost
+host_license "$($host-g++-posix -print-file-name=libstdc++.a)" gcc-runtime
+host_license "$($host-g++-posix -print-file-name=libwinpthread.a)" mingw-w64-runtime
+# The licence texts that Debian's copyright files name by their place on a Debian system.
+mkdir -p "$licenses/common-licenses"
+for name in $(cat "$licenses"/*/copyright.txt | grep -oE '/usr/share/common-licenses/[A-Za-z0-9+-]+(\.[0-9]+)?' |
+              sed 's|.*/||' | sort -u); do
+  if [ -f "/usr/share/common-licenses/$name" ]; then
+    cp "/usr/share/common-licenses/$name" "$licenses/common-licenses/$name.txt"
+  fi
+done
 (cd "$build" && cmake -E tar cf Zarnhollow.zip --format=zip Zarnhollow)
 log "$folder: $(du -sh "$folder" | cut -f 1), $build/Zarnhollow.zip: $(du -sh "$build/Zarnhollow.zip" | cut -f 1)"
 log "done in $((SECONDS - start)) s"

@@ -62,6 +62,25 @@ void decide_version_toast(App& app, uint32_t now_ms) {
   app.changelog.toast_expiry_ms = static_cast<int32_t>(now_ms + 10000);
 }
 
+// Once a run, where the player looks: in a world as a chat line, in the menus as the toast once
+// the version's own toast has come and gone.
+void tell_updates_off(App& app, uint32_t now_ms) {
+  if (app.updates_off_told || !app.updater) return;
+  {
+    std::lock_guard lock(app.updater->shared->mutex);
+    if (!app.updater->shared->folder_not_writable) return;
+  }
+  if (app.session) {
+    app.session->add_chat_line("", "", kUpdatesOffText, 0, 0, -1, now_ms);
+  } else if (app.version_toast_done && !app.changelog.toast_text) {
+    app.changelog.toast_text = std::string(kUpdatesOffText);
+    app.changelog.toast_expiry_ms = static_cast<int32_t>(now_ms + 10000);
+  } else {
+    return;
+  }
+  app.updates_off_told = true;
+}
+
 void gather_changelog(App& app, FrameValues& frame) {
   if (!app.changelog.open) return;
   std::optional<release::Release> release;
@@ -90,6 +109,7 @@ void run_update_monitor(App& app, FrameValues& frame) {
     poll_hand_over(hand_over, source, *state, menu_is_calm(app), app.announced_version, HandOverClock::now());
   }
   decide_version_toast(app, frame.clock.now_ms);
+  tell_updates_off(app, frame.clock.now_ms);
   app.menu.version_label = version_label_text(state);
 }
 

@@ -5,10 +5,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qlm::app {
 
 struct App;
+
+// What the player is told once when the install folder refuses the updater's files.
+inline constexpr std::string_view kUpdatesOffText =
+    "Updates are off for this installation: its folder can't be written to.";
 
 // A menu screen on which the program may end for a hand-over without losing what the player is
 // doing: no confirmation, account request or changelog open, and the main menu, the character

@@ -103,6 +103,32 @@ TEST_F(UpdateMonitor, AHandOverThatCannotStartIsNotTriedAgainThisRun) {
   EXPECT_FALSE(app.session->hand_over_at_portal) << "no hand-over after a failed one";
 }
 
+TEST_F(UpdateMonitor, AnInstallFolderThatCannotBeWrittenIsToldOnceAfterTheVersionToast) {
+  app.menu.screen = Screen::MainMenu;
+  app.updater->shared->folder_not_writable = true;
+  frame.clock.now_ms = 1000;
+  run_update_monitor(app, frame);
+  EXPECT_EQ(app.changelog.toast_text, "You're playing version " + std::string(release::client_version()));
+  frame.clock.now_ms = 11001;
+  app.changelog.toast_text.reset();  // the toast has gone
+  run_update_monitor(app, frame);
+  EXPECT_EQ(app.changelog.toast_text, kUpdatesOffText);
+  EXPECT_EQ(app.changelog.toast_expiry_ms, 21001);
+
+  app.changelog.toast_text.reset();
+  enter_game();
+  for (int i = 0; i < 3; ++i) run_update_monitor(app, frame);
+  EXPECT_FALSE(app.changelog.toast_text);
+  EXPECT_EQ(chat_lines_with("Updates are off"), 0u) << "told once a run";
+}
+
+TEST_F(UpdateMonitor, InAWorldTheUnwritableInstallFolderIsAChatLine) {
+  enter_game();
+  app.updater->shared->folder_not_writable = true;
+  for (int i = 0; i < 3; ++i) run_update_monitor(app, frame);
+  EXPECT_EQ(chat_lines_with(kUpdatesOffText), 1u);
+}
+
 TEST_F(UpdateMonitor, TheVersionToastComesOncePerRunOnACalmScreen) {
   app.updater.reset();
   app.menu.screen = Screen::SignIn;

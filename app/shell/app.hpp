@@ -176,6 +176,7 @@ struct App : FrameEndState {
   bool hand_over_failed = false;
   std::optional<UpdaterHandle> updater;
   std::string announced_version;
+  bool updates_off_told = false;  // the player was told that the install folder cannot be written
 
   std::optional<Audio> audio;
   // The sound library the audio opens its output with; the SDL layer sets it.

@@ -31,6 +31,11 @@ struct KeyEvent {
   bool repeat = false;
   std::optional<std::string> text;
 };
+// Text the window system produced without a key press to pair it with (an input method's, or
+// text that came after its press had gone on): typed text, wherever text is typed.
+struct TypedText {
+  std::string text;
+};
 struct ModifiersEvent {
   bool alt = false;
   bool shift = false;
@@ -57,7 +62,7 @@ struct StartupEvent {
 };
 
 using AppEvent = std::variant<ResumeNotice, SuspendNotice, CloseRequest, RedrawRequest, ResizeEvent, FocusEvent,
-                              KeyEvent, ModifiersEvent, PointerMoved, WheelEvent, ButtonEvent, StartupEvent>;
+                              KeyEvent, TypedText, ModifiersEvent, PointerMoved, WheelEvent, ButtonEvent, StartupEvent>;
 
 // What the handler may ask of the running loop.
 struct EventLoop {

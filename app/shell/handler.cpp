@@ -2,6 +2,7 @@
 
 #include "assets/image.hpp"
 #include "base/log.hpp"
+#include "base/platform.hpp"
 #include "frame/run_frame.hpp"
 #include "shell/icon.hpp"
 #include "shell/input.hpp"
@@ -125,6 +126,8 @@ void handle_app_event(App& app, AppEvent event, EventLoop& loop) {
           handle_focus(app, e);
         } else if constexpr (std::is_same_v<E, KeyEvent>) {
           handle_key_event(app, e);
+        } else if constexpr (std::is_same_v<E, TypedText>) {
+          handle_typed_text(app, e);
         } else if constexpr (std::is_same_v<E, ModifiersEvent>) {
           handle_modifiers(app, e);
         } else if constexpr (std::is_same_v<E, PointerMoved>) {
@@ -167,6 +170,10 @@ void stop_program(std::string_view message, std::string_view detail) {
                  static_cast<int>(detail.size()), detail.data());
   }
   std::fflush(stderr);
+  // A windowed program without standard error has only its log file to tell.
+  if (!base::standard_error_attached()) {
+    app_log().error("{}", detail.empty() ? std::string(message) : fmt::format("{}: {}", message, detail));
+  }
   std::_Exit(1);
 }
 

@@ -142,6 +142,22 @@ void handle_key_event(App& app, const KeyEvent& event) {
   }
 }
 
+void handle_typed_text(App& app, const TypedText& event) {
+  // The routing of a press, by the same order of what is open.
+  if (app.changelog.open) return;
+  if (!app.session) {
+    if (!app.options.open) app.menu_keys.push_back(QueuedKey{event.text, false, KEY_NONE, false});
+  } else if (app.chat_input) {
+    app.chat_input->handle_key(KEY_NONE, event.text, false, false, app.clipboard);
+  } else if (app.market.open) {
+    if (app.graphics) app.market.handle_key(KEY_NONE, event.text, app.graphics->definitions);
+  } else if (app.options.open) {
+    return;
+  } else if (app.npc_panel.is_open()) {
+    app.npc_keys.push_back(QueuedPanelKey{KEY_NONE, event.text});
+  }
+}
+
 void handle_modifiers(App& app, const ModifiersEvent& event) {
   app.alt = event.alt;
   app.shift = event.shift;

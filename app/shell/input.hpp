@@ -15,6 +15,9 @@ inline constexpr uint32_t kChatScrollStep = 7;   // lines per chat scroll step
 inline constexpr double kWheelPixelsPerLine = 40;
 
 void handle_key_event(App& app, const KeyEvent& event);
+// Text without a key press goes where a press's text would go, as typed text (no key, no Ctrl):
+// into the menu's field, the chat line, the market's search box or the NPC panel's field.
+void handle_typed_text(App& app, const TypedText& event);
 void handle_modifiers(App& app, const ModifiersEvent& event);
 void handle_pointer_moved(App& app, const PointerMoved& event);
 void handle_button(App& app, const ButtonEvent& event);

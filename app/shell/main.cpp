@@ -3,17 +3,21 @@
 
 #include "audio/sdl_sound_output.hpp"
 #include "base/log.hpp"
+#include "base/log_file.hpp"
 #include "base/platform.hpp"
 #include "base/thread.hpp"
 #include "base/utf8.hpp"
 #include "net/http_client.hpp"
 #include "net/socket.hpp"
+#include "menu/private_files.hpp"
+#include "menu/store.hpp"
 #include "shell/app.hpp"
 #include "shell/handler.hpp"
 #include "shell/prof.hpp"
 #include "shell/sdl_loop.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,12 +66,24 @@ void build_and_run(App& app, std::vector<std::string> args) {
   if (const auto ran = run_event_loop(app); !ran) stop_program("event loop", ran.error().text);
 }
 
+// Standard error when there is one (a terminal, the tests' files, a hand-over's parent), else the
+// log file in the per-user folder, so that a player can send it with a bug report.
+void install_logger() {
+  base::LogConfig config = base::log_config_from_environment();
+  if (!base::standard_error_attached()) {
+    if (const auto folder = store_folder(); folder && make_private_folder(*folder)) {
+      if (auto file = base::open_log_file(*folder)) config.sink = std::move(*file);
+    }
+  }
+  base::init_logging(config);
+}
+
 // Returns the process's exit status: 1 after a failed graphics start-up or a failed --shot.
 // The end runs in this order: App's end stops and joins every thread (the game connection's, the
 // account requests', the updater's), then the network libraries go, then the window system; the
 // loggers last, after main.
 int app_main(std::vector<std::string> args) {
-  base::init_logging();
+  install_logger();
   base::init_executable_path();
   if (const auto created = init_event_loop(); !created) stop_program("event loop", created.error().text);
   int status = 0;
@@ -92,5 +108,11 @@ int main(int argc, char** argv) {
   // started before the first socket, and the HTTP library's set-up is not thread-safe.
   qlm::net::init_sockets();
   qlm::net::http_global_init();
-  return qlm::app::app_main(std::vector<std::string>(argv, argv + argc));
+  try {
+    return qlm::app::app_main(qlm::base::program_arguments(argc, argv));
+  } catch (const std::filesystem::filesystem_error& failure) {
+    // A path the program was given that it cannot use ends the run with its reason.
+    qlm::base::log("quillmoor").error("{}", qlm::base::escape_for_log(failure.what()));
+    return 1;
+  }
 }

@@ -101,4 +101,21 @@ KeyIndex key_for_scancode(SDL_Scancode scancode) {
   return scancode >= 0 && scancode < SDL_NUM_SCANCODES ? kKeyByScancode[scancode] : KEY_NONE;
 }
 
+bool may_produce_text(SDL_Keycode keycode, uint16_t mod) {
+  if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT)) return false;
+  if (keycode & SDLK_SCANCODE_MASK) {
+    switch (keycode) {
+      case SDLK_KP_0: case SDLK_KP_1: case SDLK_KP_2: case SDLK_KP_3: case SDLK_KP_4:
+      case SDLK_KP_5: case SDLK_KP_6: case SDLK_KP_7: case SDLK_KP_8: case SDLK_KP_9:
+      case SDLK_KP_PERIOD: case SDLK_KP_COMMA: case SDLK_KP_DIVIDE: case SDLK_KP_MULTIPLY:
+      case SDLK_KP_MINUS: case SDLK_KP_PLUS: case SDLK_KP_EQUALS:
+        return true;
+      default:
+        return false;
+    }
+  }
+  // Below the space are Enter, Tab, Backspace and Escape; 0x7F is Delete.
+  return keycode >= 0x20 && keycode != 0x7F;
+}
+
 }  // namespace qlm::app

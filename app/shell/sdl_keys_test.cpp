@@ -35,5 +35,22 @@ TEST(Scancodes, NoTwoScancodesShareAKey) {
   }
 }
 
+TEST(Keycodes, CharacterAndKeypadKeysMayTypeControlKeysAndCtrlShortcutsDoNot) {
+  const struct {
+    SDL_Keycode keycode;
+    uint16_t mod;
+    bool may_type;
+  } cases[] = {
+      {SDLK_a, KMOD_NONE, true},       {SDLK_a, KMOD_LSHIFT, true},     {SDLK_SPACE, KMOD_NONE, true},
+      {0xF6, KMOD_NONE, true},         {SDLK_KP_7, KMOD_NUM, true},     {SDLK_KP_PLUS, KMOD_NONE, true},
+      {SDLK_q, KMOD_LCTRL | KMOD_RALT, true},  // AltGr
+      {SDLK_v, KMOD_LCTRL, false},     {SDLK_BACKSPACE, KMOD_NONE, false}, {SDLK_RETURN, KMOD_NONE, false},
+      {SDLK_TAB, KMOD_NONE, false},    {SDLK_ESCAPE, KMOD_NONE, false}, {SDLK_DELETE, KMOD_NONE, false},
+      {SDLK_LEFT, KMOD_NONE, false},   {SDLK_F11, KMOD_NONE, false},    {SDLK_KP_ENTER, KMOD_NONE, false},
+      {SDLK_UNKNOWN, KMOD_NONE, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(may_produce_text(c.keycode, c.mod), c.may_type) << c.keycode;
+}
+
 }  // namespace
 }  // namespace qlm::app

@@ -6,11 +6,14 @@
 #include "shell/display_check.hpp"
 #include "shell/handler.hpp"
 #include "shell/sdl_keys.hpp"
+#include "shell/text_pairing.hpp"
 
 #include <SDL.h>
 
 #include <deque>
 #include <memory>
+#include <variant>
+#include <vector>
 
 namespace qlm::app {
 namespace {
@@ -19,6 +22,7 @@ struct LoopState {
   bool redraw_requested = false;
   bool exit_requested = false;
   std::deque<StartupEvent> user_events;
+  TextPairing pairing;
 };
 
 // Physical pixels per window coordinate (above 1 on high-density displays).
@@ -104,19 +108,21 @@ base::Result<std::shared_ptr<Window>> create_window(const WindowAttributes& attr
   return window;
 }
 
-void push_modifiers(App& app, uint16_t mod, EventLoop& loop) {
-  const ModifiersEvent event{(mod & KMOD_ALT) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0};
-  if (event.alt != app.alt || event.shift != app.shift || event.ctrl != app.ctrl) handle_app_event(app, event, loop);
+ModifiersEvent modifiers_of(uint16_t mod) {
+  return ModifiersEvent{(mod & KMOD_ALT) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0};
 }
 
-// The text SDL produced for a key press arrives as the next event.
-std::optional<std::string> take_paired_text() {
-  SDL_Event next;
-  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT) {
-    SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-    return std::string(next.text.text);
+// Each key event goes with the modifier states it came with, a change of them first.
+void deliver(App& app, std::vector<PairedInput> inputs, EventLoop& loop) {
+  for (PairedInput& input : inputs) {
+    if (auto* key = std::get_if<ModifiedKey>(&input)) {
+      const ModifiersEvent& mods = key->modifiers;
+      if (mods.alt != app.alt || mods.shift != app.shift || mods.ctrl != app.ctrl) handle_app_event(app, mods, loop);
+      handle_app_event(app, std::move(key->key), loop);
+    } else {
+      handle_app_event(app, std::move(std::get<TypedText>(input)), loop);
+    }
   }
-  return std::nullopt;
 }
 
 void dispatch_window_event(App& app, const SDL_WindowEvent& event, LoopState& state, EventLoop& loop) {
@@ -134,20 +140,32 @@ void dispatch_window_event(App& app, const SDL_WindowEvent& event, LoopState& st
 
 void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loop) {
   SDL_Window* sdl = app.window ? static_cast<SDL_Window*>(app.window->native) : nullptr;
+  if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+    const SDL_Keysym& keysym = event.key.keysym;
+    KeyEvent key;
+    key.key = key_for_scancode(keysym.scancode);
+    key.pressed = event.type == SDL_KEYDOWN;
+    key.repeat = event.key.repeat != 0;
+    // The text of a key without a place in the list is typed text of its own.
+    const bool may_type = key.key != KEY_NONE && may_produce_text(keysym.sym, keysym.mod);
+    return deliver(app, state.pairing.key({modifiers_of(keysym.mod), std::move(key)}, may_type), loop);
+  }
+  if (event.type == SDL_TEXTINPUT) return deliver(app, state.pairing.text(event.text.text), loop);
+  switch (event.type) {
+    case SDL_QUIT:
+    case SDL_WINDOWEVENT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Keys still waiting for their text go before anything else happens.
+      deliver(app, state.pairing.flush(), loop);
+      break;
+    default: return;  // composition in progress, touch, drops, ...: ignored
+  }
   switch (event.type) {
     case SDL_QUIT: handle_app_event(app, CloseRequest{}, loop); break;
     case SDL_WINDOWEVENT: dispatch_window_event(app, event.window, state, loop); break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      push_modifiers(app, event.key.keysym.mod, loop);
-      KeyEvent key;
-      key.key = key_for_scancode(event.key.keysym.scancode);
-      key.pressed = event.type == SDL_KEYDOWN;
-      key.repeat = event.key.repeat != 0;
-      if (key.pressed) key.text = take_paired_text();
-      handle_app_event(app, std::move(key), loop);
-      break;
-    }
     case SDL_MOUSEMOTION: {
       const double ratio = sdl ? pixel_ratio(sdl) : 1.0;
       handle_app_event(app, PointerMoved{event.motion.x * ratio, event.motion.y * ratio}, loop);
@@ -166,7 +184,7 @@ void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loo
       handle_app_event(app, ButtonEvent{button, event.type == SDL_MOUSEBUTTONDOWN}, loop);
       break;
     }
-    default: break;  // text without a key press (composition), touch, drops, ...: ignored
+    default: break;
   }
 }
 
@@ -174,6 +192,11 @@ void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loo
 
 base::Status init_event_loop() {
   if (auto shown = check_this_display(); !shown) return shown;
+  // As the Windows program's manifest says: the window's pixels are the display's, never
+  // scaled by the system, and window sizes are in points, so that the default size is 1280 by
+  // 800 scaled by the display's factor, as on the other systems (which ignore these hints).
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return base::Error{SDL_GetError()};
   return {};
 }
@@ -206,13 +229,14 @@ base::Status run_event_loop(App& app) {
       continue;
     }
     SDL_Event event;
-    if (state->redraw_requested) {
-      if (SDL_PollEvent(&event)) {
-        dispatch(app, event, *state, loop);
-      } else {
-        state->redraw_requested = false;
-        handle_app_event(app, RedrawRequest{}, loop);
-      }
+    if (SDL_PollEvent(&event)) {
+      dispatch(app, event, *state, loop);
+    } else if (state->pairing.holding()) {
+      // Nothing more has come: the keys waiting for text go without it.
+      deliver(app, state->pairing.flush(), loop);
+    } else if (state->redraw_requested) {
+      state->redraw_requested = false;
+      handle_app_event(app, RedrawRequest{}, loop);
     } else if (SDL_WaitEvent(&event)) {
       dispatch(app, event, *state, loop);
     } else {

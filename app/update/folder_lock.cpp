@@ -26,19 +26,33 @@ constexpr intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
 constexpr intptr_t kNoHandle = -1;
 #endif
 
-base::Error open_error(const std::filesystem::path& path, int code) {
-  return base::Error{fmt::format("{}: {}", base::path_to_text(path), std::system_category().message(code))};
+LockError open_error(const std::filesystem::path& path, int code) {
+#ifdef _WIN32
+  const bool not_writable = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
+#else
+  const bool not_writable = code == EACCES || code == EPERM || code == EROFS;
+#endif
+  return LockError{fmt::format("{}: {}", base::path_to_text(path), std::system_category().message(code)),
+                   not_writable};
 }
 
 }  // namespace
 
 #ifdef _WIN32
-base::Result<std::optional<FolderLock>> FolderLock::try_acquire(const std::filesystem::path& lock_file) {
-  // A reparse point (a link) is opened as itself, not followed.
+base::Result<std::optional<FolderLock>, LockError> FolderLock::try_acquire(const std::filesystem::path& lock_file) {
+  // A reparse point (a link) is opened as itself, not followed. The file is the updater's own
+  // business: hidden from Explorer, also when an earlier version made it visible.
   HANDLE file = ::CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return open_error(lock_file, static_cast<int>(::GetLastError()));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) &&
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = info.dwFileAttributes | FILE_ATTRIBUTE_HIDDEN;
+    ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+  }
   OVERLAPPED at{};
   if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     const DWORD code = ::GetLastError();
@@ -56,7 +70,7 @@ void FolderLock::release() {
   handle_ = kNoHandle;
 }
 #else
-base::Result<std::optional<FolderLock>> FolderLock::try_acquire(const std::filesystem::path& lock_file) {
+base::Result<std::optional<FolderLock>, LockError> FolderLock::try_acquire(const std::filesystem::path& lock_file) {
   const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return open_error(lock_file, errno);
   // flock locks belong to the open file, so two updaters of one process exclude each other too.

@@ -5,9 +5,10 @@
 //   exit0, crash                      end at once: exit code 0, or abort
 //   silent                            wait, printing nothing, until terminated
 //   echo, or no email                 write the line as received, then the arguments one per line,
-//                                     to the file QLM_HAND_OVER_ECHO names; then confirm
+//                                     (as UTF-8) to the file QLM_HAND_OVER_ECHO names; then confirm
 // Without a readable record it exits with 3.
 
+#include "base/platform.hpp"
 #include "update/resume.hpp"
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
     if (!path) return 3;
     std::ofstream out(path, std::ios::binary);
     out << line;
-    for (int i = 1; i < argc; ++i) out << argv[i] << '\n';
+    const std::vector<std::string> args = qlm::base::program_arguments(argc, argv);
+    for (size_t i = 1; i < args.size(); ++i) out << args[i] << '\n';
     out.close();
     say("shown\n");
     pause_ms(200);

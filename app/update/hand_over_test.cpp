@@ -209,7 +209,7 @@ TEST_F(HandOverTest, TheRecordGoesWholeThroughStandardInputAndOnlyTheHandOverArg
   testpeer::TempFolder folder;
   const std::string echo = (folder / "echo.txt").string();
   const ScopedEnv echo_to("QLM_HAND_OVER_ECHO", echo);
-  args = {"zarnhollow", "--no-update", "--account", "https://acc.example/a b", "--stay"};
+  args = {"zarnhollow", "--no-update", "--account", "https://acc.example/a b/Zo\u00eb \u5317", "--stay"};
   enter(0);
   // More than a pipe holds at once, so the writer has to wait for the reader.
   for (int i = 0; i < 200; ++i)
@@ -230,7 +230,7 @@ TEST_F(HandOverTest, TheRecordGoesWholeThroughStandardInputAndOnlyTheHandOverArg
   EXPECT_EQ(expected.chat.front().age, now_ms);
   std::ifstream in(echo, std::ios::binary);
   const std::string received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(received, resume_line(expected) + "--resume\n--account\nhttps://acc.example/a b\n");
+  EXPECT_EQ(received, resume_line(expected) + "--resume\n--account\nhttps://acc.example/a b/Zo\u00eb \u5317\n");
   EXPECT_THAT(logged(), Not(HasSubstr("hunter2")));
   EXPECT_THAT(logged(), Not(HasSubstr("aaaa")));
 }

@@ -52,6 +52,8 @@ struct UpdaterShared {
   bool installing = false;
   // Hand-overs starting the installed release; no installation begins while one holds it.
   uint32_t hand_over_claims = 0;
+  // The install folder refuses the updater's files: updates are off for this installation.
+  bool folder_not_writable = false;
 };
 
 // A copy of the last report, or Idle while there is none.

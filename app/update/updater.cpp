@@ -198,9 +198,16 @@ base::Status Updater::install(const FileEntry& entry, const fs::path& staged, co
 }
 
 base::Status Updater::cycle() {
-  base::Result<std::optional<FolderLock>> lock =
+  base::Result<std::optional<FolderLock>, LockError> lock =
       FolderLock::try_acquire(task_.install_dir / base::text_to_path(kLockFileName));
-  if (!lock) return lock.take_error();
+  if (!lock) {
+    LockError failure = lock.take_error();
+    if (failure.not_writable) {
+      std::lock_guard guard(task_.shared->mutex);
+      task_.shared->folder_not_writable = true;
+    }
+    return base::Error{std::move(failure.text)};
+  }
   if (!*lock) {
     update_log().debug("updates: another updater holds this install folder; this cycle is skipped");
     return {};

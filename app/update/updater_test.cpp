@@ -9,6 +9,10 @@
 #include <sstream>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "base/log.hpp"
 #include "net/tls_config.hpp"
 #include "release/digest.hpp"
@@ -209,6 +213,21 @@ TEST_F(UpdaterCycle, OlderReleasesAndReleasesForAnotherPlatformAreRefused) {
   EXPECT_EQ(state(), UpdateState{UpdateState::Ready{"1.2.8"}});
   EXPECT_EQ(installed("zarnhollow"), "program 1.2.8");
 }
+
+#ifdef _WIN32
+TEST_F(UpdaterCycle, TheLockFileIsHiddenFromExplorerAlsoWhenAnEarlierVersionLeftItVisible) {
+  const fs::path lock = install / std::string(kLockFileName);
+  write_file(lock, "");
+  SetFileAttributesW(lock.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (GetFileAttributesW(lock.c_str()) & FILE_ATTRIBUTE_HIDDEN)
+    GTEST_SKIP() << "this system shows every name that starts with a dot as hidden (Wine)";
+  updater->run_cycle();
+  const DWORD attributes = GetFileAttributesW(lock.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_FALSE(shared->folder_not_writable);
+}
+#endif
 
 TEST_F(UpdaterCycle, ASecondUpdaterOnTheSameFolderSkipsItsCycle) {
   service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});

@@ -104,7 +104,11 @@ std::string env_or_empty(const char* name) {
 
 }  // namespace
 
-void init_logging() { init_logging(LogConfig{env_or_empty("QLM_LOG"), env_or_empty("QLM_LOG_STYLE"), nullptr}); }
+LogConfig log_config_from_environment() {
+  return LogConfig{env_or_empty("QLM_LOG"), env_or_empty("QLM_LOG_STYLE"), nullptr};
+}
+
+void init_logging() { init_logging(log_config_from_environment()); }
 
 void init_logging(const LogConfig& config) {
   LogRegistry& r = registry();

@@ -21,6 +21,8 @@ struct LogConfig {
   spdlog::sink_ptr sink;        // null: standard error with the chosen colour style
 };
 
+// The filter and the style from QLM_LOG and QLM_LOG_STYLE, writing to standard error.
+LogConfig log_config_from_environment();
 // Installs the logger from QLM_LOG and QLM_LOG_STYLE.
 void init_logging();
 // Installs (or re-installs, for tests) the logger with an explicit configuration.

@@ -2,6 +2,10 @@
 
 #include "base/utf8.hpp"
 
+#ifdef _WIN32
+#include "base/wide_text.hpp"
+#endif
+
 namespace qlm::base {
 
 std::string path_to_text(const std::filesystem::path& path) {
@@ -24,7 +28,8 @@ std::string path_to_text(const std::filesystem::path& path) {
 
 std::filesystem::path text_to_path(std::string_view text) {
 #ifdef _WIN32
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+  // Bytes that are not UTF-8 become U+FFFD; the library's own conversion would throw instead.
+  return std::filesystem::path(wide_text(text));
 #else
   return std::filesystem::path(std::string(text));
 #endif

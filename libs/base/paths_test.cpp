@@ -37,6 +37,8 @@ TEST(Paths, TextsOfPaths) {
   // Windows names are UTF-16: a surrogate pair is one character, a lone surrogate U+FFFD.
   EXPECT_EQ(path_to_text(L"C:\\tmp\\caf\u00E9 \U0001F600"), "C:\\tmp\\caf\xC3\xA9 \xF0\x9F\x98\x80");
   EXPECT_EQ(path_to_text(std::wstring{L'a', wchar_t(0xD800), L'b'}), "a\uFFFDb");
+  // A text that is not UTF-8 names a path with U+FFFD in its place rather than throwing.
+  EXPECT_EQ(text_to_path("Zarnh\xF6llow").native(), L"Zarnh\uFFFDllow");
 #else
   EXPECT_EQ(path_to_text("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
   EXPECT_EQ(path_to_text("/tmp/\xFF"), "/tmp/\xEF\xBF\xBD");

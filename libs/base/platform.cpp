@@ -6,7 +6,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <shellapi.h>
+
+#include "base/wide_text.hpp"
 #else
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -81,5 +85,26 @@ const std::filesystem::path& executable_path() {
 }
 
 void init_executable_path() { (void)executable_path(); }
+
+#ifdef _WIN32
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) args.push_back(utf8_text(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+bool standard_error_attached() {
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+#else
+std::vector<std::string> program_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+bool standard_error_attached() { return fcntl(STDERR_FILENO, F_GETFD) != -1; }
+#endif
 
 }  // namespace qlm::base

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace qlm::base {
 
@@ -19,5 +21,14 @@ void init_executable_path();
 // The running executable's absolute path, or an empty path when the system cannot tell.
 // Reads it on first use when init_executable_path was not called.
 const std::filesystem::path& executable_path();
+
+// The program's arguments, its name first, as UTF-8. On Windows they come from the wide command
+// line (`argv` is in the ANSI code page there, which cannot hold every character); elsewhere
+// they are `argv` as it is.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Whether the process has a standard error stream to write to (a terminal, a pipe or a file). A
+// Windows program started from Explorer has none.
+bool standard_error_attached();
 
 }  // namespace qlm::base

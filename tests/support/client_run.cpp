@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/paths.hpp"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -43,7 +45,7 @@ std::string find_client_window(std::chrono::seconds limit) {
 }
 
 ClientRun::ClientRun(const fs::path& program, std::vector<std::string> args, const std::string& stdin_text,
-                     const fs::path& folder, const std::vector<std::string>& environment) {
+                     const fs::path& folder, const std::vector<std::string>& environment, bool with_stderr) {
   std::ofstream(temp_ / "stdin", std::ios::binary) << stdin_text;
   // The GL driver's shader compiler leaves allocations behind in a module it unloads before the
   // leak check, so their stacks cannot be matched by the suppressions: the real program's runs
@@ -53,7 +55,8 @@ ClientRun::ClientRun(const fs::path& program, std::vector<std::string> args, con
       temp_ / "stdin",
       temp_ / "stdout",
       temp_ / "stderr",
-      {"APPDATA=" + (temp_ / "appdata").string(), "QLM_LOG=info", "SDL_AUDIODRIVER=dummy",
+      !with_stderr,
+      {"APPDATA=" + base::path_to_text(app_data()), "QLM_LOG=info", "SDL_AUDIODRIVER=dummy",
        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"}};
   options.environment.insert(options.environment.end(), environment.begin(), environment.end());
   auto started = base::testing::TestProcess::start(program, args, options);

@@ -27,10 +27,11 @@ class ClientRun {
  public:
   // Starts `program` with `args` in `folder` (the run's own temporary folder when empty), with
   // `stdin_text` on its standard input, QLM_LOG=info and the dummy sound driver; `environment`
-  // entries ("NAME=value") are added, replacing those of the same name.
+  // entries ("NAME=value") are added, replacing those of the same name. Without `with_stderr`
+  // it starts with no standard error stream, as a windowed program started from Explorer.
   ClientRun(const std::filesystem::path& program, std::vector<std::string> args,
             const std::string& stdin_text = "", const std::filesystem::path& folder = {},
-            const std::vector<std::string>& environment = {});
+            const std::vector<std::string>& environment = {}, bool with_stderr = true);
   ClientRun(const ClientRun&) = delete;
   ClientRun& operator=(const ClientRun&) = delete;
 
@@ -40,6 +41,8 @@ class ClientRun {
   std::string out() const { return read_file(temp_ / "stdout"); }
   std::string err() const { return read_file(temp_ / "stderr"); }
   std::filesystem::path operator/(const std::string& name) const { return temp_ / name; }
+  // The per-user folder of the run (APPDATA).
+  std::filesystem::path app_data() const { return temp_ / "appdata"; }
 
  private:
   testpeer::TempFolder temp_;

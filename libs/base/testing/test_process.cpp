@@ -111,12 +111,13 @@ Result<TestProcess> TestProcess::start(const fs::path& program, const std::vecto
                                        const TestProcessOptions& options) {
   HANDLE streams[3] = {stream_handle(options.stdin_file, false, STD_INPUT_HANDLE),
                        stream_handle(options.stdout_file, true, STD_OUTPUT_HANDLE),
-                       stream_handle(options.stderr_file, true, STD_ERROR_HANDLE)};
+                       options.no_stderr ? nullptr : stream_handle(options.stderr_file, true, STD_ERROR_HANDLE)};
   const auto close_streams = [&] {
     for (HANDLE& handle : streams) close_quietly(handle);
   };
   const fs::path* files[3] = {&options.stdin_file, &options.stdout_file, &options.stderr_file};
   for (int i = 0; i < 3; ++i) {
+    if (i == 2 && options.no_stderr) continue;
     if (!files[i]->empty() && !streams[i]) {
       const DWORD error = GetLastError();
       close_streams();
@@ -235,8 +236,11 @@ Result<TestProcess> TestProcess::start(const fs::path& program, const std::vecto
   const int write_flags = O_WRONLY | O_CREAT | O_TRUNC;
   if (!options.stdout_file.empty())
     posix_spawn_file_actions_addopen(&files, 1, options.stdout_file.c_str(), write_flags, 0600);
-  if (!options.stderr_file.empty())
+  if (options.no_stderr) {
+    posix_spawn_file_actions_addclose(&files, 2);
+  } else if (!options.stderr_file.empty()) {
     posix_spawn_file_actions_addopen(&files, 2, options.stderr_file.c_str(), write_flags, 0600);
+  }
   if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&files, options.folder.c_str());
   auto impl = std::make_unique<Impl>();
   const int failed = posix_spawn(&impl->pid, program.c_str(), &files, nullptr, argv.data(), env.data());

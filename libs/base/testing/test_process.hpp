@@ -20,6 +20,7 @@ struct TestProcessOptions {
   std::filesystem::path stdin_file;   // read from; empty: the test's standard input
   std::filesystem::path stdout_file;  // made or emptied; empty: the test's standard output
   std::filesystem::path stderr_file;  // made or emptied; empty: the test's standard error
+  bool no_stderr = false;             // the program starts without a standard error stream
   // "NAME=value" entries that replace or join the test's environment, later ones winning.
   std::vector<std::string> environment;
 };
