@@ -187,7 +187,9 @@ void run_npc_panel_input(App& app, FrameValues& frame) {
     const world::WorldObject* player = player_of(app);
     const int32_t my_rank = player ? player->stat_int(stat::kGuildRank).value_or(0) : 0;
     for (const QueuedClick& click : std::exchange(app.clicks, {})) {
-      if (click.kind == QueuedClick::kPress) apply_npc_press(panel, click.x, click.y, my_rank, actions);
+      if (click.kind != QueuedClick::kPress) continue;
+      if (app.press_chain.admits(click.repeat, npc_press_target(panel, click.x, click.y)))
+        apply_npc_press(panel, click.x, click.y, my_rank, actions);
     }
     app.left_down_on_world = false;  // a click on the panel never fires
   }

@@ -55,6 +55,25 @@ void press_market_window(MarketWindow& window, double x, double y, std::vector<M
   }
 }
 
+std::optional<PressTarget> market_press_target(const MarketWindow& window, double x, double y) {
+  constexpr uint16_t kOutside = 0xFFFF;
+  if (!window.open) return std::nullopt;
+  if (window.panel_rect && !rect_contains(*window.panel_rect, x, y))
+    return PressTarget{PressTarget::Screen::Market, kOutside, 0, false};
+  for (const MarketHitRegion& region : window.regions) {
+    if (!rect_contains({region.x, region.y, region.w, region.h}, x, y)) continue;
+    using Kind = MarketClickKind;
+    const Kind kind = region.click.kind;
+    // Buying, selling, removing and searching send a request each time: one press, one request.
+    const bool repeatable = kind == Kind::Tab || kind == Kind::FocusSearch || kind == Kind::FocusPrice ||
+                            kind == Kind::PageUp || kind == Kind::PageDown || kind == Kind::CycleSort ||
+                            kind == Kind::ToggleSellSlot;
+    return PressTarget{PressTarget::Screen::Market, static_cast<uint16_t>(kind),
+                       static_cast<uint32_t>(region.click.argument), repeatable};
+  }
+  return std::nullopt;
+}
+
 void apply_market_click(MarketWindow& window, const MarketClick& click,
                         std::vector<MarketRequest>& requests) {
   switch (click.kind) {

@@ -151,16 +151,44 @@ void apply_npc_key(NpcPanel& panel, KeyIndex key, const std::optional<std::strin
   std::visit(KeyOnPanel{panel, key, text, actions}, panel.kind);
 }
 
-void apply_npc_press(NpcPanel& panel, double x, double y, int32_t my_rank, std::vector<NpcAction>& actions) {
-  if (!panel.is_open()) return;
-  if (const auto& r = panel.rect; r && !(x >= r->x && y >= r->y && x < r->x + r->w && y < r->y + r->h)) {
-    close_npc_panel(panel);
-    return;
-  }
+namespace {
+
+bool outside_npc_panel(const NpcPanel& panel, double x, double y) {
+  const auto& r = panel.rect;
+  return r && !(x >= r->x && y >= r->y && x < r->x + r->w && y < r->y + r->h);
+}
+
+const NpcHitRegion* npc_region_at(const NpcPanel& panel, double x, double y) {
   const auto region = std::find_if(panel.hits.begin(), panel.hits.end(), [&](const NpcHitRegion& h) {
     return h.rect.x <= x && x < h.rect.x + h.rect.w && h.rect.y <= y && y < h.rect.y + h.rect.h;
   });
-  if (region == panel.hits.end()) return;
+  return region == panel.hits.end() ? nullptr : &*region;
+}
+
+}  // namespace
+
+std::optional<PressTarget> npc_press_target(const NpcPanel& panel, double x, double y) {
+  constexpr uint16_t kOutside = 0xFFFF;
+  if (!panel.is_open()) return std::nullopt;
+  if (outside_npc_panel(panel, x, y)) return PressTarget{PressTarget::Screen::NpcPanel, kOutside, 0, false};
+  const NpcHitRegion* region = npc_region_at(panel, x, y);
+  if (!region) return std::nullopt;
+  const NpcHit& hit = region->hit;
+  // Pages and storage steps go one step a press; the rest send or close once.
+  const bool repeatable = hit.kind == NpcHitKind::TurnPage || hit.kind == NpcHitKind::StorageButton;
+  const uint64_t argument = hit.member ^ (uint64_t{hit.byte} << 56) ^ (uint64_t{hit.skin} << 40) ^
+                            (uint64_t{static_cast<uint32_t>(hit.step)} << 8);
+  return PressTarget{PressTarget::Screen::NpcPanel, static_cast<uint16_t>(hit.kind), argument, repeatable};
+}
+
+void apply_npc_press(NpcPanel& panel, double x, double y, int32_t my_rank, std::vector<NpcAction>& actions) {
+  if (!panel.is_open()) return;
+  if (outside_npc_panel(panel, x, y)) {
+    close_npc_panel(panel);
+    return;
+  }
+  const NpcHitRegion* region = npc_region_at(panel, x, y);
+  if (!region) return;
   const NpcHit hit = region->hit;
   switch (hit.kind) {
     case NpcHitKind::Close: close_npc_panel(panel); return;

@@ -68,5 +68,7 @@ void apply_npc_key(NpcPanel& panel, KeyIndex key, const std::optional<std::strin
 // One press at (x, y): outside the panel it closes it; inside, the first region of the last draw
 // under the point acts. `my_rank` is the player's guild rank.
 void apply_npc_press(NpcPanel& panel, double x, double y, int32_t my_rank, std::vector<NpcAction>& actions);
+// What a press at (x, y) would act on, for the double-click rule; none inside on no region.
+std::optional<PressTarget> npc_press_target(const NpcPanel& panel, double x, double y);
 
 }  // namespace qlm::app

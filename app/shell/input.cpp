@@ -159,8 +159,13 @@ void handle_button(App& app, const ButtonEvent& event) {
       break;
     case ButtonEvent::Button::Left:
       if (app.audio) app.audio->open_output();
-      app.clicks.push_back(QueuedClick{event.pressed ? QueuedClick::kPress : QueuedClick::kRelease, app.pointer.x,
-                                       app.pointer.y});
+      {
+        const bool repeat = event.pressed && event.clicks >= 2;
+        // Until a screen names what the new press lands on, no later click of it acts anywhere.
+        if (event.pressed && !repeat) app.press_chain.first.reset();
+        app.clicks.push_back(QueuedClick{event.pressed ? QueuedClick::kPress : QueuedClick::kRelease,
+                                         app.pointer.x, app.pointer.y, repeat});
+      }
       break;
     case ButtonEvent::Button::Other: break;
   }
