@@ -32,7 +32,7 @@ void page(MarketWindow& window, bool down) {
 }
 
 void sell(MarketWindow& window, std::vector<MarketRequest>& requests) {
-  const std::optional<int32_t> price = parse_price(window.price_text);
+  const std::optional<int32_t> price = parse_price(window.price_text.text);
   if (!price || *price < 1) return set_message(window, kNoPriceText, true);
   if (window.sell_slots.empty()) return set_message(window, kNothingPickedText, true);
   proto::client::MarketAdd add;

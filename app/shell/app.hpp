@@ -55,6 +55,7 @@ struct QueuedKey {
 struct QueuedPanelKey {
   KeyIndex key = KEY_NONE;
   std::optional<std::string> text;
+  bool ctrl = false, shift = false;
   bool operator==(const QueuedPanelKey&) const = default;
 };
 

@@ -127,13 +127,15 @@ void handle_key_event(App& app, const KeyEvent& event) {
   } else if (app.chat_input) {
     if (press) chat_line_key(app, event);
   } else if (app.market.open) {
-    if (press && app.graphics) app.market.handle_key(event.key, text_of(event), app.graphics->definitions);
+    if (press && app.graphics)
+      app.market.handle_key(event.key, text_of(event), app.ctrl, app.shift, app.clipboard,
+                            app.graphics->definitions);
     release_held();
   } else if (app.options.open) {
     if (press) options_key(app, event.key);
     release_held();
   } else if (app.npc_panel.is_open()) {
-    if (press) app.npc_keys.push_back(QueuedPanelKey{event.key, event.text});
+    if (press) app.npc_keys.push_back(QueuedPanelKey{event.key, event.text, app.ctrl, app.shift});
     release_held();
   } else if (press) {
     game_key_press(app, event);
