@@ -131,7 +131,7 @@ inline constexpr std::string_view kLostText = "Connection lost: getting you back
 // How long entering a world may go without a step forward before the status says so.
 inline constexpr int32_t kSilentServerMs = 10'000;
 inline constexpr std::string_view kSilentServerText =
-    "The server isn't answering. Press Escape, then Return home, to leave.";
+    "The server isn't answering.\nPress Escape, then Return home, to leave.";
 inline constexpr std::string_view kUnreachableText =
     "Can't reach the game server. Check your internet connection and try again.";
 
