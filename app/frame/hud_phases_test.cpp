@@ -99,5 +99,27 @@ TEST_F(HudPhases, AWaveTimerTakesThePlaceOfTheStarRank) {
   EXPECT_FALSE(drew_colour(0x8A98DE));
 }
 
+TEST_F(HudPhases, AStatusWiderThanTheWorldViewWrapsInsideIt) {
+  attach_null_graphics(800, 600);
+  frame.layout = frame_layout(800, 600);
+  enter_game();
+  app.settings.showStatistics = false;
+  app.session->status =
+      "Disconnected: the server at the far end of the valley closed the connection for maintenance";
+  UiCtx ui = app.graphics->ui();
+  app.graphics->renderer.begin_frame();
+  draw_frame_rate_and_status(app, frame, ui);
+  const auto& glyphs = app.graphics->renderer.instances;
+  ASSERT_FALSE(glyphs.empty());
+  float top = glyphs.front().origin[1], bottom = top;
+  for (const render::Instance& glyph : glyphs) {
+    EXPECT_GE(glyph.origin[0], 0);
+    EXPECT_LE(glyph.origin[0] + glyph.axes[0], frame.layout.panel_x);
+    top = std::min(top, glyph.origin[1]);
+    bottom = std::max(bottom, glyph.origin[1]);
+  }
+  EXPECT_GT(bottom - top, 18) << "more than one line";
+}
+
 }  // namespace
 }  // namespace qlm::app

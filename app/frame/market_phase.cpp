@@ -15,7 +15,9 @@ void run_market_clicks(App& app, FrameValues&) {
   if (market.open) {
     // The open window takes every left-button event of the frame: nothing behind it reacts.
     for (const QueuedClick& click : std::exchange(app.clicks, {})) {
-      if (click.kind == QueuedClick::kPress) press_market_window(market, click.x, click.y, requests);
+      if (click.kind != QueuedClick::kPress) continue;
+      if (app.press_chain.admits(click.repeat, market_press_target(market, click.x, click.y)))
+        press_market_window(market, click.x, click.y, requests);
     }
     app.left_down_on_world = false;
   }

@@ -18,6 +18,7 @@ void run_menu_keys_clicks_and_drawing(App& app, FrameValues& frame) {
   for (const QueuedClick& click : std::exchange(app.clicks, {})) {
     if (offer_click_to_options(app, click)) continue;
     if (click.kind == QueuedClick::kPress) {
+      if (!app.press_chain.admits(click.repeat, menu_press_target(menu, click.x, click.y))) continue;
       apply_menu_press(menu, click.x, click.y, frame.menu_commands);
     } else {
       end_legends_drag(menu, click.y);

@@ -55,7 +55,7 @@ void take_name_result(Game& game, NpcPanel& panel) {
       game.name_error && game.name_result && entry && entry->field == NpcField::Name && entry->submitted;
   world::WorldObject* player = accepted && game.world ? game.world->player() : nullptr;
   if (player) {
-    player->stats[stat::kName] = std::string(base::trim_white_space(entry->text));
+    player->stats[stat::kName] = std::string(base::trim_white_space(entry->text.text));
     game.world->stats_changed(*player);
   }
   take_game_result(game.name_result, game.name_error, panel, NpcField::Name);
@@ -182,12 +182,15 @@ void run_npc_panel_input(App& app, FrameValues& frame) {
   NpcPanel& panel = app.npc_panel;
   std::vector<NpcAction> actions;
   queue_typed_hook_text(app);
-  for (const QueuedPanelKey& key : std::exchange(app.npc_keys, {})) apply_npc_key(panel, key.key, key.text, actions);
+  for (const QueuedPanelKey& key : std::exchange(app.npc_keys, {}))
+    apply_npc_key(panel, key.key, key.text, key.ctrl, key.shift, app.clipboard, actions);
   if (panel.is_open()) {
     const world::WorldObject* player = player_of(app);
     const int32_t my_rank = player ? player->stat_int(stat::kGuildRank).value_or(0) : 0;
     for (const QueuedClick& click : std::exchange(app.clicks, {})) {
-      if (click.kind == QueuedClick::kPress) apply_npc_press(panel, click.x, click.y, my_rank, actions);
+      if (click.kind != QueuedClick::kPress) continue;
+      if (app.press_chain.admits(click.repeat, npc_press_target(panel, click.x, click.y)))
+        apply_npc_press(panel, click.x, click.y, my_rank, actions);
     }
     app.left_down_on_world = false;  // a click on the panel never fires
   }

@@ -174,6 +174,30 @@ struct ClickStep {
     return on_panel(x, y) ? Press::Consumed : Press::ToWorld;
   }
 
+  // What press() would act on, for the double-click rule. Item slots (a double click uses the
+  // item), tabs, zoom steps, trade slots and the world take a second press; the rest act once.
+  std::optional<PressTarget> press_target(double x, double y) const {
+    using Tag = PanelActionTag;
+    const auto of = [](const PanelAction& action) {
+      const bool repeatable =
+          action.tag == Tag::SelectTab || action.tag == Tag::MinimapZoom || action.tag == Tag::TradeSlot;
+      const uint64_t argument =
+          action.id ^ (uint64_t{action.byte} << 56) ^ (uint64_t{static_cast<uint32_t>(action.step)} << 24);
+      return PressTarget{PressTarget::Screen::SidePanel, static_cast<uint16_t>(action.tag), argument,
+                         repeatable};
+    };
+    const PanelAction hit = hit_test(model.regions, x, y);
+    if (hit.tag == Tag::NearbyPlayer || hit.tag == Tag::MinimapZoom) return of(hit);
+    if (const PanelSlot* slot = slot_at(model, x, y)) {
+      constexpr uint16_t kSlot = 0x100;
+      return PressTarget{PressTarget::Screen::SidePanel, kSlot, (uint64_t{slot->owner} << 8) | slot->slot,
+                         true};
+    }
+    if (hit.tag != Tag::None) return of(hit);
+    if (on_panel(x, y)) return std::nullopt;
+    return PressTarget{PressTarget::Screen::World, 0, 0, true};
+  }
+
   Press event(const QueuedClick& click) const {
     const double x = click.x, y = click.y;
     const bool is_press = click.kind == QueuedClick::kPress;
@@ -229,8 +253,12 @@ bool slot_being_dragged(const App& app) { return app.dragged_slot.has_value(); }
 void run_side_panel_clicks(App& app, FrameValues& frame) {
   if (!frame.panel_model) {
     for (const QueuedClick& click : std::exchange(app.clicks, {})) {
-      app.left_down_on_world = click.kind == QueuedClick::kPress &&
-                               !over_side_panel(app.pointer.x, app.pointer.y, frame.layout.height, frame.layout.panel_x);
+      const bool world =
+          !over_side_panel(app.pointer.x, app.pointer.y, frame.layout.height, frame.layout.panel_x);
+      const std::optional<PressTarget> target =
+          world ? std::optional(PressTarget{PressTarget::Screen::World, 0, 0, true}) : std::nullopt;
+      app.left_down_on_world =
+          click.kind == QueuedClick::kPress && app.press_chain.admits(click.repeat, target) && world;
     }
     app.right_clicks.clear();
     app.slot_actions.clear();
@@ -239,8 +267,14 @@ void run_side_panel_clicks(App& app, FrameValues& frame) {
   const ClickStep step{app, *frame.panel_model, frame.layout, static_cast<int32_t>(frame.clock.now_ms)};
   step.start_drag();
   for (const Point2d& point : std::exchange(app.right_clicks, {})) step.break_down(point);
-  for (const QueuedClick& click : std::exchange(app.clicks, {}))
+  for (const QueuedClick& click : std::exchange(app.clicks, {})) {
+    if (click.kind == QueuedClick::kPress &&
+        !app.press_chain.admits(click.repeat, step.press_target(click.x, click.y))) {
+      app.left_down_on_world = false;
+      continue;
+    }
     app.left_down_on_world = step.event(click) == Press::ToWorld;
+  }
   step.carry_out(frame);
 }
 

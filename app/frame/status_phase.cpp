@@ -10,6 +10,7 @@
 #include "frame/status_texts.hpp"
 #include "gfx/text.hpp"
 #include "hud/quest_board.hpp"
+#include "hud/text_wrap.hpp"
 
 namespace qlm::app {
 namespace {
@@ -67,8 +68,15 @@ void draw_frame_rate_and_status(App& app, FrameValues& frame, UiCtx& ui) {
                   frame.counters_height + 4 * layout.ui, TextStyle{px, 0xB0FFB0, 1});
   }
   if (!game.status.empty()) {
-    draw_text_centered(ui.glyphs, ui.fonts, ui.renderer, game.status, layout.panel_x / 2,
-                       layout.height / 2 + 40, TextStyle{18, 0xFFFFFF, 1});
+    // A status wider than the world view (a server's reason, the silent-server advice) wraps.
+    constexpr float kPx = 18;
+    const std::vector<std::string> lines =
+        wrap_text_lines(ui, game.status, kPx, std::max(layout.panel_x - 80, kPx));
+    for (size_t n = 0; n < lines.size(); ++n) {
+      draw_text_centered(ui.glyphs, ui.fonts, ui.renderer, lines[n], layout.panel_x / 2,
+                         layout.height / 2 + 40 + static_cast<float>(n) * 1.3f * kPx,
+                         TextStyle{kPx, 0xFFFFFF, 1});
+    }
   }
 }
 

@@ -103,6 +103,14 @@ void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, flo
   }
 }
 
+bool PressChain::admits(bool repeat, const std::optional<PressTarget>& target) {
+  if (!repeat) {
+    first = target;
+    return true;
+  }
+  return target && first && *target == *first && target->repeatable;
+}
+
 uint32_t toward_white(uint32_t colour, float k) {
   return per_channel(colour, [k](float c) { return std::clamp(c + (1 - c) * k, 0.0f, 1.0f); });
 }

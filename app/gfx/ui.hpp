@@ -47,6 +47,29 @@ struct UiRect {
   bool operator==(const UiRect&) const = default;
 };
 
+// What a press lands on, as a screen names it: an identity that holds from frame to frame while
+// the thing stays, and whether pressing it again at once means doing it again (steppers, pages,
+// toggles, text fields, item slots) rather than a second buy, delete or departure.
+struct PressTarget {
+  enum class Screen : uint8_t { Menu, Market, NpcPanel, SidePanel, World };
+  Screen screen = Screen::Menu;
+  uint16_t kind = 0;      // the screen's own kind of thing pressed
+  uint64_t argument = 0;  // which one: an offer, a character, a slot
+  bool repeatable = false;
+  bool operator==(const PressTarget&) const = default;
+};
+
+// The double-click rule of every screen. A press that the system counts as a later click of a
+// double click belongs to the press that began it: it acts only on the target that press landed
+// on, and only when that target is repeatable. Whatever the first press moved under the pointer
+// (the next offer, a character's card) is never acted on. A press that begins a click always acts.
+struct PressChain {
+  std::optional<PressTarget> first;  // what the press that began the click landed on
+
+  // Whether the press acts, given what it would act on; a beginning press is remembered.
+  bool admits(bool repeat, const std::optional<PressTarget>& target);
+};
+
 // A text size of `n` design pixels at the UI scale `s`, whole pixels and never below 9.
 inline float ui_text_px(float n, float s) { return std::max(std::round(n * s), 9.0f); }
 

@@ -38,7 +38,7 @@ TEST(ChatBoxRuns, SenderAndChannelChooseTheColours) {
       {chat("*Help*", "help"), {{"help", 0xFF5B05}}},
       {chat("*Error*", "bad"), {{"bad", 0xFF0000}}},
       {chat("*Client*", "local"), {{"local", 0x0000FF}}},
-      {chat("#Oryx", "roar"), {{"<Oryx> ", 0xFFA800}, {"roar", 0xFFFFFF}}},
+      {chat("#Goblin Warlord", "roar"), {{"<Goblin Warlord> ", 0xFFA800}, {"roar", 0xFFFFFF}}},
       {chat("@Admin", "news"), {{"<Admin> ", 0xFFFF00}, {"news", 0xFFFF00}}},
       {chat("Bob", "g", "*Guild*"), {{"<Bob> ", 0xA6FF5D}, {"g", 0xA6FF5D}}},
       {chat("Bob", "p", "*Party*"), {{"<Bob> ", 0x78A0FF}, {"p", 0x78A0FF}}},
@@ -134,9 +134,9 @@ TEST_F(ChatBoxWalk, ALongLineWrapsAndOnlyItsFirstLineHasTheBadge) {
 }
 
 TEST_F(ChatBoxWalk, OnlyOtherPlayersNamesBecomeRegions) {
-  const std::vector<ChatLine> log = {chat("Tester", "mine"),           chat("#Oryx", "roar"),
-                                     chat("@Admin", "news"),           chat("*Error*", "bad"),
-                                     chat("Tester", "psst", "Zed"),    chat("Bob", "hello there")};
+  const std::vector<ChatLine> log = {chat("Tester", "mine"),        chat("#Goblin Warlord", "roar"),
+                                     chat("@Admin", "news"),        chat("*Error*", "bad"),
+                                     chat("Tester", "psst", "Zed"), chat("Bob", "hello there")};
   const std::vector<ChatNameRegion> regions = draw_chat_panel(ui, layout, {log, "Tester", nullptr, std::nullopt, 0});
   ASSERT_EQ(regions.size(), 2u);
   // Bottom line first: Bob's line is the newest, its name at the left of the box.

@@ -15,13 +15,6 @@ constexpr std::array<uint16_t, 11> kNeverTraded{0xA22,  0xA23,  0x5000, 0xAB0,  
                                                 0x225E, 0x225B, 0x224C, 0x223C, 0x223D};
 constexpr uint32_t kPotionSlot = 10;
 
-// The last whole character of UTF-8 text removed.
-void pop_character(std::string& text) {
-  size_t at = text.size();
-  while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
-  text.resize(at > 0 ? at - 1 : 0);
-}
-
 int32_t lowest_tradable_tier(int32_t slot_type) {
   switch (slot_type) {
     case 1: case 2: case 3: case 8: case 17: case 24: return 8;
@@ -40,12 +33,8 @@ void MarketWindow::reset_and_open(const data::Definitions& definitions) {
   search(definitions);
 }
 
-void MarketWindow::handle_key(KeyIndex key, std::optional<std::string_view> text,
-                              const data::Definitions& definitions) {
-  if (key == key::Backspace) {
-    pop_character(price_focused ? price_text : search_text);
-    return;
-  }
+void MarketWindow::handle_key(KeyIndex key, std::optional<std::string_view> text, bool ctrl, bool shift,
+                              Clipboard& clipboard, const data::Definitions& definitions) {
   if ((key == key::Enter || key == key::NumpadEnter) && !price_focused) {
     search(definitions);
     return;
@@ -54,20 +43,11 @@ void MarketWindow::handle_key(KeyIndex key, std::optional<std::string_view> text
     open = false;
     return;
   }
-  if (!text) return;
-  const std::string valid = base::is_valid_utf8(*text) ? std::string(*text) : base::decode_utf8_lossy(*text);
-  for (size_t at = 0; at < valid.size();) {
-    const char32_t c = base::next_code_point(valid, at);
-    if (price_focused) {
-      if (c >= '0' && c <= '9' && price_text.size() < kPriceDigits) price_text += static_cast<char>(c);
-    } else if (c > 31 && !(c >= 127 && c <= 159) && base::code_point_count(search_text) < kSearchLimit) {
-      base::append_utf8(search_text, c);
-    }
-  }
+  (price_focused ? price_text : search_text).handle_key(key, text, ctrl, shift, clipboard);
 }
 
 void MarketWindow::search(const data::Definitions& definitions) {
-  const std::string query = base::to_lower_full(base::trim_white_space(search_text));
+  const std::string query = base::to_lower_full(base::trim_white_space(search_text.text));
   std::vector<std::pair<std::string_view, uint16_t>> kept;
   for (const auto& [type, def] : definitions.objects) {
     if (!def.element.has_child("Item") || is_market_excluded(definitions, type)) continue;

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "gfx/ui.hpp"
+#include "hud/input_box.hpp"
 #include "keys/key_index.hpp"
+#include "menu/clipboard.hpp"
+#include "menu/text_edit.hpp"
 #include "proto/records.hpp"
 
 namespace qlm::data {
@@ -51,10 +54,10 @@ struct MarketWindow {
   static constexpr size_t kSearchLimit = 32;  // characters
   static constexpr size_t kPriceDigits = 7;
 
-  std::string search_text;
+  TextEdit search_text = TextEdit::limited(kSearchLimit);
   std::vector<uint16_t> results;  // item types of the last search, in display order
   std::vector<MarketOffer> offers;
-  std::string price_text;  // ASCII digits only
+  TextEdit price_text = TextEdit::limited(kPriceDigits, [](char32_t c) { return c >= U'0' && c <= U'9'; });
   std::vector<uint8_t> sell_slots;  // in the order they were picked
   std::vector<MarketOffer> my_offers;
   std::vector<MarketHitRegion> regions;
@@ -72,9 +75,10 @@ struct MarketWindow {
 
   // A fresh, open window listing every tradable item.
   void reset_and_open(const data::Definitions& definitions);
-  // One key press while the window is open: Backspace, Enter (searches from the search box),
-  // Escape (closes, keeping everything), and typed text into the focused box.
-  void handle_key(KeyIndex key, std::optional<std::string_view> text, const data::Definitions& definitions);
+  // One key press while the window is open: Enter (searches from the search box), Escape (closes,
+  // keeping everything), and every other key to the focused box's editor, clipboard keys included.
+  void handle_key(KeyIndex key, std::optional<std::string_view> text, bool ctrl, bool shift,
+                  Clipboard& clipboard, const data::Definitions& definitions);
   // Rebuilds `results` from the search text: every tradable item whose display name contains
   // it, whatever the letter case, sorted by name (byte order) and then type.
   void search(const data::Definitions& definitions);
@@ -85,9 +89,5 @@ bool is_market_excluded(const data::Definitions& definitions, uint16_t type);
 
 // Stable: offers with equal keys keep the order the server sent them in.
 void sort_market_offers(MarketSort sort, std::vector<MarketOffer>& offers);
-
-// A one-line text field; the clock (ms) blinks the caret of a focused box, 500 ms on, 500 off.
-void draw_input_box(UiCtx& ui, const UiRect& rect, std::string_view text, std::string_view placeholder, bool focused,
-                    float scale, uint32_t clock_ms);
 
 }  // namespace qlm::app

@@ -32,7 +32,7 @@ void page(MarketWindow& window, bool down) {
 }
 
 void sell(MarketWindow& window, std::vector<MarketRequest>& requests) {
-  const std::optional<int32_t> price = parse_price(window.price_text);
+  const std::optional<int32_t> price = parse_price(window.price_text.text);
   if (!price || *price < 1) return set_message(window, kNoPriceText, true);
   if (window.sell_slots.empty()) return set_message(window, kNothingPickedText, true);
   proto::client::MarketAdd add;
@@ -53,6 +53,25 @@ void press_market_window(MarketWindow& window, double x, double y, std::vector<M
     if (rect_contains({region.x, region.y, region.w, region.h}, x, y))
       return apply_market_click(window, region.click, requests);
   }
+}
+
+std::optional<PressTarget> market_press_target(const MarketWindow& window, double x, double y) {
+  constexpr uint16_t kOutside = 0xFFFF;
+  if (!window.open) return std::nullopt;
+  if (window.panel_rect && !rect_contains(*window.panel_rect, x, y))
+    return PressTarget{PressTarget::Screen::Market, kOutside, 0, false};
+  for (const MarketHitRegion& region : window.regions) {
+    if (!rect_contains({region.x, region.y, region.w, region.h}, x, y)) continue;
+    using Kind = MarketClickKind;
+    const Kind kind = region.click.kind;
+    // Buying, selling, removing and searching send a request each time: one press, one request.
+    const bool repeatable = kind == Kind::Tab || kind == Kind::FocusSearch || kind == Kind::FocusPrice ||
+                            kind == Kind::PageUp || kind == Kind::PageDown || kind == Kind::CycleSort ||
+                            kind == Kind::ToggleSellSlot;
+    return PressTarget{PressTarget::Screen::Market, static_cast<uint16_t>(kind),
+                       static_cast<uint32_t>(region.click.argument), repeatable};
+  }
+  return std::nullopt;
 }
 
 void apply_market_click(MarketWindow& window, const MarketClick& click,

@@ -23,6 +23,8 @@ inline constexpr std::string_view kBoughtText = "Bought!";
 // the first region holding the point decides. Nothing happens once the window is closed.
 void press_market_window(MarketWindow& window, double x, double y, std::vector<MarketRequest>& requests);
 void apply_market_click(MarketWindow& window, const MarketClick& click, std::vector<MarketRequest>& requests);
+// What a press at (x, y) would act on, for the double-click rule; none inside on no region.
+std::optional<PressTarget> market_press_target(const MarketWindow& window, double x, double y);
 // Applied whether or not the window is open.
 void apply_market_reply(MarketWindow& window, const MarketReply& reply, std::vector<MarketRequest>& requests);
 

@@ -48,7 +48,7 @@ TEST(MarketClicks, SellChecksThePriceBeforeThePicks) {
                         {"0015", {6, 4}, std::nullopt}};
   for (const Case& c : cases) {
     MarketWindow w = open_window();
-    w.price_text = c.price;
+    w.price_text.text = c.price;
     w.sell_slots = c.picks;
     std::vector<MarketRequest> requests;
     apply_market_click(w, {K::SellItems, 0}, requests);
@@ -62,14 +62,14 @@ TEST(MarketClicks, SellChecksThePriceBeforeThePicks) {
       EXPECT_EQ(add.slots, (proto::Bytes{6, 4}));
       EXPECT_EQ(add.price, 15);
       EXPECT_EQ(w.sell_slots, (std::vector<uint8_t>{6, 4}));  // kept until the add succeeds
-      EXPECT_EQ(w.price_text, "0015");
+      EXPECT_EQ(w.price_text.text, "0015");
     }
   }
 }
 
 TEST(MarketClicks, TheAddPacketCarriesSlotsPriceOneAndTwentyFourHours) {
   MarketWindow w = open_window();
-  w.price_text = "300";
+  w.price_text.text = "300";
   std::vector<MarketRequest> requests;
   apply_market_click(w, {K::ToggleSellSlot, 7}, requests);
   apply_market_click(w, {K::ToggleSellSlot, 12}, requests);

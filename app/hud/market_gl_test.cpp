@@ -116,7 +116,7 @@ void check_window_size(Graphics& g, uint32_t width, uint32_t height, const std::
 
   market.tab = MarketTab::Selling;
   market.price_focused = true;
-  market.price_text = "450";
+  market.price_text.text = "450";
   market.sell_slots = {4, 7, 9};
   market.my_offers = {offer(11, kSunforgedBlade, "me", 900, 23.9), offer(12, kBand, "me", 40, 0.4)};
   market.message =

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "hud/hud_fixture.hpp"
+#include "menu/fake_clipboard.hpp"
 
 namespace qlm::app {
 namespace {
@@ -61,48 +62,50 @@ TEST(MarketSearch, ListsTradableItemsByNameThenType) {
   EXPECT_EQ(market.message, std::nullopt);
   EXPECT_EQ(market.results, (std::vector<uint16_t>{0x22, 0x20, 0x21, 0x25, 0x30}));  // capitals first
 
-  market.search_text = "  EMBER ";
+  market.search_text.text = "  EMBER ";
   market.scroll_row = 3;
   market.selected_item = 0x22;
   market.search(defs);
   EXPECT_EQ(market.results, (std::vector<uint16_t>{0x20, 0x21, 0x25, 0x30}));
   EXPECT_EQ(market.scroll_row, 0u);
   EXPECT_EQ(market.selected_item, 0x22);
-  market.search_text = "   ";
+  market.search_text.text = "   ";
   market.search(defs);
   EXPECT_EQ(market.results.size(), 5u);
 }
 
 TEST(MarketKeys, LimitTheBoxesAndSearchOnlyOnEnter) {
   const auto defs = catalogue();
+  Clipboard no_clipboard;
   MarketWindow market;
   market.reset_and_open(defs);
-  for (int k = 0; k < 40; ++k) market.handle_key(key::KeyA, "é", defs);
-  EXPECT_EQ(market.search_text.size(), 64u);  // 32 characters of two bytes
-  market.handle_key(key::Backspace, std::nullopt, defs);
-  EXPECT_EQ(market.search_text.size(), 62u);
-  market.search_text = "ash";
-  market.handle_key(key::KeyB, "\x07\xC2\x85", defs);  // control characters are dropped
-  EXPECT_EQ(market.search_text, "ash");
+  for (int k = 0; k < 40; ++k) market.handle_key(key::KeyA, "é", false, false, no_clipboard, defs);
+  EXPECT_EQ(market.search_text.text.size(), 64u);  // 32 characters of two bytes
+  market.handle_key(key::Backspace, std::nullopt, false, false, no_clipboard, defs);
+  EXPECT_EQ(market.search_text.text.size(), 62u);
+  market.search_text.text = "ash";
+  market.handle_key(key::KeyB, "\x07\xC2\x85", false, false, no_clipboard,
+                    defs);  // control characters are dropped
+  EXPECT_EQ(market.search_text.text, "ash");
   EXPECT_EQ(market.results.size(), 5u);  // typing does not search
-  market.handle_key(key::Enter, "\r", defs);
+  market.handle_key(key::Enter, "\r", false, false, no_clipboard, defs);
   EXPECT_EQ(market.results, std::vector<uint16_t>{0x22});
 
   market.price_focused = true;
-  market.handle_key(key::Backspace, std::nullopt, defs);  // empty: nothing
-  market.handle_key(key::Digit1, "12a345678", defs);
-  EXPECT_EQ(market.price_text, "1234567");
-  market.search_text = "ember";
-  market.handle_key(key::NumpadEnter, "\r", defs);
-  EXPECT_EQ(market.price_text, "1234567");
+  market.handle_key(key::Backspace, std::nullopt, false, false, no_clipboard, defs);  // empty: nothing
+  market.handle_key(key::Digit1, "12a345678", false, false, no_clipboard, defs);
+  EXPECT_EQ(market.price_text.text, "1234567");
+  market.search_text.text = "ember";
+  market.handle_key(key::NumpadEnter, "\r", false, false, no_clipboard, defs);
+  EXPECT_EQ(market.price_text.text, "1234567");
   EXPECT_EQ(market.results, std::vector<uint16_t>{0x22});  // no search from the price box
 
-  market.handle_key(key::Escape, std::nullopt, defs);
+  market.handle_key(key::Escape, std::nullopt, false, false, no_clipboard, defs);
   EXPECT_FALSE(market.open);
-  EXPECT_EQ(market.price_text, "1234567");
+  EXPECT_EQ(market.price_text.text, "1234567");
   EXPECT_EQ(market.results, std::vector<uint16_t>{0x22});
   market.reset_and_open(defs);
-  EXPECT_TRUE(market.price_text.empty());
+  EXPECT_TRUE(market.price_text.text.empty());
   EXPECT_FALSE(market.price_focused);
 }
 
@@ -151,7 +154,7 @@ class InputBox : public ::testing::Test {
   UiCtx ui = null_ui.ui();
   size_t sprites_for(std::string_view text, bool focused, uint32_t clock) {
     null_ui.renderer->begin_frame();
-    draw_input_box(ui, UiRect{10, 10, 200, 36}, text, "Search", focused, 1, clock);
+    draw_input_box(ui, UiRect{10, 10, 200, 36}, TextEdit(std::string(text)), "Search", focused, 1, clock);
     return null_ui.renderer->instances.size();
   }
 };
@@ -165,6 +168,36 @@ TEST_F(InputBox, BlinksTheCaretOfAFocusedBox) {
   EXPECT_EQ(sprites_for("ab", true, 1000), text_only + 1);
   EXPECT_EQ(sprites_for("", true, 600), 0u);  // no placeholder while focused
   EXPECT_GT(sprites_for("", false, 0), 0u);   // the placeholder
+}
+
+TEST(MarketKeys, TheBoxesTakeTheEditorsClipboardKeysWithTheirOwnCharacters) {
+  const auto defs = catalogue();
+  testing::FakeClipboard fake;
+  Clipboard clipboard = fake.ops();
+  MarketWindow market;
+  market.reset_and_open(defs);
+  const auto key = [&](KeyIndex k, std::optional<std::string_view> text, bool ctrl = false) {
+    market.handle_key(k, text, ctrl, false, clipboard, defs);
+  };
+  fake.content = u"Ember\tStaff";
+  key(key::KeyV, std::nullopt, true);
+  EXPECT_EQ(market.search_text.text, "Ember Staff");
+  key(key::KeyA, std::nullopt, true);
+  key(key::KeyA, "a");
+  EXPECT_EQ(market.search_text.text, "a") << "typing replaces the whole selected text";
+  fake.content = std::u16string(40, u'x');
+  key(key::KeyV, std::nullopt, true);
+  EXPECT_EQ(market.search_text.text.size(), 32u);
+
+  market.price_focused = true;
+  fake.content = u"1,250 fame";
+  key(key::KeyV, std::nullopt, true);
+  EXPECT_EQ(market.price_text.text, "1250") << "the price box keeps only digits";
+  key(key::KeyA, std::nullopt, true);
+  key(key::KeyX, "x");
+  EXPECT_EQ(market.price_text.text, "1250") << "a refused character leaves the selection alone";
+  key(key::Backspace, std::nullopt);
+  EXPECT_EQ(market.price_text.text, "");
 }
 
 }  // namespace

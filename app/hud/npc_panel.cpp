@@ -74,12 +74,14 @@ bool open_npc_panel(NpcKind kind, const world::World* world, NpcPanel& panel, Ma
     case NpcKind::ReskinVendor:
       panel.kind = npc_panel::Skins{offered_skins(player->type, char_list, definitions), player->type};
       break;
-    case NpcKind::NameChanger: panel.kind = npc_panel::TextEntry{"", std::nullopt, NpcField::Name, false}; break;
+    case NpcKind::NameChanger:
+      panel.kind = npc_panel::TextEntry{.field = NpcField::Name};
+      break;
     case NpcKind::GuildRegister:
       if (guild_of(*player)) {
         panel.kind = npc_panel::LeaveGuild{};
       } else {
-        panel.kind = npc_panel::TextEntry{"", std::nullopt, NpcField::GuildName, false};
+        panel.kind = npc_panel::TextEntry{.field = NpcField::GuildName};
       }
       break;
     case NpcKind::GuildBoard:

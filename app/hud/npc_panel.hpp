@@ -13,6 +13,7 @@
 #include "gfx/ui.hpp"
 #include "hud/npc_kind.hpp"
 #include "hud/text_wrap.hpp"
+#include "menu/text_edit.hpp"
 #include "net/fame_replies.hpp"
 
 namespace qlm::data {
@@ -45,7 +46,7 @@ struct Skins {
   uint16_t class_type = 0;
 };
 struct TextEntry {
-  std::string text{};
+  TextEdit text{};                       // its limit and characters follow `field`
   std::optional<std::string> message{};  // the error under the field
   NpcField field = NpcField::Name;
   bool submitted = false;  // sent, and the game server has not answered yet

@@ -13,6 +13,7 @@
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
 #include "gfx/ui_colours.hpp"
+#include "hud/input_box.hpp"
 #include "hud/stat_types.hpp"
 #include "hud/text_wrap.hpp"
 #include "menu/text_lines.hpp"
@@ -155,11 +156,11 @@ void draw_text_entry(PanelDraw& d, const npc_panel::TextEntry& entry) {
   const UiRect field{d.x + 20 * k, d.y + 84 * k, d.w - 40 * k, 40 * k};
   draw_field_frame(d.ui.renderer, field, true, k);
   const float p = d.size(16);
-  draw_shadowed_text(d.ui, entry.text, field.x + 12 * k, field.y + (40 * k - 1.22f * p) / 2, p, kRegular, ui_colour::kMainText);
-  if (!entry.submitted && d.caret_on()) {
-    draw_accent_rect(d.ui, field.x + 13 * k + d.width(entry.text, p, kRegular), field.y + 9 * k,
-                     std::max(1.5f * k, 1.0f), 22 * k);
-  }
+  const float caret_x =
+      draw_edited_text(d.ui, entry.text, field.x + 12 * k, field.y + (40 * k - 1.22f * p) / 2, p, kRegular,
+                       ui_colour::kMainText);
+  if (!entry.submitted && d.caret_on())
+    draw_accent_rect(d.ui, caret_x + k, field.y + 9 * k, std::max(1.5f * k, 1.0f), 22 * k);
   d.message(entry.message, field.y + 50 * k);
   const std::string_view label = entry.submitted ? "Wait…" : entry.field == NpcField::GuildName ? "Create" : "Choose";
   d.footer.push_back({std::string(label), {.kind = NpcHitKind::Submit}, kAccentStyle});

@@ -19,16 +19,7 @@ bool is_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 bool is_enter(KeyIndex key) { return key == key::Enter || key == key::NumpadEnter; }
 
-void type_into_entry(npc_panel::TextEntry& entry, std::string_view typed) {
-  const size_t limit = entry.field == NpcField::Name ? kMaxNameChars : kMaxGuildNameChars;
-  size_t at = 0;
-  while (at < typed.size()) {
-    const char32_t c = base::next_code_point(typed, at);
-    const bool allowed = is_letter(c) || (entry.field == NpcField::GuildName && c == ' ');
-    // Only ASCII is allowed, so the text's bytes are its characters.
-    if (allowed && entry.text.size() < limit) entry.text.push_back(static_cast<char>(c));
-  }
-}
+bool is_letter_or_space(char32_t c) { return is_letter(c) || c == ' '; }
 
 void type_into_board(std::string& edit, KeyIndex key, const std::optional<std::string>& text) {
   if (key == key::Backspace) {
@@ -45,6 +36,8 @@ struct KeyOnPanel {
   NpcPanel& panel;
   KeyIndex key;
   const std::optional<std::string>& text;
+  bool ctrl, shift;
+  Clipboard& clipboard;
   std::vector<NpcAction>& actions;
 
   void operator()(npc_panel::Closed&) const {}
@@ -55,15 +48,17 @@ struct KeyOnPanel {
     if (board.edit) type_into_board(*board.edit, key, text);
   }
   void operator()(npc_panel::TextEntry& entry) const {
-    if (key == key::Backspace) {
-      drop_last_character(entry.text);
-    } else if (is_enter(key)) {
-      if (auto action = submit_npc_text(entry.field, entry.text, entry.submitted, entry.message)) {
+    if (is_enter(key)) {
+      if (auto action = submit_npc_text(entry.field, entry.text.text, entry.submitted, entry.message)) {
         actions.push_back(std::move(*action));
       }
-    } else if (text) {
-      type_into_entry(entry, *text);
+      return;
     }
+    // The field's limit and characters, typed or pasted.
+    const bool name = entry.field == NpcField::Name;
+    entry.text.max_chars = name ? kMaxNameChars : kMaxGuildNameChars;
+    entry.text.accepts = name ? is_letter : is_letter_or_space;
+    entry.text.handle_key(key, text, ctrl, shift, clipboard);
   }
   void operator()(npc_panel::LeaveGuild&) const {
     if (!is_enter(key)) return;
@@ -136,8 +131,8 @@ std::optional<NpcAction> submit_npc_text(NpcField field, std::string_view text, 
 
 int32_t clamp_index(int32_t value, int32_t max) { return std::clamp(value, 0, max); }
 
-void apply_npc_key(NpcPanel& panel, KeyIndex key, const std::optional<std::string>& text,
-                   std::vector<NpcAction>& actions) {
+void apply_npc_key(NpcPanel& panel, KeyIndex key, const std::optional<std::string>& text, bool ctrl,
+                   bool shift, Clipboard& clipboard, std::vector<NpcAction>& actions) {
   if (!panel.is_open()) return;
   if (key == key::Escape) {
     auto* board = std::get_if<npc_panel::Board>(&panel.kind);
@@ -148,19 +143,47 @@ void apply_npc_key(NpcPanel& panel, KeyIndex key, const std::optional<std::strin
     }
     return;
   }
-  std::visit(KeyOnPanel{panel, key, text, actions}, panel.kind);
+  std::visit(KeyOnPanel{panel, key, text, ctrl, shift, clipboard, actions}, panel.kind);
+}
+
+namespace {
+
+bool outside_npc_panel(const NpcPanel& panel, double x, double y) {
+  const auto& r = panel.rect;
+  return r && !(x >= r->x && y >= r->y && x < r->x + r->w && y < r->y + r->h);
+}
+
+const NpcHitRegion* npc_region_at(const NpcPanel& panel, double x, double y) {
+  const auto region = std::find_if(panel.hits.begin(), panel.hits.end(), [&](const NpcHitRegion& h) {
+    return h.rect.x <= x && x < h.rect.x + h.rect.w && h.rect.y <= y && y < h.rect.y + h.rect.h;
+  });
+  return region == panel.hits.end() ? nullptr : &*region;
+}
+
+}  // namespace
+
+std::optional<PressTarget> npc_press_target(const NpcPanel& panel, double x, double y) {
+  constexpr uint16_t kOutside = 0xFFFF;
+  if (!panel.is_open()) return std::nullopt;
+  if (outside_npc_panel(panel, x, y)) return PressTarget{PressTarget::Screen::NpcPanel, kOutside, 0, false};
+  const NpcHitRegion* region = npc_region_at(panel, x, y);
+  if (!region) return std::nullopt;
+  const NpcHit& hit = region->hit;
+  // Pages and storage steps go one step a press; the rest send or close once.
+  const bool repeatable = hit.kind == NpcHitKind::TurnPage || hit.kind == NpcHitKind::StorageButton;
+  const uint64_t argument = hit.member ^ (uint64_t{hit.byte} << 56) ^ (uint64_t{hit.skin} << 40) ^
+                            (uint64_t{static_cast<uint32_t>(hit.step)} << 8);
+  return PressTarget{PressTarget::Screen::NpcPanel, static_cast<uint16_t>(hit.kind), argument, repeatable};
 }
 
 void apply_npc_press(NpcPanel& panel, double x, double y, int32_t my_rank, std::vector<NpcAction>& actions) {
   if (!panel.is_open()) return;
-  if (const auto& r = panel.rect; r && !(x >= r->x && y >= r->y && x < r->x + r->w && y < r->y + r->h)) {
+  if (outside_npc_panel(panel, x, y)) {
     close_npc_panel(panel);
     return;
   }
-  const auto region = std::find_if(panel.hits.begin(), panel.hits.end(), [&](const NpcHitRegion& h) {
-    return h.rect.x <= x && x < h.rect.x + h.rect.w && h.rect.y <= y && y < h.rect.y + h.rect.h;
-  });
-  if (region == panel.hits.end()) return;
+  const NpcHitRegion* region = npc_region_at(panel, x, y);
+  if (!region) return;
   const NpcHit hit = region->hit;
   switch (hit.kind) {
     case NpcHitKind::Close: close_npc_panel(panel); return;
@@ -172,7 +195,7 @@ void apply_npc_press(NpcPanel& panel, double x, double y, int32_t my_rank, std::
     close_npc_panel(panel);
     actions.push_back(npc_action::Renounce{});
   } else if (auto* entry = std::get_if<npc_panel::TextEntry>(&panel.kind); entry && hit.kind == NpcHitKind::Submit) {
-    if (auto action = submit_npc_text(entry->field, entry->text, entry->submitted, entry->message)) {
+    if (auto action = submit_npc_text(entry->field, entry->text.text, entry->submitted, entry->message)) {
       actions.push_back(std::move(*action));
     }
   } else if (auto* board = std::get_if<npc_panel::Board>(&panel.kind)) {

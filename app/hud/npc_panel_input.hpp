@@ -11,6 +11,7 @@
 
 #include "hud/npc_panel.hpp"
 #include "keys/key_index.hpp"
+#include "menu/clipboard.hpp"
 
 namespace qlm::app {
 
@@ -62,11 +63,13 @@ std::optional<NpcAction> submit_npc_text(NpcField field, std::string_view text, 
 int32_t clamp_index(int32_t value, int32_t max);
 
 // One typed key (its code and the text it produced, if any); an action it asks for is appended.
-void apply_npc_key(NpcPanel& panel, KeyIndex key, const std::optional<std::string>& text,
-                   std::vector<NpcAction>& actions);
+void apply_npc_key(NpcPanel& panel, KeyIndex key, const std::optional<std::string>& text, bool ctrl,
+                   bool shift, Clipboard& clipboard, std::vector<NpcAction>& actions);
 
 // One press at (x, y): outside the panel it closes it; inside, the first region of the last draw
 // under the point acts. `my_rank` is the player's guild rank.
 void apply_npc_press(NpcPanel& panel, double x, double y, int32_t my_rank, std::vector<NpcAction>& actions);
+// What a press at (x, y) would act on, for the double-click rule; none inside on no region.
+std::optional<PressTarget> npc_press_target(const NpcPanel& panel, double x, double y);
 
 }  // namespace qlm::app

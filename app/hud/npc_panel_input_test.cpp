@@ -6,10 +6,11 @@
 
 #include <limits>
 
+#include "base/utf8.hpp"
 #include "hud/hud_fixture.hpp"
 #include "hud/npc_panel_draw.hpp"
-#include "base/utf8.hpp"
 #include "hud/stat_types.hpp"
+#include "menu/fake_clipboard.hpp"
 
 namespace qlm::app {
 namespace {
@@ -19,11 +20,12 @@ using ::testing::ElementsAre;
 struct NpcPanelInput : ::testing::Test {
   testing::NullUi null_ui;
   NpcPanel panel;
+  Clipboard clipboard;
   std::vector<NpcAction> actions;
   world::WorldObject player = testing::object_at(7, 0x300, 1, 1);
 
   void type(KeyIndex key, std::optional<std::string> text = std::nullopt) {
-    apply_npc_key(panel, key, text, actions);
+    apply_npc_key(panel, key, text, false, false, clipboard, actions);
   }
   void type_text(const std::string& text) { type(KEY_NONE, text); }
   void draw() {
@@ -60,17 +62,17 @@ struct NpcPanelInput : ::testing::Test {
 TEST_F(NpcPanelInput, NamesTakeLettersOnlyUpToTheLimitAndGuildNamesSpacesToo) {
   panel.kind = npc_panel::TextEntry{.field = NpcField::Name};
   type_text("Ab 1c");
-  EXPECT_EQ(entry().text, "Abc");
+  EXPECT_EQ(entry().text.text, "Abc");
   type_text("défghijklmn");  // an accented letter is not a letter A-Z
-  EXPECT_EQ(entry().text, "Abcdfghijk");
+  EXPECT_EQ(entry().text.text, "Abcdfghijk");
   type(key::Backspace);
-  EXPECT_EQ(entry().text, "Abcdfghij");
+  EXPECT_EQ(entry().text.text, "Abcdfghij");
 
   panel.kind = npc_panel::TextEntry{.field = NpcField::GuildName};
   type_text("Ab 1c");
-  EXPECT_EQ(entry().text, "Ab c");
+  EXPECT_EQ(entry().text.text, "Ab c");
   type_text(std::string(20, 'x'));
-  EXPECT_EQ(entry().text.size(), 20u);
+  EXPECT_EQ(entry().text.text.size(), 20u);
   EXPECT_TRUE(actions.empty());
 }
 
@@ -87,7 +89,7 @@ TEST_F(NpcPanelInput, EnterOnSpacesSendsNothingAndOneSubmissionWaitsForTheServer
   EXPECT_THAT(action_texts(), ElementsAre("CreateGuild(\"Owls\")"));
   EXPECT_TRUE(entry().submitted);
   EXPECT_FALSE(entry().message);
-  EXPECT_EQ(entry().text, "    Owls ");  // the entry keeps what was typed
+  EXPECT_EQ(entry().text.text, "    Owls ");  // the entry keeps what was typed
   type(key::Enter);
   press({.kind = NpcHitKind::Submit});
   EXPECT_EQ(actions.size(), 1u);
@@ -263,6 +265,30 @@ TEST_F(NpcPanelInput, TheWornSkinCannotBePickedAgain) {
   EXPECT_THAT(pickable, ElementsAre(0, 0x901, 0x904, 0x905));
   press({.kind = NpcHitKind::PickSkin, .skin = 0x901});
   EXPECT_THAT(action_texts(), ElementsAre("Reskin(2305)"));
+}
+
+TEST_F(NpcPanelInput, ANameFieldPastesAndSelectsAllWithinItsRules) {
+  testing::FakeClipboard fake;
+  clipboard = fake.ops();
+  const auto ctrl = [&](KeyIndex key) {
+    apply_npc_key(panel, key, std::nullopt, true, false, clipboard, actions);
+  };
+  for (const auto& [field, pasted, kept] :
+       {std::tuple{NpcField::Name, u"Rowan the 2nd of The Hollow", "Rowanthend"},
+        std::tuple{NpcField::GuildName, u"The Hollow's Wardens of Old", "The Hollows Wardens "}}) {
+    SCOPED_TRACE(static_cast<int>(field));
+    panel.kind = npc_panel::TextEntry{.field = field};
+    fake.content = pasted;
+    ctrl(key::KeyV);
+    EXPECT_EQ(entry().text.text, kept);
+    ctrl(key::KeyA);
+    type_text("Ann");
+    EXPECT_EQ(entry().text.text, "Ann");
+    ctrl(key::KeyA);
+    type(key::Backspace);
+    EXPECT_EQ(entry().text.text, "");
+  }
+  EXPECT_TRUE(actions.empty());
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(NpcService, ABoardReplyKeepsNoMoreThanAnEditCanHold) {
 
 TEST(NpcService, GameResultsReachOnlyTheMatchingEntry) {
   NpcPanel panel;
-  panel.kind = npc_panel::TextEntry{.text = "Ann", .field = NpcField::Name, .submitted = true};
+  panel.kind = npc_panel::TextEntry{.text = TextEdit("Ann"), .field = NpcField::Name, .submitted = true};
   apply_npc_reply(panel, NpcField::GuildName, false, "no");
   EXPECT_TRUE(std::get<npc_panel::TextEntry>(panel.kind).submitted);
   apply_npc_reply(panel, NpcField::Name, false, "");

@@ -17,20 +17,24 @@ void show_information(MenuState& menu, std::string text) {
   menu.notice_is_error = false;
 }
 
-// A running game keeps its credentials: its NPC requests and a hand-over carry them.
-void back_to_sign_in(App& app) {
+// A running game keeps its credentials: its NPC requests and a hand-over carry them. A sign-in
+// from the form that replaced an account in use gives that account back.
+void back_to_sign_in(App& app, AccountRequest& request) {
   if (app.session) return;
-  app.credentials.reset();
+  app.credentials = std::move(request.account_before);
+  if (app.credentials) app.signin_flags.guest_account = request.account_before_guest;
   MenuState& menu = app.menu;
   if (menu.screen == Screen::MainMenu) return;
   menu.show(Screen::SignIn);
   menu.focused_field = menu.fields[0].text.empty() ? 0 : 1;
 }
 
-void install_char_list(App& app, net::CharListReply list, bool auto_play) {
+void install_char_list(App& app, net::CharListReply list, AccountRequest& request) {
+  const bool auto_play = request.auto_play;
   MenuState& menu = app.menu;
-  if (list.account_id < 1 && !menu.char_list) {
-    back_to_sign_in(app);
+  // The list held is another account's when the form signed in over it: this answer is no refresh.
+  if (list.account_id < 1 && (!menu.char_list || request.account_before)) {
+    back_to_sign_in(app, request);
     show_error_notice(menu, "No account uses that email.");
     return;
   }
@@ -58,20 +62,22 @@ void install_char_list(App& app, net::CharListReply list, bool auto_play) {
   }
 }
 
-void settle_char_list(App& app, AccountAnswer answer, bool auto_play) {
+void settle_char_list(App& app, AccountAnswer answer, AccountRequest& request) {
   auto outcome = handle_char_list_reply(std::move(answer));
   if (auto* list = std::get_if<net::CharListReply>(&outcome))
-    return install_char_list(app, std::move(*list), auto_play);
+    return install_char_list(app, std::move(*list), request);
   AccountFailure& failure = std::get<AccountFailure>(outcome);
-  // A resumed game has no list yet; its refresh failing signs nobody out while it runs.
-  if (!app.menu.char_list && !app.session) {
+  if (request.account_before) {
+    back_to_sign_in(app, request);
+  } else if (!app.menu.char_list && !app.session) {
+    // A resumed game has no list yet; its refresh failing signs nobody out while it runs.
     if (app.signin_flags.guest_account) {
       app.signin_flags.guest_account = false;
       // Only the service's own refusal of these credentials ends the saved guest; an outage or
       // an unreadable answer keeps it for the next try.
       if (failure.refused) save_guest(std::nullopt);
     }
-    back_to_sign_in(app);
+    back_to_sign_in(app, request);
   }
   show_error_notice(app.menu, std::move(failure.message));
 }
@@ -175,7 +181,7 @@ void settle_account_reply(App& app) {
   using Kind = AccountRequest::Kind;
   switch (request.kind) {
     case Kind::CharList:
-      return settle_char_list(app, std::move(*answer), request.auto_play);
+      return settle_char_list(app, std::move(*answer), request);
     case Kind::Register:
       return settle_register(app, std::move(*answer));
     case Kind::DeleteChar:

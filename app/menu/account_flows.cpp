@@ -140,13 +140,21 @@ std::shared_ptr<net::ReplySlot> request_grab_potions(const std::string& base,
   return post_with_credentials(base, "/account/grabPotions", credentials);
 }
 
-bool post_char_list(App& app, const Credentials& credentials, bool auto_play) {
-  if (!app.service) return false;
+namespace {
+
+AccountRequest char_list_request(App& app, const Credentials& credentials, bool auto_play) {
   AccountRequest request;
   request.kind = AccountRequest::Kind::CharList;
   request.auto_play = auto_play;
   request.reply = request_char_list_form(app.service->account_base, credentials);
-  start_account_request(app, std::move(request));
+  return request;
+}
+
+}  // namespace
+
+bool post_char_list(App& app, const Credentials& credentials, bool auto_play) {
+  if (!app.service) return false;
+  start_account_request(app, char_list_request(app, credentials, auto_play));
   return true;
 }
 
@@ -169,8 +177,15 @@ void log_in(App& app, bool auto_play) {
     menu.focused_field = typed_email.empty() ? 0 : 1;
     return;
   }
+  if (!app.service) return;
   Credentials credentials{email, password};
-  if (!post_char_list(app, credentials, auto_play)) return;
+  AccountRequest request = char_list_request(app, credentials, auto_play);
+  // A guest who signs in to another account plays on as the guest if that sign-in fails.
+  if (menu.char_list && app.credentials) {
+    request.account_before = app.credentials;
+    request.account_before_guest = app.signin_flags.guest_account;
+  }
+  start_account_request(app, std::move(request));
   app.credentials = std::move(credentials);
   app.signin_flags.guest_account = false;
   show_busy_screen(menu, "Signing in…");
@@ -227,6 +242,19 @@ AccountAnswer transport_error_message(AccountAnswer answer) {
           fmt::format("The server couldn't do that right now (error {}). Try again in a minute.", code)};
     }
   }
+  // The server was reached: its own fault is no fault of the player's network.
+  constexpr std::string_view kRedirected =
+      "The server redirected the request elsewhere. Try again in a minute.";
+  static constexpr std::pair<std::string_view, std::string_view> kServerFaults[] = {
+      {net::kReplyTooLargeWords, "The server's reply was too large to read. Try again in a minute."},
+      {net::kCertificateRefusedWords,
+       "The server's certificate couldn't be verified. Check the server's address."},
+      {net::kRedirectRefusedWords, kRedirected},
+      {net::kTooManyRedirectsWords, kRedirected},
+  };
+  for (const auto& [words, message] : kServerFaults) {
+    if (failure.find(words) != std::string::npos) return base::Error{std::string(message)};
+  }
   return base::Error{"Can't reach the server. Check your internet connection and try again."};
 }
 
@@ -254,9 +282,7 @@ std::string account_error_message(std::string_view error) {
   }
   // The text becomes the notice: a faulty service could send megabytes of it.
   constexpr size_t kShownChars = 200;
-  const size_t cut = base::byte_offset_of(trimmed, kShownChars);
-  if (cut == trimmed.size()) return std::string(trimmed);
-  return std::string(trimmed.substr(0, cut)) + "…";
+  return base::cut_with_ellipsis(trimmed, kShownChars);
 }
 
 std::optional<AccountFailure> check_success_reply(AccountAnswer answer) {

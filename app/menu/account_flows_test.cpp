@@ -9,6 +9,7 @@
 #include "menu/menu_commands.hpp"
 #include "session/fake_link.hpp"
 #include "testpeer/temp_folder.hpp"
+#include "testpeer/test_certificates.hpp"
 #include "testpeer/test_http_server.hpp"
 
 #include <gmock/gmock.h>
@@ -736,6 +737,104 @@ TEST_F(ServiceTest, GuestPlayRegistrationAndPurchases) {
   run({command(MenuCommand::Kind::LogOut)});
   EXPECT_EQ(app.menu.screen, Screen::MainMenu);
   EXPECT_FALSE(read_saved_login());
+}
+
+TEST_F(ServiceTest, AGuestsFailedSignInReturnsToTheFormAndKeepsTheGuest) {
+  run({command(MenuCommand::Kind::PlayAsGuest)});
+  settle_all();
+  ASSERT_TRUE(app.menu.char_list);
+  const std::optional<Credentials> guest = app.credentials;
+  ASSERT_TRUE(guest);
+  const int32_t guest_account = app.menu.char_list->account_id;
+
+  for (const char* email : {"tester@zarnhollow.test", "nobody@zarnhollow.test"}) {
+    SCOPED_TRACE(email);
+    app.menu.show(Screen::SignIn);
+    type(0, email);
+    type(1, "not the password");
+    run({command(MenuCommand::Kind::LogIn)});
+    EXPECT_EQ(app.menu.busy_text, "Signing in…");
+    settle_all();
+    EXPECT_EQ(app.menu.screen, Screen::SignIn);
+    EXPECT_EQ(app.menu.notice, "Wrong email or password.");
+    EXPECT_TRUE(app.menu.notice_is_error);
+    EXPECT_EQ(app.menu.focused_field, 1u);
+    EXPECT_EQ(app.credentials, guest);
+    EXPECT_TRUE(app.signin_flags.guest_account);
+    EXPECT_TRUE(app.menu.guest);
+    ASSERT_TRUE(app.menu.char_list);
+    EXPECT_EQ(app.menu.char_list->account_id, guest_account);
+    EXPECT_EQ(read_saved_guest(), guest);
+  }
+
+  type(1, "lantern");
+  type(0, "tester@zarnhollow.test");
+  run({command(MenuCommand::Kind::LogIn)});
+  settle_all();
+  EXPECT_EQ(app.menu.screen, Screen::CharSelect);
+  EXPECT_EQ(app.credentials, (Credentials{"tester@zarnhollow.test", "lantern"}));
+  EXPECT_FALSE(app.menu.guest);
+}
+
+TEST_F(PosterTest, ASignInOverAGuestThatNamesNoAccountIsRefused) {
+  app.credentials = Credentials{"guest-g", "gpw"};
+  app.signin_flags.guest_account = true;
+  app.menu.char_list.emplace();
+  app.menu.char_list->account_id = 3;
+  app.menu.show(Screen::SignIn);
+  script("/char/list", "<Chars><Account><AccountId>0</AccountId></Account></Chars>");
+  type(0, "a@b.c");
+  type(1, "pw");
+  log_in(app, false);
+  settle();
+  EXPECT_EQ(app.menu.notice, "No account uses that email.");
+  EXPECT_EQ(app.menu.screen, Screen::SignIn);
+  EXPECT_EQ(app.credentials, (Credentials{"guest-g", "gpw"}));
+  EXPECT_EQ(app.menu.char_list->account_id, 3);
+}
+
+TEST_F(FlowTest, AServersOwnFaultIsNotBlamedOnThePlayersNetwork) {
+  using testpeer::TestHttpResponse;
+  const auto serve = [](testpeer::TestHttpHandler handler, testpeer::TestHttpServerOptions options = {}) {
+    auto started = testpeer::TestHttpServer::start(std::move(handler), std::move(options));
+    EXPECT_TRUE(started.ok());
+    return std::move(*started);
+  };
+  auto elsewhere = serve([](const testpeer::TestHttpRequest&) { return TestHttpResponse{200, {}, kChars}; });
+  auto huge = serve([](const testpeer::TestHttpRequest&) {
+    return TestHttpResponse{200, {}, "<Chars>" + std::string(11 * 1024 * 1024, ' ')};
+  });
+  auto redirecting = serve([&](const testpeer::TestHttpRequest&) {
+    return TestHttpResponse{308, {{"Location", elsewhere->base_url() + "/char/list"}}, ""};
+  });
+  // A certificate from an authority this client was never told to trust.
+  const auto certificates = testpeer::make_test_certificates(folder.path(), {"127.0.0.1"}, "unknown");
+  ASSERT_TRUE(certificates.ok());
+  testpeer::TestHttpServerOptions tls;
+  tls.tls = testpeer::TestTlsFiles{certificates->cert_file, certificates->key_file};
+  auto untrusted = serve(
+      [](const testpeer::TestHttpRequest&) {
+        return TestHttpResponse{200, {}, kChars};
+      },
+      tls);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {huge->base_url(), "The server's reply was too large to read. Try again in a minute."},
+      {untrusted->base_url(), "The server's certificate couldn't be verified. Check the server's address."},
+      {redirecting->base_url(), "The server redirected the request elsewhere. Try again in a minute."},
+      {"http://127.0.0.1:1", "Can't reach the server. Check your internet connection and try again."},
+  };
+  for (const auto& [base, message] : cases) {
+    SCOPED_TRACE(base);
+    use_service(base);
+    type(0, "a@b.c");
+    type(1, "pw");
+    log_in(app, false);
+    settle();
+    EXPECT_EQ(app.menu.notice, message);
+    EXPECT_EQ(app.menu.screen, Screen::SignIn);
+  }
+  EXPECT_TRUE(elsewhere->requests().empty()) << "the form never went to the other origin";
 }
 
 }  // namespace

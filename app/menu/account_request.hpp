@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace qlm::app {
 
@@ -29,6 +31,10 @@ struct AccountRequest {
   uint16_t skin_type = 0;    // BuySkin: the skin bought
   int32_t char_id = 0;       // DeleteChar: the character deleted
   std::string new_password;  // ChangePassword: kept for the saved sign-in; never logged
+  // CharList from the sign-in form while another account is in use (a guest's): that account's
+  // name and password and whether it is a guest, to be in use again when this sign-in fails.
+  std::optional<std::pair<std::string, std::string>> account_before;
+  bool account_before_guest = false;
   std::shared_ptr<net::ReplySlot> reply;
 };
 

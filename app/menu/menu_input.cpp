@@ -197,15 +197,48 @@ void apply_menu_key(MenuState& menu, KeyIndex key, std::optional<std::string_vie
   menu.fields[menu.focused_field].handle_key(key, text, ctrl, shift, clipboard);
 }
 
-void apply_menu_press(MenuState& menu, double x, double y, std::vector<MenuCommand>& commands) {
+namespace {
+
+// The last pushed region containing (x, y): the topmost one.
+std::optional<MenuHitRegion> menu_region_at(const MenuState& menu, double x, double y) {
   const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
-  for (auto region = menu.hit_regions.rbegin(); region != menu.hit_regions.rend(); ++region) {
-    if (!region->contains(fx, fy)) continue;
-    const MenuHitRegion hit = *region;  // the action may change the list
-    if (hit.action != MenuAction::FocusField) menu.clicked = true;
-    apply_menu_action(menu, hit, x, y, commands);
-    return;
+  for (auto region = menu.hit_regions.rbegin(); region != menu.hit_regions.rend(); ++region)
+    if (region->contains(fx, fy)) return *region;
+  return std::nullopt;
+}
+
+// Pressed again at once, these do again what the first press did and nothing more.
+bool menu_action_repeats(MenuAction action) {
+  switch (action) {
+    case MenuAction::FocusField:
+    case MenuAction::ToggleRememberMe:
+    case MenuAction::PickSkin:
+    case MenuAction::PickLegendsSpan:
+    case MenuAction::GrabLegendsScrollbar:
+    case MenuAction::PreviousServer:
+    case MenuAction::NextServer:
+      return true;
+    default:
+      return false;
   }
+}
+
+}  // namespace
+
+void apply_menu_press(MenuState& menu, double x, double y, std::vector<MenuCommand>& commands) {
+  // A copy: the action may change the list.
+  const std::optional<MenuHitRegion> hit = menu_region_at(menu, x, y);
+  if (!hit) return;
+  if (hit->action != MenuAction::FocusField) menu.clicked = true;
+  apply_menu_action(menu, *hit, x, y, commands);
+}
+
+std::optional<PressTarget> menu_press_target(const MenuState& menu, double x, double y) {
+  const std::optional<MenuHitRegion> hit = menu_region_at(menu, x, y);
+  if (!hit) return std::nullopt;
+  const uint64_t argument = hit->arg_u64 ^ (uint64_t{hit->arg_u32} << 32) ^ (uint64_t{hit->arg_u16} << 16);
+  return PressTarget{PressTarget::Screen::Menu, static_cast<uint16_t>(hit->action), argument,
+                     menu_action_repeats(hit->action)};
 }
 
 void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, double y,

@@ -5,6 +5,7 @@
 // state happen at once; what needs the account service or the application is appended to
 // `commands`, which the caller runs after the frame is drawn.
 
+#include "gfx/ui.hpp"
 #include "keys/key_index.hpp"
 #include "menu/clipboard.hpp"
 #include "menu/menu_state.hpp"
@@ -26,6 +27,8 @@ void apply_menu_key(MenuState& menu, KeyIndex key, std::optional<std::string_vie
 // A left-button press at window pixel (x, y): the last pushed region containing it acts. A hit
 // on anything but a text field sets `clicked`.
 void apply_menu_press(MenuState& menu, double x, double y, std::vector<MenuCommand>& commands);
+// What a press at (x, y) would act on, for the double-click rule; none over no region.
+std::optional<PressTarget> menu_press_target(const MenuState& menu, double x, double y);
 
 // The effect of a region's action; (x, y) is the press that hit it.
 void apply_menu_action(MenuState& menu, const MenuHitRegion& region, double x, double y,

@@ -59,6 +59,13 @@ TextEdit::TextEdit(std::string initial)
     : text(base::is_valid_utf8(initial) ? std::move(initial) : base::decode_utf8_lossy(initial)),
       caret(char_count(text)) {}
 
+TextEdit TextEdit::limited(std::size_t max_chars, bool (*accepts)(char32_t)) {
+  TextEdit edit;
+  edit.max_chars = max_chars;
+  edit.accepts = accepts;
+  return edit;
+}
+
 std::size_t TextEdit::length() const { return char_count(text); }
 
 std::optional<TextEdit::Range> TextEdit::selection() const {
@@ -106,8 +113,17 @@ void TextEdit::step_history(std::deque<EditSnapshot>& from, std::deque<EditSnaps
 }
 
 void TextEdit::insert(std::string_view typed) {
-  const std::string filtered =
+  std::string filtered =
       filter_for_insert(base::is_valid_utf8(typed) ? std::string(typed) : base::decode_utf8_lossy(typed));
+  if (accepts) {
+    std::string taken;
+    for (std::size_t at = 0; at < filtered.size();) {
+      const char32_t c = base::next_code_point(filtered, at);
+      if (accepts(c)) base::append_utf8(taken, c);
+    }
+    if (taken.empty() && !filtered.empty()) return;  // nothing the field takes: the selection stays
+    filtered = std::move(taken);
+  }
   if (filtered.empty() && !selection()) return;
   push_undo();
   delete_selection();

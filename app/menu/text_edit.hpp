@@ -30,12 +30,16 @@ struct TextEdit {
   std::size_t caret = 0;                  // 0 .. character count
   std::optional<std::size_t> anchor;      // the selection's other end; none (or == caret) for none
   std::size_t max_chars = 128;            // insertion stops here; a longer initial text is kept
+  // The characters a field takes, typed or pasted, besides dropping controls; none: all of them.
+  bool (*accepts)(char32_t) = nullptr;
   std::deque<EditSnapshot> undo_history;  // oldest first
   std::deque<EditSnapshot> redo_history;  // oldest first; filled only by undo
 
   TextEdit() = default;
   // An editor holding `text` (not cut to the limit) with the caret at its end.
   explicit TextEdit(std::string text);
+  // An empty editor of a field with its own limit and characters.
+  static TextEdit limited(std::size_t max_chars, bool (*accepts)(char32_t) = nullptr);
 
   // One key press or auto-repeat: `key` the physical key, `typed` the text the press produced
   // (none for keys that produce none), `ctrl` and `shift` the modifier states.

@@ -6,6 +6,7 @@
 
 #include "base/log.hpp"
 #include "base/numbers.hpp"
+#include "base/utf8.hpp"
 
 namespace qlm::app {
 namespace {
@@ -82,7 +83,9 @@ void Game::update(int32_t now, const data::Definitions& defs) {
     go_to_nexus();
     status = kLostText;
     retry = RetryState::Trying;
+    entry_step(now);
   }
+  follow_entry(now);
   size_t budget = kNewObjectsPerFrame;
   if (deferred_update) apply_deferred_update(budget, now, defs);
   while (!deferred_update) {
@@ -90,6 +93,7 @@ void Game::update(int32_t now, const data::Definitions& defs) {
     if (!event) break;
     if (std::holds_alternative<net::event::Connected>(*event)) {
       if (retry == RetryState::Idle) status = "Connected, entering the game…";
+      entry_step(now);
     } else if (auto* packet = std::get_if<net::event::Packet>(&*event)) {
       auto* update = packet->packet ? std::get_if<proto::server::Update>(packet->packet.get()) : nullptr;
       if (update && update->new_objects.size() > budget) {
@@ -175,6 +179,7 @@ void Game::handle_packet(const proto::ServerPacket& packet, std::vector<proto::C
     last_level = 0;
     quest_chest_damage.clear();
     status = fmt::format("Entering {}…", map->display_name);
+    entry_step(now);
   } else if (const auto* joined = std::get_if<proto::server::Joined>(&packet)) {
     if (retry != RetryState::Idle) {
       game_log().info("back in after a dropped connection ({} tries)", retry_count);
@@ -186,7 +191,14 @@ void Game::handle_packet(const proto::ServerPacket& packet, std::vector<proto::C
     quest_damage.reset();
     nexus_if_refused = false;
     connection.send(proto::client::QuestDamageSubscribe{});
-    status.clear();
+    // Until the player's object arrives the world is black: the status keeps saying why.
+    if (world && world->player()) {
+      status.clear();
+      entry_step_ms.reset();
+    } else {
+      if (status == kSilentServerText) status = entry_status;
+      entry_step(now);
+    }
   } else if (const auto* failure = std::get_if<proto::server::Failure>(&packet)) {
     handle_failure(*failure);
     return;
@@ -198,11 +210,27 @@ void Game::handle_packet(const proto::ServerPacket& packet, std::vector<proto::C
       parked_reconnect = *order;
     } else {
       reconnect(*order);
+      entry_step(now);
     }
     return;
   }
   react(packet, now, defs);
   if (world) react_in_world(packet, now, defs);
+  if (entry_step_ms && !failed && world && world->player()) {
+    status.clear();
+    entry_step_ms.reset();
+  }
+}
+
+void Game::entry_step(int32_t now) {
+  entry_step_ms = now;
+  entry_status = status;
+}
+
+void Game::follow_entry(int32_t now) {
+  if (ended || failed || (world && world->player())) return;
+  if (!entry_step_ms) return entry_step(now);
+  if (base::wrap_sub(now, *entry_step_ms) >= kSilentServerMs) status = kSilentServerText;
 }
 
 void Game::handle_failure(const proto::server::Failure& failure) {
@@ -218,7 +246,10 @@ void Game::handle_failure(const proto::server::Failure& failure) {
   } else {
     retry = RetryState::Idle;
     failed = true;
-    status = failure.message;
+    // The server's reason is what the player reads, also once it closes the connection.
+    constexpr size_t kShownChars = 200;
+    status = base::cut_with_ellipsis(message, kShownChars);
+    game_log().warn("the server failed the session: {}", message);
   }
 }
 
@@ -248,7 +279,7 @@ bool Game::handle_closed(const std::string& text, int32_t now) {
 }
 
 void Game::end_session(const std::string& text) {
-  status = end_status_text(text);
+  if (!failed) status = end_status_text(text);
   ended = true;
 }
 

@@ -128,6 +128,10 @@ inline constexpr size_t kNewObjectsPerFrame = 500;
 inline constexpr double kDefaultCameraAngle = 5.497787143782138;  // 7π/4
 
 inline constexpr std::string_view kLostText = "Connection lost: getting you back in…";
+// How long entering a world may go without a step forward before the status says so.
+inline constexpr int32_t kSilentServerMs = 10'000;
+inline constexpr std::string_view kSilentServerText =
+    "The server isn't answering.\nPress Escape, then Return home, to leave.";
 inline constexpr std::string_view kUnreachableText =
     "Can't reach the game server. Check your internet connection and try again.";
 
@@ -150,6 +154,10 @@ struct Game {
   proto::client::Hello hello;
   std::optional<world::World> world;
   std::string status;
+  // Entering a world (no player's object yet): when it last went a step forward, and the status
+  // that step set, which the silent-server text replaces until the next step.
+  std::optional<int32_t> entry_step_ms;
+  std::string entry_status;
   std::vector<FloatingText> floating_texts;
   std::vector<SpeechBalloon> speech;
   std::map<uint32_t, uint64_t> seen_conditions;
@@ -247,6 +255,9 @@ struct Game {
   void react(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs);
   void react_in_world(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs);
   void end_session(const std::string& text);
+  // Entering: a step forward at `now`; the status follows the player's object and the silence.
+  void entry_step(int32_t now);
+  void follow_entry(int32_t now);
   void play(std::string name, float volume = 1.0f, uint8_t channel = 0);
 };
 

@@ -54,7 +54,7 @@ TEST_F(GameLife, GreetsAndJoins) {
 
   link().push_packet(proto::server::Joined{kPlayerId, kCharId});
   game.update(20, defs);
-  EXPECT_EQ(game.status, "");
+  EXPECT_EQ(game.status, "Entering The Nexus…") << "no player's object yet";
   EXPECT_EQ(game.world->player_id, uint32_t(kPlayerId));
   EXPECT_EQ(link().sent_of<proto::client::QuestDamageSubscribe>().size(), 1u);
   EXPECT_TRUE(game.sent_counts.empty());  // the Hello and the automatic replies are not counted
@@ -218,7 +218,7 @@ TEST_F(GameLife, FailureOutsideARetryMarksTheConnectionFailed) {
     net.last().push_closed("closed");
     g.update(1, defs);
     EXPECT_TRUE(g.ended);  // a failed connection is not retried
-    EXPECT_EQ(g.status, "Disconnected: closed");
+    EXPECT_EQ(g.status, message) << "the server's reason outlives the close";
   }
 }
 
@@ -385,6 +385,53 @@ TEST_F(GameLife, ServerTextIsEscapedInLogLines) {
   game.update(500, defs);
   deliver(proto::server::Failure{0, "Account in Use\nfake line"}, 510);
   EXPECT_THAT(log.text(), Not(HasSubstr("\nfake line")));
+}
+
+TEST_F(GameLife, AFailuresReasonIsWhatThePlayerReadsAfterTheCloseAndIsLogged) {
+  struct Case {
+    std::string sent, shown;
+  };
+  const std::string long_reason(300, 'x');
+  for (const Case& c :
+       {Case{"Server is full", "Server is full"}, Case{"Banned\nfor cheating", "Banned\\nfor cheating"},
+        Case{long_reason, std::string(200, 'x') + "…"}}) {
+    SCOPED_TRACE(c.shown);
+    LogCapture log;
+    FakeNetwork net;
+    Game g =
+        Game::create({"h", std::nullopt, 1}, hello(), {world::CharacterChoice::Load{kCharId}}, net.opener());
+    net.last().events.push_back(net::event::Connected{});
+    net.last().push_packet(proto::server::Failure{0, c.sent});
+    net.last().push_closed("the server closed the connection");
+    g.update(0, defs);
+    EXPECT_TRUE(g.ended);
+    EXPECT_EQ(g.status, c.shown);
+    EXPECT_THAT(log.text(), HasSubstr("the server failed the session: " + c.shown.substr(0, 20)));
+  }
+}
+
+TEST_F(GameLife, EnteringSaysSoUntilThePlayersObjectAndThenThatTheServerIsSilent) {
+  const std::string silent(kSilentServerText);
+  link().events.push_back(net::event::Connected{});
+  game.update(0, defs);
+  game.update(kSilentServerMs - 1, defs);
+  EXPECT_EQ(game.status, "Connected, entering the game…");
+  game.update(kSilentServerMs, defs);
+  EXPECT_EQ(game.status, silent) << "no map information";
+
+  deliver(map_info("Nexus", "The Nexus"), 20'000);
+  EXPECT_EQ(game.status, "Entering The Nexus…");
+  deliver(proto::server::Joined{kPlayerId, kCharId}, 25'000);
+  EXPECT_EQ(game.status, "Entering The Nexus…");
+  game.update(34'999, defs);
+  EXPECT_EQ(game.status, "Entering The Nexus…");
+  game.update(35'000, defs);
+  EXPECT_EQ(game.status, silent) << "joined, and no player's object";
+
+  add_object(kPlayerId, kPlayerType, 10.5f, 10.5f, {}, 36'000);
+  EXPECT_EQ(game.status, "");
+  game.update(60'000, defs);
+  EXPECT_EQ(game.status, "") << "in the world the silence is not counted";
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ struct QueuedKey {
 struct QueuedPanelKey {
   KeyIndex key = KEY_NONE;
   std::optional<std::string> text;
+  bool ctrl = false, shift = false;
   bool operator==(const QueuedPanelKey&) const = default;
 };
 
@@ -64,6 +65,7 @@ struct QueuedClick {
   uint8_t kind = kPress;
   double x = 0;
   double y = 0;
+  bool repeat = false;  // a press that the system counts as a later click of a double click
   bool operator==(const QueuedClick&) const = default;
 };
 
@@ -164,6 +166,7 @@ struct App : FrameEndState {
   std::vector<std::string> chat_texts;
   std::vector<Point2d> right_clicks;
   std::vector<QueuedClick> clicks;
+  PressChain press_chain;  // the press that began the current click, for every screen
   std::vector<QueuedKey> menu_keys;
   std::set<KeyIndex> held_keys;
   Point2d pointer;

@@ -55,6 +55,7 @@ struct ButtonEvent {
   enum class Button : uint8_t { Left, Right, Other };
   Button button = Button::Left;
   bool pressed = false;
+  uint8_t clicks = 1;  // 2 for the second press of a double click by the system's time and distance
 };
 // The loop's one user event: the result of the graphics start-up.
 struct StartupEvent {

@@ -127,13 +127,15 @@ void handle_key_event(App& app, const KeyEvent& event) {
   } else if (app.chat_input) {
     if (press) chat_line_key(app, event);
   } else if (app.market.open) {
-    if (press && app.graphics) app.market.handle_key(event.key, text_of(event), app.graphics->definitions);
+    if (press && app.graphics)
+      app.market.handle_key(event.key, text_of(event), app.ctrl, app.shift, app.clipboard,
+                            app.graphics->definitions);
     release_held();
   } else if (app.options.open) {
     if (press) options_key(app, event.key);
     release_held();
   } else if (app.npc_panel.is_open()) {
-    if (press) app.npc_keys.push_back(QueuedPanelKey{event.key, event.text});
+    if (press) app.npc_keys.push_back(QueuedPanelKey{event.key, event.text, app.ctrl, app.shift});
     release_held();
   } else if (press) {
     game_key_press(app, event);
@@ -175,8 +177,13 @@ void handle_button(App& app, const ButtonEvent& event) {
       break;
     case ButtonEvent::Button::Left:
       if (app.audio) app.audio->open_output();
-      app.clicks.push_back(QueuedClick{event.pressed ? QueuedClick::kPress : QueuedClick::kRelease, app.pointer.x,
-                                       app.pointer.y});
+      {
+        const bool repeat = event.pressed && event.clicks >= 2;
+        // Until a screen names what the new press lands on, no later click of it acts anywhere.
+        if (event.pressed && !repeat) app.press_chain.first.reset();
+        app.clicks.push_back(QueuedClick{event.pressed ? QueuedClick::kPress : QueuedClick::kRelease,
+                                         app.pointer.x, app.pointer.y, repeat});
+      }
       break;
     case ButtonEvent::Button::Other: break;
   }

@@ -196,7 +196,7 @@ TEST_F(InputTest, WindowsTakeKeysAndLetGoOfHeldOnes) {
   keys({press(key::KeyS)});
   app.market.open = true;  // no graphics: the market's own handler is not reached
   keys({press(key::KeyS, "s"), release(key::KeyS)});
-  EXPECT_TRUE(app.market.search_text.empty());
+  EXPECT_TRUE(app.market.search_text.text.empty());
   EXPECT_TRUE(app.held_keys.empty());
 }
 

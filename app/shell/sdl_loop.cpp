@@ -181,7 +181,8 @@ void dispatch(App& app, const SDL_Event& event, LoopState& state, EventLoop& loo
       const auto button = event.button.button == SDL_BUTTON_LEFT    ? ButtonEvent::Button::Left
                           : event.button.button == SDL_BUTTON_RIGHT ? ButtonEvent::Button::Right
                                                                     : ButtonEvent::Button::Other;
-      handle_app_event(app, ButtonEvent{button, event.type == SDL_MOUSEBUTTONDOWN}, loop);
+      handle_app_event(app, ButtonEvent{button, event.type == SDL_MOUSEBUTTONDOWN, event.button.clicks},
+                       loop);
       break;
     }
     default: break;

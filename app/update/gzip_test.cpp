@@ -39,3 +39,41 @@ TEST(Gunzip, DamagedDataIsAnError) {
     EXPECT_FALSE(result.error().text.empty());
   }
 }
+
+TEST(GunzipStream, PiecesSplitAnywhereGiveTheSameContentAndACutIsAnError) {
+  const std::string data = gzip("first member, ") + gzip("second member");
+  const std::string content = "first member, second member";
+  const auto inflate_in_two = [&](size_t at, std::string_view input) {
+    GunzipStream stream(content.size());
+    std::string out;
+    const ContentSink sink = [&](std::string_view slice) {
+      out.append(slice);
+      return qlm::base::Status{};
+    };
+    qlm::base::Status fed = stream.feed(input.substr(0, at), sink);
+    if (fed) fed = stream.feed(input.substr(at), sink);
+    if (fed) fed = stream.finish();
+    return fed ? qlm::base::Result<std::string>(out) : qlm::base::Result<std::string>(fed.take_error());
+  };
+  for (size_t at = 0; at <= data.size(); ++at) {
+    SCOPED_TRACE(at);
+    const auto whole = inflate_in_two(at, data);
+    ASSERT_TRUE(whole) << whole.error().text;
+    EXPECT_EQ(*whole, content);
+    // Without its last byte the second member never ends.
+    EXPECT_FALSE(
+        inflate_in_two(std::min(at, data.size() - 1), std::string_view(data).substr(0, data.size() - 1)));
+  }
+}
+
+TEST(GunzipStream, ASinkErrorStopsTheInflation) {
+  GunzipStream stream(1 << 20);
+  int slices = 0;
+  const auto fed = stream.feed(gzip(std::string(300'000, 'q')), [&](std::string_view) {
+    ++slices;
+    return qlm::base::Status{qlm::base::Error{"disk full"}};
+  });
+  ASSERT_FALSE(fed);
+  EXPECT_EQ(fed.error().text, "disk full");
+  EXPECT_EQ(slices, 1);
+}

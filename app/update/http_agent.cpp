@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "base/thread.hpp"
 #include "net/account_address.hpp"
 #include "net/curl_options.hpp"
@@ -14,19 +16,25 @@ namespace qlm::app {
 namespace {
 
 struct Download {
-  std::string body;
+  const std::function<base::Status(std::string_view)>& piece;
   uint64_t max_bytes = 0;
+  uint64_t received = 0;
   bool too_long = false;
+  std::optional<base::Error> refused;  // the piece's own error
 };
 
-size_t collect_body(char* data, size_t size, size_t count, void* user) {
+size_t take_body(char* data, size_t size, size_t count, void* user) {
   auto& download = *static_cast<Download*>(user);
   const size_t bytes = size * count;
-  if (bytes > download.max_bytes - download.body.size()) {
+  if (bytes > download.max_bytes - download.received) {
     download.too_long = true;
     return 0;  // makes curl stop with a write error
   }
-  download.body.append(data, bytes);
+  download.received += bytes;
+  if (base::Status taken = download.piece(std::string_view(data, bytes)); !taken) {
+    download.refused = taken.take_error();
+    return 0;
+  }
   return bytes;
 }
 
@@ -48,13 +56,23 @@ UpdaterHttpAgent::UpdaterHttpAgent(std::shared_ptr<const net::TlsClientConfig> t
 UpdaterHttpAgent::~UpdaterHttpAgent() = default;
 
 base::Result<std::string> UpdaterHttpAgent::get(const std::string& url, uint64_t max_bytes) {
+  std::string body;
+  base::Status got = get_each(url, max_bytes, [&](std::string_view piece) {
+    body.append(piece);
+    return base::Status{};
+  });
+  if (!got) return got.take_error();
+  return body;
+}
+
+base::Status UpdaterHttpAgent::get_each(const std::string& url, uint64_t max_bytes,
+                                        const std::function<base::Status(std::string_view)>& piece) {
   CURL* curl = handle_->transfer.easy;
   if (!handle_->transfer.valid())
     return base::Error{fmt::format("{}: the HTTP client could not be created", url)};
   // One handle per cycle keeps its connections for the cycle's later requests.
   curl_easy_reset(curl);
-  Download download;
-  download.max_bytes = max_bytes;
+  Download download{piece, max_bytes, 0, false, std::nullopt};
   char error_text[CURL_ERROR_SIZE] = "";
   const bool secure = url.starts_with("https://");
 
@@ -69,7 +87,7 @@ base::Result<std::string> UpdaterHttpAgent::get(const std::string& url, uint64_t
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an error status ends the transfer, body unread
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, take_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
 
   const CURLcode code = net::perform_transfer(handle_->transfer, stop_.get());
@@ -82,11 +100,12 @@ base::Result<std::string> UpdaterHttpAgent::get(const std::string& url, uint64_t
   if (download.too_long) {
     return base::Error{fmt::format("{}: the answer is longer than {} bytes", shown, max_bytes)};
   }
+  if (download.refused) return std::move(*download.refused);
   if (code != CURLE_OK) {
     return base::Error{
         fmt::format("{}: {}", shown, error_text[0] != '\0' ? error_text : curl_easy_strerror(code))};
   }
-  return std::move(download.body);
+  return {};
 }
 
 }  // namespace qlm::app

@@ -5,8 +5,10 @@
 // transfer at once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 
@@ -32,6 +34,10 @@ class UpdaterHttpAgent {
   // The whole body of a GET (status below 400 after redirects), or an error text: "{url}: not
   // published" for a 404, else "{url}: {reason}". A body longer than `max_bytes` is an error.
   base::Result<std::string> get(const std::string& url, uint64_t max_bytes);
+  // The same body handed to `piece` as it arrives, none of it kept; an error of `piece` ends the
+  // transfer and is the result.
+  base::Status get_each(const std::string& url, uint64_t max_bytes,
+                        const std::function<base::Status(std::string_view)>& piece);
 
  private:
   struct Handle;

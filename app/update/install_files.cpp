@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -116,47 +117,101 @@ void remove_old_files(const fs::path& install_dir) {
   }
 }
 
-#ifdef _WIN32
 base::Status write_file_durably(const fs::path& path, std::string_view content) {
+  base::Result<DurableFile> file = DurableFile::create(path);
+  if (!file) return file.take_error();
+  if (base::Status written = file->write(content); !written) return written;
+  return file->finish();
+}
+
+#ifdef _WIN32
+struct DurableFile::Impl {
+  fs::path path;
+  std::ofstream out;
+};
+
+base::Result<DurableFile> DurableFile::create(const fs::path& path) {
   std::error_code ignored;
   if (fs::is_symlink(status_no_follow(path, ignored))) fs::remove(path, ignored);  // the link only
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file.write(content.data(), static_cast<std::streamsize>(content.size())).flush();
-  if (!file)
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->out.open(path, std::ios::binary | std::ios::trunc);
+  if (!impl->out)
     return base::Error{
         fmt::format("{}: {}", base::path_to_text(path), std::generic_category().message(errno))};
+  DurableFile file;
+  file.impl_ = std::move(impl);
+  return file;
+}
+
+base::Status DurableFile::write(std::string_view piece) {
+  impl_->out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  if (!impl_->out)
+    return base::Error{
+        fmt::format("{}: {}", base::path_to_text(impl_->path), std::generic_category().message(errno))};
   return {};
 }
+
+base::Status DurableFile::finish() {
+  impl_->out.flush();
+  const bool good = static_cast<bool>(impl_->out);
+  impl_->out.close();
+  if (!good)
+    return base::Error{
+        fmt::format("{}: {}", base::path_to_text(impl_->path), std::generic_category().message(errno))};
+  return {};
+}
+
 #else
-base::Status write_file_durably(const fs::path& path, std::string_view content) {
-  const auto failure = [&](int code) {
+struct DurableFile::Impl {
+  fs::path path;
+  int fd = -1;
+  ~Impl() {
+    if (fd >= 0) ::close(fd);
+  }
+  base::Error failure(int code) const {
     return base::Error{
         fmt::format("{}: {}", base::path_to_text(path), std::generic_category().message(code))};
-  };
+  }
+};
+
+base::Result<DurableFile> DurableFile::create(const fs::path& path) {
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
   // Whatever sits at the name (an older copy, or a link planted there) goes, the link itself and
   // never what it points at; the file is then made new, and O_EXCL never follows a link.
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return failure(errno);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return failure(errno);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return impl->failure(errno);
+  impl->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (impl->fd < 0) return impl->failure(errno);
+  DurableFile file;
+  file.impl_ = std::move(impl);
+  return file;
+}
+
+base::Status DurableFile::write(std::string_view piece) {
   size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+  while (written < piece.size()) {
+    const ssize_t n = ::write(impl_->fd, piece.data() + written, piece.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return failure(code);
+      return impl_->failure(errno);
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    const int code = errno;
-    ::close(fd);
-    return failure(code);
-  }
-  if (::close(fd) != 0) return failure(errno);
   return {};
 }
+
+base::Status DurableFile::finish() {
+  if (::fsync(impl_->fd) != 0) return impl_->failure(errno);
+  const int fd = std::exchange(impl_->fd, -1);
+  if (::close(fd) != 0) return impl_->failure(errno);
+  return {};
+}
+
 #endif
+
+DurableFile::DurableFile(DurableFile&&) noexcept = default;
+DurableFile& DurableFile::operator=(DurableFile&&) noexcept = default;
+DurableFile::~DurableFile() = default;
 
 }  // namespace qlm::app

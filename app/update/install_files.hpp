@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -39,6 +40,23 @@ void remove_old_files(const std::filesystem::path& install_dir);
 // first, never followed) and flushes it to the disk, so that a file renamed into place later is
 // never found empty after a power cut.
 base::Status write_file_durably(const std::filesystem::path& path, std::string_view content);
+
+// The same piece by piece: made by create, filled by write, flushed to the disk by finish. A file
+// let go of before finish is closed as it is, for the caller to remove.
+class DurableFile {
+ public:
+  static base::Result<DurableFile> create(const std::filesystem::path& path);
+  base::Status write(std::string_view piece);
+  base::Status finish();
+  DurableFile(DurableFile&&) noexcept;
+  DurableFile& operator=(DurableFile&&) noexcept;
+  ~DurableFile();
+
+ private:
+  DurableFile() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // A folder entry's name as UTF-8, with invalid sequences replaced.
 std::string file_name_text(const std::filesystem::path& path);

@@ -58,13 +58,13 @@ TEST(ResumeLine, AFullRecordReadsBackAndEscapesOnlyWhatJsonRequires) {
   full.from_version = "1.2.8";
   full.email = "ä@b.c";
   full.password = "p\"w\\\x01\b\t\n\f\r€";
-  full.game = ResumeGame{"10.0.0.2", 65535, -2, -1, {0, 7, 255}, 12, "Sprite World"};
+  full.game = ResumeGame{"10.0.0.2", 65535, -2, -1, {0, 7, 255}, 12, "The Hollow"};
   full.window = {-1920, -8, 4294967295u, 1, true, true};
   full.chat = {{"*Error*", "", "x", -1, 0x00FFFFFF, -1, 5000}, {"Al", "Me", "psst", 0, 0, 3, -4700}};
   const std::string line = resume_line(full);
   EXPECT_THAT(line, HasSubstr(R"("password":"p\"w\\\u0001\b\t\n\f\r€")"));
   EXPECT_THAT(line, HasSubstr(R"("key":[0,7,255])"));
-  EXPECT_EQ(line.find(' '), line.find("Sprite World") + 6) << "no white space between tokens";
+  EXPECT_EQ(line.find(' '), line.find("The Hollow") + 3) << "no white space between tokens";
   EXPECT_EQ(line.back(), '\n');
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
   const auto read = parse_resume(line);

@@ -153,21 +153,47 @@ base::Result<Release> Updater::fetch_release(UpdaterHttpAgent& agent) {
 }
 
 base::Status Updater::stage(UpdaterHttpAgent& agent, const FileEntry& entry, const fs::path& staged) {
-  const std::string path_text = base::escape_for_log(entry.path);
-  base::Result<std::string> blob =
-      http_get_bytes(agent, fmt::format("{}blobs/{}.gz", task_.base_url, entry.sha256), blob_limit(entry));
-  if (!blob) return blob.take_error();
-  base::Result<std::string> content = gunzip(*blob, entry.size);
-  if (!content) return base::Error{fmt::format("{}: {}", path_text, content.error().text)};
-  if (release::sha256_hex(*content) != entry.sha256) {
-    return base::Error{fmt::format("{}: the download doesn't match the release", path_text)};
-  }
   std::error_code error;
   fs::create_directories(staged.parent_path(), error);
   if (error) return base::Error{error.message()};
-  if (base::Status written = write_file_durably(staged, *content); !written) return written;
+  base::Status streamed = stream_to_staging(agent, entry, staged);
+  if (!streamed) {
+    // The staged name is the updater's own; what was written of a refused file goes.
+    if (fs::is_regular_file(status_no_follow(staged, error))) fs::remove(staged, error);
+    return streamed;
+  }
   remember_file_sha256(cache_, staged, entry.sha256);
   return {};
+}
+
+// The blob goes through the inflater and the hash into the staging file as it arrives, so the
+// memory it takes is a few slices whatever sizes the release declares.
+base::Status Updater::stream_to_staging(UpdaterHttpAgent& agent, const FileEntry& entry,
+                                        const fs::path& staged) {
+  const std::string path_text = base::escape_for_log(entry.path);
+  base::Result<DurableFile> file = DurableFile::create(staged);
+  if (!file) return file.take_error();
+  GunzipStream inflater(entry.size);
+  release::Sha256 digest;
+  base::Status inflated;  // the inflater's own failure, told apart from the transfer's
+  const ContentSink to_file = [&](std::string_view slice) {
+    digest.update(slice);
+    return file->write(slice);
+  };
+  base::Status fetched =
+      agent.get_each(fmt::format("{}blobs/{}.gz", task_.base_url, entry.sha256), blob_limit(entry),
+                     [&](std::string_view piece) {
+                       inflated = inflater.feed(piece, to_file);
+                       return inflated ? base::Status{} : base::Status{base::Error{"inflation failed"}};
+                     });
+  if (!inflated) return base::Error{fmt::format("{}: {}", path_text, inflated.error().text)};
+  if (!fetched) return fetched;
+  if (base::Status ended = inflater.finish(); !ended)
+    return base::Error{fmt::format("{}: {}", path_text, ended.error().text)};
+  if (digest.finish_hex() != entry.sha256) {
+    return base::Error{fmt::format("{}: the download doesn't match the release", path_text)};
+  }
+  return file->finish();
 }
 
 base::Status Updater::install(const FileEntry& entry, const fs::path& staged, const fs::path& target) {

@@ -87,6 +87,8 @@ class Updater {
   base::Result<release::Release> fetch_release(UpdaterHttpAgent& agent);
   // Downloads, decompresses and checks one file, and writes it to its staged path.
   base::Status stage(UpdaterHttpAgent& agent, const release::FileEntry& entry, const std::filesystem::path& staged);
+  base::Status stream_to_staging(UpdaterHttpAgent& agent, const release::FileEntry& entry,
+                                 const std::filesystem::path& staged);
   // Moves one staged file into place, moving aside a target that cannot be replaced.
   base::Status install(const release::FileEntry& entry, const std::filesystem::path& staged,
                        const std::filesystem::path& target);

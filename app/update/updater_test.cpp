@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <zlib.h>
+
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -648,6 +651,68 @@ TEST_F(UpdaterCycle, LettingGoOfTheHandleStopsARequestTheServerNeverAnswers) {
   EXPECT_LT(std::chrono::steady_clock::now() - letting_go, std::chrono::seconds(3));
   EXPECT_EQ(state(), UpdateState{UpdateState::Idle{}});
   EXPECT_THAT(logged(), ::testing::Not(HasSubstr("updates: http")));  // a stop is no failure
+}
+
+namespace {
+
+// gzip of `size` zero bytes, made a slice at a time: about a thousandth of the size.
+std::string gzip_of_zeros(uint64_t size) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  char buffer[1 << 16];
+  for (uint64_t left = size;;) {
+    const uInt take = static_cast<uInt>(std::min<uint64_t>(left, zeros.size()));
+    left -= take;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = take;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int code = Z_OK;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      code = deflate(&stream, flush);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+    if (code == Z_STREAM_END) break;
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+// The process's peak resident memory since the last reset, in KiB (Linux), and the reset.
+std::optional<uint64_t> peak_resident_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
+  return std::nullopt;
+}
+bool reset_peak_resident() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+}  // namespace
+
+TEST_F(UpdaterCycle, AHugeDeclaredFileIsStagedInBoundedMemoryAndRefusedByItsDigest) {
+  constexpr uint64_t kDeclared = uint64_t{256} << 20;
+  service.publish("1.4.0", {{"zarnhollow", "new program", std::nullopt}});
+  std::string manifest = service.manifest();
+  manifest.replace(manifest.find("\"size\": 11"), 10, fmt::format("\"size\": {}", kDeclared));
+  service.publish_manifest(manifest);
+  service.answer(TestReleaseService::blob_target("new program"), 200, gzip_of_zeros(kDeclared));
+
+  // Right after the reset the peak is the memory in use now.
+  if (!peak_resident_kib() || !reset_peak_resident()) GTEST_SKIP() << "no peak memory figure on this system";
+  const uint64_t resident_kib = peak_resident_kib().value_or(0);
+  updater->run_cycle();
+  const uint64_t growth_mib = (std::max(peak_resident_kib().value_or(0), resident_kib) - resident_kib) / 1024;
+  RecordProperty("staging_peak_growth_mib", std::to_string(growth_mib));
+  std::printf("staging 256 MiB of content: peak resident memory grew by %llu MiB\n",
+              static_cast<unsigned long long>(growth_mib));
+
+  EXPECT_EQ(state(), UpdateState{UpdateState::Failed{"zarnhollow: the download doesn't match the release"}});
+  EXPECT_LT(growth_mib, 64u) << "the content was held whole";
+  EXPECT_FALSE(fs::exists(install / "zarnhollow"));
+  EXPECT_FALSE(fs::exists(install / ".update" / "zarnhollow")) << "the refused part was left staged";
 }
 
 TEST(ReleaseBaseUrl, DropsTrailingSlashes) {

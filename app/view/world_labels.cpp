@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/numbers.hpp"
+#include "base/utf8.hpp"
 #include "gfx/emote_text.hpp"
 #include "gfx/redraw.hpp"
 #include "gfx/text.hpp"
@@ -66,18 +67,37 @@ uint32_t rank_star_colour(int32_t stars, size_t playable_classes) {
 std::vector<std::string> balloon_lines(std::string_view text, float wrap,
                                        const std::function<float(std::string_view)>& width) {
   std::vector<std::string> lines(1);
+  // A word on a line of its own: pieces that fit go on lines before its rest.
+  const auto start_line_with = [&](std::string_view word) {
+    const auto after = [&](size_t at) {
+      base::next_code_point(word, at);
+      return std::min(at, word.size());
+    };
+    while (width(word) > wrap) {
+      size_t end = after(0);  // the longest start that fits, one character at least
+      for (size_t longer = after(end); end < word.size() && width(word.substr(0, longer)) <= wrap;
+           longer = after(longer))
+        end = longer;
+      if (end == word.size()) break;
+      lines.back() = word.substr(0, end);
+      lines.emplace_back();
+      word.remove_prefix(end);
+    }
+    lines.back() = word;
+  };
   size_t from = 0;
   while (true) {
     const size_t space = text.find(' ', from);
     const std::string_view word = text.substr(from, space == std::string_view::npos ? std::string_view::npos : space - from);
     std::string& last = lines.back();
     if (last.empty()) {
-      last = word;
+      start_line_with(word);
     } else {
       std::string candidate = last + ' ';
       candidate += word;
       if (width(candidate) > wrap) {
-        lines.emplace_back(word);
+        lines.emplace_back();
+        start_line_with(word);
       } else {
         last = std::move(candidate);
       }

@@ -53,7 +53,8 @@ inline constexpr uint32_t kManyStarsColour = 0x00FF50;
 uint32_t rank_star_colour(int32_t stars, size_t playable_classes);
 
 // Greedy line joining at spaces: a word goes on the last line when the joined line fits `wrap`;
-// a word wider than `wrap` stands alone. Always at least one (possibly empty) line.
+// a word wider than `wrap` is broken between characters into lines that fit (one character at
+// least each), its last piece open to the words after it. Always at least one (possibly empty) line.
 std::vector<std::string> balloon_lines(std::string_view text, float wrap,
                                        const std::function<float(std::string_view)>& width);
 

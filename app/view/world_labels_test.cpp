@@ -1,5 +1,7 @@
 #include "view/world_labels.hpp"
 
+#include "base/utf8.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,12 +57,24 @@ TEST(RankStar, BandsByPlayableClasses) {
 TEST(BalloonLines, JoinsWordsWhileTheyFit) {
   auto width = [](std::string_view text) { return static_cast<float>(text.size()) * 10; };
   EXPECT_EQ(balloon_lines("hi there", 150, width), (std::vector<std::string>{"hi there"}));
-  EXPECT_EQ(balloon_lines("abcdefghijklmnopq next", 150, width),
-            (std::vector<std::string>{"abcdefghijklmnopq", "next"}));
   EXPECT_EQ(balloon_lines("aaaaaaa bbbbbbb ccc", 150, width), (std::vector<std::string>{"aaaaaaa bbbbbbb", "ccc"}));
   EXPECT_EQ(balloon_lines("", 150, width), (std::vector<std::string>{""}));
   // Two spaces make an empty word, which joins with one more space.
   EXPECT_EQ(balloon_lines("a  b", 150, width), (std::vector<std::string>{"a  b"}));
+}
+
+TEST(BalloonLines, BreaksAWordWiderThanTheBalloonBetweenCharacters) {
+  // Ten pixels a character, whatever its bytes.
+  auto width = [](std::string_view text) { return static_cast<float>(base::code_point_count(text)) * 10; };
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(balloon_lines(std::string(32, 'x'), 150, width),
+            (Lines{std::string(15, 'x'), std::string(15, 'x'), "xx"}));
+  // The word starts a line of its own; its last piece takes the words after it.
+  EXPECT_EQ(balloon_lines("hi " + std::string(20, 'y') + " ok", 150, width),
+            (Lines{"hi", std::string(15, 'y'), "yyyyy ok"}));
+  // Characters are never cut apart, and a line narrower than one character still takes one.
+  EXPECT_EQ(balloon_lines("ééé", 25, width), (Lines{"éé", "é"}));
+  EXPECT_EQ(balloon_lines("ab", 5, width), (Lines{"a", "b"}));
 }
 
 TEST(BalloonBody, SitsAboveTheObjectBySize) {

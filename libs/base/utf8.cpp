@@ -110,6 +110,12 @@ size_t code_point_count(std::string_view s) {
   return n;
 }
 
+std::string cut_with_ellipsis(std::string_view text, size_t limit) {
+  const size_t cut = byte_offset_of(text, limit);
+  if (cut == text.size()) return std::string(text);
+  return std::string(text.substr(0, cut)) + "…";
+}
+
 size_t byte_offset_of(std::string_view s, size_t index) {
   size_t seen = 0;
   for (size_t i = 0; i < s.size(); ++i) {

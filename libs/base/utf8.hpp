@@ -25,4 +25,7 @@ size_t code_point_count(std::string_view text);
 // Byte offset of the code point with index `index` (the text's size when past the end).
 size_t byte_offset_of(std::string_view text, size_t index);
 
+// The text when it has at most `limit` code points; otherwise its first `limit` and "…".
+std::string cut_with_ellipsis(std::string_view text, size_t limit);
+
 }  // namespace qlm::base

@@ -216,10 +216,12 @@ struct HttpAgent::Impl {
         return HttpReply{status, {}, false, current, redirects};
       }
       if (body_failed) {
-        return Error{fmt::format("{}: the reply is larger than {} bytes", url_for_display(current), cap)};
+        return Error{fmt::format("{}: {} {} bytes", url_for_display(current), kReplyTooLargeWords, cap)};
       }
       if (code != CURLE_OK) {
         const char* text = error_text[0] ? error_text : curl_easy_strerror(code);
+        if (code == CURLE_PEER_FAILED_VERIFICATION)
+          return Error{fmt::format("{}: {} ({})", url_for_display(current), kCertificateRefusedWords, text)};
         return Error{fmt::format("{}: {}", url_for_display(current), text)};
       }
       char* location = nullptr;
@@ -229,11 +231,11 @@ struct HttpAgent::Impl {
       }
       std::string next = location;
       if (++redirects > settings.max_redirects) {
-        return Error{fmt::format("{}: too many redirects", url_for_display(first))};
+        return Error{fmt::format("{}: {}", url_for_display(first), kTooManyRedirectsWords)};
       }
       if (form_body && (status == 307 || status == 308) && origin_of(current) != origin_of(next)) {
-        return Error{fmt::format("{}: refused a redirect that would resend the form to {}", url_for_display(current),
-                                 url_for_display(next))};
+        return Error{fmt::format("{}: {} that would resend the form to {}", url_for_display(current),
+                                 kRedirectRefusedWords, url_for_display(next))};
       }
       if (status != 307 && status != 308) form_body.reset();  // 301, 302, 303: the next request is a GET
       current = std::move(next);
