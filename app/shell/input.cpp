@@ -152,7 +152,8 @@ void handle_typed_text(App& app, const TypedText& event) {
   } else if (app.chat_input) {
     app.chat_input->handle_key(KEY_NONE, event.text, false, false, app.clipboard);
   } else if (app.market.open) {
-    if (app.graphics) app.market.handle_key(KEY_NONE, event.text, app.graphics->definitions);
+    if (app.graphics)
+      app.market.handle_key(KEY_NONE, event.text, false, false, app.clipboard, app.graphics->definitions);
   } else if (app.options.open) {
     return;
   } else if (app.npc_panel.is_open()) {
