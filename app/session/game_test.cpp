@@ -300,7 +300,7 @@ TEST_F(GameLife, ShotAcksOfUnknownShootersCarryMinusOne) {
   EXPECT_THAT(times, ElementsAre(100, -1, -1));
 }
 
-TEST_F(GameLife, AFloodOfNewObjectsSpreadsOverFramesAndLaterPacketsWaitBehindIt) {
+TEST_F(GameLife, AFloodOfNewObjectsSpreadsOverFramesAndLaterPacketsWaitBehindItTheirAnswersDoNot) {
   enter(0);
   add_object(20, kSlimeType, 12, 12);
   proto::server::Update flood;
@@ -334,10 +334,11 @@ TEST_F(GameLife, AFloodOfNewObjectsSpreadsOverFramesAndLaterPacketsWaitBehindIt)
     EXPECT_EQ(arrived(), frame.flood_objects);
     EXPECT_EQ(game.world->find(20) == nullptr, frame.dropped);  // drops come after every new object
     EXPECT_EQ(game.world->find(50) != nullptr, frame.later_applied);
-    EXPECT_EQ(link().sent_of<proto::client::Pong>().size(), frame.later_applied ? 1u : 0u);
+    EXPECT_EQ(link().sent_of<proto::client::Pong>().size(), 1u) << "answered on arrival";
     now += 100;
   }
   EXPECT_FALSE(game.deferred_update);
+  EXPECT_EQ(link().pending_work, 0u) << "the game gives back all the work it took";
 }
 
 TEST_F(GameLife, PingSetsTheLatencyAndIsAnswered) {
