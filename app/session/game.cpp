@@ -274,7 +274,7 @@ void Game::reconnect(const proto::server::Reconnect& packet) {
   hello.key_time = packet.key_time;
   hello.key = packet.key;
   failed = false;
-  // The new connection's state: everything but the character forgotten, the clock carried on.
+  // The new connection's state: everything but the character forgotten.
   world::SessionState fresh = session.shared->state();
   fresh.reset_for_new_server(character_id);
   session = SessionHold(std::make_shared<SharedSession>(std::move(fresh)));

@@ -341,6 +341,17 @@ TEST_F(GameLife, AFloodOfNewObjectsSpreadsOverFramesAndLaterPacketsWaitBehindItT
   EXPECT_EQ(link().pending_work, 0u) << "the game gives back all the work it took";
 }
 
+TEST_F(GameLife, LootInEveryPartOfASpreadUpdateIsHeardOnce) {
+  enter(0);
+  proto::server::Update loot;
+  for (size_t k = 0; k < 2 * kNewObjectsPerFrame + 10; ++k)
+    loot.new_objects.push_back(new_object(int32_t(100 + k), 0x0500, 11, 11));
+  link().push_packet(loot);
+  for (int32_t now = 100; now <= 300; now += 100) game.update(now, defs);
+  EXPECT_FALSE(game.deferred_update);
+  EXPECT_EQ(std::count(game.sounds.begin(), game.sounds.end(), QueuedSound{"loot_appears", 1.0f, 0}), 1);
+}
+
 TEST_F(GameLife, PingSetsTheLatencyAndIsAnswered) {
   enter(0);
   deliver(proto::server::Ping{5, 42}, 10);
