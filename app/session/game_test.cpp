@@ -352,6 +352,22 @@ TEST_F(GameLife, LootInEveryPartOfASpreadUpdateIsHeardOnce) {
   EXPECT_EQ(std::count(game.sounds.begin(), game.sounds.end(), QueuedSound{"loot_appears", 1.0f, 0}), 1);
 }
 
+TEST_F(GameLife, TheGroundUnderThePlayerIsLookedAtOnceAMoveWentOutEvenBehindASpreadUpdate) {
+  ASSERT_TRUE(data::load_ground_defs(defs, R"(<Grounds><Ground type="0x02" id="Mud"><Speed>0.5</Speed></Ground></Grounds>)").ok());
+  enter(0);
+  proto::server::Update mud;
+  mud.tiles.push_back({10, 10, 0x02});
+  deliver(mud, 10);
+  ASSERT_EQ(game.world->ground_speed_factor, 1.0);
+  proto::server::Update flood;
+  for (size_t k = 0; k < 2 * kNewObjectsPerFrame; ++k) flood.new_objects.push_back(new_object(int32_t(100 + k), kSlimeType, 2, 2));
+  link().push_packet(flood);
+  link().push_packet(proto::server::Tick{1, 0, {}});  // answered with a Move at once
+  game.update(100, defs);
+  ASSERT_TRUE(game.deferred_update) << "the Tick waits behind the rest of the flood";
+  EXPECT_EQ(game.world->ground_speed_factor, 0.5);
+}
+
 TEST_F(GameLife, PingSetsTheLatencyAndIsAnswered) {
   enter(0);
   deliver(proto::server::Ping{5, 42}, 10);
