@@ -14,6 +14,8 @@ void SharedSession::answer(const proto::ServerPacket& packet, int32_t now, const
     if (std::holds_alternative<proto::client::Move>(reply)) ++moves_sent_;
     send(reply);
   }
+  // The server sends the client elsewhere: whatever still comes on this connection is late.
+  if (std::holds_alternative<proto::server::Reconnect>(packet)) retired_ = true;
 }
 
 void SharedSession::retire() {

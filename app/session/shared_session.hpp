@@ -22,7 +22,8 @@ class SharedSession {
 
   // The automatic replies of one packet at `now`, queued through `send` in arrival order under
   // the lock. Shot acknowledgements are left to the game, which starts the shot in its World and
-  // stamps the acknowledgement with that time; once retired, nothing is answered any more.
+  // stamps the acknowledgement with that time. After a Reconnect, or once retired, nothing is
+  // answered any more.
   void answer(const proto::ServerPacket& packet, int32_t now, const net::AnswerQueue& send);
   // The connection is left behind (a change of world, the end of the session): its late packets
   // are never answered.

@@ -52,10 +52,17 @@ TEST(SharedSessionAnswers, EveryAnswerButTheShotsGoesOutAtOnceUntilRetired) {
     EXPECT_EQ(names(sent), c.sent) << proto::packet_name(c.packet);
   }
   EXPECT_EQ(shared.moves_sent(), 1u);
+  SharedSession sent_away(world::SessionState(world::CharacterChoice{world::CharacterChoice::Load{3}}));
+  const auto answers_to_a_ping = [](SharedSession& session) {
+    std::vector<proto::ClientPacket> late;
+    session.answer(server::Ping{6, 0}, 50, [&](const proto::ClientPacket& reply) { late.push_back(reply); });
+    return late.size();
+  };
   shared.retire();
-  std::vector<proto::ClientPacket> late;
-  shared.answer(server::Ping{6, 0}, 50, [&](const proto::ClientPacket& reply) { late.push_back(reply); });
-  EXPECT_TRUE(late.empty()) << "a connection left behind answers nothing";
+  EXPECT_EQ(answers_to_a_ping(shared), 0u) << "a connection left behind answers nothing";
+  EXPECT_EQ(answers_to_a_ping(sent_away), 1u);
+  sent_away.answer(server::Reconnect{}, 50, [](const proto::ClientPacket&) {});
+  EXPECT_EQ(answers_to_a_ping(sent_away), 0u) << "nor one the server sent elsewhere";
 }
 
 TEST(AnswerClock, ReadersTakeTheFramesTimeWhileItRunsAndTheClockBetweenFrames) {
