@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "session/answer_clock.hpp"  // frame_clock_ms
+
 namespace qlm::app {
 
 inline constexpr int32_t kMaxFrameStepMs = 200;
@@ -13,11 +15,6 @@ struct FrameClock {
   uint32_t now_ms = 0;  // since the start; wraps after about 49.7 days
   int32_t dt_ms = 0;    // since the previous frame, 0 to 200
 };
-
-// The milliseconds from `start` to `now` as a wrapping 32-bit count; an instant before the start
-// counts as 0.
-uint32_t frame_clock_ms(std::chrono::steady_clock::time_point start,
-                        std::chrono::steady_clock::time_point now);
 
 // The frame at `now_ms` after the one at `last_frame_ms`, which then becomes `now_ms`. The step
 // is the wrapping difference, 0 when not positive and at most 200, so a stall moves the game at

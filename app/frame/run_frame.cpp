@@ -230,7 +230,10 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
 void run_frame(App& app, FrameTrace* trace_to) {
   const Tracer trace{trace_to};
   FrameValues frame;
-  frame.clock = step_frame_clock(app.last_frame_ms, frame_clock_ms(app.start, Clock::now()));
+  // The readers answer at the frame's time until the frame is over.
+  uint32_t now_ms = 0;
+  const AnswerClockFrame answer_frame(*app.answer_clock, app.start, now_ms);
+  frame.clock = step_frame_clock(app.last_frame_ms, now_ms);
   prof_begin_frame();
   trace("clock");
 

@@ -173,19 +173,39 @@ InputWindow chat_input_window(std::span<const float> advances, size_t caret, flo
   return window;
 }
 
-ChatDisplay chat_display_lines(UiCtx& ui, const ChatBoxMetrics& m, const ChatBoxState& state) {
+namespace {
+
+// The rows the box wants: the shown ones and those scrolled past.
+size_t chat_rows_needed(const ChatBoxMetrics& m, const ChatBoxState& state) {
+  return m.lines + state.scroll.value_or(0);
+}
+
+// The one walk over the log lines that can show, newest first: while `more()` wants rows, and
+// within the fade unless the box is open or scrolled. The layout and its cache key both take it.
+template <class More, class Visit>
+void walk_showable_lines(const ChatBoxState& state, More&& more, Visit&& visit) {
   const bool fade = !state.input && !state.scroll;
-  const size_t need = m.lines + state.scroll.value_or(0);
   const auto now = static_cast<int32_t>(state.now_ms);
-  std::vector<ChatDisplayLine> newest_first;
-  for (auto line = state.log.rbegin(); line != state.log.rend() && newest_first.size() < need; ++line) {
+  for (auto line = state.log.rbegin(); line != state.log.rend() && more(); ++line) {
     if (fade && base::wrap_sub(now, line->time) > kChatFadeMs) break;
-    const std::vector<ColouredText> runs = chat_line_runs(*line, state.own_name);
-    const bool starred = line->stars >= 0;
-    WrappedRows rows = wrap_text_runs(ui, runs, m.font_px, m.width, starred ? m.star_indent : 0);
-    for (size_t k = rows.size(); k-- > 0;)
-      newest_first.push_back({std::move(rows[k]), starred && k == 0, line->stars});
+    visit(*line);
   }
+}
+
+}  // namespace
+
+ChatDisplay chat_display_lines(UiCtx& ui, const ChatBoxMetrics& m, const ChatBoxState& state) {
+  const size_t need = chat_rows_needed(m, state);
+  std::vector<ChatDisplayLine> newest_first;
+  walk_showable_lines(
+      state, [&] { return newest_first.size() < need; },
+      [&](const ChatLine& line) {
+        const std::vector<ColouredText> runs = chat_line_runs(line, state.own_name);
+        const bool starred = line.stars >= 0;
+        WrappedRows rows = wrap_text_runs(ui, runs, m.font_px, m.width, starred ? m.star_indent : 0);
+        for (size_t k = rows.size(); k-- > 0;)
+          newest_first.push_back({std::move(rows[k]), starred && k == 0, line.stars});
+      });
   ChatDisplay display;
   const size_t count = newest_first.size();
   display.hidden_below = state.scroll ? std::min<size_t>(*state.scroll, count - std::min(count, m.lines)) : 0;
@@ -225,19 +245,19 @@ void chat_layout_key(std::string& key, const UiCtx& ui, const ChatBoxMetrics& m,
   append_key_bytes(key, state.scroll.has_value());
   append_key_bytes(key, state.scroll.value_or(0));
   append_key_text(key, state.own_name);
-  const bool fade = !state.input && !state.scroll;
-  const size_t need = m.lines + state.scroll.value_or(0);
-  const auto now = static_cast<int32_t>(state.now_ms);
+  const size_t need = chat_rows_needed(m, state);
   size_t taken = 0;
-  for (auto line = state.log.rbegin(); line != state.log.rend() && taken < need; ++line, ++taken) {
-    if (fade && base::wrap_sub(now, line->time) > kChatFadeMs) break;
-    append_key_text(key, line->name);
-    append_key_text(key, line->recipient);
-    append_key_text(key, line->text);
-    append_key_bytes(key, line->name_color);
-    append_key_bytes(key, line->text_color);
-    append_key_bytes(key, line->stars);
-  }
+  walk_showable_lines(
+      state, [&] { return taken < need; },
+      [&](const ChatLine& line) {
+        ++taken;
+        append_key_text(key, line.name);
+        append_key_text(key, line.recipient);
+        append_key_text(key, line.text);
+        append_key_bytes(key, line.name_color);
+        append_key_bytes(key, line.text_color);
+        append_key_bytes(key, line.stars);
+      });
 }
 
 ChatPanelLayout lay_out_chat_panel(UiCtx& ui, const ChatBoxMetrics& m, const ChatBoxState& state,

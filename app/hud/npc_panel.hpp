@@ -57,6 +57,7 @@ struct Board {
   std::optional<std::string> edit{};  // the text being edited
   std::optional<std::string> message{};
   WrappedLines shown_lines{};  // the shown text as last drawn
+  bool tail_cut = false;       // the service's board was longer than the panel keeps
 };
 struct Members {
   std::optional<net::GuildMemberList> list{};  // none while loading

@@ -200,7 +200,13 @@ void apply_npc_press(NpcPanel& panel, double x, double y, int32_t my_rank, std::
     }
   } else if (auto* board = std::get_if<npc_panel::Board>(&panel.kind)) {
     // The board's text changes only once the save is on its way (see the save's carrying out).
-    if (hit.kind == NpcHitKind::Submit && board->edit) actions.push_back(npc_action::SaveBoard{*board->edit});
+    if (hit.kind == NpcHitKind::Submit && board->edit) {
+      if (board->tail_cut) {
+        board->message = std::string(kBoardTooLongText);
+      } else {
+        actions.push_back(npc_action::SaveBoard{*board->edit});
+      }
+    }
     if (hit.kind == NpcHitKind::EditBoard && !board->edit) board->edit = board->text.value_or("");
   } else if (auto* members = std::get_if<npc_panel::Members>(&panel.kind)) {
     apply_members_hit(*members, hit, my_rank, actions);

@@ -48,7 +48,12 @@ using NpcAction = std::variant<npc_action::Reskin, npc_action::ChooseName, npc_a
 
 inline constexpr size_t kMaxNameChars = 10;
 inline constexpr size_t kMaxGuildNameChars = 20;
-inline constexpr size_t kMaxBoardChars = 1024;
+inline constexpr size_t kMaxBoardChars = 1024;  // what an edit holds
+// What the panel keeps of the service's board: far more than an edit, but bounded.
+inline constexpr size_t kMaxShownBoardChars = 16 * 1024;
+// What the panel shows instead of saving a board whose end it never loaded.
+inline constexpr std::string_view kBoardTooLongText =
+    "The board was not saved: it is longer than the panel can hold.";
 
 // The action as its log line shows it: the variant's name, then its values in parentheses
 // ("ChangeRank(\"Ann\", 20)", "Renounce").

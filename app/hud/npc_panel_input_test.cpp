@@ -136,6 +136,15 @@ TEST_F(NpcPanelInput, TheBoardEditIsCappedAndSaveAsksForTheEditedText) {
   EXPECT_EQ(std::get<npc_action::SaveBoard>(actions[0]).board, *board.edit);
 }
 
+TEST_F(NpcPanelInput, ABoardWhoseEndWasNotLoadedIsNeverSaved) {
+  player.stats[stat::kGuildRank] = int32_t{30};
+  panel.kind = npc_panel::Board{.text = "The start of it", .tail_cut = true};
+  press({.kind = NpcHitKind::EditBoard});
+  press({.kind = NpcHitKind::Submit});
+  EXPECT_TRUE(actions.empty());
+  EXPECT_EQ(std::get<npc_panel::Board>(panel.kind).message, std::string(kBoardTooLongText));
+}
+
 TEST_F(NpcPanelInput, OnlyOfficersGetTheBoardButtons) {
   panel.kind = npc_panel::Board{.text = "Hi"};
   player.stats[stat::kGuildRank] = int32_t{19};

@@ -36,8 +36,11 @@ void apply_board_reply(NpcPanel& panel, base::Result<std::string> board) {
   auto* shown = std::get_if<npc_panel::Board>(&panel.kind);
   if (!shown) return;
   if (board) {
-    // The service may send megabytes; an edit holds at most this much, and so does the panel.
-    board->resize(base::byte_offset_of(*board, kMaxBoardChars));
+    // The service may send megabytes: the panel keeps a bounded start of it and remembers that
+    // the rest is missing, so that a save never writes the cut text back over the whole.
+    const size_t kept = base::byte_offset_of(*board, kMaxShownBoardChars);
+    shown->tail_cut = kept < board->size();
+    board->resize(kept);
     shown->text = std::move(*board);
   } else {
     shown->message = board.error().text;

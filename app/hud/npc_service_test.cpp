@@ -86,18 +86,25 @@ TEST(NpcService, AFailedSaveKeepsTheTypedTextAndSaysWhy) {
   EXPECT_EQ(refused.message, std::string(kBoardNeedsSignInText));
 }
 
-TEST(NpcService, ABoardReplyKeepsNoMoreThanAnEditCanHold) {
+TEST(NpcService, ABoardReplyIsKeptWholeUpToABoundAndACutOneIsMarked) {
   NpcPanel panel;
   panel.kind = npc_panel::Board{};
+  const auto& board = std::get<npc_panel::Board>(panel.kind);
+  const std::string long_board(3 * kMaxBoardChars, 'x');
+  apply_board_reply(panel, long_board);
+  EXPECT_EQ(board.text, long_board) << "the edit limit is no limit on what is shown";
+  EXPECT_FALSE(board.tail_cut);
+
   std::string huge;
   for (size_t i = 0; i < 1'000'000; ++i) huge += "\u00e9";
   apply_board_reply(panel, std::move(huge));
-  const auto& board = std::get<npc_panel::Board>(panel.kind);
   ASSERT_TRUE(board.text);
-  EXPECT_EQ(base::code_point_count(*board.text), kMaxBoardChars);
+  EXPECT_EQ(base::code_point_count(*board.text), kMaxShownBoardChars);
   EXPECT_TRUE(base::is_valid_utf8(*board.text));
+  EXPECT_TRUE(board.tail_cut);
   apply_board_reply(panel, std::string("short"));
   EXPECT_EQ(board.text, "short");
+  EXPECT_FALSE(board.tail_cut);
 }
 
 TEST(NpcService, GameResultsReachOnlyTheMatchingEntry) {

@@ -1,7 +1,8 @@
 #pragma once
-// A scripted stand-in for the game connection: tests push the events a connection would deliver
-// and read back what the session sent on each connection it opened. Like the real reader, it
-// answers each packet as it hands it over, at the time of the game's current frame.
+// A scripted stand-in for the game connection: tests push the packets a server would send and
+// read back what the session sent on each connection it opened. Like the real reader, it answers
+// each packet the moment it arrives (when the test pushes it), at the time of a reader clock the
+// test sets, and keeps the work the game has not yet done as the reader's backlog does.
 
 #include <deque>
 #include <memory>
@@ -17,9 +18,16 @@ struct FakeConnection {
   std::vector<proto::ClientPacket> sent;
   bool closed = false;
   std::shared_ptr<SharedSession> session;
+  std::shared_ptr<const int32_t> reader_now;
+  size_t pending_work = 0;
 
+  // The packet arrives: answered at once, then queued for the game.
   void push_packet(proto::ServerPacket packet) {
-    events.push_back(net::event::Packet{std::make_unique<proto::ServerPacket>(std::move(packet)), {}});
+    session->answer(packet, *reader_now, [this](const proto::ClientPacket& reply) {
+      if (!closed) sent.push_back(reply);
+    });
+    pending_work += net::packet_work(packet);
+    events.push_back(net::event::Packet{std::make_unique<proto::ServerPacket>(std::move(packet))});
   }
   void push_closed(std::string text) { events.push_back(net::event::Closed{std::move(text)}); }
 
@@ -35,34 +43,37 @@ struct FakeConnection {
 
 struct FakeNetwork {
   std::vector<std::shared_ptr<FakeConnection>> connections;  // in the order they were opened
+  std::shared_ptr<int32_t> reader_now = std::make_shared<int32_t>(0);
 
   FakeConnection& last() { return *connections.back(); }
+  // The time the reader answers the next packets at.
+  void set_reader_time(int32_t now) { *reader_now = now; }
 
   LinkOpener opener() {
     return [this](const net::ConnectTarget& target, std::shared_ptr<SharedSession> session) {
       auto connection = std::make_shared<FakeConnection>();
       connection->target = target;
       connection->session = std::move(session);
+      connection->reader_now = reader_now;
       connections.push_back(connection);
       return GameLink{
-          .send = [connection](const proto::ClientPacket& packet) {
-            if (!connection->closed) connection->sent.push_back(packet);
-          },
-          .close = [connection] { connection->closed = true; },
+          .send =
+              [connection](const proto::ClientPacket& packet) {
+                if (!connection->closed) connection->sent.push_back(packet);
+              },
+          .close =
+              [connection] {
+                connection->closed = true;
+                connection->session->retire();
+              },
           .next_event = [connection]() -> std::optional<net::ConnectionEvent> {
             if (connection->events.empty()) return std::nullopt;
             net::ConnectionEvent event = std::move(connection->events.front());
             connection->events.pop_front();
-            auto* packet = std::get_if<net::event::Packet>(&event);
-            if (packet && packet->packet) {
-              std::vector<proto::ClientPacket> at_once;
-              connection->session->answer(*packet->packet, connection->session->frame_time(), at_once,
-                                          packet->replies);
-              if (!connection->closed)
-                connection->sent.insert(connection->sent.end(), at_once.begin(), at_once.end());
-            }
             return event;
           },
+          .done = [connection](
+                      size_t work) { connection->pending_work -= std::min(work, connection->pending_work); },
       };
     };
   }

@@ -50,8 +50,7 @@ std::string sent_counts_text(const std::map<std::string, uint32_t, std::less<>>&
 }
 
 Game::Game(const world::CharacterChoice& choice)
-    : session{std::make_shared<SharedSession>(world::SessionState(choice), 0, SharedSession::Clock::now()),
-              std::nullopt} {}
+    : session(std::make_shared<SharedSession>(world::SessionState(choice))) {}
 
 Game Game::create(const net::ConnectTarget& target, const proto::client::Hello& hello,
                   const world::CharacterChoice& choice, LinkOpener open) {
@@ -75,7 +74,6 @@ void Game::open_connection() {
 }
 
 void Game::update(int32_t now, const data::Definitions& defs) {
-  session.shared->publish_frame_time(now, SharedSession::Clock::now());
   if (parked_reconnect) return;
   if (retry == RetryState::Waiting) {
     if (now < retry_due) return;
@@ -86,6 +84,11 @@ void Game::update(int32_t now, const data::Definitions& defs) {
     entry_step(now);
   }
   follow_entry(now);
+  // The ground under the player is looked at again after every Move, when it went out.
+  if (const uint32_t moves = session.shared->moves_sent(); moves != session.moves_seen) {
+    session.moves_seen = moves;
+    if (world) world->update_ground_speed(defs);
+  }
   size_t budget = kNewObjectsPerFrame;
   if (deferred_update) apply_deferred_update(budget, now, defs);
   while (!deferred_update) {
@@ -95,20 +98,32 @@ void Game::update(int32_t now, const data::Definitions& defs) {
       if (retry == RetryState::Idle) status = "Connected, entering the game…";
       entry_step(now);
     } else if (auto* packet = std::get_if<net::event::Packet>(&*event)) {
+      work_done(1);  // the event; an Update's new objects count as they are applied
       auto* update = packet->packet ? std::get_if<proto::server::Update>(packet->packet.get()) : nullptr;
       if (update && update->new_objects.size() > budget) {
         deferred_update = DeferredUpdate{std::move(*update), 0};
         apply_deferred_update(budget, now, defs);
       } else if (packet->packet) {
-        if (update) budget -= update->new_objects.size();
-        handle_packet(*packet->packet, packet->replies, now, defs);
+        if (update) {
+          budget -= update->new_objects.size();
+          work_done(update->new_objects.size());
+        }
+        handle_packet(*packet->packet, now, defs);
       }
     } else if (!handle_closed(std::get<net::event::Closed>(*event).text, now)) {
       return;
     }
-    // A held-back change of world stops the work at once, as at the start of a frame.
-    if (ended || parked_reconnect) return;
+    // A held-back change of world stops the work at once, as at the start of a frame; the
+    // connection left behind answers nothing more.
+    if (ended || parked_reconnect) {
+      session.shared->retire();
+      return;
+    }
   }
+}
+
+void Game::work_done(size_t work) {
+  if (connection.done) connection.done(work);
 }
 
 void Game::apply_deferred_update(size_t& budget, int32_t now, const data::Definitions& defs) {
@@ -122,40 +137,35 @@ void Game::apply_deferred_update(size_t& budget, int32_t now, const data::Defini
                           std::make_move_iterator(from + std::ptrdiff_t(take)));
   deferred.next += take;
   budget -= take;
-  if (deferred.next == objects.size()) {
-    part.removed = std::move(deferred.update.removed);  // drops come after the new objects
-    deferred_update.reset();
-  }
-  std::vector<proto::ClientPacket> answered;  // the reader acknowledged the whole Update
-  handle_packet(proto::ServerPacket(std::move(part)), answered, now, defs);
+  work_done(take);
+  const bool last_part = deferred.next == objects.size();
+  if (last_part) part.removed = std::move(deferred.update.removed);  // drops come after the new objects
+  // The reader acknowledged the whole Update; the part is handled while the rest is still held,
+  // so that it knows it is one.
+  handle_packet(proto::ServerPacket(std::move(part)), now, defs);
+  if (last_part) deferred_update.reset();
 }
 
-void Game::handle_packet(const proto::ServerPacket& packet, std::vector<proto::ClientPacket>& replies,
-                         int32_t now, const data::Definitions& defs) {
-  // The connection's reader has answered the packet already, in the order of arrival; what it
-  // left here waits for the world.
-
-  const auto owner_known = [&](int32_t owner_id) {
-    if (!world || world->objects.empty()) return false;
-    const world::WorldObject* owner = world->find(uint32_t(owner_id));
-    return owner && !owner->dead;
-  };
-  std::optional<int32_t> shooter;
-  if (const auto* shot = std::get_if<proto::server::ServerShoot>(&packet)) shooter = shot->owner_id;
-  if (const auto* shot = std::get_if<proto::server::EnemyShoot>(&packet)) shooter = shot->owner_id;
-  if (shooter && !owner_known(*shooter)) {
-    // The server learns that the client never saw this shot.
-    for (proto::ClientPacket& reply : replies) {
-      if (auto* ack = std::get_if<proto::client::ShootAck>(&reply)) ack->time = -1;
-    }
+void Game::acknowledge_shot(const proto::ServerPacket& packet, int32_t now) {
+  std::optional<int32_t> owner;
+  if (const auto* shot = std::get_if<proto::server::ServerShoot>(&packet)) {
+    if (session.player_id && *session.player_id == shot->owner_id) owner = shot->owner_id;
+  } else if (const auto* shot = std::get_if<proto::server::EnemyShoot>(&packet)) {
+    owner = shot->owner_id;
   }
+  if (!owner) return;
+  const world::WorldObject* shooter = world ? world->find(uint32_t(*owner)) : nullptr;
+  // -1: the server learns that the client never saw this shot.
+  connection.send(proto::client::ShootAck{shooter && !shooter->dead ? now : -1});
+}
+
+void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs) {
+  // The connection's reader has answered the packet already, in the order of arrival, all but a
+  // shot, whose acknowledgement carries the time it starts in the World: now.
+  acknowledge_shot(packet, now);
   if (const auto* ping = std::get_if<proto::server::Ping>(&packet)) {
     latency = ping->time >= 0 ? std::optional<int32_t>(ping->time) : std::nullopt;
   }
-  for (const proto::ClientPacket& reply : replies) connection.send(reply);
-  replies.clear();
-  // Every Tick was answered with a Move.
-  if (std::holds_alternative<proto::server::Tick>(packet) && world) world->update_ground_speed(defs);
 
   if (const auto* map = std::get_if<proto::server::MapInfo>(&packet)) {
     session.map_info = *map;
@@ -187,6 +197,7 @@ void Game::handle_packet(const proto::ServerPacket& packet, std::vector<proto::C
     }
     retry = RetryState::Idle;
     character_id = joined->char_id;
+    session.player_id = joined->object_id;
     if (world) world->player_id = uint32_t(joined->object_id);
     quest_damage.reset();
     nexus_if_refused = false;
@@ -294,12 +305,10 @@ void Game::reconnect(const proto::server::Reconnect& packet) {
   hello.key_time = packet.key_time;
   hello.key = packet.key;
   failed = false;
-  // The new connection's state: everything but the character forgotten, the clock carried on.
+  // The new connection's state: everything but the character forgotten.
   world::SessionState fresh = session.shared->state();
   fresh.reset_for_new_server(character_id);
-  const SharedSession::Clock::time_point at = SharedSession::Clock::now();
-  session.shared = std::make_shared<SharedSession>(std::move(fresh), session.shared->time_at(at), at);
-  session.map_info.reset();
+  session = SessionHold(std::make_shared<SharedSession>(std::move(fresh)));
   open_connection();
   world.reset();
   view_radius = 15;
@@ -343,20 +352,27 @@ void Game::play(std::string name, float volume, uint8_t channel) {
   sounds.push_back({std::move(name), volume, channel});
 }
 
-LinkOpener network_link_opener() {
-  return [](const net::ConnectTarget& target, std::shared_ptr<SharedSession> session) {
-    net::PacketAnswerer answer = [session = std::move(session)](const proto::ServerPacket& packet,
-                                                                std::vector<proto::ClientPacket>& at_once,
-                                                                std::vector<proto::ClientPacket>& later) {
-      session->answer(packet, session->time_at(SharedSession::Clock::now()), at_once, later);
-    };
-    auto connection = std::make_shared<net::Connection>(net::Connection::open(target, std::move(answer)));
-    return GameLink{
-        .send = [connection](const proto::ClientPacket& packet) { connection->send(packet); },
-        .close = [connection] { connection->close(); },
-        .next_event = [connection] { return connection->events().try_recv(); },
-    };
-  };
+LinkOpener network_link_opener(std::shared_ptr<AnswerClock> clock) {
+  return
+      [clock = std::move(clock)](const net::ConnectTarget& target, std::shared_ptr<SharedSession> session) {
+        // The time and the answer under one lock: the answers leave in the clock's order.
+        net::PacketAnswerer answer = [clock, session](const proto::ServerPacket& packet,
+                                                      const net::AnswerQueue& send) {
+          clock->answer_now([&](int32_t now) { session->answer(packet, now, send); });
+        };
+        auto connection = std::make_shared<net::Connection>(
+            net::Connection::open(target, std::move(answer), kPendingWorkBound));
+        return GameLink{
+            .send = [connection](const proto::ClientPacket& packet) { connection->send(packet); },
+            .close =
+                [connection, session] {
+                  session->retire();
+                  connection->close();
+                },
+            .next_event = [connection] { return connection->events().try_recv(); },
+            .done = [connection](size_t work) { connection->done(work); },
+        };
+      };
 }
 
 }  // namespace qlm::app

@@ -123,8 +123,11 @@ enum class RetryState : uint8_t { Idle, Waiting, Trying };
 inline constexpr int32_t kRetryDelays[] = {500, 1000, 2000, 3000, 5000, 8000, 10000, 15000, 15000, 20000, 20000, 20000};
 inline constexpr size_t kMaxChatLines = 200;
 // How many new objects one frame applies: an Update with more spreads over the next frames, and
-// every later packet waits behind it, so that a flood slows the arrival, never the frame.
+// every later packet waits behind it (the reader has answered them already).
 inline constexpr size_t kNewObjectsPerFrame = 500;
+// The work (packets and new objects) the reader lets wait for the game before it stops reading
+// the socket: a flood then slows the server, and memory stays bounded.
+inline constexpr size_t kPendingWorkBound = 8 * kNewObjectsPerFrame;
 inline constexpr double kDefaultCameraAngle = 5.497787143782138;  // 7π/4
 
 inline constexpr std::string_view kLostText = "Connection lost: getting you back in…";
@@ -185,6 +188,7 @@ struct Game {
   struct DeferredUpdate {
     proto::server::Update update;
     size_t next = 0;
+    bool loot_heard = false;  // one "loot_appears" for the whole Update
   };
   std::optional<DeferredUpdate> deferred_update;
   int32_t invite_time = 0;
@@ -246,14 +250,17 @@ struct Game {
 
  private:
   void open_connection();
+  void work_done(size_t work);  // tells the connection
   // Applies as much of the deferred Update as `budget` allows, and takes that from it.
   void apply_deferred_update(size_t& budget, int32_t now, const data::Definitions& defs);
-  void handle_packet(const proto::ServerPacket& packet, std::vector<proto::ClientPacket>& replies,
-                     int32_t now, const data::Definitions& defs);
+  void handle_packet(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs);
   bool handle_closed(const std::string& text, int32_t now);  // false: stop this frame's work
   void handle_failure(const proto::server::Failure& failure);
   void react(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs);
   void react_in_world(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs);
+  // The acknowledgement of a shot the reader left to the game: stamped with the time the shot
+  // starts in the World, or -1 when the World does not know its owner.
+  void acknowledge_shot(const proto::ServerPacket& packet, int32_t now);
   void end_session(const std::string& text);
   // Entering: a step forward at `now`; the status follows the player's object and the silence.
   void entry_step(int32_t now);

@@ -8,6 +8,7 @@
 
 #include "net/connection.hpp"
 #include "proto/client_packet.hpp"
+#include "session/answer_clock.hpp"
 #include "session/shared_session.hpp"
 
 namespace qlm::app {
@@ -16,6 +17,7 @@ struct GameLink {
   std::function<void(const proto::ClientPacket&)> send;          // queued; dropped after the end
   std::function<void()> close;                                   // harmless when repeated
   std::function<std::optional<net::ConnectionEvent>()> next_event;  // never waits
+  std::function<void(size_t work)> done;  // the game has done this much of its events' work
 };
 
 // Opens a connection to a world server; the session calls it for every new connection, with the
@@ -23,7 +25,7 @@ struct GameLink {
 using LinkOpener = std::function<GameLink(const net::ConnectTarget&, std::shared_ptr<SharedSession>)>;
 
 // The real opener: a `net::Connection` over TCP or the WebSocket relay, answering on its socket
-// thread.
-LinkOpener network_link_opener();
+// thread at the times of `clock`.
+LinkOpener network_link_opener(std::shared_ptr<AnswerClock> clock);
 
 }  // namespace qlm::app

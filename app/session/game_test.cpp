@@ -300,7 +300,7 @@ TEST_F(GameLife, ShotAcksOfUnknownShootersCarryMinusOne) {
   EXPECT_THAT(times, ElementsAre(100, -1, -1));
 }
 
-TEST_F(GameLife, AFloodOfNewObjectsSpreadsOverFramesAndLaterPacketsWaitBehindIt) {
+TEST_F(GameLife, AFloodOfNewObjectsSpreadsOverFramesAndLaterPacketsWaitBehindItTheirAnswersDoNot) {
   enter(0);
   add_object(20, kSlimeType, 12, 12);
   proto::server::Update flood;
@@ -334,10 +334,38 @@ TEST_F(GameLife, AFloodOfNewObjectsSpreadsOverFramesAndLaterPacketsWaitBehindIt)
     EXPECT_EQ(arrived(), frame.flood_objects);
     EXPECT_EQ(game.world->find(20) == nullptr, frame.dropped);  // drops come after every new object
     EXPECT_EQ(game.world->find(50) != nullptr, frame.later_applied);
-    EXPECT_EQ(link().sent_of<proto::client::Pong>().size(), frame.later_applied ? 1u : 0u);
+    EXPECT_EQ(link().sent_of<proto::client::Pong>().size(), 1u) << "answered on arrival";
     now += 100;
   }
   EXPECT_FALSE(game.deferred_update);
+  EXPECT_EQ(link().pending_work, 0u) << "the game gives back all the work it took";
+}
+
+TEST_F(GameLife, LootInEveryPartOfASpreadUpdateIsHeardOnce) {
+  enter(0);
+  proto::server::Update loot;
+  for (size_t k = 0; k < 2 * kNewObjectsPerFrame + 10; ++k)
+    loot.new_objects.push_back(new_object(int32_t(100 + k), 0x0500, 11, 11));
+  link().push_packet(loot);
+  for (int32_t now = 100; now <= 300; now += 100) game.update(now, defs);
+  EXPECT_FALSE(game.deferred_update);
+  EXPECT_EQ(std::count(game.sounds.begin(), game.sounds.end(), QueuedSound{"loot_appears", 1.0f, 0}), 1);
+}
+
+TEST_F(GameLife, TheGroundUnderThePlayerIsLookedAtOnceAMoveWentOutEvenBehindASpreadUpdate) {
+  ASSERT_TRUE(data::load_ground_defs(defs, R"(<Grounds><Ground type="0x02" id="Mud"><Speed>0.5</Speed></Ground></Grounds>)").ok());
+  enter(0);
+  proto::server::Update mud;
+  mud.tiles.push_back({10, 10, 0x02});
+  deliver(mud, 10);
+  ASSERT_EQ(game.world->ground_speed_factor, 1.0);
+  proto::server::Update flood;
+  for (size_t k = 0; k < 2 * kNewObjectsPerFrame; ++k) flood.new_objects.push_back(new_object(int32_t(100 + k), kSlimeType, 2, 2));
+  link().push_packet(flood);
+  link().push_packet(proto::server::Tick{1, 0, {}});  // answered with a Move at once
+  game.update(100, defs);
+  ASSERT_TRUE(game.deferred_update) << "the Tick waits behind the rest of the flood";
+  EXPECT_EQ(game.world->ground_speed_factor, 0.5);
 }
 
 TEST_F(GameLife, PingSetsTheLatencyAndIsAnswered) {

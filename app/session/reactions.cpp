@@ -204,9 +204,12 @@ void Game::react_in_world(const proto::ServerPacket& packet, int32_t now, const 
           }
           floating_texts.push_back({fmt::format("-{}", p.damage), p.target_id, 0xFF0000, now, 1000});
         } else if constexpr (std::is_same_v<T, server::Update>) {
+          // A spread Update is one Update: its loot is heard once.
+          bool* heard = deferred_update ? &deferred_update->loot_heard : nullptr;
           if (const world::WorldObject* player = w.player();
-              player && has_loot_near(p.new_objects, defs, player->x, player->y)) {
+              !(heard && *heard) && player && has_loot_near(p.new_objects, defs, player->x, player->y)) {
             play("loot_appears");
+            if (heard) *heard = true;
           }
           w.apply_update(p, defs, now);
         } else if constexpr (std::is_same_v<T, server::ObjectNotice>) {
@@ -220,6 +223,12 @@ void Game::react_in_world(const proto::ServerPacket& packet, int32_t now, const 
         } else if constexpr (std::is_same_v<T, server::VisualEffect>) {
           effects.spawn(p, w, now);
         } else if constexpr (std::is_same_v<T, server::Goto>) {
+          // Counted by the rule the reader counted its answers by, so that the World's records
+          // count again from the teleport on.
+          if (session.player_id && *session.player_id == p.object_id && session.map_info &&
+              world::player_goto_takes(*session.map_info, p.x, p.y)) {
+            session.gotos_applied = base::wrap_add(session.gotos_applied, 1);
+          }
           if (!w.move_object(uint32_t(p.object_id), p.x, p.y, defs)) return;
           if (world::WorldObject* object = w.find(uint32_t(p.object_id))) {
             object->target_x = object->start_x = object->x;

@@ -74,6 +74,7 @@ struct SessionFixture : ::testing::Test {
 
   // The map information, the player's object and Joined, all applied.
   void enter(int32_t now, proto::server::MapInfo map = map_info(), std::vector<proto::StatEntry> player_stats = {}) {
+    network.set_reader_time(now);
     link().events.push_back(net::event::Connected{});
     link().push_packet(std::move(map));
     proto::server::Update update;
@@ -84,7 +85,9 @@ struct SessionFixture : ::testing::Test {
     ASSERT_TRUE(game.world && game.world->player());
   }
 
+  // The packet arrives at `now` and the frame of `now` takes it.
   void deliver(proto::ServerPacket packet, int32_t now) {
+    network.set_reader_time(now);
     link().push_packet(std::move(packet));
     game.update(now, defs);
   }

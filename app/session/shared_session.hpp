@@ -1,16 +1,15 @@
 #pragma once
 // The session's protocol state for one connection, shared by the connection's reader, which
 // answers the server's packets the moment they arrive, and the game thread, which reports the
-// player's moves and publishes its frame time. A small lock guards it; neither side holds it
-// for longer than one packet's answer.
+// player's moves. A small lock guards it; neither side holds it for longer than one packet's
+// answer.
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
+#include "net/connection.hpp"
 #include "proto/client_packet.hpp"
 #include "proto/server_packet.hpp"
 #include "world/session_state.hpp"
@@ -19,44 +18,48 @@ namespace qlm::app {
 
 class SharedSession {
  public:
-  using Clock = std::chrono::steady_clock;
+  explicit SharedSession(world::SessionState state) : state_(std::move(state)) {}
 
-  // `frame_now` at `frame_at`: where the clock stands until the game publishes its first frame.
-  SharedSession(world::SessionState state, int32_t frame_now, Clock::time_point frame_at);
-
-  // The game thread, once a frame: the frame's time and the moment it stands for.
-  void publish_frame_time(int32_t now, Clock::time_point at);
-  // The last published frame time.
-  int32_t frame_time() const;
-  // The application clock at `at`: the last frame time moved on by the milliseconds since.
-  int32_t time_at(Clock::time_point at) const;
-
-  // The automatic replies of one packet, in arrival order. The replies that depend on the world
-  // (shot acknowledgements, whose time tells whether the shooter was known) go to `later` for
-  // the game; every other one to `at_once`.
-  void answer(const proto::ServerPacket& packet, int32_t now, std::vector<proto::ClientPacket>& at_once,
-              std::vector<proto::ClientPacket>& later);
+  // The automatic replies of one packet at `now`, queued through `send` in arrival order under
+  // the lock. Shot acknowledgements are left to the game, which starts the shot in its World and
+  // stamps the acknowledgement with that time. After a Reconnect, or once retired, nothing is
+  // answered any more.
+  void answer(const proto::ServerPacket& packet, int32_t now, const net::AnswerQueue& send);
+  // The connection is left behind (a change of world, the end of the session): its late packets
+  // are never answered.
+  void retire();
 
   // The player's object moved (see world::SessionState::record_position).
-  void record_position(float x, float y, int32_t now);
+  void record_position(float x, float y, int32_t now, int32_t gotos_applied);
   std::optional<int32_t> last_move_time() const;
+  // How many Moves went out so far.
+  uint32_t moves_sent() const;
   // A copy of the state, for a new connection or a look.
   world::SessionState state() const;
 
  private:
   mutable std::mutex mutex_;
   world::SessionState state_;
-  int32_t frame_now_;
-  Clock::time_point frame_at_;
+  uint32_t moves_sent_ = 0;
+  bool retired_ = false;
 };
 
-// The game thread's hold on the session state of its current connection.
+// The game thread's hold on the session state of its current connection, and what the game has
+// acted on, in the order of the packets.
 struct SessionHold {
-  std::shared_ptr<SharedSession> shared;
-  // The last map information the game has acted on, in the order of the packets.
-  std::optional<proto::server::MapInfo> map_info;
+  explicit SessionHold(std::shared_ptr<SharedSession> state) : shared(std::move(state)) {}
 
-  void record_position(float x, float y, int32_t now) { shared->record_position(x, y, now); }
+  std::shared_ptr<SharedSession> shared;
+  // The last map information.
+  std::optional<proto::server::MapInfo> map_info;
+  // The player's object id, from Joined.
+  std::optional<int32_t> player_id;
+  // The player's Gotos the World has applied; counted as the shared state counts those it answered.
+  int32_t gotos_applied = 0;
+  // The Moves the game has taken account of.
+  uint32_t moves_seen = 0;
+
+  void record_position(float x, float y, int32_t now) { shared->record_position(x, y, now, gotos_applied); }
 };
 
 }  // namespace qlm::app

@@ -1,7 +1,9 @@
 // The session state the connection's reader answers from: which answers go out at once, the
-// clock the reader stamps them with, and what the game thread publishes into it.
+// clock the reader stamps them with, and what the game thread reports into it.
 
 #include <gmock/gmock.h>
+
+#include <thread>
 
 #include "session/session_fixture.hpp"
 #include "session/shared_session.hpp"
@@ -27,43 +29,64 @@ server::ServerShoot shot_by(int32_t owner) {
   return shot;
 }
 
-TEST(SharedSessionAnswers, OnlyShotAcknowledgementsWaitForTheWorld) {
-  SharedSession shared(world::SessionState(world::CharacterChoice{world::CharacterChoice::Load{3}}), 0,
-                       SharedSession::Clock::now());
+TEST(SharedSessionAnswers, EveryAnswerButTheShotsGoesOutAtOnceUntilRetired) {
+  SharedSession shared(world::SessionState(world::CharacterChoice{world::CharacterChoice::Load{3}}));
   struct Case {
     proto::ServerPacket packet;
-    std::vector<std::string_view> at_once, later;
+    std::vector<std::string_view> sent;
   };
   const std::vector<Case> cases = {
-      {server::MapInfo{}, {"Load"}, {}},
-      {server::Joined{7, 3}, {}, {}},
-      {server::Ping{5, 0}, {"Pong"}, {}},
-      {server::Update{}, {"UpdateAck"}, {}},
-      {server::Tick{}, {"Move"}, {}},
-      {server::Goto{7, 1, 2}, {"GotoAck"}, {}},
-      {server::Aoe{}, {"AoeAck"}, {}},
-      {server::EnemyShoot{}, {}, {"ShootAck"}},
-      {shot_by(7), {}, {"ShootAck"}},  // the player's own shot
-      {shot_by(8), {}, {}},
+      {server::MapInfo{}, {"Load"}},
+      {server::Joined{7, 3}, {}},
+      {server::Ping{5, 0}, {"Pong"}},
+      {server::Update{}, {"UpdateAck"}},
+      {server::Tick{}, {"Move"}},
+      {server::Goto{7, 1, 2}, {"GotoAck"}},
+      {server::Aoe{}, {"AoeAck"}},
+      {server::EnemyShoot{}, {}},  // the game acknowledges shots
+      {shot_by(7), {}},
   };
   for (const Case& c : cases) {
-    std::vector<proto::ClientPacket> at_once, later;
-    shared.answer(c.packet, 40, at_once, later);
-    EXPECT_EQ(names(at_once), c.at_once) << proto::packet_name(c.packet);
-    EXPECT_EQ(names(later), c.later) << proto::packet_name(c.packet);
+    std::vector<proto::ClientPacket> sent;
+    shared.answer(c.packet, 40, [&](const proto::ClientPacket& reply) { sent.push_back(reply); });
+    EXPECT_EQ(names(sent), c.sent) << proto::packet_name(c.packet);
   }
+  EXPECT_EQ(shared.moves_sent(), 1u);
+  SharedSession sent_away(world::SessionState(world::CharacterChoice{world::CharacterChoice::Load{3}}));
+  const auto answers_to_a_ping = [](SharedSession& session) {
+    std::vector<proto::ClientPacket> late;
+    session.answer(server::Ping{6, 0}, 50, [&](const proto::ClientPacket& reply) { late.push_back(reply); });
+    return late.size();
+  };
+  shared.retire();
+  EXPECT_EQ(answers_to_a_ping(shared), 0u) << "a connection left behind answers nothing";
+  EXPECT_EQ(answers_to_a_ping(sent_away), 1u);
+  sent_away.answer(server::Reconnect{}, 50, [](const proto::ClientPacket&) {});
+  EXPECT_EQ(answers_to_a_ping(sent_away), 0u) << "nor one the server sent elsewhere";
 }
 
-TEST(SharedSessionAnswers, TheReadersClockRunsOnFromTheLastFrame) {
-  const SharedSession::Clock::time_point t0 = SharedSession::Clock::now();
-  SharedSession shared(world::SessionState(world::CharacterChoice{world::CharacterChoice::Load{1}}), 70, t0);
-  EXPECT_EQ(shared.time_at(t0 + 30ms), 100);
-  shared.publish_frame_time(1000, t0 + 2s);
-  EXPECT_EQ(shared.frame_time(), 1000);
-  EXPECT_EQ(shared.time_at(t0 + 2250ms), 1250);
-  EXPECT_EQ(shared.time_at(t0 + 1s), 1000);  // a packet decoded before the frame began
-  shared.publish_frame_time(INT32_MAX, t0);
-  EXPECT_EQ(shared.time_at(t0 + 2ms), INT32_MIN + 1);  // the 32-bit clock wraps
+TEST(AnswerClock, ReadersTakeTheFramesTimeWhileItRunsAndTheClockBetweenFrames) {
+  using Clock = AnswerClock::Clock;
+  AnswerClock clock;
+  const Clock::time_point start = Clock::now() - 5s;
+  const auto reader_time = [&] {
+    int32_t now = -1;
+    clock.answer_now([&](int32_t t) { now = t; });
+    return now;
+  };
+  uint32_t frame = 0;
+  {
+    const AnswerClockFrame open(clock, start, frame);
+    EXPECT_GE(frame, 5000u);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(reader_time(), int32_t(frame)) << "the frame's packets carry its time: none may go before them";
+  }
+  std::this_thread::sleep_for(20ms);
+  const int32_t between = reader_time();
+  EXPECT_GE(between, int32_t(frame) + 20);
+  uint32_t next = 0;
+  const AnswerClockFrame open(clock, start, next);
+  EXPECT_GE(int32_t(next), between);
 }
 
 using ReaderAnswers = testing::SessionFixture;
@@ -94,7 +117,6 @@ TEST_F(ReaderAnswers, MovesCarryWhatTheGameRecordedAndANewServerStartsAfresh) {
   EXPECT_FALSE(fresh.position);
   EXPECT_FALSE(fresh.last_move_time);
   EXPECT_EQ(fresh.character_choice, (world::CharacterChoice{world::CharacterChoice::Load{testing::kCharId}}));
-  EXPECT_GE(game.session.shared->frame_time(), 600);  // the clock carries on
   link().push_packet(map_info());
   game.update(700, defs);
   EXPECT_THAT(names(link().sent), ElementsAre("Hello", "Load"));

@@ -137,7 +137,9 @@ struct App : FrameEndState {
   // Game session and in-game interface. New sessions open their connections through
   // `open_game_link` (the network; tests put a scripted connection in its place).
   std::optional<Game> session;
-  LinkOpener open_game_link = network_link_opener();
+  // The clock of every packet the client sends, shared with the connections' readers.
+  std::shared_ptr<AnswerClock> answer_clock = std::make_shared<AnswerClock>();
+  LinkOpener open_game_link = network_link_opener(answer_clock);
   bool paused = false;
   std::vector<PauseHitRegion> pause_regions;  // the buttons the pause menu drew last
   // The side panel between frames: the shown inventory page (0 Inventory, 1 Backpack), the

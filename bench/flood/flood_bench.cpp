@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "int_argument.hpp"
 #include "null_device.hpp"
 #include "shell/app.hpp"
 #include "shell/handler.hpp"
@@ -42,7 +43,7 @@ double thread_cpu_ms() {
 struct Link {
   std::deque<net::ConnectionEvent> events;
   void push(proto::ServerPacket packet) {
-    events.push_back(net::event::Packet{std::make_unique<proto::ServerPacket>(std::move(packet)), {}});
+    events.push_back(net::event::Packet{std::make_unique<proto::ServerPacket>(std::move(packet))});
   }
 };
 
@@ -69,7 +70,8 @@ bool run_once(int frames_after, Outcome& out) {
                       net::ConnectionEvent event = std::move(link->events.front());
                       link->events.pop_front();
                       return event;
-                    }};
+                    },
+                    .done = [](size_t) {}};
   };
   proto::client::Hello hello;
   hello.build_version = "1.0.0";
@@ -110,23 +112,14 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-int int_argument(int argc, char** argv, std::string_view name, int fallback) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')
-      return std::max(1, std::atoi(argv[i] + name.size() + 1));
-  }
-  return fallback;
-}
-
 }  // namespace
 }  // namespace qlm::app
 
 int main(int argc, char** argv) {
   using namespace qlm::app;
   qlm::base::init_logging({"warn", "never", nullptr});
-  const int repetitions = int_argument(argc, argv, "--repetitions", 3);
-  const int frames = int_argument(argc, argv, "--frames", 600);
+  const int repetitions = qlm::bench::int_argument(argc, argv, "--repetitions", 3);
+  const int frames = qlm::bench::int_argument(argc, argv, "--frames", 600);
   std::vector<double> longest, arrival, settled;
   for (int r = 0; r < repetitions; ++r) {
     Outcome out;

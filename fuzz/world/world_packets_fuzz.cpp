@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     if (auto moved = map->update(now, 16, {1, 0.5, 0.3}, defs)) {
-      session.record_position(float(moved->first), float(moved->second), now);
+      session.record_position(float(moved->first), float(moved->second), now, session.gotos_answered);
     }
     map->update_ground_speed(defs);
     (void)map->weapon_shots(now, 0.7, now, defs);

@@ -34,14 +34,24 @@ class Sender {
  public:
   Sender() = default;
   explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
-  Sender(const Sender& other) : state_(other.state_) { adjust(+1); }
-  Sender(Sender&& other) noexcept = default;
+  Sender(const Sender& other) : state_(other.state_), counted_(other.counted_) { adjust(+1); }
+  Sender(Sender&& other) noexcept : state_(std::move(other.state_)), counted_(other.counted_) {}
   Sender& operator=(Sender other) noexcept {
     reset();
     state_ = std::move(other.state_);
+    counted_ = other.counted_;
     return *this;
   }
   ~Sender() { reset(); }
+
+  // A sender into the same queue that does not keep it connected: the receivers still learn
+  // that the queue is disconnected once every counted sender is gone.
+  static Sender uncounted(const Sender& other) {
+    Sender sender;
+    sender.state_ = other.state_;
+    sender.counted_ = false;
+    return sender;
+  }
 
   // Queues the value; false (and the value dropped) when no receiver is left.
   bool send(T value) {
@@ -80,7 +90,7 @@ class Sender {
 
  private:
   void adjust(int delta) {
-    if (!state_) return;
+    if (!state_ || !counted_) return;
     std::unique_lock lock(state_->mutex);
     state_->senders += delta;
     const bool last = state_->senders == 0;
@@ -89,6 +99,7 @@ class Sender {
   }
 
   std::shared_ptr<detail::ChannelState<T>> state_;
+  bool counted_ = true;
 };
 
 template <class T>

@@ -54,5 +54,19 @@ TEST(Channel, AWaitEndsWithAValueATimeOutOrTheLastSender) {
   drop.join();
 }
 
+// The socket thread's way in for its answers: it may still send, but the queue reports
+// disconnected once the counted senders are gone, so a WebSocket loop can end with its Close.
+TEST(Channel, AnUncountedSenderKeepsNoQueueConnected) {
+  auto [sender, receiver] = make_channel<int>();
+  Sender<int> answers = Sender<int>::uncounted(sender);
+  Sender<int> copied = answers;
+  EXPECT_TRUE(copied.send(1));
+  sender.reset();
+  EXPECT_FALSE(receiver.disconnected()) << "a value still waits";
+  EXPECT_EQ(receiver.recv(), 1);
+  EXPECT_TRUE(receiver.disconnected());
+  EXPECT_EQ(receiver.recv(), std::nullopt) << "no wait for a sender that does not count";
+}
+
 }  // namespace
 }  // namespace qlm::net

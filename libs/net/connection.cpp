@@ -1,5 +1,6 @@
 #include "net/connection.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <utility>
@@ -47,6 +48,10 @@ std::string run_tcp(SocketThreadData& data) {
   proto::ReceiveBuffer buffer;
   std::string end;
   for (;;) {
+    if (data.events.backlog && !data.events.backlog->wait_for_room()) {
+      end = clean_end_text;
+      break;
+    }
     auto got = receive_some(*reader, scratch);
     if (!got) {
       end = got.error().text;
@@ -77,21 +82,65 @@ std::string connect_failed_text(std::string_view host, std::uint16_t port, std::
   return fmt::format("can't connect to {}:{}: {}", host, port, error);
 }
 
+void Backlog::add(std::size_t work) {
+  std::lock_guard lock(mutex_);
+  pending_ += work;
+}
+
+void Backlog::done(std::size_t work) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_ -= std::min(work, pending_);
+    if (pending_ > bound_) return;
+  }
+  room_.notify_all();
+}
+
+bool Backlog::has_room() const {
+  std::lock_guard lock(mutex_);
+  return pending_ <= bound_;
+}
+
+bool Backlog::wait_for_room() {
+  std::unique_lock lock(mutex_);
+  room_.wait(lock, [&] { return closed_ || pending_ <= bound_; });
+  return !closed_;
+}
+
+void Backlog::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  room_.notify_all();
+}
+
+std::size_t packet_work(const proto::ServerPacket& packet) {
+  const auto* update = std::get_if<proto::server::Update>(&packet);
+  return 1 + (update ? update->new_objects.size() : 0);
+}
+
 Connection::Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing,
-                       std::shared_ptr<SocketSlot> socket, base::Thread thread)
+                       std::shared_ptr<SocketSlot> socket, std::shared_ptr<Backlog> backlog,
+                       base::Thread thread)
     : events_(std::move(events)),
       outgoing_(std::move(outgoing)),
       socket_(std::move(socket)),
+      backlog_(std::move(backlog)),
       thread_(std::move(thread)) {}
 
-Connection Connection::open(const ConnectTarget& target, PacketAnswerer answer) {
+Connection Connection::open(const ConnectTarget& target, PacketAnswerer answer,
+                            std::optional<std::size_t> work_bound) {
   auto [event_sender, event_receiver] = make_channel<ConnectionEvent>();
   auto [outgoing_sender, outgoing_receiver] = make_channel<proto::Bytes>();
   auto slot = std::make_shared<SocketSlot>();
-  // The WebSocket path has no writer, and ends with a Close once every sender is gone.
+  auto backlog = work_bound ? std::make_shared<Backlog>(*work_bound) : nullptr;
+  // The WebSocket path has no writer, and ends with a Close once every sender is gone: the
+  // answerer's way in does not count as one.
   Sender<proto::Bytes> writer_stop = target.relay ? Sender<proto::Bytes>() : outgoing_sender;
-  Sender<proto::Bytes> answers = answer ? outgoing_sender : Sender<proto::Bytes>();
-  SocketThreadData data{EventSink{std::move(event_sender), std::move(answer), std::move(answers)},
+  Sender<proto::Bytes> answers =
+      answer ? Sender<proto::Bytes>::uncounted(outgoing_sender) : Sender<proto::Bytes>();
+  SocketThreadData data{EventSink{std::move(event_sender), std::move(answer), std::move(answers), backlog},
                         std::move(outgoing_receiver),
                         target.host,
                         target.relay,
@@ -102,7 +151,7 @@ Connection Connection::open(const ConnectTarget& target, PacketAnswerer answer) 
       "game-socket", [data = std::move(data)]() mutable { socket_thread(std::move(data)); },
       "spawn socket thread");
   return Connection(std::move(event_receiver), std::move(outgoing_sender), std::move(slot),
-                    std::move(thread));
+                    std::move(backlog), std::move(thread));
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -111,6 +160,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     events_ = std::move(other.events_);
     outgoing_ = std::move(other.outgoing_);
     socket_ = std::move(other.socket_);
+    backlog_ = std::move(other.backlog_);
     thread_ = std::move(other.thread_);
   }
   return *this;
@@ -134,6 +184,11 @@ void Connection::send_frame(proto::Bytes frame) {
 
 void Connection::close() {
   if (socket_) socket_->close();
+  if (backlog_) backlog_->close();  // a reader waiting for room ends too
+}
+
+void Connection::done(std::size_t work) {
+  if (backlog_) backlog_->done(work);
 }
 
 void socket_thread(SocketThreadData data) {
@@ -154,14 +209,17 @@ void tcp_writer_thread(Receiver<proto::Bytes> outgoing, SocketHandle socket) {
 
 std::optional<std::string> decode_ws_message(Sender<ConnectionEvent>& events, proto::ReceiveBuffer& buffer,
                                              proto::ByteView message) {
-  EventSink sink{events, {}, {}};
+  EventSink sink{events, {}, {}, {}};
   return decode_ws_message(sink, buffer, message);
 }
 
 std::optional<std::string> decode_ws_message(EventSink& events, proto::ReceiveBuffer& buffer,
                                              proto::ByteView message) {
   buffer.append(message);
-  std::vector<proto::ClientPacket> at_once;
+  const AnswerQueue queue_answer = [&](const proto::ClientPacket& reply) {
+    events.answers.send(proto::encode_client_packet(reply));
+  };
+  std::size_t work = 0;
   std::vector<ConnectionEvent> batch;
   std::optional<std::string> end;
   for (;;) {
@@ -177,15 +235,12 @@ std::optional<std::string> decode_ws_message(EventSink& events, proto::ReceiveBu
       end = fmt::format("message {}: {}", frame.id, packet.error().text());
       break;
     }
-    event::Packet decoded{std::make_unique<proto::ServerPacket>(std::move(*packet)), {}};
-    if (events.answer) {
-      events.answer(*decoded.packet, at_once, decoded.replies);
-      for (const proto::ClientPacket& reply : at_once)
-        events.answers.send(proto::encode_client_packet(reply));
-      at_once.clear();
-    }
+    event::Packet decoded{std::make_unique<proto::ServerPacket>(std::move(*packet))};
+    if (events.answer) events.answer(*decoded.packet, queue_answer);
+    work += packet_work(*decoded.packet);
     batch.emplace_back(std::move(decoded));
   }
+  if (events.backlog) events.backlog->add(work);  // before the game can take any of it
   events.sender.send_all(batch);  // one hand-over per chunk; a gone receiver just drops them
   return end;
 }

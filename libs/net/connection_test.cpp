@@ -201,6 +201,39 @@ TEST_P(ConnectionTest, OneChunkOfThreeFramesGivesThreePacketsInOrder) {
   for (const auto& packet : sent) EXPECT_EQ(expect_packet(connection), packet);
 }
 
+// A flood the game has not caught up with: past the bound of pending work the reader reads no
+// more, so the rest waits in the socket, and each part of the work the game does lets more in.
+TEST_P(ConnectionTest, PastTheBoundOfPendingWorkTheReaderWaitsForTheGame) {
+  constexpr int kUpdates = 24;
+  constexpr size_t kObjects = 500;
+  Connection connection = Connection::open(target_, {}, 2000);
+  auto link = accept();
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  proto::server::Update update;
+  update.new_objects.resize(kObjects);
+  const proto::Bytes frame = proto::encode_server_packet(update);
+  std::thread flood([&] {
+    for (int i = 0; i < kUpdates; ++i) link->send(frame);
+  });
+  const auto take_all = [&] {
+    int taken = 0;
+    while (next_event(connection, 200ms)) ++taken;
+    return taken;
+  };
+  const int first = take_all();
+  EXPECT_GE(first, 4);
+  EXPECT_LE(first, 16) << "one read past the bound at most";
+  int total = first, last = first;
+  for (int round = 0; round < kUpdates && total < kUpdates; ++round) {
+    connection.done(size_t(last) * (kObjects + 1));  // what was taken is done
+    last = take_all();
+    total += last;
+  }
+  EXPECT_EQ(total, kUpdates);
+  flood.join();
+}
+
 TEST_P(ConnectionTest, AFrameInFiveChunksGivesOnePacket) {
   Connection connection = Connection::open(target_);
   auto link = accept();

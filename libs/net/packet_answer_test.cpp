@@ -1,6 +1,6 @@
-// The socket thread's answerer: each decoded packet is answered before its event is queued, the
-// answers meant to go at once reach the outgoing queue in the packets' order, and the others
-// travel with their packet's event.
+// The socket thread's answerer and backlog: each decoded packet is answered before its event is
+// queued, the answers reach the outgoing queue in the packets' order, and the backlog holds the
+// work of every delivered packet until the game says it is done.
 #include <gtest/gtest.h>
 
 #include "net/connection.hpp"
@@ -16,20 +16,20 @@ TEST(PacketAnswerer, AnswersEachPacketInOrderBeforeItsEventAndStopsAtABadFrame) 
   auto [outgoing, sent] = make_channel<proto::Bytes>();
   auto& received = event_receiver;  // clang 14 lets no lambda capture a structured binding
   int answered = 0;
+  auto backlog = std::make_shared<Backlog>(3);
   EventSink sink{events,
-                 [&](const proto::ServerPacket& packet, std::vector<proto::ClientPacket>& at_once,
-                     std::vector<proto::ClientPacket>& later) {
+                 [&](const proto::ServerPacket& packet, const AnswerQueue& send) {
                    ++answered;
                    EXPECT_FALSE(received.try_recv()) << "an event went ahead of its answer";
                    if (const auto* ping = std::get_if<server::Ping>(&packet))
-                     at_once.push_back(client::Pong{ping->serial, 0});
-                   if (std::holds_alternative<server::EnemyShoot>(packet))
-                     later.push_back(client::ShootAck{5});
+                     send(client::Pong{ping->serial, 0});
                  },
-                 outgoing};
+                 outgoing, backlog};
   proto::Bytes stream;
+  server::Update update;
+  update.new_objects.resize(2);
   for (const proto::ServerPacket& packet :
-       {proto::ServerPacket(server::Ping{1, 0}), proto::ServerPacket(server::EnemyShoot{}),
+       {proto::ServerPacket(server::Ping{1, 0}), proto::ServerPacket(update),
         proto::ServerPacket(server::Ping{2, 0})}) {
     const proto::Bytes frame = proto::encode_server_packet(packet);
     stream.insert(stream.end(), frame.begin(), frame.end());
@@ -46,9 +46,22 @@ TEST(PacketAnswerer, AnswersEachPacketInOrderBeforeItsEventAndStopsAtABadFrame) 
     EXPECT_EQ(*frame, proto::encode_client_packet(client::Pong{serial, 0}));
   }
   EXPECT_FALSE(sent.try_recv());
-  std::vector<size_t> replies;
-  while (auto event = received.try_recv()) replies.push_back(std::get<event::Packet>(*event).replies.size());
-  EXPECT_EQ(replies, (std::vector<size_t>{0, 1, 0}));
+  int delivered = 0;
+  while (received.try_recv()) ++delivered;
+  EXPECT_EQ(delivered, 3);
+
+  // Two pings and an Update of two new objects: five units of work against a bound of three.
+  EXPECT_FALSE(backlog->has_room());
+  backlog->done(1);
+  EXPECT_FALSE(backlog->has_room());
+  backlog->done(1);
+  EXPECT_TRUE(backlog->has_room());
+  EXPECT_TRUE(backlog->wait_for_room());
+  backlog->done(100);  // never below nothing
+  backlog->add(4);
+  EXPECT_FALSE(backlog->has_room());
+  backlog->close();
+  EXPECT_FALSE(backlog->wait_for_room()) << "a closed backlog lets a waiting reader go";
 }
 
 }  // namespace

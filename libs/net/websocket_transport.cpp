@@ -76,8 +76,14 @@ class WebSocketSession {
   template <class... Args>
   WebSocketSession(asio::io_context& io, SocketThreadData& data, const RelayUri& uri, std::string shown_url,
                    Args&&... stream_args)
-      : io_(io), data_(data), uri_(uri), shown_url_(std::move(shown_url)),
-        ws_(std::forward<Args>(stream_args)...), cadence_(io), close_watch_(io) {}
+      : io_(io),
+        data_(data),
+        uri_(uri),
+        shown_url_(std::move(shown_url)),
+        ws_(std::forward<Args>(stream_args)...),
+        cadence_(io),
+        close_watch_(io),
+        room_watch_(io) {}
 
   // Runs until the loop ends; returns the end text.
   std::string run() {
@@ -125,7 +131,17 @@ class WebSocketSession {
       }
       // Text messages are dropped; pings are answered by the WebSocket itself.
       incoming_.consume(incoming_.size());
-      read();
+      read_when_room();
+    });
+  }
+
+  // Reads on once the game has caught up with the backlog; writing goes on meanwhile.
+  void read_when_room() {
+    if (ended_) return;
+    if (!data_.events.backlog || data_.events.backlog->has_room()) return read();
+    room_watch_.expires_after(send_cadence);
+    room_watch_.async_wait([this](const error_code& error) {
+      if (!error) read_when_room();
     });
   }
 
@@ -177,6 +193,7 @@ class WebSocketSession {
   websocket::stream<Stream> ws_;
   asio::steady_timer cadence_;
   asio::steady_timer close_watch_;
+  asio::steady_timer room_watch_;
   beast::flat_buffer incoming_;
   proto::ReceiveBuffer frames_;
   proto::Bytes writing_;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/numbers.hpp"
+#include "world/map_bounds.hpp"
 
 namespace qlm::world {
 
@@ -41,7 +42,8 @@ std::string CharacterChoice::debug_text() const {
   return fmt::format("Load {{ char_id: {} }}", std::get<Load>(choice).char_id);
 }
 
-void SessionState::record_position(float x, float y, int32_t now) {
+void SessionState::record_position(float x, float y, int32_t now, int32_t gotos_applied) {
+  if (gotos_applied != gotos_answered) return;
   position = {x, y};
   if (move_records.size() < kMaxMoveRecords) move_records.push_back({now, x, y});
 }
@@ -54,20 +56,22 @@ void SessionState::reset_for_new_server(int32_t char_id) {
   last_move_time.reset();
   position.reset();
   join_stage = JoinStage::Nothing;
+  gotos_answered = 0;
   character_choice = CharacterChoice{CharacterChoice::Load{char_id}};
 }
 
-SessionEvent session_auto_reply(SessionState& state, const proto::ServerPacket& packet, int32_t now,
-                                std::vector<proto::ClientPacket>& replies) {
-  return std::visit(
-      [&](const auto& p) -> SessionEvent {
+bool player_goto_takes(const proto::server::MapInfo& map, float x, float y) {
+  return inside_map(static_cast<int16_t>(map.width), static_cast<int16_t>(map.height), x, y);
+}
+
+void session_answer(SessionState& state, const proto::ServerPacket& packet, int32_t now,
+                    std::vector<proto::ClientPacket>& replies) {
+  std::visit(
+      [&](const auto& p) {
         using Kind = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<Kind, server::Failure>) {
-          return p;
-        } else if constexpr (std::is_same_v<Kind, server::Joined>) {
+        if constexpr (std::is_same_v<Kind, server::Joined>) {
           state.player_id = p.object_id;
           state.join_stage = JoinStage::Joined;
-          return p;
         } else if constexpr (std::is_same_v<Kind, server::ServerShoot>) {
           if (state.player_id && *state.player_id == p.owner_id) replies.push_back(client::ShootAck{now});
         } else if constexpr (std::is_same_v<Kind, server::EnemyShoot>) {
@@ -84,11 +88,17 @@ SessionEvent session_auto_reply(SessionState& state, const proto::ServerPacket& 
         } else if constexpr (std::is_same_v<Kind, server::Tick>) {
           replies.push_back(move_for_tick(state, p, now));
         } else if constexpr (std::is_same_v<Kind, server::Goto>) {
-          if (state.player_id && *state.player_id == p.object_id) state.position = {p.x, p.y};
+          // The teleport and its acknowledgement are one step: nothing queued from before it is
+          // reported after it.
+          if (state.player_id && *state.player_id == p.object_id && state.map_info &&
+              player_goto_takes(*state.map_info, p.x, p.y)) {
+            state.position = {p.x, p.y};
+            state.move_records.clear();
+            state.gotos_answered = base::wrap_add(state.gotos_answered, 1);
+          }
           replies.push_back(client::GotoAck{now});
         } else if constexpr (std::is_same_v<Kind, server::Reconnect>) {
           state.join_stage = JoinStage::Reconnect;
-          return p;
         } else if constexpr (std::is_same_v<Kind, server::Ping>) {
           replies.push_back(client::Pong{p.serial, now});
         } else if constexpr (std::is_same_v<Kind, server::MapInfo>) {
@@ -102,12 +112,26 @@ SessionEvent session_auto_reply(SessionState& state, const proto::ServerPacket& 
             }
             state.join_stage = JoinStage::Requested;
           }
-          return p;
         } else if constexpr (std::is_same_v<Kind, server::Aoe>) {
           const auto [x, y] = state.position.value_or(std::pair{p.x, p.y});
           replies.push_back(client::AoeAck{now, x, y});
         }
-        return std::monostate{};
+      },
+      packet);
+}
+
+SessionEvent session_auto_reply(SessionState& state, const proto::ServerPacket& packet, int32_t now,
+                                std::vector<proto::ClientPacket>& replies) {
+  session_answer(state, packet, now, replies);
+  return std::visit(
+      [](const auto& p) -> SessionEvent {
+        using Kind = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<Kind, server::Failure> || std::is_same_v<Kind, server::Joined> ||
+                      std::is_same_v<Kind, server::Reconnect> || std::is_same_v<Kind, server::MapInfo>) {
+          return p;
+        } else {
+          return std::monostate{};
+        }
       },
       packet);
 }

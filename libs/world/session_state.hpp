@@ -55,11 +55,15 @@ struct SessionState {
   CharacterChoice character_choice;
   std::optional<std::pair<float, float>> position;
   JoinStage join_stage = JoinStage::Nothing;
+  // The player's Gotos that moved the position; the World counts those it has applied the same way.
+  int32_t gotos_answered = 0;
 
   explicit SessionState(CharacterChoice choice) : character_choice(choice) {}
 
-  // The player's object moved: remember the position and queue a record while there is room.
-  void record_position(float x, float y, int32_t now);
+  // The player's object moved in a World that has applied `gotos_applied` of the player's Gotos:
+  // remember the position and queue a record while there is room. A World still behind a Goto
+  // that was answered reports a place from before it, which changes nothing.
+  void record_position(float x, float y, int32_t now, int32_t gotos_applied);
 
   // A change of server: everything but the character is forgotten, and the next map information
   // loads the character the session is playing.
@@ -67,7 +71,14 @@ struct SessionState {
 };
 
 // Updates the state for one server packet and appends its automatic reply, if any, to `replies`.
+void session_answer(SessionState& state, const proto::ServerPacket& packet, int32_t now,
+                    std::vector<proto::ClientPacket>& replies);
+// The same, and the copy of the packet the session must act on.
 SessionEvent session_auto_reply(SessionState& state, const proto::ServerPacket& packet, int32_t now,
                                 std::vector<proto::ClientPacket>& replies);
+
+// Whether a Goto of the player to (x, y) takes on a map of these sides (the signed sides of the
+// wire, as the World holds them).
+bool player_goto_takes(const proto::server::MapInfo& map, float x, float y);
 
 }  // namespace qlm::world

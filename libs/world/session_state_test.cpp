@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace qlm::world {
 namespace {
 
@@ -28,7 +30,7 @@ struct SessionTest : ::testing::Test {
 };
 
 TEST_F(SessionTest, MoveReportsSettledRecordsAtMostEveryHundredTwentySixMs) {
-  state.record_position(1, 2, 10);
+  state.record_position(1, 2, 10, 0);
   client::Move first = tick(1, 100);
   EXPECT_TRUE(first.records.empty()) << "no Move went out before: nothing to report";
   EXPECT_TRUE(state.move_records.empty()) << "the queue is emptied all the same";
@@ -47,9 +49,9 @@ TEST_F(SessionTest, MoveReportsSettledRecordsAtMostEveryHundredTwentySixMs) {
   int32_t id = 2;
   for (const Case& c : {Case{125, 0}, Case{126, 3}, Case{300, 3}}) {
     SCOPED_TRACE(c.gap);
-    state.record_position(3, 4, now + 1);
-    state.record_position(3, 5, now + 2);
-    state.record_position(3, 6, now + 3);
+    state.record_position(3, 4, now + 1, 0);
+    state.record_position(3, 5, now + 2, 0);
+    state.record_position(3, 6, now + 3, 0);
     now += c.gap;
     EXPECT_EQ(tick(id++, now).records.size(), c.records);
     EXPECT_TRUE(state.move_records.empty());
@@ -58,9 +60,9 @@ TEST_F(SessionTest, MoveReportsSettledRecordsAtMostEveryHundredTwentySixMs) {
 
 TEST_F(SessionTest, RecordsFromTheLastTwentyFiveMsWait) {
   tick(1, 1000);
-  state.record_position(1, 1, 1100);
-  state.record_position(2, 2, 1175);  // exactly now - 25: not sent, nor anything after it
-  state.record_position(3, 3, 1120);
+  state.record_position(1, 1, 1100, 0);
+  state.record_position(2, 2, 1175, 0);  // exactly now - 25: not sent, nor anything after it
+  state.record_position(3, 3, 1120, 0);
   const client::Move move = tick(2, 1200);
   EXPECT_EQ(move.records, (std::vector<proto::MoveRecord>{{1100, 1, 1}}));
   EXPECT_TRUE(state.move_records.empty());
@@ -69,7 +71,7 @@ TEST_F(SessionTest, RecordsFromTheLastTwentyFiveMsWait) {
 
 TEST_F(SessionTest, AtMostTenRecordsAreQueued) {
   tick(1, 0);
-  for (int i = 0; i < 11; ++i) state.record_position(float(i), 0, i);
+  for (int i = 0; i < 11; ++i) state.record_position(float(i), 0, i, 0);
   EXPECT_EQ(state.move_records.size(), 10u);
   EXPECT_EQ(state.position, (std::pair{10.f, 0.f})) << "the eleventh still moves the position";
   EXPECT_EQ(tick(2, 1000).records.size(), 10u);
@@ -82,7 +84,7 @@ TEST_F(SessionTest, MoveBeforeAnyPosition) {
   replies.clear();
   feed(server::Aoe{7.5f, 8.5f, 3, 10, 0, 1, 0, 0}, 50);
   EXPECT_EQ(only_reply<client::AoeAck>(), (client::AoeAck{50, 7.5f, 8.5f}));
-  state.record_position(1, 2, 60);
+  state.record_position(1, 2, 60, 0);
   replies.clear();
   feed(server::Aoe{7.5f, 8.5f, 3, 10, 0, 1, 0, 0}, 70);
   EXPECT_EQ(only_reply<client::AoeAck>(), (client::AoeAck{70, 1, 2}));
@@ -110,9 +112,42 @@ TEST_F(SessionTest, PlayerPositionFromUpdatesAndGotos) {
   feed(server::Goto{8, 10, 10}, 77);
   EXPECT_EQ(only_reply<client::GotoAck>(), (client::GotoAck{77}));
   EXPECT_EQ(state.position, (std::pair{4.f, 5.f}));
-  replies.clear();
-  feed(server::Goto{9, 10, 11}, 78);
-  EXPECT_EQ(state.position, (std::pair{10.f, 11.f}));
+}
+
+TEST_F(SessionTest, APlayersGotoOnTheMapMovesThePositionAndOutdatesTheWorldsRecords) {
+  server::MapInfo map;
+  map.width = 20;
+  map.height = 20;
+  feed(map, 0);
+  feed(server::Joined{9, 33}, 0);
+  state.record_position(4, 5, 10, 0);
+  tick(1, 20);
+  state.record_position(4.5f, 5, 30, 0);
+
+  // Refused as the World refuses them: the position, the records and the count stay.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const auto& [x, y] : {std::pair{nan, nan}, std::pair{20.f, 3.f}, std::pair{-0.5f, 3.f}}) {
+    replies.clear();
+    feed(server::Goto{9, x, y}, 40);
+    EXPECT_EQ(only_reply<client::GotoAck>(), (client::GotoAck{40}));
+    EXPECT_EQ(state.position, (std::pair{4.5f, 5.f}));
+    EXPECT_EQ(state.move_records.size(), 1u);
+    EXPECT_EQ(state.gotos_answered, 0);
+  }
+
+  feed(server::Goto{9, 15, 16}, 50);
+  EXPECT_EQ(state.position, (std::pair{15.f, 16.f}));
+  EXPECT_TRUE(state.move_records.empty()) << "records from before the teleport";
+  EXPECT_EQ(state.gotos_answered, 1);
+  state.record_position(4.6f, 5, 60, 0);  // a World that has not applied the Goto yet
+  EXPECT_EQ(state.position, (std::pair{15.f, 16.f}));
+  EXPECT_TRUE(state.move_records.empty());
+  EXPECT_EQ(tick(2, 200).x, 15.f);
+  state.record_position(15.5f, 16, 210, 1);
+  EXPECT_EQ(state.position, (std::pair{15.5f, 16.f}));
+  EXPECT_EQ(state.move_records.size(), 1u);
+  state.reset_for_new_server(1);
+  EXPECT_EQ(state.gotos_answered, 0);
 }
 
 TEST_F(SessionTest, ShotAcknowledgements) {
@@ -167,7 +202,7 @@ TEST_F(SessionTest, PingsFailuresReconnectsAndOthers) {
 
 TEST_F(SessionTest, ChangeOfServerLoadsTheSameCharacter) {
   feed(server::Joined{9, 1}, 0);
-  state.record_position(1, 1, 0);
+  state.record_position(1, 1, 0, 0);
   tick(3, 10);
   state.reset_for_new_server(77);
   EXPECT_EQ(state.character_choice, (CharacterChoice{CharacterChoice::Load{77}}));

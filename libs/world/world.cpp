@@ -94,8 +94,9 @@ void World::apply_update(const proto::server::Update& update, const data::Defini
     const proto::ObjectStatus& status = added.status;
     const auto id = static_cast<uint32_t>(status.object_id);
     remove_object(id);
-    // Every reader of a position takes it to be on the map; the server's floats may be NaN or huge.
-    if (!on_map(status.x, status.y)) continue;
+    // The server's floats may be NaN or infinite; a finite place off the map is kept, outside
+    // every square, until a glide brings the object in.
+    if (!std::isfinite(status.x) || !std::isfinite(status.y)) continue;
     WorldObject object;
     object.id = id;
     object.type = static_cast<uint16_t>(added.object_type);

@@ -21,6 +21,7 @@
 #include "world/combat.hpp"
 #include "world/condition.hpp"
 #include "world/id_store.hpp"
+#include "world/map_bounds.hpp"
 #include "world/random.hpp"
 #include "world/stats.hpp"
 
@@ -146,7 +147,7 @@ class World {
   bool square_exists(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   size_t square_index(int32_t x, int32_t y) const { return size_t(x) + size_t(y) * size_t(width); }
   // Whether a position lies on the map; false for NaN.
-  bool on_map(double x, double y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  bool on_map(double x, double y) const { return inside_map(width, height, x, y); }
   // The ground type of a square that exists and is known, else kUnknownGround.
   // A square that is not known still holds kUnknownGround, so the known flag need not be read.
   uint16_t ground_at(int32_t x, int32_t y) const {

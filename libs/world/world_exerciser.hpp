@@ -203,7 +203,7 @@ class Exerciser {
         if (auto moved = w.update(now, int32_t(below(201)), input, defs_)) {
           const int32_t sx = square_of(moved->first), sy = square_of(moved->second);
           if (!w.square_exists(sx, sy)) return fail_("the player moved off the map");
-          session.record_position(float(moved->first), float(moved->second), now);
+          session.record_position(float(moved->first), float(moved->second), now, session.gotos_answered);
         }
         break;
       }

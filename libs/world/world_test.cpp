@@ -76,7 +76,7 @@ TEST(WorldUpdate, AddsReplacesAndRemovesObjects) {
                         new_object(2, 0x20, 4, 4), new_object(3, 0x20, 12, 4)};
   world.apply_update(update, defs, 1234);
   EXPECT_EQ(world.changed_squares, (std::vector<int32_t>{32}));
-  ASSERT_EQ(world.objects.size(), 2u);  // the third lies off the map
+  ASSERT_EQ(world.objects.size(), 3u);
   const WorldObject& rock = world.objects.at(1);
   EXPECT_EQ(rock.type, 0x10);
   EXPECT_EQ(rock.x, 2.5);
@@ -93,10 +93,9 @@ TEST(WorldUpdate, AddsReplacesAndRemovesObjects) {
   EXPECT_EQ(world.object_at(4, 4), nullptr) << "only static objects occupy squares";
   EXPECT_EQ(world.occupant_type(4, 4), std::nullopt);
 
-  // An object placed off the map is left out, and an earlier object of its id is gone.
-  EXPECT_FALSE(world.objects.contains(3));
-  for (const auto& [x, y] : std::vector<std::pair<float, float>>{
-           {NAN, 4}, {4, NAN}, {INFINITY, 4}, {4, -INFINITY}, {3e38f, 4}, {-0.5f, 4}, {4, 10}}) {
+  // An object placed at no place is left out, and an earlier object of its id is gone.
+  for (const auto& [x, y] :
+       std::vector<std::pair<float, float>>{{NAN, 4}, {4, NAN}, {INFINITY, 4}, {4, -INFINITY}}) {
     SCOPED_TRACE(::testing::PrintToString(std::pair{x, y}));
     update = {};
     update.new_objects = {new_object(3, 0x20, 9.5f, 4)};
@@ -123,6 +122,20 @@ TEST(WorldUpdate, AddsReplacesAndRemovesObjects) {
   EXPECT_EQ(world.object_at(6, 6), nullptr);
   EXPECT_EQ(world.occupant_type(6, 6), std::nullopt);
   EXPECT_TRUE(world.square_occupants.empty());
+}
+
+TEST(WorldUpdate, AnObjectOffTheMapStandsOnNoSquareUntilItGlidesIn) {
+  const data::Definitions defs = make_defs("", kObjects);
+  World world = make_world(10, 10);
+  add_objects(world, defs, {new_object(3, 0x10, 12, 4.5f), new_object(4, 0x10, 3e38f, 4)}, 0);
+  ASSERT_TRUE(world.objects.contains(3) && world.objects.contains(4));
+  EXPECT_TRUE(world.square_occupants.empty());
+  EXPECT_FALSE(world.move_object(3, 11, 4.5, defs));
+
+  world.apply_tick(proto::server::Tick{1, 100, {{3, 8.5f, 4.5f, {}}}}, 0);
+  world.update(1000, 16, {}, defs);
+  EXPECT_EQ(world.objects.at(3).x, 8.5);
+  EXPECT_EQ(world.object_at(8, 4), &world.objects.at(3));
 }
 
 TEST(WorldUpdate, MoveObjectRefusesPositionsOffTheMap) {

@@ -51,7 +51,7 @@ struct FloodedApp {
     hello.game_id = -2;
     app.session.emplace(Game::create({"127.0.0.1", std::nullopt, peer->port()}, hello,
                                      world::CharacterChoice{world::CharacterChoice::Load{1}},
-                                     network_link_opener()));
+                                     app.open_game_link));
     return "";
   }
   void frame() {

@@ -40,7 +40,8 @@ TEST(HostileServer, ThousandsOfSizesAndDyesKeepTheAtlasWithinItsBound) {
   hello.build_version = "1.0.0";
   hello.game_id = -2;
   Game game = Game::create({"127.0.0.1", std::nullopt, server.port()}, hello,
-                           world::CharacterChoice{world::CharacterChoice::Load{4}}, network_link_opener());
+                           world::CharacterChoice{world::CharacterChoice::Load{4}},
+                           network_link_opener(std::make_shared<AnswerClock>()));
   const auto begun = Clock::now();
   const auto now = [&] {
     return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count());

@@ -65,7 +65,8 @@ struct Loopback : ::testing::Test {
     hello.build_version = "1.0.0";
     hello.game_id = -2;
     return Game::create({"127.0.0.1", std::nullopt, server->port()}, hello,
-                        world::CharacterChoice{world::CharacterChoice::Load{4}}, network_link_opener());
+                        world::CharacterChoice{world::CharacterChoice::Load{4}},
+                        network_link_opener(std::make_shared<AnswerClock>()));
   }
 };
 

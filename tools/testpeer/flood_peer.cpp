@@ -67,6 +67,7 @@ server::Update flood_arrival() {
 }
 
 server::Update flood_update(const FloodPlan& plan, int index) {
+  if (plan.cycle > 0) index %= plan.cycle;
   server::Update update;
   const int first = 1000 + index * plan.players_per_update;
   for (int k = 0; k < plan.players_per_update; ++k) {
@@ -141,7 +142,7 @@ void FloodPeer::run() {
   bool joined = false;
   int flood_index = 0;
   int32_t tick_id = 0, ping_serial = 0;
-  Clock::time_point next_tick{}, next_ping{}, next_update{};
+  Clock::time_point next_tick{}, next_ping{}, next_update{}, flood_begun{};
   while (!stopping_ && !link->ended()) {
     if (std::optional<ReceivedFrame> frame = reader.next(joined ? 2ms : 10ms)) {
       base::Result<proto::ClientPacket> decoded = proto::decode_client_packet(frame->id, frame->payload);
@@ -181,11 +182,13 @@ void FloodPeer::run() {
       note_sent(true, ping_serial);
       if (!send(server::Ping{ping_serial, static_cast<int32_t>(since(begun).count())})) break;
     }
-    if (flood_index < plan_.updates && now >= next_update) {
+    if (flood_index == 0) flood_begun = now;
+    const bool time_up = plan_.flood_for.count() > 0 && now - flood_begun >= plan_.flood_for;
+    if (flood_index < plan_.updates && now >= next_update && !time_up) {
       next_update = now + plan_.gap;
       if (!send(flood_update(plan_, flood_index++))) break;
-      if (flood_index == plan_.updates) flood_sent_ = true;
     }
+    if (flood_index == plan_.updates || (time_up && flood_index > 0)) flood_sent_ = true;
   }
 }
 

@@ -26,6 +26,12 @@ struct FloodPlan {
   std::chrono::milliseconds gap{20};
   std::chrono::milliseconds tick_every{200};
   std::chrono::milliseconds ping_every{500};
+  // With a count, Update `index` brings again the players of Update `index % cycle`: a flood
+  // without end that the world holds in bounded room.
+  int cycle = 0;
+  // With a length, the flood ends that long after its first Update, however many were sent: a
+  // client that reads slowly slows the sending down.
+  std::chrono::milliseconds flood_for{0};
 };
 
 // Where the flood's objects stand: the player at the middle of a square map of this side.
