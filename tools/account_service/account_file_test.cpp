@@ -60,7 +60,9 @@ TEST(AccountFile, ARestartedServiceKnowsTheAccountsCharactersAndPasswordsOfTheOn
   for (const char* password : {"secret-pass", "new-lantern", "ember"})
     EXPECT_THAT(saved, ::testing::Not(HasSubstr(password))) << "never in the clear";
   EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+#ifndef _WIN32  // Windows keeps no owner/group/other bits; the per-user folder guards it there
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
 
   auto second = AccountService::start(options_for(file));
   ASSERT_TRUE(second) << second.error().text;
