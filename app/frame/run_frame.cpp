@@ -56,15 +56,21 @@ const world::WorldObject* player_object(const App& app) {
 
 namespace {
 
-// The sprite records one arriving object may add: its picture, shadow, bar and a name's glyphs.
-constexpr size_t kRecordsPerArrival = 24;
+// The sprite records an arriving object may add: a player its picture, shadow, bar and a name's
+// glyphs; anything else its picture and shadow.
+constexpr size_t kRecordsPerPlayer = 24, kRecordsPerObject = 2;
 
 // While an Update spreads over frames, the records of what is still to come are reserved at once,
 // so that the lists grow once instead of doubling in the frames that build the crowd's looks.
-void reserve_for_arrivals(render::Renderer& renderer, const Game& game) {
+void reserve_for_arrivals(render::Renderer& renderer, const Game& game, const data::Definitions& defs) {
   if (!game.deferred_update) return;
-  const size_t coming = game.deferred_update->update.new_objects.size() - game.deferred_update->next;
-  renderer.reserve(renderer.previous_instance_count() + coming * kRecordsPerArrival, 0);
+  const std::vector<proto::server::NewObject>& coming = game.deferred_update->update.new_objects;
+  size_t records = renderer.previous_instance_count();
+  for (size_t i = game.deferred_update->next; i < coming.size(); ++i) {
+    const data::ObjectDef* def = defs.object(static_cast<uint16_t>(coming[i].object_type));
+    records += def && def->player ? kRecordsPerPlayer : kRecordsPerObject;
+  }
+  renderer.reserve(records, 0);
 }
 
 }  // namespace
@@ -119,7 +125,7 @@ void draw_world(App& app, FrameValues& frame) {
                         .damage_numbers = s.damage_numbers,
                         .hallucinating = (conditions & condition_bit::kHallucinating) != 0};
   prof_lap("pre-world");
-  reserve_for_arrivals(graphics.renderer, game);
+  reserve_for_arrivals(graphics.renderer, game, graphics.definitions);
   draw_world_view(view, graphics);
   const PostEffect post = post_effect_for(conditions, frame.clock.now_ms, camera.tile_size);
   graphics.renderer.end_world(post.filter, post.radius);
