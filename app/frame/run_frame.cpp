@@ -54,6 +54,27 @@ const world::WorldObject* player_object(const App& app) {
 
 }  // namespace
 
+namespace {
+
+// The sprite records an arriving object may add: a player its picture, shadow, bar and a name's
+// glyphs; anything else its picture and shadow.
+constexpr size_t kRecordsPerPlayer = 24, kRecordsPerObject = 2;
+
+// While an Update spreads over frames, the records of what is still to come are reserved at once,
+// so that the lists grow once instead of doubling in the frames that build the crowd's looks.
+void reserve_for_arrivals(render::Renderer& renderer, const Game& game, const data::Definitions& defs) {
+  if (!game.deferred_update) return;
+  const std::vector<proto::server::NewObject>& coming = game.deferred_update->update.new_objects;
+  size_t records = renderer.previous_instance_count();
+  for (size_t i = game.deferred_update->next; i < coming.size(); ++i) {
+    const data::ObjectDef* def = defs.object(static_cast<uint16_t>(coming[i].object_type));
+    records += def && def->player ? kRecordsPerPlayer : kRecordsPerObject;
+  }
+  renderer.reserve(records, 0);
+}
+
+}  // namespace
+
 // The world view and its preparation: the camera, the view radius, the aim, the drawing, the
 // post filter and the world marker. Nothing when the player's object is not in the world.
 void draw_world(App& app, FrameValues& frame) {
@@ -104,6 +125,7 @@ void draw_world(App& app, FrameValues& frame) {
                         .damage_numbers = s.damage_numbers,
                         .hallucinating = (conditions & condition_bit::kHallucinating) != 0};
   prof_lap("pre-world");
+  reserve_for_arrivals(graphics.renderer, game, graphics.definitions);
   draw_world_view(view, graphics);
   const PostEffect post = post_effect_for(conditions, frame.clock.now_ms, camera.tile_size);
   graphics.renderer.end_world(post.filter, post.radius);

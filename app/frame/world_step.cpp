@@ -106,20 +106,19 @@ void report_tick_events(Game& game, const std::vector<world::WorldEvent>& events
 
 void show_gained_conditions(Game& game, int32_t now) {
   const auto& table = world::condition_table();
-  std::map<uint32_t, uint64_t>& known = game.seen_conditions;
+  std::vector<std::pair<uint32_t, uint64_t>>& known = game.seen_conditions;
   const bool compare = !known.empty();
-  // Both maps run in id order: one walk updates the known set in place, forgetting the objects
-  // that left and learning the new ones without a text.
+  // Both lists run in id order: one walk makes the new list, forgetting the objects that left and
+  // learning the new ones without a text.
+  std::vector<std::pair<uint32_t, uint64_t>> next;
+  next.reserve(game.world->objects.size());
   auto entry = known.begin();
   for (const auto& [id, object] : game.world->objects) {
-    while (entry != known.end() && entry->first < id) entry = known.erase(entry);
+    while (entry != known.end() && entry->first < id) ++entry;
     const uint64_t conditions = object.conditions();
-    if (entry == known.end() || entry->first != id) {
-      known.emplace_hint(entry, id, conditions);
-      continue;
-    }
+    next.emplace_back(id, conditions);
+    if (entry == known.end() || entry->first != id) continue;
     const uint64_t gained = conditions & ~entry->second;
-    entry->second = conditions;
     ++entry;
     if (!compare || gained == 0) continue;
     std::vector<std::string_view> bad, good;
@@ -131,7 +130,7 @@ void show_gained_conditions(Game& game, int32_t now) {
     if (!bad.empty()) game.floating_texts.push_back(FloatingText{joined(bad), object_id, kDamageRed, now, 2000});
     if (!good.empty()) game.floating_texts.push_back(FloatingText{joined(good), object_id, kGainGreen, now, 2000});
   }
-  known.erase(entry, known.end());
+  known.swap(next);
 }
 
 void expire_world_texts(Game& game, int32_t now) {

@@ -180,11 +180,17 @@ TEST_F(WorldStep, GainedConditionsShowRedThenGreenButNotInAnObjectsFirstFrame) {
   add(kBatId, 0x0601, {{29, int32_t(world::condition_bit(ConditionEffect::Weak))}});
   show_gained_conditions(session(), 55);
   EXPECT_TRUE(texts().empty()) << "an object's first frame shows nothing";
-  EXPECT_EQ(session().seen_conditions.at(kBatId), world::condition_bit(ConditionEffect::Weak));
+  const auto seen = [&](uint32_t id) -> std::optional<uint64_t> {
+    for (const auto& [known, conditions] : session().seen_conditions) {
+      if (known == id) return conditions;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(seen(kBatId), world::condition_bit(ConditionEffect::Weak));
 
   world().remove_object(kSlimeId);
   show_gained_conditions(session(), 60);
-  EXPECT_FALSE(session().seen_conditions.contains(kSlimeId)) << "objects that left are forgotten";
+  EXPECT_FALSE(seen(kSlimeId)) << "objects that left are forgotten";
   EXPECT_EQ(session().seen_conditions.size(), 2u) << "the player and the bat";
 }
 

@@ -153,12 +153,15 @@ void push_centred_on_cell(render::Renderer& renderer, const RedrawnSprite& sprit
 }
 
 bool over_frame_budget(const RedrawCache& cache, uint64_t pixels) {
-  return cache.frame_pixels_left && cache.frame_pixels_spent > 0 && pixels > *cache.frame_pixels_left;
+  return cache.frame_pixels_left && cache.frame_pixels_spent > 0 &&
+         (pixels > *cache.frame_pixels_left || cache.frame_pictures_left == 0);
 }
 
 void spend_frame_budget(RedrawCache& cache, uint64_t pixels) {
   cache.frame_pixels_spent += pixels;
-  if (cache.frame_pixels_left) *cache.frame_pixels_left -= std::min(*cache.frame_pixels_left, pixels);
+  if (!cache.frame_pixels_left) return;
+  *cache.frame_pixels_left -= std::min(*cache.frame_pixels_left, pixels);
+  if (cache.frame_pictures_left > 0) --cache.frame_pictures_left;
 }
 
 int32_t size_percent(double value) { return std::max(base::sat_i32(std::round(value)), 1); }
@@ -222,46 +225,148 @@ Image upscale_into_canvas(const Image& image, bool mirrored, int32_t size, uint3
   return canvas;
 }
 
+namespace {
+
+// The size crop_region gives the region, without cropping it.
+CanvasSize crop_extent(const Sprites& sprites, SheetRegion r) {
+  if (r.sheet >= sprites.sheets.size()) return {};
+  const Image& image = sprites.sheets[r.sheet].image;
+  const uint32_t x0 = std::min<uint32_t>(r.x, image.width), y0 = std::min<uint32_t>(r.y, image.height);
+  return {std::min<uint32_t>(r.w, image.width - x0), std::min<uint32_t>(r.h, image.height - y0)};
+}
+
+// The freed cell that holds w × h with the least area to spare, taken from the list.
+std::optional<render::SpriteRect> take_free_cell(RedrawCache& cache, uint32_t w, uint32_t h) {
+  std::optional<size_t> best;
+  for (size_t i = 0; i < cache.free_cells.size(); ++i) {
+    const render::SpriteRect& c = cache.free_cells[i];
+    if (c.w < w || c.h < h) continue;
+    if (!best || uint64_t{c.w} * c.h < uint64_t{cache.free_cells[*best].w} * cache.free_cells[*best].h)
+      best = i;
+  }
+  if (!best) return std::nullopt;
+  const render::SpriteRect cell = cache.free_cells[*best];
+  cache.free_cells[*best] = cache.free_cells.back();
+  cache.free_cells.pop_back();
+  return cell;
+}
+
+bool evictable(const RedrawCache& cache, const RedrawCache::Entry& entry) {
+  return entry.variant && entry.drawn + 1 < cache.frame;
+}
+
+// Removes the least recently drawn variant that no picture of this frame or the one before uses,
+// its cell going to the free ones; false when there is none. The candidates are gathered at most
+// once a frame, so a crowd that needs every picture it has costs one walk a frame.
+bool evict_least_recent(RedrawCache& cache) {
+  while (true) {
+    if (cache.eviction_order.empty()) {
+      if (cache.eviction_scan_frame == cache.frame) return false;
+      cache.eviction_scan_frame = cache.frame;
+      std::vector<std::pair<uint64_t, RedrawKey>> candidates;
+      for (const auto& [key, entry] : cache.sprites) {
+        if (evictable(cache, entry)) candidates.emplace_back(entry.drawn, key);
+      }
+      std::sort(candidates.begin(), candidates.end(),
+                [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (auto& candidate : candidates) cache.eviction_order.push_back(std::move(candidate.second));
+      if (cache.eviction_order.empty()) return false;
+    }
+    const RedrawKey key = std::move(cache.eviction_order.back());
+    cache.eviction_order.pop_back();
+    const auto it = cache.sprites.find(key);
+    if (it == cache.sprites.end() || !evictable(cache, it->second)) continue;  // drawn again since
+    if (it->second.sprite.found) cache.free_cells.push_back(it->second.cell);
+    --cache.variants;
+    cache.sprites.erase(it);
+    return true;
+  }
+}
+
+// Evictions one new picture may make: cells of other sizes may not fit it.
+constexpr int kEvictionsPerPicture = 16;
+
+// Room for a new sized or dyed picture of w × h: a freed cell (returned), or room within the
+// atlas area of the bound (none returned); false when neither can be had.
+bool make_variant_room(RedrawCache& cache, const render::Renderer& renderer, uint32_t w, uint32_t h,
+                       std::optional<render::SpriteRect>& cell) {
+  const uint64_t bound = cache.variant_pages * uint64_t{renderer.page_size} * renderer.page_size;
+  const uint64_t area = (uint64_t{w} + 1) * (uint64_t{h} + 1);
+  for (int evictions = 0;; ++evictions) {
+    if (cache.variants < cache.variant_limit) {
+      if ((cell = take_free_cell(cache, w, h))) return true;
+      if (cache.variant_area + area <= bound) return true;
+    }
+    if (evictions == kEvictionsPerPicture || !evict_least_recent(cache)) return false;
+  }
+}
+
+// The canvas written over a freed cell: all of it, the picture at its top-left and transparent
+// beside it, so that nothing of the picture before shows.
+RedrawnSprite write_into_cell(render::Renderer& renderer, render::SpriteRect cell, const Image& canvas) {
+  std::vector<uint8_t> pixels(size_t{cell.w} * cell.h * 4, 0);
+  for (uint32_t y = 0; y < canvas.height; ++y) {
+    std::memcpy(&pixels[size_t{y} * cell.w * 4], &canvas.pixels[size_t{y} * canvas.width * 4],
+                size_t{canvas.width} * 4);
+  }
+  render::premultiply(pixels);
+  renderer.device->write_texture(renderer.pages[cell.page].texture, cell.x, cell.y, cell.w, cell.h,
+                                 std::as_bytes(std::span(pixels)), cell.w * 4);
+  return RedrawnSprite{true, canvas.width, canvas.height,
+                       render::SpriteRect{cell.page, cell.x, cell.y, static_cast<uint16_t>(canvas.width),
+                                          static_cast<uint16_t>(canvas.height)}};
+}
+
+}  // namespace
+
 RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render::Renderer& renderer,
                              SheetRegion region, bool mirrored, int32_t size, std::optional<Dyes> dyes,
                              bool centred) {
   if (dyes && dyes->tex1 == 0 && dyes->tex2 == 0) dyes.reset();
   const RedrawKey key{region, mirrored, size, dyes, centred};
-  if (const auto it = cache.sprites.find(key); it != cache.sprites.end()) return it->second;
+  if (const auto it = cache.sprites.find(key); it != cache.sprites.end()) {
+    it->second.drawn = cache.frame;
+    return it->second.sprite;
+  }
 
   const bool plain = !dyes && size == kPlainRedrawSize;
   const auto draw_plain = [&] {
     return redraw_texture(cache, sprites, renderer, region, mirrored, kPlainRedrawSize, std::nullopt, centred);
   };
-  const auto close_variants = [&] {
-    cache.variants_closed = true;
-    base::log("quillmoor").warn("redraw cache: {} sized or dyed images fill their bound; further ones are drawn plain",
-                                cache.variants);
+  const auto no_room = [&] {
+    cache.no_room_frame = cache.frame;
+    if (!cache.variants_full_logged) {
+      cache.variants_full_logged = true;
+      base::log("quillmoor")
+          .warn(
+              "redraw cache: {} sized or dyed images fill their bound; the least recently drawn make way for "
+              "new ones",
+              cache.variants);
+    }
+    return draw_plain();
   };
-  if (!plain && cache.variants_closed) return draw_plain();
+  if (!plain && cache.no_room_frame == cache.frame) return draw_plain();
 
-  Image crop = crop_region(sprites, region);
   // The canvas that would be made; one no page can hold is never built (it stays not found).
-  const CanvasSize planned = dyes ? canvas_size(crop.width * kDyeZoom, crop.height * kDyeZoom, size / kDyeZoom, 1)
-                                  : canvas_size(crop.width, crop.height, size, centred ? kMargin : 1);
+  const CanvasSize extent = crop_extent(sprites, region);
+  const CanvasSize planned =
+      dyes ? canvas_size(extent.width * kDyeZoom, extent.height * kDyeZoom, size / kDyeZoom, 1)
+           : canvas_size(extent.width, extent.height, size, centred ? kMargin : 1);
   RedrawnSprite made{false, planned.width, planned.height, {}};
   const bool fits = fits_page(renderer, planned.width, planned.height);
-  if (!plain) {
-    const uint64_t page_area = uint64_t{renderer.page_size} * renderer.page_size;
-    const uint64_t area = fits ? (uint64_t{planned.width} + 1) * (uint64_t{planned.height} + 1) : 0;
-    if (cache.variants >= cache.variant_limit || cache.variant_area + area > cache.variant_pages * page_area) {
-      close_variants();
-      return draw_plain();
-    }
-  }
   if (fits && !plain && over_frame_budget(cache, uint64_t{planned.width} * planned.height)) {
     ++cache.deferred;
     return draw_plain();
   }
+  std::optional<render::SpriteRect> cell;
+  if (fits && !plain && !make_variant_room(cache, renderer, planned.width, planned.height, cell))
+    return no_room();
   if (fits) {
     spend_frame_budget(cache, uint64_t{planned.width} * planned.height);
+    Image crop = crop_region(sprites, region);
+    Image canvas;
     if (!dyes) {
-      made = pack_canvas(renderer, upscale_into_canvas(crop, mirrored, size, centred ? kMargin : 1));
+      canvas = upscale_into_canvas(crop, mirrored, size, centred ? kMargin : 1);
     } else {
       Image mask = crop_region(sprites, dyes->mask);
       if (mirrored) {
@@ -269,19 +374,22 @@ RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render:
         mask = flip_horizontal(mask);
       }
       const Image dyed = dye_image(crop, mask, usable_pattern(sprites, dyes->tex1), usable_pattern(sprites, dyes->tex2));
-      made = pack_canvas(renderer, upscale_into_canvas(dyed, false, size / kDyeZoom, 1));
+      canvas = upscale_into_canvas(dyed, false, size / kDyeZoom, 1);
     }
+    made = cell ? write_into_cell(renderer, *cell, canvas) : pack_canvas(renderer, std::move(canvas));
     if (!plain && !made.found) {
-      // The atlas is at its bound: what is left of it serves the plain pictures.
-      close_variants();
-      return draw_plain();
+      // The atlas is at its bound: new variants take the cells of evicted ones from now on.
+      cache.variant_area = std::max(cache.variant_area,
+                                    cache.variant_pages * uint64_t{renderer.page_size} * renderer.page_size);
+      return no_room();
     }
   }
+  RedrawCache::Entry entry{made, cell.value_or(made.rect), cache.frame, !plain};
   if (!plain) {
     ++cache.variants;
-    if (made.found) cache.variant_area += (uint64_t{made.width} + 1) * (uint64_t{made.height} + 1);
+    if (made.found && !cell) cache.variant_area += (uint64_t{made.width} + 1) * (uint64_t{made.height} + 1);
   }
-  cache.sprites.emplace(key, made);
+  cache.sprites.emplace(key, std::move(entry));
   return made;
 }
 

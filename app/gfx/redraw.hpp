@@ -2,15 +2,17 @@
 // The redraw cache: sheet cells redrawn once on the CPU into enlarged images with a dark outline,
 // optionally mirrored and dyed with cloth colours or textile patterns, packed into the atlas and
 // then drawn as one sprite at 1:1; and the outlined condition icons with their white and dark
-// rings. Entries are made on first use, failures included, and never removed.
+// rings. Entries are made on first use, failures included.
 // Sizes and dyes come from server stats, so the images other than the plain ones (no dyes, size
-// 100) are bounded in number and in atlas area; past the bound a request gets the plain picture.
+// 100) are bounded in number and in atlas area: past the bound the least recently drawn make way,
+// and a request that finds no room gets the plain picture.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "gfx/hashing.hpp"
 #include "gfx/sprites.hpp"
@@ -63,8 +65,18 @@ struct IconKeyHash {
 // The size of a plain picture.
 inline constexpr int32_t kPlainRedrawSize = 100;
 
+// The pictures a frame may build beyond its first: each costs an allocation, a copy and an upload
+// whatever its size, and a crowd arriving asks for many small ones at once.
+inline constexpr size_t kFramePictures = 48;
+
 struct RedrawCache {
-  std::unordered_map<RedrawKey, RedrawnSprite, RedrawKeyHash> sprites;
+  struct Entry {
+    RedrawnSprite sprite;
+    render::SpriteRect cell;  // the atlas area the picture may take (a reused cell can be larger)
+    uint64_t drawn = 0;       // the last frame that asked for it
+    bool variant = false;     // sized or dyed
+  };
+  std::unordered_map<RedrawKey, Entry, RedrawKeyHash> sprites;
   std::unordered_map<IconKey, RedrawnSprite, IconKeyHash> icons;
   // The star badge's disc and star masks, by the bits of the scale; none when they did not fit.
   std::unordered_map<uint32_t, std::optional<std::array<render::SpriteRect, 2>>> badges;
@@ -72,26 +84,36 @@ struct RedrawCache {
   // The bound on the entries with dyes or another size, and on the atlas area they take (in
   // pages of the renderer's size); tests make them small. One page of 4096 × 4096 is 64 MiB,
   // which a software GL driver keeps in the process's own memory: one page holds thousands of
-  // dyed pictures at the plain size, or a few hundred of the largest sizes.
+  // dyed pictures at the plain size, or a few hundred of the largest sizes. At the bound, the
+  // least recently drawn of them (none drawn in this frame or the one before) make way for new
+  // ones, which take over their atlas cells; when none can, the plain picture is drawn.
   size_t variant_limit = 16384;
   uint64_t variant_pages = 1;
   size_t variants = 0;         // such entries stored
-  uint64_t variant_area = 0;   // pixels of atlas they take
-  bool variants_closed = false;  // the bound is reached (logged once)
+  uint64_t variant_area = 0;   // pixels of atlas they took, the cells now free included
+  bool variants_full_logged = false;
+  std::vector<render::SpriteRect> free_cells;  // of evicted pictures
+  std::vector<RedrawKey> eviction_order;       // candidates, the least recently drawn last
+  uint64_t eviction_scan_frame = 0;            // the frame whose candidates were gathered last
+  uint64_t no_room_frame = ~uint64_t{0};       // a frame in which no room could be made
 
   // Building a picture and its upload cost the frame that first asks for it, and a server can
   // make many new ones appear at once. Once the frame driver opens a frame's budget (canvas
-  // pixels), a sized or dyed picture past it waits for a later frame and the plain one is drawn
-  // meanwhile; the frame's first picture is always built, so a large one still gets its turn.
-  // Without a budget every picture is built when asked for.
+  // pixels and pictures), a sized or dyed picture past it waits for a later frame and the plain
+  // one is drawn meanwhile; the frame's first picture is always built, so a large one still gets
+  // its turn. Without a budget every picture is built when asked for.
   std::optional<uint64_t> frame_pixels_left;
+  size_t frame_pictures_left = 0;
   uint64_t frame_pixels_spent = 0;
   size_t deferred = 0;  // pictures this frame put off
+  uint64_t frame = 0;   // counts the frames opened
 
-  void open_frame_budget(uint64_t pixels) {
+  void open_frame_budget(uint64_t pixels, size_t pictures = kFramePictures) {
     frame_pixels_left = pixels;
+    frame_pictures_left = pictures;
     frame_pixels_spent = 0;
     deferred = 0;
+    ++frame;
   }
 };
 

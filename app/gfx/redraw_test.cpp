@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/definitions.hpp"
+#include "gfx/image_ops.hpp"
 #include "gfx/test_support.hpp"
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
@@ -207,11 +208,55 @@ TEST_F(Redraw, SizesAndDyesPastTheirBoundGetThePlainPicture) {
   EXPECT_EQ(redraw_cell(cell8, 160, Dyes{mask8, 0x01FF0000, 0}).rect, plain.rect);
   EXPECT_EQ(renderer.device->texture_writes.size(), writes);
   EXPECT_EQ(cache.sprites.size(), 4u);
-  EXPECT_TRUE(cache.variants_closed);
   // What is already there stays as it was, and a plain picture not made yet is still made.
   EXPECT_EQ(redraw_cell(cell8, 120).width, canvas_size(8, 8, 120, 1).width);
   EXPECT_TRUE(redraw_cell(cell16, 300).found);
   EXPECT_EQ(cache.sprites.size(), 5u);
+}
+
+TEST_F(Redraw, AtTheBoundTheLeastRecentlyDrawnMakeWayAndLendTheirCells) {
+  cache.variant_limit = 2;
+  const auto next_frame = [&] { cache.open_frame_budget(uint64_t{1} << 30); };
+  next_frame();
+  const RedrawnSprite plain = redraw_cell(cell8, kPlainRedrawSize);
+  const RedrawnSprite stale = redraw_cell(cell8, 120);
+  redraw_cell(cell8, 130);
+  for (int frame = 0; frame < 2; ++frame) {
+    next_frame();
+    redraw_cell(cell8, 130);  // drawn every frame
+  }
+  // The size 120, not drawn in this frame or the one before, makes way: 110 takes its cell, all of
+  // which is written so that nothing of the larger picture shows beside the smaller.
+  const RedrawnSprite made = redraw_cell(cell8, 110);
+  const CanvasSize expected = canvas_size(8, 8, 110, 1);
+  EXPECT_EQ(made.width, expected.width);
+  EXPECT_EQ(made.rect, (render::SpriteRect{stale.rect.page, stale.rect.x, stale.rect.y,
+                                           static_cast<uint16_t>(expected.width),
+                                           static_cast<uint16_t>(expected.height)}));
+  const auto& write = renderer.device->texture_writes.back();
+  ASSERT_EQ(write.w, stale.width);
+  ASSERT_EQ(write.h, stale.height);
+  const Image fresh = upscale_into_canvas(crop_clamped(sprites.sheets[0].image, 0, 0, 8, 8), false, 110, 1);
+  for (uint32_t y = 0; y < write.h; ++y) {
+    for (uint32_t x = 0; x < write.w; ++x) {
+      const uint8_t alpha = std::to_integer<uint8_t>(write.bytes[(size_t{y} * write.w + x) * 4 + 3]);
+      const uint8_t want = x < fresh.width && y < fresh.height ? alpha_at(fresh, x, y) : 0;
+      ASSERT_EQ(alpha, want) << "(" << x << ", " << y << ")";
+    }
+  }
+  EXPECT_EQ(cache.sprites.size(), 3u);  // the plain picture, 130 and 110
+
+  // While every kept one was drawn this frame or the one before, a new size is drawn plain, and
+  // gets its own picture once one of them has not been drawn for a frame.
+  EXPECT_EQ(redraw_cell(cell8, 140).rect, plain.rect);
+  next_frame();
+  redraw_cell(cell8, 130);
+  EXPECT_EQ(redraw_cell(cell8, 140).rect, plain.rect);
+  next_frame();
+  redraw_cell(cell8, 130);
+  EXPECT_EQ(redraw_cell(cell8, 140).width, canvas_size(8, 8, 140, 1).width);
+  EXPECT_EQ(redraw_cell(cell8, 130).width, canvas_size(8, 8, 130, 1).width);
+  EXPECT_EQ(cache.variants, 2u);
 }
 
 TEST_F(Redraw, AnAtlasAtItsBoundLeavesRoomForPlainPictures) {
@@ -220,8 +265,8 @@ TEST_F(Redraw, AnAtlasAtItsBoundLeavesRoomForPlainPictures) {
   renderer->max_pages = 1;
   const RedrawnSprite plain = redraw_cell(cell8, kPlainRedrawSize);
   int32_t size = 2000;  // canvases of about 820 pixels square
-  while (!cache.variants_closed && size < 3000) redraw_cell(cell8, size++);
-  EXPECT_TRUE(cache.variants_closed);
+  while (cache.no_room_frame != cache.frame && size < 3000) redraw_cell(cell8, size++);
+  EXPECT_EQ(cache.no_room_frame, cache.frame);
   EXPECT_EQ(renderer->pages.size(), 1u);
   EXPECT_EQ(redraw_cell(cell8, size + 1).rect, plain.rect);
 }
@@ -248,6 +293,13 @@ TEST_F(Redraw, AFrameBuildsNewPicturesUpToItsBudgetAndTheRestWaitDrawnPlain) {
   EXPECT_EQ(cache.deferred, 1u);
   // Pictures already built cost nothing.
   EXPECT_EQ(redraw_cell(cell8, 200).width, canvas_size(8, 8, 200, 1).width);
+  EXPECT_EQ(cache.deferred, 1u);
+
+  // However small, no more pictures than the frame's count are built.
+  cache.open_frame_budget(uint64_t{1} << 30, 2);
+  EXPECT_EQ(redraw_cell(cell8, 230).width, canvas_size(8, 8, 230, 1).width);
+  EXPECT_EQ(redraw_cell(cell8, 240).width, canvas_size(8, 8, 240, 1).width);
+  EXPECT_EQ(redraw_cell(cell8, 250).rect, plain.rect);
   EXPECT_EQ(cache.deferred, 1u);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "base/numbers.hpp"
 #include "base/utf8.hpp"
@@ -208,39 +210,80 @@ void draw_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& r
 
 namespace {
 
-// Pushes the records kept for `drawn.key`; false when there are none.
-bool push_kept_block(const DrawnBlocks& drawn, render::Renderer& renderer) {
+// Pushes the records kept for `drawn.key`, moved by (dx, dy) from the pen point they were laid
+// out at when one is given; false when there are none.
+bool push_kept_block(DrawnBlocks& drawn, render::Renderer& renderer,
+                     std::optional<std::pair<float, float>> pen = std::nullopt) {
   const auto it = drawn.blocks.find(drawn.key);
   if (it == drawn.blocks.end()) return false;
-  const std::span<const render::Instance> records(it->second.records);
+  DrawnBlocks::Block& block = it->second;
+  block.used = ++drawn.uses;
+  const std::span<const render::Instance> records(block.records);
   size_t at = 0;
-  for (const auto& [group, count] : it->second.groups) {
-    renderer.push_sprites(records.subspan(at, count), group);
+  for (const auto& [group, count] : block.groups) {
+    if (pen) {
+      renderer.push_sprites_moved(records.subspan(at, count), group, pen->first - block.x,
+                                  pen->second - block.baseline);
+    } else {
+      renderer.push_sprites(records.subspan(at, count), group);
+    }
     at += count;
   }
   return true;
 }
 
-// Keeps, under `drawn.key`, the records pushed since the list held `first` records in
-// `first_batch` batches.
-void keep_block(DrawnBlocks& drawn, const render::Renderer& renderer, size_t first, size_t first_batch) {
-  DrawnBlocks::Block block;
-  block.records.assign(renderer.instances.begin() + first, renderer.instances.end());
-  // The first records may have joined the batch that was open before the block.
+// Drops the least recently used eighth of the blocks, so that a full cache keeps what is drawn
+// again and again and makes room a batch at a time.
+void drop_least_recent_blocks(DrawnBlocks& drawn) {
+  std::vector<std::pair<uint64_t, std::string_view>> by_use;
+  by_use.reserve(drawn.blocks.size());
+  for (const auto& [key, block] : drawn.blocks) by_use.emplace_back(block.used, key);
+  const size_t drop = std::max<size_t>(by_use.size() / 8, 1);
+  std::nth_element(by_use.begin(), by_use.begin() + static_cast<std::ptrdiff_t>(drop - 1), by_use.end());
+  const uint64_t oldest_kept = by_use[drop - 1].first;
+  for (auto it = drawn.blocks.begin(); it != drawn.blocks.end();) {
+    if (it->second.used <= oldest_kept) {
+      drawn.records -= it->second.records.size();
+      it = drawn.blocks.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// The sprite records pushed since the list held `first` records in `first_batch` batches, with
+// their page groups; false when triangles came between them (glyphs alone are kept).
+bool records_since(const render::Renderer& renderer, size_t first, size_t first_batch,
+                   std::vector<render::Instance>& records,
+                   std::vector<std::pair<uint16_t, uint32_t>>& groups) {
+  records.assign(renderer.instances.begin() + first, renderer.instances.end());
+  groups.clear();
+  // The first records may have joined the batch that was open before them.
   for (size_t b = first_batch == 0 ? 0 : first_batch - 1; b < renderer.batches.size(); ++b) {
     const render::Batch& batch = renderer.batches[b];
     if (batch.kind != render::BatchKind::Sprites) {
-      if (b + 1 == first_batch) continue;  // triangles drawn before the block
-      return;                              // glyphs alone are kept
+      if (b + 1 == first_batch) continue;  // triangles drawn before them
+      return false;
     }
     const uint32_t from = std::max<uint32_t>(batch.start, static_cast<uint32_t>(first));
-    if (batch.end > from) block.groups.emplace_back(batch.group, batch.end - from);
+    if (batch.end > from) groups.emplace_back(batch.group, batch.end - from);
   }
-  if (drawn.blocks.size() >= DrawnBlocks::kMaxBlocks || drawn.records + block.records.size() > DrawnBlocks::kMaxRecords) {
-    drawn.blocks.clear();
-    drawn.records = 0;
-  }
+  return true;
+}
+
+// Keeps, under `drawn.key`, the records pushed since the list held `first` records in
+// `first_batch` batches, laid out from the pen point `pen` when it is given.
+void keep_block(DrawnBlocks& drawn, const render::Renderer& renderer, size_t first, size_t first_batch,
+                std::pair<float, float> pen = {}) {
+  DrawnBlocks::Block block;
+  if (!records_since(renderer, first, first_batch, block.records, block.groups)) return;
   if (block.records.size() > DrawnBlocks::kMaxRecords) return;
+  while (!drawn.blocks.empty() && (drawn.blocks.size() >= DrawnBlocks::kMaxBlocks ||
+                                   drawn.records + block.records.size() > DrawnBlocks::kMaxRecords)) {
+    drop_least_recent_blocks(drawn);
+  }
+  std::tie(block.x, block.baseline) = pen;
+  block.used = ++drawn.uses;
   drawn.records += block.records.size();
   drawn.blocks.emplace(drawn.key, std::move(block));
 }
@@ -268,6 +311,30 @@ void draw_text_block(GlyphCache& cache, const FontPair& fonts, render::Renderer&
   if (cache.deferred == deferred) keep_block(drawn, renderer, first, first_batch);
 }
 
+void draw_text_run_kept(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
+                        std::string_view text, float x, float y, const TextStyle& style, KeptTextRun& kept) {
+  const uint32_t px = pixel_size(style.size);
+  const float left = std::round(x), baseline = text_baseline(fonts[style.font], y, px);
+  if (kept.page_size == renderer.page_size && kept.page_size != 0) {
+    // Every place in the run is a whole pixel from its pen point, so the move is exact.
+    const std::span<const render::Instance> records(kept.records);
+    size_t at = 0;
+    for (const auto& [group, count] : kept.groups) {
+      renderer.push_sprites_moved(records.subspan(at, count), group, left - kept.x, baseline - kept.baseline);
+      at += count;
+    }
+    return;
+  }
+  const size_t first = renderer.instance_count(), first_batch = renderer.batches.size();
+  const size_t deferred = cache.deferred;
+  draw_text_run(cache, fonts, renderer, text, x, y, style);
+  if (cache.deferred != deferred || !records_since(renderer, first, first_batch, kept.records, kept.groups))
+    return;
+  kept.x = left;
+  kept.baseline = baseline;
+  kept.page_size = renderer.page_size;
+}
+
 void draw_text_centered(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
                         std::string_view text, float x, float y, const TextStyle& style) {
   const float width = text_advance(cache, fonts, renderer, text, pixel_size(style.size), style.font);
@@ -276,24 +343,23 @@ void draw_text_centered(GlyphCache& cache, const FontPair& fonts, render::Render
 
 void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, float size, uint8_t font,
                         uint32_t colour) {
-  // The interface draws most of its texts at the same places frame after frame: those are laid
-  // out once and their records pushed again.
+  // The interface draws most of its texts frame after frame, some of them following the pointer:
+  // those are laid out once and their records pushed again, moved to where the text is now.
   DrawnBlocks& drawn = ui.glyphs.drawn_shadowed;
   std::string& key = drawn.key;
   key.clear();
   append_key_bytes(key, ui.renderer.page_size);
-  append_key_bytes(key, x);
-  append_key_bytes(key, y);
   append_key_bytes(key, size);
   append_key_bytes(key, colour);
   append_key_bytes(key, font);
   append_key_text(key, text);
-  if (push_kept_block(drawn, ui.renderer)) return;
+  const uint32_t px = pixel_size(size);
+  const float baseline = text_baseline(ui.fonts[font], y, px);
+  const std::pair<float, float> pen{std::round(x), baseline};
+  if (push_kept_block(drawn, ui.renderer, pen)) return;
   const size_t first = ui.renderer.instance_count(), first_batch = ui.renderer.batches.size();
   const size_t deferred = ui.glyphs.deferred;
 
-  const uint32_t px = pixel_size(size);
-  const float baseline = text_baseline(ui.fonts[font], y, px);
   std::vector<GlyphPlacement>& placements = ui.glyphs.placements;
   layout_into(ui.glyphs, ui.fonts, ui.renderer, text, x, baseline, px, font, placements);
   const double luminance = (0.299 * ((colour >> 16) & 0xFF) + 0.587 * ((colour >> 8) & 0xFF) +
@@ -305,7 +371,7 @@ void draw_shadowed_text(UiCtx& ui, std::string_view text, float x, float y, floa
   }
   const render::ColourTransform fill = tint(colour, 1);
   for (const GlyphPlacement& p : placements) push_image(ui.renderer, p.rect, p.x, p.y, fill);
-  if (ui.glyphs.deferred == deferred) keep_block(drawn, ui.renderer, first, first_batch);
+  if (ui.glyphs.deferred == deferred) keep_block(drawn, ui.renderer, first, first_batch, pen);
 }
 
 size_t WrapCache::KeyHash::operator()(const Key& k) const {

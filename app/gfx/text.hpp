@@ -17,6 +17,7 @@
 
 #include "gfx/fonts.hpp"
 #include "gfx/hashing.hpp"
+#include "gfx/kept_text_run.hpp"
 #include "render/frame_lists.hpp"
 
 namespace qlm::render {
@@ -122,17 +123,22 @@ struct PlacedRun {
 
 // The sprite records of blocks of runs (a line of the chat box), kept by their texts, places and
 // styles, so that a block drawn again where it was pushes the same records without laying it out.
-// Server text chooses the keys, so the hash is keyed, and past a bound everything is dropped.
+// A block kept by texts and styles alone is drawn again anywhere, moved by whole pixels from the
+// pen point it was laid out at. Server text chooses the keys, so the hash is keyed; past a bound
+// the least recently drawn blocks are dropped.
 struct DrawnBlocks {
   struct Block {
     std::vector<render::Instance> records;
     std::vector<std::pair<uint16_t, uint32_t>> groups;  // (page group, record count), in order
+    float x = 0, baseline = 0;                          // the pen point of a block kept without its place
+    uint64_t used = 0;                                  // the last use, in `uses`
   };
   static constexpr size_t kMaxBlocks = 1024;
   static constexpr size_t kMaxRecords = size_t{1} << 16;
   KeyedTextMap<Block> blocks;
   size_t records = 0;
-  std::string key;  // the block being looked up, reused
+  uint64_t uses = 0;  // lookups and keeps so far
+  std::string key;    // the block being looked up, reused
 };
 
 // A panel's laid-out texts, kept between frames by the panel that made them: `key` holds every
@@ -208,6 +214,9 @@ float text_advance(GlyphCache& cache, const FontPair& fonts, render::Renderer& r
 // x is the run's left end, y the top of the line; every halo of the run goes under every glyph.
 void draw_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer, std::string_view text,
                    float x, float y, const TextStyle& style);
+// draw_text_run, from the records kept in `kept` when there are any, else keeping them there.
+void draw_text_run_kept(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
+                        std::string_view text, float x, float y, const TextStyle& style, KeptTextRun& kept);
 // draw_text_run of each run in order; a block drawn before at the same places and sizes on this
 // renderer's pages pushes the records those calls made then.
 void draw_text_block(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,

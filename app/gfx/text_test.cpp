@@ -278,6 +278,40 @@ TEST_F(Text, InterfaceTextDrawnAgainPushesWhatItDrewFirst) {
   }
 }
 
+TEST_F(Text, InterfaceTextThatMovesKeepsOneBlockAndDrawsAsLaidOutAfresh) {
+  const auto draw = [&](float x, float y, bool fresh) {
+    if (fresh) cache.drawn_shadowed = {};
+    r().begin_frame();
+    UiCtx context = ui();
+    draw_shadowed_text(context, "Brin (level 12)", x, y, 14, 0, 0xFFFFFF);
+    return records_of(r());
+  };
+  draw(0, 0, true);
+  // A text following the pointer, across half pixels and off the left and top edges.
+  for (const auto& [x, y] : {std::pair{10.0f, 20.0f}, {10.5f, 20.5f}, {-3.25f, -7.5f}, {1911.5f, 1070.49f}}) {
+    const std::string moved = draw(x, y, false);
+    EXPECT_EQ(cache.drawn_shadowed.blocks.size(), 1u);
+    EXPECT_EQ(moved, draw(x, y, true)) << x << ", " << y;
+  }
+}
+
+TEST_F(Text, AFullInterfaceTextCacheKeepsWhatIsDrawnAgainAndAgain) {
+  UiCtx context = ui();
+  const auto draw = [&](const std::string& text) {
+    draw_shadowed_text(context, text, 5, 5, 14, 0, 0xFFFFFF);
+  };
+  for (size_t i = 0; i < DrawnBlocks::kMaxBlocks * 3; ++i) {
+    r().begin_frame();
+    draw("Always shown");
+    draw("once " + std::to_string(i));
+  }
+  const size_t blocks = cache.drawn_shadowed.blocks.size();
+  EXPECT_LE(blocks, DrawnBlocks::kMaxBlocks);
+  EXPECT_GT(blocks, DrawnBlocks::kMaxBlocks / 2);  // room is made a few at a time, not all at once
+  draw("Always shown");
+  EXPECT_EQ(cache.drawn_shadowed.blocks.size(), blocks);  // still kept
+}
+
 // A frame past its glyph budget leaves the new glyphs for later frames: the text keeps its width,
 // draws what is made, and is kept as drawn only once whole.
 TEST_F(Text, AFrameMakesNewGlyphsUpToItsBudgetAndTheRestWaitUndrawnInTheirPlace) {

@@ -31,7 +31,7 @@ inline std::string item_xml(int type, const std::string& children, const std::st
 }
 
 inline world::WorldObject object_at(uint32_t id, uint16_t type, double x, double y,
-                                    std::map<uint8_t, world::StatValue> stats = {}) {
+                                    world::StatTable stats = {}) {
   world::WorldObject o;
   o.id = id, o.type = type, o.x = x, o.y = y;
   o.stats = std::move(stats);

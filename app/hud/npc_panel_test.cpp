@@ -21,7 +21,7 @@ const data::Definitions& npc_defs() {
   return d;
 }
 
-world::World world_with(std::map<uint8_t, world::StatValue> stats) {
+world::World world_with(world::StatTable stats) {
   world::World world = world::testing::make_world(4, 4);
   world.objects[7] = object_at(7, 0x300, 1, 1, std::move(stats));
   world.player_id = 7;
@@ -98,7 +98,7 @@ TEST(OpenNpcPanel, OffersTheClassLookAndTheOwnedSkins) {
 }
 
 TEST(NpcPanelHeader, TitlesAndButtons) {
-  const auto player = [](std::map<uint8_t, world::StatValue> stats) { return object_at(7, 0x300, 0, 0, stats); };
+  const auto player = [](world::StatTable stats) { return object_at(7, 0x300, 0, 0, stats); };
   EXPECT_EQ(npc_panel_header(NpcKind::NameChanger, player({{30, 2}}), 3), (NpcHeader{"Rank 3 needed", std::nullopt}));
   EXPECT_EQ(npc_panel_header(NpcKind::NameChanger, player({}), 1), (NpcHeader{"Rank 1 needed", std::nullopt}));
   EXPECT_EQ(npc_panel_header(NpcKind::NameChanger, player({}), 0), (NpcHeader{"Choose your account name", "Choose"}));

@@ -163,7 +163,7 @@ struct Game {
   std::string entry_status;
   std::vector<FloatingText> floating_texts;
   std::vector<SpeechBalloon> speech;
-  std::map<uint32_t, uint64_t> seen_conditions;
+  std::vector<std::pair<uint32_t, uint64_t>> seen_conditions;  // by id, in id order
   std::vector<MarketReply> market_replies;
   std::vector<QueuedSound> sounds;
   std::optional<std::string> music;

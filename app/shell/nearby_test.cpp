@@ -37,8 +37,7 @@ world::World world_with(std::vector<world::WorldObject> objects, bool player_kno
   return world;
 }
 
-world::WorldObject object(uint32_t id, uint16_t type, double x, double y,
-                          std::map<uint8_t, world::StatValue> stats = {}) {
+world::WorldObject object(uint32_t id, uint16_t type, double x, double y, world::StatTable stats = {}) {
   world::WorldObject o;
   o.id = id;
   o.type = type;

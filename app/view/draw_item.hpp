@@ -3,7 +3,9 @@
 // those lists reuse from frame to frame. Pointers only, so the graphics state can hold the storage
 // without the world's headers.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "render/frame_lists.hpp"
@@ -70,6 +72,17 @@ struct DrawItem {
   };
 };
 static_assert(sizeof(DrawItem) <= 64);
+
+// The passes in depth order visit the objects and shots in no order of memory: the records a few
+// items ahead of item i are fetched while it is drawn.
+inline void prefetch_ahead(std::span<const DrawItem> items, size_t i) {
+  constexpr size_t kLookAhead = 6;
+  if (i + kLookAhead >= items.size()) return;
+  const DrawItem& item = items[i + kLookAhead];
+  const char* record = item.kind == DrawKind::Shot ? reinterpret_cast<const char*>(item.shot)
+                                                   : reinterpret_cast<const char*>(item.object);
+  for (size_t line = 0; line < 256; line += 64) __builtin_prefetch(record + line);
+}
 
 // The screen point at the top centre of a drawn sprite.
 struct Anchor {

@@ -41,27 +41,25 @@ SpriteFacts sprite_facts(const ViewCamera& camera, const world::World& world, co
   f.foot_y = static_cast<float>(foot.y);
   f.own = world.player_id && *world.player_id == object.id;
   f.size = def.min_size;
-  // One walk of the stats instead of a search for each; a stat that holds text counts as absent.
-  uint32_t conditions = 0, conditions2 = 0;
-  for (const auto& [type, value] : object.stats) {
-    const int32_t* number = std::get_if<int32_t>(&value);
-    if (!number) continue;
-    switch (type) {
-      case world::stat::kSize: f.size = *number; break;
-      case world::stat::kOwner: f.has_owner = true, f.owner = *number; break;
-      case world::stat::kConditions: conditions = static_cast<uint32_t>(*number); break;
-      case world::stat::kConditions2: conditions2 = static_cast<uint32_t>(*number); break;
-      case world::stat::kHitPoints: f.has_hit_points = true, f.hit_points = *number; break;
-      case world::stat::kMaxHitPoints: f.has_max_hit_points = true, f.max_hit_points = *number; break;
-      case world::stat::kSkin: f.picture_stats |= kSkinStat; break;
-      case world::stat::kAltTexture: f.picture_stats |= kAltTextureStat; break;
-      case world::stat::kMerchandise: f.picture_stats |= kMerchandiseStat; break;
-      case world::stat::kTexture1: f.picture_stats |= kTexture1Stat; break;
-      case world::stat::kTexture2: f.picture_stats |= kTexture2Stat; break;
-      case world::stat::kSpeed: f.picture_stats |= kSpeedStat; break;
-      default: break;
-    }
+  // Each of these is kept in the object's stat table itself; a stat that holds text counts as absent.
+  const world::StatTable& stats = object.stats;
+  namespace stat = world::stat;
+  if (const auto size = stats.number(stat::kSize)) f.size = *size;
+  if (const auto owner = stats.number(stat::kOwner)) f.has_owner = true, f.owner = *owner;
+  if (const auto hp = stats.number(stat::kHitPoints)) f.has_hit_points = true, f.hit_points = *hp;
+  if (const auto max = stats.number(stat::kMaxHitPoints))
+    f.has_max_hit_points = true, f.max_hit_points = *max;
+  const std::pair<uint8_t, uint8_t> picture_stats[] = {{stat::kSkin, kSkinStat},
+                                                       {stat::kAltTexture, kAltTextureStat},
+                                                       {stat::kMerchandise, kMerchandiseStat},
+                                                       {stat::kTexture1, kTexture1Stat},
+                                                       {stat::kTexture2, kTexture2Stat},
+                                                       {stat::kSpeed, kSpeedStat}};
+  for (const auto& [type, bit] : picture_stats) {
+    if (stats.number(type)) f.picture_stats |= bit;
   }
+  const auto conditions = static_cast<uint32_t>(stats.number(stat::kConditions).value_or(0));
+  const auto conditions2 = static_cast<uint32_t>(stats.number(stat::kConditions2).value_or(0));
   f.conditions = world::condition_set(conditions, conditions2);
   return f;
 }

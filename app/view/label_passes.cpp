@@ -90,7 +90,9 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
     label.star = rank_star_colour(object.stat_int(world::stat::kStars).value_or(0), *class_count);
     return label;
   };
-  for (const DrawItem& item : in.items) {
+  for (size_t i = 0; i < in.items.size(); ++i) {
+    prefetch_ahead(in.items, i);
+    const DrawItem& item = in.items[i];
     if (item.kind != DrawKind::Sprite) continue;
     const data::ObjectDef& def = *item.def;
     const world::WorldObject& object = *item.object;
@@ -102,10 +104,10 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
     // The own name is made every frame, so a crowd's budget never holds it back; objects whose
     // stats the world never set are not kept, as nothing tells when theirs change.
     if (object.revision == 0 || item.facts.own) {
-      if (const std::optional<NameLabel> label = make_label(object, other)) p.name(*label, x, y);
+      if (std::optional<NameLabel> label = make_label(object, other)) p.name(*label, x, y);
       continue;
     }
-    const std::optional<NameLabel>* kept = names.find(object.id, object.revision);
+    std::optional<NameLabel>* kept = names.find(object.id, object.revision);
     if (!kept) {
       if (!names.may_make()) continue;
       kept = &names.keep(object.id, object.revision, make_label(object, other));

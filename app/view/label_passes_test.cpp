@@ -47,8 +47,7 @@ struct LabelPasses : ::testing::Test {
                       .floating_texts = texts,
                       .speech_balloons = {}};
   }
-  world::WorldObject& add(uint32_t id, std::string_view type,
-                          std::map<uint8_t, world::StatValue> stats = {}) {
+  world::WorldObject& add(uint32_t id, std::string_view type, world::StatTable stats = {}) {
     world::WorldObject& o = world.objects[id];
     o = world::WorldObject{};
     o.id = id;
@@ -176,7 +175,7 @@ TEST_F(LabelPasses, NamesOfPortalsPlayersAndShowName) {
   };
   for (const Case& c : cases) {
     world.objects.clear();
-    std::map<uint8_t, world::StatValue> stats;
+    world::StatTable stats;
     if (c.named) stats[31] = std::string("Tess");
     add(c.id, c.type, stats);
     ViewParams v = view();
@@ -245,6 +244,24 @@ TEST_F(KeptNames, ChangeWithTheNameTheStarAndTheRelation) {
     EXPECT_FALSE(same_records(after, before)) << step.what;
     EXPECT_TRUE(same_records(after, afresh())) << step.what;
     before = after;
+  }
+}
+
+TEST_F(KeptNames, AKeptNameDrawnElsewhereIsItsLayoutThere) {
+  using world::testing::text_stat;
+  const int32_t hero = static_cast<int32_t>(*defs.object_type("Hero"));
+  const int32_t hall = static_cast<int32_t>(*defs.object_type("Hall"));
+  world::testing::add_objects(
+      world, defs,
+      {world::testing::new_object(2, hero, 9.5f, 8.5f, {text_stat(31, "Tess")}),
+       world::testing::new_object(3, hall, 6.5f, 7.5f, {text_stat(31, "Guild Hall")})});
+  names();
+  // Half pixels and fractions of them, the rounding of the pen point and of the baseline included.
+  for (const auto& [dx, dy] : {std::pair{0.013, 0.0}, {0.01, 0.01}, {-0.0537, 0.021}, {0.25, -0.1303}}) {
+    for (auto& [id, o] : world.objects) o.x += dx, o.y += dy;
+    const std::vector<render::Instance> moved = names();
+    EXPECT_EQ(cache().made_this_frame(), 0u);
+    EXPECT_TRUE(same_records(moved, afresh())) << dx << ", " << dy;
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The names over the world's objects, kept between frames by object: a label's stat lookups and
-// its measure are made once per change of the object's stats, not once per frame. A frame makes
+// The names over the world's objects, kept between frames by object: a label's stat lookups, its
+// measure and its glyphs are made once per change of the object's stats, not once per frame. A frame makes
 // at most a budget of new labels; past it an object keeps the label it had (or none yet) until a
 // later frame makes its new one.
 
@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
+
+#include "gfx/kept_text_run.hpp"
 
 namespace qlm::app {
 
@@ -18,6 +20,7 @@ struct NameLabel {
   float width = 0;  // the name's advance at the label size
   uint32_t colour = 0xFFFFFF;
   std::optional<uint32_t> star;  // the rank star's colour, for other players
+  KeptTextRun run;               // the name's glyphs as last drawn
 };
 
 // What every label depends on besides its own object; when it changes, every label is made again.
@@ -39,12 +42,12 @@ class NameLabelCache {
   void open_frame(NameLabelContext context);
   // The label kept for the object at this revision, or the one it had before when the frame's
   // budget is spent; otherwise null, and the caller makes it if `may_make`. A kept none is an
-  // object without a name.
-  const std::optional<NameLabel>* find(uint32_t id, uint64_t revision);
+  // object without a name. Valid until the next keep.
+  std::optional<NameLabel>* find(uint32_t id, uint64_t revision);
   // Whether this frame may still make a new label.
   bool may_make() const { return made_ < kNewNameLabelsPerFrame; }
   // Keeps a label the caller made for the object at a revision; counts against the budget.
-  const std::optional<NameLabel>& keep(uint32_t id, uint64_t revision, std::optional<NameLabel> label);
+  std::optional<NameLabel>& keep(uint32_t id, uint64_t revision, std::optional<NameLabel> label);
   // Ends the frame: past a bound, the labels of objects this frame did not draw are dropped.
   void close_frame();
 
@@ -53,11 +56,19 @@ class NameLabelCache {
 
  private:
   struct Kept {
+    uint32_t id = 0;
     uint64_t revision = 0;
     uint64_t frame = 0;  // the last frame that asked for it
     std::optional<NameLabel> label;
   };
-  std::unordered_map<uint32_t, Kept> labels_;
+  // The labels lie together, found through an open-addressed table of their places (plus one, 0
+  // for an empty slot) at least twice their number: a frame looks up every name it draws. Ids
+  // come from the server, so the hash is keyed.
+  std::vector<Kept> labels_;
+  std::vector<uint32_t> slots_;
+  uint64_t hash_key_ = 0;
+  size_t slot_of(uint32_t id) const;
+  void rebuild_slots(size_t slot_count);
   NameLabelContext context_;
   uint64_t frame_ = 0;
   size_t made_ = 0;

@@ -197,7 +197,7 @@ struct DrawObject : ::testing::Test {
     Drawn d;
     d.anchor = draw_object(bench.scene(view), o, *bench.defs.object(o.type));
     d.instances = bench.renderer->instances;
-    d.redrawn.assign(bench.redraw.sprites.begin(), bench.redraw.sprites.end());
+    for (const auto& [key, entry] : bench.redraw.sprites) d.redrawn.emplace_back(key, entry.sprite);
     return d;
   }
   ViewParams view() const {
@@ -212,7 +212,7 @@ TEST_F(DrawObject, OtherPlayersAndPetsFadeByTheirSettings) {
     const char* what;
     uint32_t id;
     const char* type;
-    std::map<uint8_t, world::StatValue> stats;
+    world::StatTable stats;
     float player_opacity, pet_opacity;
     bool player_known;
     std::optional<float> alpha;  // none: nothing drawn
@@ -251,7 +251,7 @@ TEST_F(DrawObject, LookComesFromSkinAlternativeOrWare) {
   struct Case {
     const char* what;
     const char* type;
-    std::map<uint8_t, world::StatValue> stats;
+    world::StatTable stats;
     std::optional<SheetRegion> region;  // none: nothing drawn
     int32_t size;
     bool mirrored;
@@ -538,7 +538,7 @@ TEST_F(DrawObject, SheetsWithoutColumnsDrawNothing) {
   struct Case {
     const char* what;
     const char* type;
-    std::map<uint8_t, world::StatValue> stats;
+    world::StatTable stats;
   };
   const Case cases[] = {
       {"character on a sheet of no blocks per row", "Broken", {}},

@@ -309,15 +309,6 @@ void draw_shot(const ObjectScene& scene, const world::LiveProjectile& shot, Shot
                              render::ColourTransform{{1, 1, 1, alpha}, {0, 0, 0}}, render::SpriteFilter::None);
 }
 
-// The passes in depth order visit the objects and shots in no order of memory: the records a few
-// items ahead are fetched while the current one is drawn.
-constexpr size_t kLookAhead = 6;
-void prefetch_subject(const DrawItem& item) {
-  const char* record = item.kind == DrawKind::Shot ? reinterpret_cast<const char*>(item.shot)
-                                                   : reinterpret_cast<const char*>(item.object);
-  for (size_t line = 0; line < 256; line += 64) __builtin_prefetch(record + line);
-}
-
 }  // namespace
 
 float lit_shade(Vec3 n) {
@@ -387,7 +378,7 @@ std::span<const AnchoredObject> draw_object_passes(const ObjectScene& given, std
   }
   ShotLook last_shot;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (i + kLookAhead < items.size()) prefetch_subject(items[i + kLookAhead]);
+    prefetch_ahead(items, i);
     const DrawItem& item = items[i];
     switch (item.kind) {
       case DrawKind::Sprite:

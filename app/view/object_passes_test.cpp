@@ -105,8 +105,8 @@ struct ObjectPasses : ::testing::Test {
   // Where the redraw cache put the enlarged picture of a chars8 cell.
   std::array<float, 4> redrawn_uv(uint32_t k) const {
     const SheetRegion region = *image_set_cell_region(bench.sprites, "chars8", k);
-    for (const auto& [key, sprite] : bench.redraw.sprites) {
-      if (key.region == region) return uv(sprite.rect);
+    for (const auto& [key, entry] : bench.redraw.sprites) {
+      if (key.region == region) return uv(entry.sprite.rect);
     }
     ADD_FAILURE() << "cell " << k << " was not redrawn";
     return {};
@@ -137,7 +137,7 @@ TEST_F(ObjectPasses, ShadowsScaleWithSizeAndTakeTheirColourAndFade) {
   struct Case {
     const char* what;
     const char* type;
-    std::map<uint8_t, world::StatValue> stats;
+    world::StatTable stats;
     double tile_size;
     bool shadows;
     float player_opacity;
@@ -406,7 +406,8 @@ TEST_F(ObjectPasses, ShotsTakeTheirSizeAndThePetLook) {
     const Frame f = run(v);
     ASSERT_EQ(f.instances.size(), 1u) << c.what;
     ASSERT_EQ(bench.redraw.sprites.size(), 1u) << c.what;
-    const auto& [key, sprite] = *bench.redraw.sprites.begin();
+    const auto& [key, entry] = *bench.redraw.sprites.begin();
+    const RedrawnSprite& sprite = entry.sprite;
     EXPECT_EQ(key.size, c.size) << c.what;
     EXPECT_TRUE(key.centred) << c.what;
     const render::Instance& i = f.instances[0];

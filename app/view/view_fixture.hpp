@@ -143,7 +143,7 @@ struct ViewBench {
 
   // Places an object as the server would have (static ones occupy their square).
   world::WorldObject& add(uint32_t id, std::string_view type_id, double x, double y,
-                          std::map<uint8_t, world::StatValue> stats = {}) {
+                          world::StatTable stats = {}) {
     world::WorldObject o;
     o.id = id;
     o.type = type(type_id);

@@ -205,16 +205,16 @@ float LabelPainter::name_width(std::string_view name) {
   return text_advance(glyphs, fonts, renderer, name, pixel_size(name_size()), 1);
 }
 
-void LabelPainter::name(const NameLabel& label, float x, float y) {
+void LabelPainter::name(NameLabel& label, float x, float y) {
   const TextStyle style{name_size(), label.colour, 1};
   if (!label.star) {
-    draw_text_run(glyphs, fonts, renderer, label.name, x - label.width * 0.5f, y, style);
+    draw_text_run_kept(glyphs, fonts, renderer, label.name, x - label.width * 0.5f, y, style, label.run);
     return;
   }
   const float off = -(20 * s + label.width) / 2;
   draw_star_badge_cached(redraw, renderer, x + off + 10 * s, y + 12 * s, s, *label.star);
   // Centred on x + off + 20 s + width / 2 as drawn from its left end, without measuring it again.
-  draw_text_run(glyphs, fonts, renderer, label.name, x + off + 20 * s, y, style);
+  draw_text_run_kept(glyphs, fonts, renderer, label.name, x + off + 20 * s, y, style, label.run);
 }
 
 }  // namespace qlm::app

@@ -105,7 +105,7 @@ struct LabelPainter {
   float name_size() const;
   float name_width(std::string_view name);
   // The name below the foot point, centred on x; other players get the rank star in front of it.
-  void name(const NameLabel& label, float x, float y);
+  void name(NameLabel& label, float x, float y);
 };
 
 }  // namespace qlm::app

@@ -14,8 +14,8 @@ namespace {
 
 uint16_t type_of(const data::Definitions& defs, std::string_view id) { return defs.object_type(id).value_or(0); }
 
-void add_object(world::World& w, const data::Definitions& defs, uint32_t id, uint16_t type, double x, double y,
-                std::map<uint8_t, world::StatValue> stats = {}) {
+void add_object(world::World& w, const data::Definitions& defs, uint32_t id, uint16_t type, double x,
+                double y, world::StatTable stats = {}) {
   world::WorldObject o;
   o.id = id;
   o.type = type;

@@ -67,8 +67,8 @@ TEST(WorldView, DrawsEveryPhaseInOrder) {
     auto shows = [&](render::SpriteRect rect) { return i.uv == page_uv(r, rect); };
     if (shows(ground.base)) return "ground";
     if (graphics.shadow && shows(*graphics.shadow)) return "shadow";
-    for (const auto& [key, sprite] : graphics.redraw.sprites) {
-      if (sprite.found && shows(sprite.rect)) return "object";
+    for (const auto& [key, entry] : graphics.redraw.sprites) {
+      if (entry.sprite.found && shows(entry.sprite.rect)) return "object";
     }
     for (const auto& [key, icon] : graphics.redraw.icons) {
       if (icon.found && shows(icon.rect)) return "icon";

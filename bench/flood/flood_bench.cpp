@@ -13,20 +13,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/log.hpp"
+#include "flood_game.hpp"
 #include "int_argument.hpp"
-#include "null_device.hpp"
-#include "shell/app.hpp"
-#include "shell/handler.hpp"
-#include "testpeer/flood_peer.hpp"
-#include "view/world_objects_scene.hpp"
 
 namespace qlm::app {
 namespace {
@@ -34,18 +27,7 @@ namespace {
 constexpr uint32_t kWidth = 1280, kHeight = 800;
 constexpr double kGoalMs = 50;
 
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-struct Link {
-  std::deque<net::ConnectionEvent> events;
-  void push(proto::ServerPacket packet) {
-    events.push_back(net::event::Packet{std::make_unique<proto::ServerPacket>(std::move(packet))});
-  }
-};
+using bench::thread_cpu_ms;
 
 struct Outcome {
   double longest_ms = 0;
@@ -54,40 +36,11 @@ struct Outcome {
 };
 
 bool run_once(int frames_after, Outcome& out) {
-  App app;
-  app.start = Clock::now();
-  app.graphics = testing::null_device_graphics(kWidth, kHeight);
-  if (!app.graphics) {
-    std::fprintf(stderr, "graphics start-up over the null device failed\n");
-    return false;
-  }
-  auto link = std::make_shared<Link>();
-  const LinkOpener opener = [link](const net::ConnectTarget&, std::shared_ptr<SharedSession>) {
-    return GameLink{.send = [](const proto::ClientPacket&) {},
-                    .close = [] {},
-                    .next_event = [link]() -> std::optional<net::ConnectionEvent> {
-                      if (link->events.empty()) return std::nullopt;
-                      net::ConnectionEvent event = std::move(link->events.front());
-                      link->events.pop_front();
-                      return event;
-                    },
-                    .done = [](size_t) {}};
-  };
-  proto::client::Hello hello;
-  hello.build_version = "1.0.0";
-  app.session.emplace(Game::create({"127.0.0.1", std::nullopt, 2050}, hello,
-                                   world::CharacterChoice{world::CharacterChoice::Load{1}}, opener));
-  link->events.push_back(net::event::Connected{});
-  link->push(testpeer::flood_map());
-  link->push(testpeer::flood_arrival());
-  link->push(proto::server::Joined{testpeer::kFloodPlayerId, 1});
-  const auto frame = [&app] {
-    drive_frame(app);
-    bench::drop_recorded_frame(app.graphics->renderer);
-  };
-  for (int i = 0; i < 60; ++i) frame();  // the quiet frames before: caches warm
-  if (!app.session || !app.session->world || !app.session->world->player()) {
-    std::fprintf(stderr, "the player did not enter the flood's map\n");
+  bench::FloodGame game;
+  App& app = game.app;
+  const auto frame = [&game] { game.frame(); };
+  if (!game.start(kWidth, kHeight)) {
+    std::fprintf(stderr, "the player did not enter the flood's map over the null device\n");
     return false;
   }
 
@@ -95,7 +48,7 @@ bool run_once(int frames_after, Outcome& out) {
   plan.updates = 1;
   plan.players_per_update = 500;
   plan.plain_objects = 10000;
-  link->push(testpeer::flood_update(plan, 0));
+  game.push(testpeer::flood_update(plan, 0));
   for (int i = 0; i < frames_after; ++i) {
     const double begun = thread_cpu_ms();
     frame();

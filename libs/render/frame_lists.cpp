@@ -10,6 +10,7 @@ namespace qlm::render {
 uint32_t grown_capacity(size_t n) { return static_cast<uint32_t>(std::bit_ceil(std::max<size_t>(n, 1))); }
 
 void Renderer::begin_frame() {
+  previous_instances_ = instances.size_;
   instances.size_ = 0;
   vertices.size_ = 0;
   batches.clear();
@@ -68,6 +69,26 @@ void Renderer::push_sprites(std::span<const Instance> records, uint16_t group) {
   std::memcpy(instances.records_ + first, records.data(), records.size_bytes());
   instances.size_ = first + static_cast<uint32_t>(records.size());
   merge_or_open_batch(BatchKind::Sprites, first, static_cast<uint32_t>(records.size()), group);
+}
+
+void Renderer::push_sprites_moved(std::span<const Instance> records, uint16_t group, float dx, float dy) {
+  if (records.empty()) return;
+  const uint32_t first = instances.size_;
+  if (records.size() > instances.capacity_ - first) grow_instances(records.size());
+  Instance* out = instances.records_ + first;
+  for (const Instance& record : records) {
+    *out = record;
+    out->origin[0] += dx;
+    out->origin[1] += dy;
+    ++out;
+  }
+  instances.size_ = first + static_cast<uint32_t>(records.size());
+  merge_or_open_batch(BatchKind::Sprites, first, static_cast<uint32_t>(records.size()), group);
+}
+
+void Renderer::reserve(size_t instance_records, size_t vertex_records) {
+  if (instance_records > instances.capacity_) grow_instances(instance_records - instances.size_);
+  if (vertex_records > vertices.capacity_) grow_vertices(vertex_records - vertices.size_);
 }
 
 void Renderer::push_flat_fan(Point centre, const std::array<float, 4>& centre_colour, std::span<const Point> rim,

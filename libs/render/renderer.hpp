@@ -74,6 +74,11 @@ struct Renderer {
   // Records made by earlier push_sprite calls, all of page group `group`, appended as those calls
   // would append them again.
   void push_sprites(std::span<const Instance> records, uint16_t group);
+  // The same records moved by (dx, dy): a kept run of glyphs drawn at another place.
+  void push_sprites_moved(std::span<const Instance> records, uint16_t group, float dx, float dy);
+  // Room for this many records of each list in all, so that a frame known to come large grows the
+  // lists before it rather than while it pushes.
+  void reserve(size_t instance_records, size_t vertex_records);
   [[gnu::always_inline]] void push_triangle(SpriteRect rect, const std::array<Point, 3>& points,
                                             const std::array<Point, 3>& uvs,
                                             const std::array<std::array<float, 4>, 3>& colours, bool repeat);
@@ -98,6 +103,8 @@ struct Renderer {
   std::optional<RgbaImage> take_capture();
 
   size_t instance_count() const { return instances.size(); }
+  // The sprite records the frame before this one pushed.
+  size_t previous_instance_count() const { return previous_instances_; }
   size_t vertex_count() const { return vertices.size(); }
 
   // Frame lists, written in place in the memory of the "instances" and "triangles" buffers.
@@ -144,6 +151,7 @@ struct Renderer {
 
  private:
   float page_size_f_ = 1;  // page_size as a float, the divisor from pixels to page units
+  size_t previous_instances_ = 0;
   std::array<float, 4> white_source_{};  // the white block's whole rectangle in page units
   // The batch key (group << 1 | kind) that the next primitive may join, or kNoOpenBatch. The last
   // batch of a kind always ends at the end of its list, since only the pushes append to the lists,

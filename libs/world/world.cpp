@@ -21,30 +21,8 @@ std::atomic<uint64_t> next_world_serial{0};
 
 bool WorldObject::apply_stats(std::span<const proto::StatEntry> entries) {
   bool changed = false;
-  for (const proto::StatEntry& entry : entries) {
-    const auto [it, added] = stats.try_emplace(entry.type, entry.value);
-    if (added) {
-      changed = true;
-    } else if (it->second != entry.value) {
-      it->second = entry.value;
-      changed = true;
-    }
-  }
+  for (const proto::StatEntry& entry : entries) changed = stats.set(entry.type, entry.value) || changed;
   return changed;
-}
-
-std::optional<int32_t> WorldObject::stat_int(uint8_t type) const {
-  auto it = stats.find(type);
-  if (it == stats.end()) return std::nullopt;
-  if (const int32_t* value = std::get_if<int32_t>(&it->second)) return *value;
-  return std::nullopt;
-}
-
-std::optional<std::string_view> WorldObject::stat_str(uint8_t type) const {
-  auto it = stats.find(type);
-  if (it == stats.end()) return std::nullopt;
-  if (const std::string* value = std::get_if<std::string>(&it->second)) return std::string_view(*value);
-  return std::nullopt;
 }
 
 uint64_t WorldObject::conditions() const {

@@ -23,6 +23,7 @@
 #include "world/id_store.hpp"
 #include "world/map_bounds.hpp"
 #include "world/random.hpp"
+#include "world/stat_table.hpp"
 #include "world/stats.hpp"
 
 namespace qlm::world {
@@ -35,8 +36,6 @@ inline constexpr size_t kMaxLiveProjectiles = 16384;
 
 inline constexpr uint16_t kUnknownGround = 255;
 inline constexpr int32_t kLongAgo = -1073741824;  // 0xC0000000
-
-using StatValue = std::variant<int32_t, std::string>;
 
 // The square of a coordinate: truncated toward zero, saturated to 32 bits, NaN gives 0.
 inline int32_t square_of(double coordinate) { return base::sat_i32(coordinate); }
@@ -79,7 +78,7 @@ struct WorldObject {
   // read it with the fields above). 0 for an object the world never set stats on (one made
   // directly, as tests do), which no cache may keep.
   uint64_t revision = 0;
-  std::map<uint8_t, StatValue> stats;
+  StatTable stats;
   double target_x = 0, target_y = 0;
   double start_x = 0, start_y = 0;
   double velocity_x = 0, velocity_y = 0;  // squares per ms; (0, 0) when not gliding
@@ -95,9 +94,9 @@ struct WorldObject {
 
   // True when a value changed (or came new).
   bool apply_stats(std::span<const proto::StatEntry> entries);
-  std::optional<std::string_view> name() const { return stat_str(stat::kName); }
-  std::optional<int32_t> stat_int(uint8_t type) const;
-  std::optional<std::string_view> stat_str(uint8_t type) const;
+  std::optional<std::string_view> name() const { return stats.text(stat::kName); }
+  std::optional<int32_t> stat_int(uint8_t type) const { return stats.number(type); }
+  std::optional<std::string_view> stat_str(uint8_t type) const { return stats.text(type); }
   uint64_t conditions() const;
 };
 

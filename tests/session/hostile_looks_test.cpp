@@ -69,7 +69,7 @@ TEST(HostileServer, ThousandsOfSizesAndDyesKeepTheAtlasWithinItsBound) {
     draw_world_view(view, graphics);
     last_instances = graphics.renderer.instances.size();
     ++frames;
-    if (graphics.redraw.variants_closed) ++frames_past_bound;
+    if (graphics.redraw.variants_full_logged) ++frames_past_bound;
   }
   game.finish();
 
@@ -77,7 +77,7 @@ TEST(HostileServer, ThousandsOfSizesAndDyesKeepTheAtlasWithinItsBound) {
   EXPECT_GE(server.flooded_looks(), kLooks);
   EXPECT_GE(frames_past_bound, 10);
   const RedrawCache& cache = graphics.redraw;
-  EXPECT_TRUE(cache.variants_closed);
+  EXPECT_TRUE(cache.variants_full_logged);
   EXPECT_LE(cache.variants, cache.variant_limit);
   EXPECT_LE(graphics.renderer.pages.size(), graphics.renderer.max_pages);
   EXPECT_FALSE(graphics.renderer.pages_full_logged) << "the plain pictures still found room";
