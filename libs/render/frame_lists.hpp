@@ -97,6 +97,7 @@ struct Batch {
   uint32_t end = 0;
   uint16_t group = 0;
   BatchKind kind = BatchKind::Sprites;
+  bool filtered = false;  // some sprite of it has a grey or red filter
   friend bool operator==(const Batch&, const Batch&) = default;
 };
 

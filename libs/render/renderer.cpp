@@ -84,6 +84,12 @@ base::Result<Renderer> Renderer::create(std::unique_ptr<Device> device_in, uint3
   auto sprite_pipeline = make_pipeline(d, sprite_program(), sprite);
   if (!sprite_pipeline) return sprite_pipeline.take_error();
   r.sprite_pipeline = *sprite_pipeline;
+  RenderPipelineDesc sprite_one_page = sprite;
+  sprite_one_page.label = "sprite one page";
+  sprite_one_page.fragment_entry = "fs_one_page";
+  auto one_page_pipeline = make_pipeline(d, sprite_program(), sprite_one_page);
+  if (!one_page_pipeline) return one_page_pipeline.take_error();
+  r.sprite_one_page_pipeline = *one_page_pipeline;
 
   RenderPipelineDesc triangles{"triangles", sprite_layout, {}, "vs_main", "fs_main", {vertex_layout()}, format,
                                kPremultipliedAlpha};
