@@ -91,7 +91,7 @@ TEST_F(FrameLists, SpriteRecordCarriesCornersFilterAndSlot) {
   EXPECT_THAT(a.mul, ElementsAre(1, 0.5f, 0.25f, 0.75f));
   EXPECT_THAT(a.add, ElementsAre(0.1f, 0.2f, 0.3f, 2.0f));
   EXPECT_EQ(a.page, 5u);
-  EXPECT_EQ(r->batches[0], (Batch{0, 1, 1, BatchKind::Sprites, true}));
+  EXPECT_EQ(r->batches[0], (Batch{0, 1, 1, BatchKind::Sprites}));
   // Mirrored sub-rectangle and the grey code.
   EXPECT_THAT(r->instances[1].uv, ElementsAre(132.0f / 4096, 200.0f / 4096, 100.0f / 4096, 216.0f / 4096));
   EXPECT_EQ(r->instances[1].add[3], 1.0f);

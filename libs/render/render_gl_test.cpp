@@ -161,18 +161,28 @@ TEST_F(GlFrame, APageThatGrewDrawsWhatItHeldBefore) {
   EXPECT_TRUE(near(at(image, 50, 1), 255, 0, 0));  // repeated
 }
 
-// Sprites drawn while the atlas has one page (the one-page program) and again once it has two
-// (the full program) come out the same to the last bit.
-TEST_F(GlFrame, TheOnePageProgramDrawsTheSamePixelsAsTheFullOne) {
+// Sprites, triangles and fills drawn while the atlas has one page (the one-page programs) and again
+// once it has two (the full programs) come out the same to the last bit.
+TEST_F(GlFrame, TheOnePageProgramsDrawTheSamePixelsAsTheFullOnes) {
   const SpriteRect texels = pack(3, 2, {200, 100, 50, 255, 255, 0, 0, 128, 10, 240, 90, 30,  //
                                         0, 0, 0, 0, 90, 90, 250, 200, 255, 255, 255, 255});
   const auto draw = [&] {
     r().begin_frame();
+    r().fill_rect(2, 2, 20, 9, 0x3377EE, 0.6f);
+    r().fill_rect(12, 5, 30, 30, 0xFFAA00, 1);
+    const std::array<float, 4> teal{0.1f, 0.8f, 0.7f, 0.45f};
+    r().push_flat_fan({32, 24}, teal, std::array<Point, 3>{{{10, 10}, {60, 14}, {40, 44}}},
+                      std::array<std::array<float, 4>, 3>{teal, {0.9f, 0.2f, 0.4f, 0.8f}, teal});
     r().push_sprite(texels, {0, 0, 1, 1}, QuadTransform{{0, 0}, {30, 0, 0, 20}}, ColourTransform{}, SpriteFilter::None);
     r().push_sprite(texels, {1, 0, 0, 1}, QuadTransform{{30, 0}, {30, 0, 3, 20}},
                     ColourTransform{{0.7f, 0.4f, 1, 0.6f}, {0.3f, 0.1f, 0.5f}}, SpriteFilter::None);
     r().push_sprite(texels, {0, 0, 1, 1}, QuadTransform{{5, 22}, {50, 7, -7, 20}},
                     ColourTransform{{1, 1, 1, 0.35f}, {0.9f, 0, 0}}, SpriteFilter::None);
+    const std::array<float, 4> tint{0.8f, 0.5f, 1, 0.7f}, white{1, 1, 1, 1};
+    r().push_triangle(texels, {{{0, 30}, {40, 28}, {8, 48}}}, {{{0, 0}, {2.5f, 0}, {0, 1.5f}}}, {tint, white, tint},
+                      true);
+    r().push_triangle(texels, {{{40, 30}, {64, 48}, {30, 46}}}, {{{-0.2f, 0}, {1.3f, 0.4f}, {0, 1.2f}}},
+                      {white, tint, white}, false);
     return frame(0x204060);
   };
   const RgbaImage one_page = draw();

@@ -99,13 +99,13 @@ TEST(RenderPass, BatchesSwitchPipelinesAndGroupsOnlyWhereTheyChange) {
             " pipe(sprite) vb(instances) group1(atlas pages 0) draw(6,2,0,0)"
             " pipe(triangles) vb(triangles) draw(3,1,0,0)"
             " pipe(sprite one page) vb(instances) group1(atlas pages 1) draw(6,1,0,2)"  // its only page
-            " pipe(triangles) vb(triangles) draw(3,1,3,0) end");
+            " pipe(triangles one page) vb(triangles) draw(3,1,3,0) end");
   EXPECT_EQ(r->last_draws, 4u);
 }
 
-// The one-page program serves a sprite batch only where it samples what the full one would: no
-// filter in the batch, and no second page in its group.
-TEST(RenderPass, OnlyUnfilteredSpritesOfAOnePageGroupTakeTheOnePageProgram) {
+// The one-page programs serve a batch only where they sample what the full ones would: no second
+// page in its group and, for sprites, no filter in the batch.
+TEST(RenderPass, OnlyBatchesOfAOnePageGroupWithoutFiltersTakeTheOnePagePrograms) {
   NullRenderer r;
   const auto grey = [&] {
     r->push_sprite(rect_on_page(0), {0, 0, 1, 1}, QuadTransform{}, ColourTransform{}, SpriteFilter::Grey);
@@ -131,13 +131,16 @@ TEST(RenderPass, OnlyUnfilteredSpritesOfAOnePageGroupTakeTheOnePageProgram) {
             "pass(surface) group0(globals) pipe(sprite one page) vb(instances) group1(atlas pages 0) draw(6,1,0,0)"
             " pipe(sprite) draw(6,2,0,1) end");
 
-  // A second page in the group: every sprite batch of it takes the full program.
+  // A second page in the group: every batch of it takes the full program.
+  r.device->keep_texture_bytes = false;
   ASSERT_TRUE(r->pack_image(RgbaImage{4095, 4095, {}}));
   r->begin_frame();
   push_plain(*r, rect_on_page(0));
+  push_plain_triangle(*r, rect_on_page(0));
   ASSERT_EQ(r->render(0), SurfaceStatus::Success);
   EXPECT_EQ(r.last_frame(),
-            "pass(surface) group0(globals) pipe(sprite) vb(instances) group1(atlas pages 0) draw(6,1,0,0) end");
+            "pass(surface) group0(globals) pipe(sprite) vb(instances) group1(atlas pages 0) draw(6,1,0,0)"
+            " pipe(triangles) vb(triangles) draw(3,1,0,0) end");
 }
 
 TEST(RenderPass, TheWorldLayerGoesThroughThePostFilter) {
@@ -154,10 +157,10 @@ TEST(RenderPass, TheWorldLayerGoesThroughThePostFilter) {
   EXPECT_EQ(r.last_frame(),
             "pass(world) group0(globals)"
             " pipe(sprite one page) vb(instances) group1(atlas pages 0) draw(6,1,0,0)"
-            " pipe(triangles) vb(triangles) draw(3,1,0,0)"
+            " pipe(triangles one page) vb(triangles) draw(3,1,0,0)"
             " pipe(sprite one page) vb(instances) draw(6,1,0,1) end"
             " pass(surface) pipe(post) group0(world) draw(3,1,0,0) group0(globals)"
-            " pipe(triangles) vb(triangles) group1(atlas pages 0) draw(3,1,3,0)"
+            " pipe(triangles one page) vb(triangles) group1(atlas pages 0) draw(3,1,3,0)"
             " pipe(sprite one page) vb(instances) draw(6,1,0,2) end");
   const auto post = read4<float>(*r.device->find_buffer("post"));
   EXPECT_THAT(post, ElementsAre(3, 5, 1.0f / 800, 1.0f / 600));

@@ -134,9 +134,9 @@ struct Renderer {
   // GPU objects.
   std::unique_ptr<gpu::Device> device;
   gpu::RenderPipeline sprite_pipeline, triangle_pipeline, post_pipeline;
-  // The sprite program for a batch without filters whose page group holds one page: it samples
-  // that page alone, which spares a software rasteriser most of its per-pixel work.
-  gpu::RenderPipeline sprite_one_page_pipeline;
+  // The programs for a batch whose page group holds one page (and, for sprites, without filters):
+  // they sample that page alone, which spares a software rasteriser most of its per-pixel work.
+  gpu::RenderPipeline sprite_one_page_pipeline, triangle_one_page_pipeline;
   gpu::Buffer instance_buffer;  // holds `instances`, so it grows as soon as a push needs more room
   uint32_t instance_capacity = 0;
   gpu::Buffer triangle_buffer;  // holds `vertices`, as instance_buffer holds `instances`

@@ -154,6 +154,13 @@ void fs_main() {
   vec4 t = page_texel(v_page, v_rect.xy + local * v_rect.zw);
   frag_colour = vec4(t.rgb * v_mul.rgb * v_mul.a, t.a * v_mul.a);
 }
+
+// fs_main for triangles on the page in slot 0, the only one of their group.
+void fs_one_page() {
+  vec2 local = v_wrap > 0.5 ? fract(v_uv) : clamp(v_uv, vec2(0.0), vec2(0.99999));
+  vec4 t = textureLod(p0, v_rect.xy + local * v_rect.zw, 0.0);
+  frag_colour = vec4(t.rgb * v_mul.rgb * v_mul.a, t.a * v_mul.a);
+}
 #endif
 )glsl";
 
