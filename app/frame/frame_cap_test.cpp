@@ -35,10 +35,12 @@ TEST(FrameCap, AFrameStartsNoSoonerThanAPeriodAfterTheLast) {
 // The stamp moves on by whole periods, so a late wake-up or a slow frame shortens the next wait
 // instead of slowing the rate; only a frame a period or more behind starts the count again.
 TEST(FrameCap, LateFramesAreMadeUpByTheNextWait) {
-  Clock::time_point stamp = Clock::now() - 3ms;  // the last frame took 3 of its 4 ms
+  // The last frame took 15 of its 20 ms; the wait makes up the rest (however late it wakes, up to
+  // a period: a loaded machine may well wake a few milliseconds late).
+  Clock::time_point stamp = Clock::now() - 15ms;
   const Clock::time_point slow = stamp;
-  wait_for_frame_cap(stamp, 250);
-  EXPECT_EQ(stamp, slow + 4ms);
+  wait_for_frame_cap(stamp, 50);
+  EXPECT_EQ(stamp, slow + 20ms);
 
   stamp = Clock::now() - 1s;  // far behind: no sleep, and no run of frames to catch up
   const Clock::time_point before = Clock::now();
