@@ -1,5 +1,6 @@
 #include "frame/frame_cap.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #ifdef _WIN32
@@ -55,14 +56,20 @@ void sleep_until_precise(Clock::time_point deadline) {
 #endif
 }
 
+uint32_t paced_fps(uint32_t max_fps, bool vsync_wanted, bool vsync_refused, uint32_t refresh_rate) {
+  if (!vsync_wanted || !vsync_refused) return max_fps;
+  const uint32_t display = refresh_rate != 0 ? refresh_rate : 60;
+  return max_fps != 0 && max_fps < display ? max_fps : display;
+}
+
 void wait_for_frame_cap(Clock::time_point& cap_stamp, uint32_t max_fps) {
   if (max_fps == 0) return;
   const auto period =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / max_fps));
+  const Clock::time_point deadline = std::min(cap_stamp, Clock::now()) + period;
+  sleep_until_precise(deadline);
   const Clock::time_point now = Clock::now();
-  const Clock::duration elapsed = now > cap_stamp ? now - cap_stamp : Clock::duration::zero();
-  if (elapsed < period) sleep_until_precise(now + (period - elapsed));
-  cap_stamp = Clock::now();
+  cap_stamp = now - deadline < period ? deadline : now;
 }
 
 }  // namespace qlm::app

@@ -10,8 +10,15 @@ namespace qlm::app {
 // No vertical sync under --bench or with the unlockFps setting.
 inline bool wants_vsync(bool bench, bool unlock_fps) { return !bench && !unlock_fps; }
 
+// The rate the frame cap holds: the `max_fps` setting (0: none), or where vertical sync was wanted
+// and the display refused it, the display's refresh rate (60 when unknown) when that is lower, so
+// that frames come no faster than the display can show them.
+uint32_t paced_fps(uint32_t max_fps, bool vsync_wanted, bool vsync_refused, uint32_t refresh_rate);
+
 // With a cap of `max_fps` (0: none): sleeps until 1 ÷ max_fps seconds have passed since
-// `cap_stamp`, then sets `cap_stamp` to the time after the sleep. Nothing without a cap.
+// `cap_stamp`, then moves `cap_stamp` on by that period, so that a late wake-up or a slow frame
+// is made up by the next wait being shorter and the cap holds its rate; a frame a whole period or
+// more behind starts the count again from now. Nothing without a cap.
 void wait_for_frame_cap(std::chrono::steady_clock::time_point& cap_stamp, uint32_t max_fps);
 
 // Sleeps until `deadline` of the steady clock with sub-millisecond precision where the system

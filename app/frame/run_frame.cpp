@@ -281,8 +281,12 @@ void run_frame(App& app, FrameTrace* trace_to) {
   if (!app.graphics) return;  // nothing is drawn before the graphics start-up has finished
 
   render::Renderer& renderer = app.graphics->renderer;
-  renderer.set_vsync(wants_vsync(app.bench.has_value(), app.settings.unlockFps));
-  if (!app.bench) wait_for_frame_cap(app.cap_stamp, app.settings.maxFps);
+  const bool vsync = wants_vsync(app.bench.has_value(), app.settings.unlockFps);
+  renderer.set_vsync(vsync);
+  if (!app.bench) {
+    wait_for_frame_cap(app.cap_stamp, paced_fps(app.settings.maxFps, vsync, renderer.device->vsync_refused(),
+                                                renderer.device->refresh_rate()));
+  }
   frame.layout = frame_layout(renderer.config.width, renderer.config.height);
 
   if (!app.session) return run_menu_path(app, frame, trace);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "assets/image.hpp"
 #include "gfx/text.hpp"
@@ -95,11 +96,80 @@ constexpr std::array<ButtonStyle, 3> kButtonStyles{{{0xFF7A3D, 0x1F0A02}, {0x2E2
 
 }  // namespace
 
-void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float spread, float alpha) {
+namespace {
+
+// The rim of a rounded rectangle whose radius is already clamped to its sides.
+std::array<render::Point, 24> rounded_rim(UiRect rect, float r) {
+  const std::array<render::Point, 4> centres{{{rect.x + r, rect.y + r},
+                                              {rect.x + rect.w - r, rect.y + r},
+                                              {rect.x + rect.w - r, rect.y + rect.h - r},
+                                              {rect.x + r, rect.y + rect.h - r}}};
+  const auto& turns = corner_turns();
+  std::array<render::Point, 24> points;
+  size_t n = 0;
+  for (size_t c = 0; c < 4; ++c) {
+    for (const Turn& t : turns[c]) points[n++] = {centres[c].x + r * t.cos, centres[c].y + r * t.sin};
+  }
+  return points;
+}
+
+float clamped_radius(UiRect rect, float radius) {
+  return std::fmax(std::fmin(std::fmin(radius, rect.w / 2), rect.h / 2), 0.0f);
+}
+
+using Polygon = std::vector<render::Point>;
+
+// The part of a convex polygon on one side of the line x = v (`vertical`) or y = v. A crossing is
+// worked out from its edge alone, so pieces that meet there share their corners exactly.
+Polygon clip_side(const Polygon& in, bool vertical, float v, bool keep_below) {
+  const auto coord = [vertical](render::Point p) { return vertical ? p.x : p.y; };
+  const auto inside = [&](render::Point p) { return keep_below ? coord(p) <= v : coord(p) >= v; };
+  Polygon out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const render::Point a = in[i], b = in[(i + 1) % in.size()];
+    if (inside(a)) out.push_back(a);
+    if (inside(a) != inside(b)) {
+      const float t = (v - coord(a)) / (coord(b) - coord(a));
+      render::Point c{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+      (vertical ? c.x : c.y) = v;
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void push_convex(render::Renderer& renderer, const Polygon& piece, const Rgba& colour) {
+  if (piece.size() < 3) return;
+  render::Point centre{0, 0};
+  for (const render::Point& p : piece) centre = {centre.x + p.x, centre.y + p.y};
+  const auto n = static_cast<float>(piece.size());
+  const std::vector<Rgba> colours(piece.size(), colour);
+  renderer.push_flat_fan({centre.x / n, centre.y / n}, colour, piece, colours);
+}
+
+// A convex polygon of one colour without `hole`: the parts above, below, left and right of it.
+void push_convex_around(render::Renderer& renderer, const Polygon& shape, UiRect hole, const Rgba& colour) {
+  const float top = hole.y, bottom = hole.y + hole.h, left = hole.x, right = hole.x + hole.w;
+  push_convex(renderer, clip_side(shape, false, top, true), colour);
+  push_convex(renderer, clip_side(shape, false, bottom, false), colour);
+  const Polygon band = clip_side(clip_side(shape, false, top, false), false, bottom, true);
+  push_convex(renderer, clip_side(band, true, left, true), colour);
+  push_convex(renderer, clip_side(band, true, right, false), colour);
+}
+
+}  // namespace
+
+void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float spread, float alpha,
+                      std::optional<UiRect> covered) {
   for (int m = 6; m >= 1; --m) {
     const float o = spread * static_cast<float>(m) / 6.0f;
-    draw_rounded_rect(renderer, {rect.x - o, rect.y - o + 0.35f * spread, rect.w + 2 * o, rect.h + 2 * o},
-                      radius + o, 0x000000, alpha, 0x000000, alpha);
+    const UiRect layer{rect.x - o, rect.y - o + 0.35f * spread, rect.w + 2 * o, rect.h + 2 * o};
+    if (!covered || !(covered->w > 0) || !(covered->h > 0)) {
+      draw_rounded_rect(renderer, layer, radius + o, 0x000000, alpha, 0x000000, alpha);
+    } else if (layer.w > 0 && layer.h > 0) {
+      const auto rim = rounded_rim(layer, clamped_radius(layer, radius + o));
+      push_convex_around(renderer, Polygon(rim.begin(), rim.end()), *covered, render::colour_rgba(0x000000, alpha));
+    }
   }
 }
 
@@ -122,7 +192,6 @@ uint32_t scaled(uint32_t colour, float k) {
 void draw_rounded_rect(render::Renderer& renderer, UiRect rect, float radius, uint32_t top, float top_alpha,
                        uint32_t bottom, float bottom_alpha) {
   if (!(rect.w > 0) || !(rect.h > 0)) return;
-  const float r = std::fmax(std::fmin(std::fmin(radius, rect.w / 2), rect.h / 2), 0.0f);
   const Rgba top_colour = render::colour_rgba(top, top_alpha);
   const Rgba bottom_colour = render::colour_rgba(bottom, bottom_alpha);
   const auto colour_at = [&](float t) {
@@ -130,37 +199,40 @@ void draw_rounded_rect(render::Renderer& renderer, UiRect rect, float radius, ui
     for (size_t i = 0; i < 4; ++i) c[i] = top_colour[i] + t * (bottom_colour[i] - top_colour[i]);
     return c;
   };
-  struct Corner {
-    float cx, cy;
-  };
-  const std::array<Corner, 4> corners{{{rect.x + r, rect.y + r},
-                                       {rect.x + rect.w - r, rect.y + r},
-                                       {rect.x + rect.w - r, rect.y + rect.h - r},
-                                       {rect.x + r, rect.y + rect.h - r}}};
-  const auto& turns = corner_turns();
-  std::array<render::Point, 24> points;
+  const std::array<render::Point, 24> points = rounded_rim(rect, clamped_radius(rect, radius));
   std::array<Rgba, 24> colours;
-  size_t n = 0;
-  for (size_t c = 0; c < 4; ++c) {
-    const Corner& corner = corners[c];
-    for (const Turn& t : turns[c]) {
-      points[n] = {corner.cx + r * t.cos, corner.cy + r * t.sin};
-      colours[n] = colour_at(std::clamp((points[n].y - rect.y) / rect.h, 0.0f, 1.0f));
-      ++n;
-    }
+  for (size_t n = 0; n < points.size(); ++n) {
+    colours[n] = colour_at(std::clamp((points[n].y - rect.y) / rect.h, 0.0f, 1.0f));
   }
   const render::Point centre{rect.x + rect.w / 2, rect.y + rect.h / 2};
   renderer.push_flat_fan(centre, colour_at(0.5f), points, colours);
 }
 
+// The panel's body and its inner body together let through under 1 % of what lies beneath: the
+// rectangle inside both (clear of their rounded corners) hides it.
+UiRect window_panel_cover(UiRect rect, float s) {
+  const float b = std::max(s, 1.0f), corner = 10 * s;
+  return inset(rect, b + 0.3f * corner);
+}
+
 void draw_window_panel(render::Renderer& renderer, UiRect rect, float s) {
   const float radius = 10 * s;
-  draw_soft_shadow(renderer, rect, radius, 16 * s, 0.105f);
+  draw_soft_shadow(renderer, rect, radius, 16 * s, 0.105f, window_panel_cover(rect, s));
   draw_rounded_rect(renderer, rect, radius, 0x44365F, 0.9f, 0x332947, 0.9f);
   const float b = std::max(s, 1.0f);
   draw_rounded_rect(renderer, inset(rect, b), std::max(radius - b, 0.0f), 0x1F1733, 0.93f, 0x161025, 0.96f);
   draw_rounded_rect(renderer, {rect.x + radius, rect.y + b, rect.w - 2 * radius, b}, 0, 0xFFFFFF, 0.08f, 0xFFFFFF,
                     0.08f);
+}
+
+void fill_rect_around(render::Renderer& renderer, UiRect rect, UiRect hole, uint32_t colour, float alpha) {
+  const float x1 = rect.x + rect.w, y1 = rect.y + rect.h;
+  const float top = std::clamp(hole.y, rect.y, y1), bottom = std::clamp(hole.y + hole.h, top, y1);
+  const float left = std::clamp(hole.x, rect.x, x1), right = std::clamp(hole.x + hole.w, left, x1);
+  if (top > rect.y) renderer.fill_rect(rect.x, rect.y, rect.w, top - rect.y, colour, alpha);
+  if (y1 > bottom) renderer.fill_rect(rect.x, bottom, rect.w, y1 - bottom, colour, alpha);
+  if (left > rect.x && bottom > top) renderer.fill_rect(rect.x, top, left - rect.x, bottom - top, colour, alpha);
+  if (x1 > right && bottom > top) renderer.fill_rect(right, top, x1 - right, bottom - top, colour, alpha);
 }
 
 void draw_button(UiCtx& ui, UiRect rect, std::string_view label, uint8_t style, bool hovered, float s) {

@@ -80,8 +80,15 @@ uint32_t scaled(uint32_t colour, float k);
 void draw_rounded_rect(render::Renderer& renderer, UiRect rect, float radius, uint32_t top, float top_alpha,
                        uint32_t bottom, float bottom_alpha);
 // Six layers of soft shadow, largest first: each grows by spread × m ÷ 6 and drops by 0.35 × spread.
-void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float spread, float alpha);
+// With `covered`, the layers leave out that rectangle, which what is drawn next hides.
+void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, float spread, float alpha,
+                      std::optional<UiRect> covered = std::nullopt);
+// What of `rect` a window panel drawn there hides (its bodies are nearly opaque): so much need not
+// be drawn beneath it.
+UiRect window_panel_cover(UiRect rect, float s);
 void draw_window_panel(render::Renderer& renderer, UiRect rect, float s);
+// A fill of `rect` that leaves out `hole`.
+void fill_rect_around(render::Renderer& renderer, UiRect rect, UiRect hole, uint32_t colour, float alpha);
 // Styles: 0 orange with a dark label, 1 violet, 2 red (both with light labels).
 void draw_button(UiCtx& ui, UiRect rect, std::string_view label, uint8_t style, bool hovered, float s);
 void draw_slot(render::Renderer& renderer, UiRect rect, std::optional<uint32_t> tint, bool highlighted, float s);

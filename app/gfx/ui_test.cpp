@@ -80,7 +80,8 @@ TEST_F(Shapes, PanelsSlotsFramesAndStarsCountTheirShapes) {
     size_t triangles;
   };
   const Case cases[] = {
-      {"panel", [](auto& r) { draw_window_panel(r, {0, 0, 200, 100}, 1); }, 9 * 24},
+      {"panel: three bodies, and six shadow layers in pieces round what they hide",
+       [](auto& r) { draw_window_panel(r, {0, 0, 200, 100}, 1); }, 3 * 24 + 214},
       {"tiny panel: no inside, no highlight", [](auto& r) { draw_window_panel(r, {0, 0, 2, 2}, 1); }, 7 * 24},
       {"slot", [](auto& r) { draw_slot(r, {0, 0, 40, 40}, std::nullopt, false, 1); }, 2 * 24},
       {"tinted slot", [](auto& r) { draw_slot(r, {0, 0, 40, 40}, 0x00FF00, true, 1); }, 3 * 24},
@@ -94,6 +95,42 @@ TEST_F(Shapes, PanelsSlotsFramesAndStarsCountTheirShapes) {
     c.draw(r());
     EXPECT_EQ(triangles(), c.triangles) << c.name;
   }
+}
+
+// The panel's bodies let through under 1 % of what lies beneath: its shadow and a dimming fill
+// leave that part out, and everywhere else they cover as before, once per layer.
+TEST_F(Shapes, AWindowPanelsShadowAndDimLeaveOutWhatThePanelHides) {
+  const UiRect panel{100, 50, 300, 200};
+  const UiRect cover = window_panel_cover(panel, 1);
+  EXPECT_EQ(cover, (UiRect{104, 54, 292, 192}));
+  fill_rect_around(r(), {0, 0, 500, 400}, cover, 0x000000, 0.45f);
+  draw_window_panel(r(), panel, 1);
+  const auto inside = [](render::Point a, render::Point b, render::Point c, render::Point q) {
+    const auto cross = [](render::Point u, render::Point v, render::Point w) {
+      return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x);
+    };
+    const float d1 = cross(a, b, q), d2 = cross(b, c, q), d3 = cross(c, a, q);
+    return (d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0);
+  };
+  // Shadow triangles (black) and dimming quads over a point.
+  const auto layers_over = [&](float x, float y) {
+    size_t shadows = 0, dims = 0;
+    for (size_t i = 0; i + 2 < r().vertices.size(); i += 3) {
+      const auto corner = [&](size_t k) { return render::Point{vertex(i + k).pos[0], vertex(i + k).pos[1]}; };
+      if (vertex(i).mul[0] == 0 && inside(corner(0), corner(1), corner(2), {x, y})) ++shadows;
+    }
+    for (const render::Instance& quad : r().instances) {
+      dims += x > quad.origin[0] && x < quad.origin[0] + quad.axes[0] && y > quad.origin[1] &&
+              y < quad.origin[1] + quad.axes[3];
+    }
+    return std::pair{shadows, dims};
+  };
+  EXPECT_EQ(layers_over(250, 150), std::pair(size_t{0}, size_t{0}));   // the middle
+  EXPECT_EQ(layers_over(110, 240), std::pair(size_t{0}, size_t{0}));   // a corner of what it hides
+  EXPECT_EQ(layers_over(250, 252.5f), std::pair(size_t{6}, size_t{1})); // just below it
+  EXPECT_EQ(layers_over(101, 150), std::pair(size_t{6}, size_t{1}));    // its rim
+  EXPECT_EQ(layers_over(250, 262), std::pair(size_t{4}, size_t{1}));  // the four widest layers only
+  EXPECT_EQ(layers_over(20, 20), std::pair(size_t{0}, size_t{1}));     // far away: dimmed only
 }
 
 TEST_F(Shapes, SmallScalesKeepAOnePixelInset) {

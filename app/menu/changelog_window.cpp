@@ -174,8 +174,8 @@ void ChangelogWindow::draw(UiCtx& ui, float width, float height, std::span<const
   const float px = (width - W) / 2, py = (height - H) / 2;
   const float cx = px + 26 * s, ly = py + 94 * s, V = H - 120 * s;
 
-  ui.renderer.fill_rect(0, 0, width, height, 0x000000, 0.55f);
   panel_rect = {px, py, W, H};
+  fill_rect_around(ui.renderer, {0, 0, width, height}, window_panel_cover(panel_rect, s), 0x000000, 0.55f);
   draw_window_panel(ui.renderer, panel_rect, s);
   draw_shadowed_text(ui, "What's new", cx, py + 20 * s, std::round(24 * s), 1, ui_colour::kMainText);
   draw_shadowed_text(ui, fmt::format("You're playing version {}", release::client_version()), cx, py + 54 * s,

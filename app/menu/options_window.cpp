@@ -271,10 +271,9 @@ void OptionsWindow::draw(UiCtx& ui, float width, float height, float s, const Se
   }
   const float k = options_panel_scale(width, height, s);
   const Layout l{ui, k, pointer_x, pointer_y};
-  ui.renderer.fill_rect(0, 0, width, height, 0x000000, 0.45f);
-
   const float px = std::round((width - 620 * k) / 2), py = std::round((height - 776 * k) / 2);
   panel = UiRect{px, py, 620 * k, 776 * k};
+  fill_rect_around(ui.renderer, {0, 0, width, height}, window_panel_cover(*panel, k), 0x000000, 0.45f);
   draw_window_panel(ui.renderer, *panel, k);
   l.text("Options", px + 22 * k, py + 16 * k, l.size(22), 1, ui_colour::kMainText);
 

@@ -24,7 +24,8 @@ TEST(Atlas, StartsWithTheWhiteBlockOnPageZero) {
   ASSERT_EQ(r.device->texture_writes.size(), 1u);
   const auto& w = r.device->texture_writes[0];
   EXPECT_EQ(std::tie(w.x, w.y, w.w, w.h, w.bytes_per_row), std::make_tuple(0u, 0u, 4u, 4u, 16u));
-  EXPECT_EQ(r.device->textures.at(page.texture.id).desc.width, 4096u);
+  EXPECT_EQ(page.extent, kFirstPageExtent);
+  EXPECT_EQ(r.device->textures.at(page.texture.id).desc.width, kFirstPageExtent);
 }
 
 TEST(Atlas, ShelvesTakeCellsFromTheirHeightDownToJustOverHalf) {
@@ -49,7 +50,45 @@ TEST(Atlas, ImagesUpToOnePixelUnderThePageFit) {
   EXPECT_EQ(r->pages.size(), 1u);
   EXPECT_EQ(r->pack_image(blank(4095, 4095)), (SpriteRect{1, 0, 0, 4095, 4095}));
   EXPECT_EQ(r->pages[1].next_y, 4096u);
+  EXPECT_EQ(r->pages[1].extent, 4096u);  // a new page as large as its first image needs
+  EXPECT_EQ(r->pages[0].extent, kFirstPageExtent);
 }
+
+TEST(Atlas, APageDoublesWhenAnImageFindsNoRoomAndKeepsWhatItHolds) {
+  NullRenderer r;
+  const SpriteRect first = *r->pack_image(blank(100, 100));
+  const std::array<float, 4> source = r->sprite_source(first, {0, 0, 1, 1});
+  r->begin_frame();
+  ASSERT_EQ(r->render(0), gpu::SurfaceStatus::Success);
+  const gpu::Texture small = r->pages[0].texture;
+
+  // A cell of 301 x 21: past 256, and on a shelf of its own below the first two.
+  EXPECT_EQ(r->pack_image(blank(300, 20)), (SpriteRect{0, 0, 106, 300, 20}));
+  ASSERT_EQ(r->pages.size(), 1u);
+  EXPECT_EQ(r->pages[0].extent, 512u);
+  EXPECT_EQ(r.device->textures.at(r->pages[0].texture.id).desc.width, 512u);
+  ASSERT_EQ(r.device->texture_copies.size(), 1u);
+  const auto& copy = r.device->texture_copies[0];
+  EXPECT_EQ(std::tie(copy.from, copy.to, copy.w, copy.h),
+            std::make_tuple(small, r->pages[0].texture, kFirstPageExtent, kFirstPageExtent));
+  EXPECT_EQ(r.device->live_textures("atlas page"), 1u);
+  EXPECT_EQ(r.device->texture_writes.back().texture, r->pages[0].texture);
+  // Sources stay in units of the page size, so what was pushed before still points at its image.
+  EXPECT_EQ(r->sprite_source(first, {0, 0, 1, 1}), source);
+  EXPECT_EQ(source[2], 100.0f / 4096);
+
+  // The next frame binds the grown texture.
+  r->begin_frame();
+  push_plain(*r, first);
+  ASSERT_EQ(r->render(0), gpu::SurfaceStatus::Success);
+  EXPECT_EQ(r.device->bind_groups.at(r->page_groups[0].id).entries[0].view, r->pages[0].view);
+
+  // An image as high as the page grows the page to its full size in one step.
+  ASSERT_TRUE(r->pack_image(blank(10, 3000)));
+  EXPECT_EQ(r->pages[0].extent, 4096u);
+  EXPECT_EQ(r->pages.size(), 1u);
+}
+
 
 TEST(Atlas, AFullPageLeadsToANewPage) {
   NullRenderer r;

@@ -69,6 +69,9 @@ void Renderer::push_sprites(std::span<const Instance> records, uint16_t group) {
   std::memcpy(instances.records_ + first, records.data(), records.size_bytes());
   instances.size_ = first + static_cast<uint32_t>(records.size());
   merge_or_open_batch(BatchKind::Sprites, first, static_cast<uint32_t>(records.size()), group);
+  if (std::any_of(records.begin(), records.end(), [](const Instance& i) { return i.add[3] != 0; })) {
+    batches.back().filtered = true;
+  }
 }
 
 void Renderer::push_sprites_moved(std::span<const Instance> records, uint16_t group, float dx, float dy) {

@@ -97,7 +97,11 @@ struct Batch {
   uint32_t end = 0;
   uint16_t group = 0;
   BatchKind kind = BatchKind::Sprites;
-  friend bool operator==(const Batch&, const Batch&) = default;
+  // What its sprites need of the programs, which the pass picks by: not part of what it draws.
+  bool filtered = false;  // some sprite of it has a grey or red filter
+  friend bool operator==(const Batch& a, const Batch& b) {
+    return a.start == b.start && a.end == b.end && a.group == b.group && a.kind == b.kind;
+  }
 };
 
 // The corner (u, v) of the unit square lands at origin + u * (a, b) + v * (c, d).

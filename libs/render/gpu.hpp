@@ -281,6 +281,11 @@ class Device {
   virtual SurfaceCapabilities surface_capabilities() const = 0;
 
   virtual void configure_surface(const SurfaceConfig& config) = 0;
+  // True when the last configuration asked for vertical sync and the platform refused it, so that
+  // presenting does not wait for the display.
+  virtual bool vsync_refused() const = 0;
+  // The display's refresh rate in frames per second; 0 when it is not known.
+  virtual uint32_t refresh_rate() const = 0;
   // On success `texture` names the surface's texture for this frame.
   virtual SurfaceStatus acquire_surface_texture(Texture& texture) = 0;
   virtual void present() = 0;
@@ -310,6 +315,8 @@ class Device {
   // Writes w x h texels at (x, y) of mip level 0; rows of `bytes_per_row` bytes, top row first.
   virtual void write_texture(Texture texture, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                              std::span<const std::byte> data, uint32_t bytes_per_row) = 0;
+  // Copies the top-left w x h texels of mip level 0 of `from` to the same place in `to`.
+  virtual void copy_texture(Texture from, Texture to, uint32_t w, uint32_t h) = 0;
   virtual void submit(CommandBuffer commands) = 0;
 
   // Maps a map-read buffer after waiting for all submitted work; valid until unmap.

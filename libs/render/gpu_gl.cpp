@@ -91,10 +91,19 @@ class GlDevice final : public Device {
   void configure_surface(const SurfaceConfig& config) override {
     surface_ = config;
     textures_[kSurface] = GlTexture{0, config.width, config.height};
-    if (SDL_GL_SetSwapInterval(config.present_mode == PresentMode::AutoVsync ? 1 : 0) != 0) {
+    const bool vsync = config.present_mode == PresentMode::AutoVsync;
+    vsync_refused_ = false;
+    if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0) {
       gpu_log().warn("swap interval: {}", SDL_GetError());
+      vsync_refused_ = vsync;
     }
+    SDL_DisplayMode mode{};
+    refresh_rate_ = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
+                        ? static_cast<uint32_t>(mode.refresh_rate)
+                        : 0;
   }
+  bool vsync_refused() const override { return vsync_refused_; }
+  uint32_t refresh_rate() const override { return refresh_rate_; }
   SurfaceStatus acquire_surface_texture(Texture& texture) override {
     texture = Texture{kSurface};
     return SurfaceStatus::Success;
@@ -330,6 +339,17 @@ class GlDevice final : public Device {
     check_gl("write texture");
   }
 
+  void copy_texture(Texture from, Texture to, uint32_t w, uint32_t h) override {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scratch_fbo_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures_.at(from.id).name, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindTexture(GL_TEXTURE_2D, textures_.at(to.id).name);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    check_gl("copy texture");
+  }
+
   void submit(CommandBuffer commands) override {
     Replay replay{*this};
     for (const Command& c : commands.commands) std::visit(replay, c);
@@ -531,6 +551,8 @@ class GlDevice final : public Device {
   bool labels_ = false;
   std::string adapter_name_;
   GLint max_texture_size_ = 0;
+  bool vsync_refused_ = false;
+  uint32_t refresh_rate_ = 0;
   GLuint scratch_fbo_ = 0;
   SurfaceConfig surface_;
   uint32_t next_id_ = kSurface + 1;

@@ -25,6 +25,10 @@ SurfaceCapabilities NullDevice::surface_capabilities() const { return options_.c
 
 void NullDevice::configure_surface(const SurfaceConfig& config) { configures.push_back(config); }
 
+bool NullDevice::vsync_refused() const {
+  return options_.refuses_vsync && !configures.empty() && configures.back().present_mode == PresentMode::AutoVsync;
+}
+
 SurfaceStatus NullDevice::acquire_surface_texture(Texture& texture) {
   ++acquisitions;
   SurfaceStatus status = SurfaceStatus::Success;
@@ -102,6 +106,12 @@ void NullDevice::write_texture(Texture texture, uint32_t x, uint32_t y, uint32_t
   TextureWrite write{texture, x, y, w, h, bytes_per_row, {}};
   if (keep_texture_bytes) write.bytes.assign(data.begin(), data.end());
   texture_writes.push_back(std::move(write));
+}
+
+void NullDevice::copy_texture(Texture from, Texture to, uint32_t w, uint32_t h) {
+  const auto &source = textures.at(from.id).desc, &target = textures.at(to.id).desc;
+  if (w > source.width || h > source.height || w > target.width || h > target.height) std::abort();
+  texture_copies.push_back({from, to, w, h});
 }
 
 void NullDevice::submit(CommandBuffer commands) {

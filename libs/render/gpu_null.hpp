@@ -19,6 +19,8 @@ struct NullDeviceOptions {
   SurfaceCapabilities capabilities{{TextureFormat::Rgba8Unorm},
                                    {AlphaMode::Opaque},
                                    TextureUsage::RenderAttachment | TextureUsage::CopySrc};
+  bool refuses_vsync = false;
+  uint32_t refresh_rate = 60;
 };
 
 // Zeroed memory whose pages the system hands out only when they are first written, as a driver's
@@ -59,6 +61,10 @@ class NullDevice final : public Device {
     TextureDesc desc;
     bool alive = true;
   };
+  struct TextureCopy {
+    Texture from, to;
+    uint32_t w, h;
+  };
   struct TextureWrite {
     Texture texture;
     uint32_t x, y, w, h, bytes_per_row;
@@ -78,6 +84,7 @@ class NullDevice final : public Device {
   std::vector<SurfaceConfig> configures;
   std::vector<CommandBuffer> submissions;
   std::vector<TextureWrite> texture_writes;
+  std::vector<TextureCopy> texture_copies;
   uint32_t acquisitions = 0;
   uint32_t presents = 0;
   std::map<uint32_t, BufferRecord> buffers;
@@ -96,6 +103,8 @@ class NullDevice final : public Device {
   uint32_t max_texture_dimension_2d() const override;
   SurfaceCapabilities surface_capabilities() const override;
   void configure_surface(const SurfaceConfig& config) override;
+  bool vsync_refused() const override;
+  uint32_t refresh_rate() const override { return options_.refresh_rate; }
   SurfaceStatus acquire_surface_texture(Texture& texture) override;
   void present() override;
   Buffer create_buffer(const BufferDesc& desc) override;
@@ -116,6 +125,7 @@ class NullDevice final : public Device {
   void commit_bytes(Buffer buffer, uint64_t size) override;
   void write_texture(Texture texture, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                      std::span<const std::byte> data, uint32_t bytes_per_row) override;
+  void copy_texture(Texture from, Texture to, uint32_t w, uint32_t h) override;
   void submit(CommandBuffer commands) override;
   std::span<const std::byte> map_read(Buffer buffer) override;
   void unmap(Buffer buffer) override;

@@ -140,6 +140,59 @@ TEST_F(GlFrame, SpriteFiltersAndPremultipliedTexels) {
   EXPECT_TRUE(near(at(image, 28, 4), 255, 127, 127));  // (128, 0, 0, 128) over white
 }
 
+// A grown page's texture holds what the small one held, and sources in units of the page size
+// still find their texels in it, for sprites and triangles alike.
+TEST_F(GlFrame, APageThatGrewDrawsWhatItHeldBefore) {
+  const SpriteRect pair = pack(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+  ASSERT_EQ(r().pages[0].extent, kFirstPageExtent);
+  const SpriteRect wide = pack(300, 1, std::vector<uint8_t>(300 * 4, 255));
+  ASSERT_EQ(r().pages.size(), 1u);
+  ASSERT_EQ(r().pages[0].extent, 2 * kFirstPageExtent);
+  sprite(pair, 0, 0, 16, 8);
+  sprite(wide, 0, 16, 30, 4);
+  const std::array<float, 4> white{1, 1, 1, 1};
+  r().push_triangle(pair, {{{32, 0}, {64, 0}, {32, 8}}}, {{{0, 0}, {2, 0}, {0, 1}}}, {white, white, white}, true);
+  const RgbaImage image = frame(0x102030);
+  EXPECT_TRUE(near(at(image, 4, 4), 255, 0, 0));
+  EXPECT_TRUE(near(at(image, 12, 4), 0, 0, 255));
+  EXPECT_TRUE(near(at(image, 20, 18), 255, 255, 255));
+  EXPECT_TRUE(near(at(image, 34, 1), 255, 0, 0));
+  EXPECT_TRUE(near(at(image, 42, 1), 0, 0, 255));
+  EXPECT_TRUE(near(at(image, 50, 1), 255, 0, 0));  // repeated
+}
+
+// Sprites, triangles and fills drawn while the atlas has one page (the one-page programs) and again
+// once it has two (the full programs) come out the same to the last bit.
+TEST_F(GlFrame, TheOnePageProgramsDrawTheSamePixelsAsTheFullOnes) {
+  const SpriteRect texels = pack(3, 2, {200, 100, 50, 255, 255, 0, 0, 128, 10, 240, 90, 30,  //
+                                        0, 0, 0, 0, 90, 90, 250, 200, 255, 255, 255, 255});
+  const auto draw = [&] {
+    r().begin_frame();
+    r().fill_rect(2, 2, 20, 9, 0x3377EE, 0.6f);
+    r().fill_rect(12, 5, 30, 30, 0xFFAA00, 1);
+    const std::array<float, 4> teal{0.1f, 0.8f, 0.7f, 0.45f};
+    r().push_flat_fan({32, 24}, teal, std::array<Point, 3>{{{10, 10}, {60, 14}, {40, 44}}},
+                      std::array<std::array<float, 4>, 3>{teal, {0.9f, 0.2f, 0.4f, 0.8f}, teal});
+    r().push_sprite(texels, {0, 0, 1, 1}, QuadTransform{{0, 0}, {30, 0, 0, 20}}, ColourTransform{}, SpriteFilter::None);
+    r().push_sprite(texels, {1, 0, 0, 1}, QuadTransform{{30, 0}, {30, 0, 3, 20}},
+                    ColourTransform{{0.7f, 0.4f, 1, 0.6f}, {0.3f, 0.1f, 0.5f}}, SpriteFilter::None);
+    r().push_sprite(texels, {0, 0, 1, 1}, QuadTransform{{5, 22}, {50, 7, -7, 20}},
+                    ColourTransform{{1, 1, 1, 0.35f}, {0.9f, 0, 0}}, SpriteFilter::None);
+    const std::array<float, 4> tint{0.8f, 0.5f, 1, 0.7f}, white{1, 1, 1, 1};
+    r().push_triangle(texels, {{{0, 30}, {40, 28}, {8, 48}}}, {{{0, 0}, {2.5f, 0}, {0, 1.5f}}}, {tint, white, tint},
+                      true);
+    r().push_triangle(texels, {{{40, 30}, {64, 48}, {30, 46}}}, {{{-0.2f, 0}, {1.3f, 0.4f}, {0, 1.2f}}},
+                      {white, tint, white}, false);
+    return frame(0x204060);
+  };
+  const RgbaImage one_page = draw();
+  ASSERT_TRUE(r().pack_image(RgbaImage{4095, 4095, {}}));
+  ASSERT_EQ(r().pages.size(), 2u);
+  const RgbaImage full = draw();
+  EXPECT_TRUE(near(at(one_page, 5, 5), 200, 100, 50));
+  EXPECT_TRUE(one_page.pixels == full.pixels);
+}
+
 TEST_F(GlFrame, TrianglesRepeatOrClampInsideTheirRectangle) {
   // Red and blue texels; the packer leaves a transparent gap, then a green neighbour follows.
   const SpriteRect pair = pack(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});

@@ -28,7 +28,9 @@ std::span<const std::byte> bytes_of(const T& value) {
 uint32_t capture_row_bytes(uint32_t width) { return (width + 63) / 64 * 256; }
 
 void Renderer::upload_lists() {
-  const std::array<float, 4> globals{static_cast<float>(config.width), static_cast<float>(config.height), 0, 0};
+  // The page size lets the programs scale sources to each page's texture as it stands.
+  const std::array<float, 4> globals{static_cast<float>(config.width), static_cast<float>(config.height),
+                                     page_size_f_, 0};
   device->write_buffer(globals_buffer, 0, bytes_of(globals));
   // The lists are in their buffers already, which grew with them.
   if (!instances.empty()) device->commit_bytes(instance_buffer, instances.size() * sizeof(Instance));
@@ -36,14 +38,14 @@ void Renderer::upload_lists() {
 }
 
 void Renderer::rebuild_page_groups() {
-  if (pages.size() == page_groups_built_for) return;
+  if (page_textures_made == page_groups_built_for) return;
   for (BindGroup g : page_groups) device->destroy(g);
   page_groups.clear();
   const auto count = static_cast<uint32_t>((pages.size() + kPagesPerGroup - 1) / kPagesPerGroup);
   for (uint32_t g = 0; g < count; ++g) {
     page_groups.push_back(atlas_page_bind_group(*device, page_layout, pixel_sampler, pages, g));
   }
-  page_groups_built_for = pages.size();
+  page_groups_built_for = page_textures_made;
 }
 
 // The world scene texture and its bind group, remade only when the surface size changed.
@@ -146,11 +148,19 @@ RgbaImage Renderer::read_back(Buffer buffer, uint32_t row_bytes) {
 void Renderer::draw_batches(RenderPass& pass, std::span<const Batch> run) {
   pass.set_bind_group(0, globals_group);
   std::optional<BatchKind> kind;
+  std::optional<RenderPipeline> pipeline;
   std::optional<uint16_t> group;
   for (const Batch& b : run) {
+    const bool sprites = b.kind == BatchKind::Sprites;
+    const bool one_page = pages.size() <= size_t{b.group} * kPagesPerGroup + 1;
+    const RenderPipeline wanted =
+        !sprites ? (one_page ? triangle_one_page_pipeline : triangle_pipeline)
+                 : (one_page && !b.filtered ? sprite_one_page_pipeline : sprite_pipeline);
+    if (wanted != pipeline) {
+      pass.set_pipeline(wanted);
+      pipeline = wanted;
+    }
     if (b.kind != kind) {
-      const bool sprites = b.kind == BatchKind::Sprites;
-      pass.set_pipeline(sprites ? sprite_pipeline : triangle_pipeline);
       pass.set_vertex_buffer(0, sprites ? instance_buffer : triangle_buffer);
       kind = b.kind;
     }
@@ -158,7 +168,7 @@ void Renderer::draw_batches(RenderPass& pass, std::span<const Batch> run) {
       pass.set_bind_group(1, page_groups.at(b.group));
       group = b.group;
     }
-    if (b.kind == BatchKind::Sprites) {
+    if (sprites) {
       pass.draw(6, b.end - b.start, 0, b.start);
     } else {
       pass.draw(b.end - b.start, 1, b.start, 0);

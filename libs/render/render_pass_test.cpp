@@ -79,7 +79,7 @@ TEST(RenderPass, AnEmptyFrameClearsThePresentedSurface) {
   EXPECT_EQ(pass.clear, (gpu::Colour{0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0, 1}));
   EXPECT_EQ(r->last_draws, 0u);
   EXPECT_EQ(r.device->presents, 1u);
-  EXPECT_THAT(read4<float>(*r.device->find_buffer("globals")), ElementsAre(800, 600, 0, 0));
+  EXPECT_THAT(read4<float>(*r.device->find_buffer("globals")), ElementsAre(800, 600, 4096, 0));
 }
 
 TEST(RenderPass, BatchesSwitchPipelinesAndGroupsOnlyWhereTheyChange) {
@@ -98,9 +98,49 @@ TEST(RenderPass, BatchesSwitchPipelinesAndGroupsOnlyWhereTheyChange) {
             "pass(surface) group0(globals)"
             " pipe(sprite) vb(instances) group1(atlas pages 0) draw(6,2,0,0)"
             " pipe(triangles) vb(triangles) draw(3,1,0,0)"
-            " pipe(sprite) vb(instances) group1(atlas pages 1) draw(6,1,0,2)"
-            " pipe(triangles) vb(triangles) draw(3,1,3,0) end");
+            " pipe(sprite one page) vb(instances) group1(atlas pages 1) draw(6,1,0,2)"  // its only page
+            " pipe(triangles one page) vb(triangles) draw(3,1,3,0) end");
   EXPECT_EQ(r->last_draws, 4u);
+}
+
+// The one-page programs serve a batch only where they sample what the full ones would: no second
+// page in its group and, for sprites, no filter in the batch.
+TEST(RenderPass, OnlyBatchesOfAOnePageGroupWithoutFiltersTakeTheOnePagePrograms) {
+  NullRenderer r;
+  const auto grey = [&] {
+    r->push_sprite(rect_on_page(0), {0, 0, 1, 1}, QuadTransform{}, ColourTransform{}, SpriteFilter::Grey);
+  };
+  r->begin_frame();
+  push_plain(*r, rect_on_page(0));
+  r->end_world(PostFilter::None, 0);
+  push_plain(*r, rect_on_page(0));
+  grey();  // joins the plain one before it, which then needs the full program
+  ASSERT_EQ(r->render(0), SurfaceStatus::Success);
+  EXPECT_EQ(r.last_frame(),
+            "pass(surface) group0(globals) pipe(sprite one page) vb(instances) group1(atlas pages 0) draw(6,1,0,0)"
+            " pipe(sprite) draw(6,2,0,1) end");
+
+  // Records pushed again carry their filters with them.
+  const std::vector<Instance> kept = r->instances;
+  r->begin_frame();
+  r->push_sprites(std::span(kept).first(1), 0);
+  r->end_world(PostFilter::None, 0);
+  r->push_sprites(std::span(kept).subspan(1), 0);
+  ASSERT_EQ(r->render(0), SurfaceStatus::Success);
+  EXPECT_EQ(r.last_frame(),
+            "pass(surface) group0(globals) pipe(sprite one page) vb(instances) group1(atlas pages 0) draw(6,1,0,0)"
+            " pipe(sprite) draw(6,2,0,1) end");
+
+  // A second page in the group: every batch of it takes the full program.
+  r.device->keep_texture_bytes = false;
+  ASSERT_TRUE(r->pack_image(RgbaImage{4095, 4095, {}}));
+  r->begin_frame();
+  push_plain(*r, rect_on_page(0));
+  push_plain_triangle(*r, rect_on_page(0));
+  ASSERT_EQ(r->render(0), SurfaceStatus::Success);
+  EXPECT_EQ(r.last_frame(),
+            "pass(surface) group0(globals) pipe(sprite) vb(instances) group1(atlas pages 0) draw(6,1,0,0)"
+            " pipe(triangles) vb(triangles) draw(3,1,0,0) end");
 }
 
 TEST(RenderPass, TheWorldLayerGoesThroughThePostFilter) {
@@ -116,12 +156,12 @@ TEST(RenderPass, TheWorldLayerGoesThroughThePostFilter) {
   ASSERT_EQ(r->render(0), SurfaceStatus::Success);
   EXPECT_EQ(r.last_frame(),
             "pass(world) group0(globals)"
-            " pipe(sprite) vb(instances) group1(atlas pages 0) draw(6,1,0,0)"
-            " pipe(triangles) vb(triangles) draw(3,1,0,0)"
-            " pipe(sprite) vb(instances) draw(6,1,0,1) end"
+            " pipe(sprite one page) vb(instances) group1(atlas pages 0) draw(6,1,0,0)"
+            " pipe(triangles one page) vb(triangles) draw(3,1,0,0)"
+            " pipe(sprite one page) vb(instances) draw(6,1,0,1) end"
             " pass(surface) pipe(post) group0(world) draw(3,1,0,0) group0(globals)"
-            " pipe(triangles) vb(triangles) group1(atlas pages 0) draw(3,1,3,0)"
-            " pipe(sprite) vb(instances) draw(6,1,0,2) end");
+            " pipe(triangles one page) vb(triangles) group1(atlas pages 0) draw(3,1,3,0)"
+            " pipe(sprite one page) vb(instances) draw(6,1,0,2) end");
   const auto post = read4<float>(*r.device->find_buffer("post"));
   EXPECT_THAT(post, ElementsAre(3, 5, 1.0f / 800, 1.0f / 600));
   EXPECT_EQ(r.device->live_textures("world"), 1u);
@@ -133,7 +173,7 @@ TEST(RenderPass, FilterNeedsBothAMarkerAndAFilter) {
   r->end_world(PostFilter::None, 0);  // marker, no filter
   push_plain(*r, rect_on_page(0));
   ASSERT_EQ(r->render(0), SurfaceStatus::Success);
-  EXPECT_EQ(r.last_frame(), "pass(surface) group0(globals) pipe(sprite) vb(instances) group1(atlas pages 0) "
+  EXPECT_EQ(r.last_frame(), "pass(surface) group0(globals) pipe(sprite one page) vb(instances) group1(atlas pages 0) "
                             "draw(6,1,0,0) end");
 
   r->begin_frame();  // a menu frame: no marker
@@ -149,7 +189,7 @@ TEST(RenderPass, FilterNeedsBothAMarkerAndAFilter) {
   ASSERT_EQ(r->render(0), SurfaceStatus::Success);
   EXPECT_EQ(r.last_frame(),
             "pass(world) group0(globals) end pass(surface) pipe(post) group0(world) draw(3,1,0,0) group0(globals) "
-            "pipe(sprite) vb(instances) group1(atlas pages 0) draw(6,1,0,0) end");
+            "pipe(sprite one page) vb(instances) group1(atlas pages 0) draw(6,1,0,0) end");
   EXPECT_THAT(read4<float>(*r.device->find_buffer("post")), ElementsAre(1, 0, 1.0f / 800, 1.0f / 600));
 }
 
@@ -209,7 +249,7 @@ TEST(RenderPass, TheInstanceBufferHoldsTheListAsItGrows) {
     const auto* buffer = r.device->find_buffer("instances");
     ASSERT_EQ(buffer->bytes.size(), c.capacity * sizeof(Instance));
     EXPECT_EQ(std::memcmp(buffer->bytes.data(), r->instances.data(), n * sizeof(Instance)), 0);
-    EXPECT_EQ(r.last_frame(), "pass(surface) group0(globals) pipe(sprite) vb(instances) group1(atlas pages 0) draw(6," +
+    EXPECT_EQ(r.last_frame(), "pass(surface) group0(globals) pipe(sprite one page) vb(instances) group1(atlas pages 0) draw(6," +
                                   std::to_string(n) + ",0,0) end");
   }
 }

@@ -79,17 +79,31 @@ base::Result<Renderer> Renderer::create(std::unique_ptr<Device> device_in, uint3
   r.page_layout = d.create_bind_group_layout({"page", atlas_page_layout_entries()});
   const PipelineLayout sprite_layout = d.create_pipeline_layout({"sprite", {globals_layout, r.page_layout}});
 
+  // Each program's full pipeline and the one of its one-page variant (fragment entry fs_one_page).
+  const auto make_pair = [&](const ShaderModuleDesc& program, RenderPipelineDesc desc, const char* one_page_label,
+                             RenderPipeline& full, RenderPipeline& one_page) -> std::optional<base::Error> {
+    auto made = make_pipeline(d, program, desc);
+    if (!made) return made.take_error();
+    full = *made;
+    desc.label = one_page_label;
+    desc.fragment_entry = "fs_one_page";
+    auto variant = make_pipeline(d, program, desc);
+    if (!variant) return variant.take_error();
+    one_page = *variant;
+    return std::nullopt;
+  };
   RenderPipelineDesc sprite{"sprite", sprite_layout, {}, "vs_main", "fs_main", {instance_layout()}, format,
                             kPremultipliedAlpha};
-  auto sprite_pipeline = make_pipeline(d, sprite_program(), sprite);
-  if (!sprite_pipeline) return sprite_pipeline.take_error();
-  r.sprite_pipeline = *sprite_pipeline;
-
+  if (auto failed = make_pair(sprite_program(), sprite, "sprite one page", r.sprite_pipeline,
+                              r.sprite_one_page_pipeline)) {
+    return *failed;
+  }
   RenderPipelineDesc triangles{"triangles", sprite_layout, {}, "vs_main", "fs_main", {vertex_layout()}, format,
                                kPremultipliedAlpha};
-  auto triangle_pipeline = make_pipeline(d, triangle_program(), triangles);
-  if (!triangle_pipeline) return triangle_pipeline.take_error();
-  r.triangle_pipeline = *triangle_pipeline;
+  if (auto failed = make_pair(triangle_program(), triangles, "triangles one page", r.triangle_pipeline,
+                              r.triangle_one_page_pipeline)) {
+    return *failed;
+  }
 
   r.post_layout = d.create_bind_group_layout({"post",
                                               {{0, ShaderStage::Fragment, BindingType::FilterableTexture},

@@ -32,14 +32,18 @@ struct AtlasPage {
   gpu::Texture texture;
   gpu::TextureView view;
   uint32_t next_y = 0;  // first row below the last shelf
+  uint32_t extent = 0;  // the texture's side: it grows towards the page size as images need room
 };
 
 inline constexpr uint32_t kPagesPerGroup = 8;
+// A new page's texture side, unless its first image needs more.
+inline constexpr uint32_t kFirstPageExtent = 256;
 inline constexpr uint32_t kInitialInstanceCapacity = 4096;
 inline constexpr uint32_t kInitialVertexCapacity = 3072;
 
-// Straight alpha to premultiplied, in place: each of red, green, blue becomes (c * a + 127) / 255.
-void premultiply(std::span<uint8_t> rgba);
+// Straight alpha to premultiplied: each of red, green, blue becomes (c * a + 127) / 255. The
+// texels past the end of a short `rgba` are transparent.
+void premultiply_into(std::span<const uint8_t> rgba, std::span<uint8_t> out);
 
 // The nine entries of the "page" layout: bindings 0 to 7 textures, binding 8 the sampler.
 std::vector<gpu::LayoutEntry> atlas_page_layout_entries();
@@ -89,7 +93,8 @@ struct Renderer {
   void fill_rect(float x, float y, float width, float height, uint32_t colour, float alpha);
 
   // Atlas: none when the image is wider or taller than page_size - 1, or when no page has room
-  // and the atlas already has max_pages pages.
+  // and the atlas already has max_pages pages. A page's texture starts small and doubles (up to
+  // page_size) when an image finds no room on it; sources stay in units of page_size throughout.
   std::optional<SpriteRect> pack_image(const RgbaImage& image);
 
   // The frame: upload, draw, read back when asked, present. Success or the surface's error; a
@@ -120,6 +125,9 @@ struct Renderer {
   size_t max_pages = 16;
   bool pages_full_logged = false;
   std::vector<gpu::BindGroup> page_groups;
+  // Counts the pages' textures made so far (new pages and grown ones); the groups are rebuilt
+  // when it moves past the count they were built for.
+  size_t page_textures_made = 0;
   size_t page_groups_built_for = 0;
   SpriteRect white;
   // Surface and frame.
@@ -133,6 +141,9 @@ struct Renderer {
   // GPU objects.
   std::unique_ptr<gpu::Device> device;
   gpu::RenderPipeline sprite_pipeline, triangle_pipeline, post_pipeline;
+  // The programs for a batch whose page group holds one page (and, for sprites, without filters):
+  // they sample that page alone, which spares a software rasteriser most of its per-pixel work.
+  gpu::RenderPipeline sprite_one_page_pipeline, triangle_one_page_pipeline;
   gpu::Buffer instance_buffer;  // holds `instances`, so it grows as soon as a push needs more room
   uint32_t instance_capacity = 0;
   gpu::Buffer triangle_buffer;  // holds `vertices`, as instance_buffer holds `instances`
@@ -173,6 +184,8 @@ struct Renderer {
   Instance spare_instance_{};
   void upload_lists();
   void rebuild_page_groups();
+  gpu::Texture make_page_texture(uint32_t extent);
+  void grow_page(AtlasPage& page, uint32_t extent);
   void prepare_scene();
   RgbaImage read_back(gpu::Buffer buffer, uint32_t row_bytes);
 };
@@ -240,6 +253,7 @@ inline void Renderer::push_sprite(const std::array<float, 4>& source, uint16_t p
   if (!room) [[unlikely]] take_spare_instance();
   instances.size_ = index + 1;
   merge_or_open_batch(BatchKind::Sprites, index, 1, static_cast<uint16_t>(page >> 3));
+  if (filter != SpriteFilter::None) [[unlikely]] batches.back().filtered = true;
 }
 
 // The three corners are written in place in the buffer's memory, after one growth of the list.

@@ -8,14 +8,14 @@ namespace {
 constexpr const char* kPageCommon = R"glsl(
 layout(std140) uniform Globals {
   vec2 screen;
-  vec2 _pad;
+  float page_size;
+  float _pad;
 };
 
 vec4 screen_to_clip(vec2 p) {
   return vec4(p.x / screen.x * 2.0 - 1.0, 1.0 - p.y / screen.y * 2.0, 0.0, 1.0);
 }
 
-#ifdef QLM_FRAGMENT
 uniform sampler2D p0;
 uniform sampler2D p1;
 uniform sampler2D p2;
@@ -25,6 +25,24 @@ uniform sampler2D p5;
 uniform sampler2D p6;
 uniform sampler2D p7;
 
+#ifdef QLM_VERTEX
+// Sources are in units of the page size, while a page's texture may still be smaller: both are
+// powers of two, so the scale is exact and the texels sampled are the same.
+vec2 page_scale(uint page) {
+  ivec2 size;
+  if (page == 0u) size = textureSize(p0, 0);
+  else if (page == 1u) size = textureSize(p1, 0);
+  else if (page == 2u) size = textureSize(p2, 0);
+  else if (page == 3u) size = textureSize(p3, 0);
+  else if (page == 4u) size = textureSize(p4, 0);
+  else if (page == 5u) size = textureSize(p5, 0);
+  else if (page == 6u) size = textureSize(p6, 0);
+  else size = textureSize(p7, 0);
+  return vec2(page_size) / vec2(size);
+}
+#endif
+
+#ifdef QLM_FRAGMENT
 // Samplers cannot be indexed by a varying in this language version, hence the chain.
 vec4 page_texel(uint page, vec2 uv) {
   if (page == 0u) return textureLod(p0, uv, 0.0);
@@ -60,7 +78,7 @@ void vs_main() {
   vec2 p = origin + axes.xy * c.x + axes.zw * c.y;
   gl_Position = screen_to_clip(p);
   v_uv = vec2(uv_corners.x + (uv_corners.z - uv_corners.x) * c.x,
-              uv_corners.y + (uv_corners.w - uv_corners.y) * c.y);
+              uv_corners.y + (uv_corners.w - uv_corners.y) * c.y) * page_scale(page);
   v_mul = mul;
   v_add = add;
   v_page = page;
@@ -87,6 +105,14 @@ void fs_main() {
   float a = t.a * v_mul.a;
   frag_colour = vec4(rgb * v_mul.a, a);
 }
+
+// fs_main for sprites without a filter on the page in slot 0, the only one of their group.
+void fs_one_page() {
+  vec4 t = textureLod(p0, v_uv, 0.0);
+  vec3 rgb = t.rgb * v_mul.rgb + v_add.rgb * t.a;
+  float a = t.a * v_mul.a;
+  frag_colour = vec4(rgb * v_mul.a, a);
+}
 #endif
 )glsl";
 
@@ -108,7 +134,7 @@ void vs_main() {
   gl_Position = screen_to_clip(pos);
   v_uv = uv;
   v_mul = mul;
-  v_rect = rect;
+  v_rect = rect * page_scale(page).xyxy;
   v_wrap = wrap;
   v_page = page;
 }
@@ -126,6 +152,13 @@ void fs_main() {
   // Clamped short of 1 so that the next texel over, which belongs to another image, is never read.
   vec2 local = v_wrap > 0.5 ? fract(v_uv) : clamp(v_uv, vec2(0.0), vec2(0.99999));
   vec4 t = page_texel(v_page, v_rect.xy + local * v_rect.zw);
+  frag_colour = vec4(t.rgb * v_mul.rgb * v_mul.a, t.a * v_mul.a);
+}
+
+// fs_main for triangles on the page in slot 0, the only one of their group.
+void fs_one_page() {
+  vec2 local = v_wrap > 0.5 ? fract(v_uv) : clamp(v_uv, vec2(0.0), vec2(0.99999));
+  vec4 t = textureLod(p0, v_rect.xy + local * v_rect.zw, 0.0);
   frag_colour = vec4(t.rgb * v_mul.rgb * v_mul.a, t.a * v_mul.a);
 }
 #endif
