@@ -305,11 +305,11 @@ bool make_variant_room(RedrawCache& cache, const render::Renderer& renderer, uin
 // beside it, so that nothing of the picture before shows.
 RedrawnSprite write_into_cell(render::Renderer& renderer, render::SpriteRect cell, const Image& canvas) {
   std::vector<uint8_t> pixels(size_t{cell.w} * cell.h * 4, 0);
+  const size_t row = size_t{canvas.width} * 4;
   for (uint32_t y = 0; y < canvas.height; ++y) {
-    std::memcpy(&pixels[size_t{y} * cell.w * 4], &canvas.pixels[size_t{y} * canvas.width * 4],
-                size_t{canvas.width} * 4);
+    render::premultiply_into(std::span(canvas.pixels).subspan(size_t{y} * row, row),
+                             std::span(pixels).subspan(size_t{y} * cell.w * 4, row));
   }
-  render::premultiply(pixels);
   renderer.device->write_texture(renderer.pages[cell.page].texture, cell.x, cell.y, cell.w, cell.h,
                                  std::as_bytes(std::span(pixels)), cell.w * 4);
   return RedrawnSprite{true, canvas.width, canvas.height,
