@@ -21,6 +21,10 @@
 #   QLM_COMPARE_DIR where the earlier commit is built (default ~/.cache/zarnhollow/compare-COMMIT)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every run shares one virtual display of its own, which stops with the script.
+if [ -z "${QLM_COMPARE_DISPLAY:-}" ]; then
+  QLM_COMPARE_DISPLAY=1 exec tests/support/own_display.sh "$PWD/scripts/compare-perf.sh" "$@"
+fi
 base=fa12277
 runs=3
 stay=60
@@ -77,13 +81,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { log "Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
 export SDL_AUDIODRIVER=dummy
 printf 'email:tester@zarnhollow.test\npassword:lantern\n' > "$work/credentials.txt"
 
