@@ -146,7 +146,12 @@ AccountRequest char_list_request(App& app, const Credentials& credentials, bool 
   AccountRequest request;
   request.kind = AccountRequest::Kind::CharList;
   request.auto_play = auto_play;
-  request.reply = request_char_list_form(app.service->account_base, credentials);
+  std::optional<EarlySignIn> early = std::exchange(app.early_sign_in, std::nullopt);
+  if (early && early->account_base == app.service->account_base && early->credentials == credentials) {
+    request.reply = std::move(early->reply);
+  } else {
+    request.reply = request_char_list_form(app.service->account_base, credentials);
+  }
   return request;
 }
 

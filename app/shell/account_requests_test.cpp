@@ -6,7 +6,9 @@
 #include "base/testing/scoped_env.hpp"
 #include "net/credential_encryption.hpp"
 #include "session/fake_link.hpp"
+#include "shell/handler.hpp"
 #include "shell/session_start.hpp"
+#include "shell/shell_test_support.hpp"
 #include "shell/world_entry.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_http_server.hpp"
@@ -182,6 +184,43 @@ TEST_F(StartupTest, ACredentialsFileSignInNeverTouchesTheSavedOne) {
       EXPECT_FALSE(std::filesystem::exists(folder / "Quillmoor-pc/login.txt"));
     }
   }
+}
+
+TEST_F(StartupTest, TheSignInIsAskedWhileTheGraphicsStartAndOnlyOnce) {
+  const std::string file = write_file("creds.txt", "email: a@b.c \npassword: pw\n");
+  app.args = {"zarnhollow",    "--no-update", "--account", server->base_url() + "/api",
+              "--credentials", file,          "--stay"};
+  FakeWindow fake;
+  EventLoop loop;
+  std::vector<StartupEvent> posted;
+  app.proxy = [&](StartupEvent event) {
+    posted.push_back(std::move(event));
+    return true;
+  };
+  loop.create_window = [&](const WindowAttributes&) -> base::Result<std::shared_ptr<Window>> {
+    return fake.window();
+  };
+  size_t seen_while_held = 0;
+  loop.start_graphics = [&](const std::shared_ptr<Window>&) -> StartupResult {
+    seen_while_held = requests_after_wait(1).size();
+    return base::Error{"held"};
+  };
+  loop.exit = [] {};
+  handle_app_event(app, ResumeNotice{}, loop);
+  EXPECT_EQ(seen_while_held, 1u) << "the account service is asked while the graphics start";
+  EXPECT_FALSE(app.account_request) << "nothing is decided before the graphics are up";
+  EXPECT_FALSE(app.service);
+
+  // The session start-up takes the request already on its way instead of asking again.
+  start_session(app);
+  EXPECT_EQ(app.menu.busy_text, "Signing in…");
+  EXPECT_FALSE(app.early_sign_in);
+  for (int i = 0; i < 500 && app.account_request; ++i) {
+    settle_account_reply(app);
+    if (app.account_request) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(app.menu.char_list) << "signed in";
+  EXPECT_EQ(server->requests().size(), 1u);
 }
 
 TEST_F(StartupTest, CredentialsFileWithoutStayAutoPlays) {

@@ -93,6 +93,14 @@ struct Service {
   std::optional<std::string> relay_base;
 };
 
+// The character list asked for while the graphics start, so that the sign-in does not wait for
+// them; the sign-in takes it when it asks for the same account at the same service.
+struct EarlySignIn {
+  std::string account_base;
+  Credentials credentials;
+  std::shared_ptr<net::ReplySlot> reply;
+};
+
 struct SigninFlags {
   bool unsaved_credentials = false;  // from a credentials file or a hand-over
   bool guest_account = false;
@@ -189,6 +197,7 @@ struct App : FrameEndState {
 
   // Session start-up and account.
   std::optional<Service> service;
+  std::optional<EarlySignIn> early_sign_in;
   std::optional<Credentials> credentials;
   std::optional<Resume> resume;
   std::optional<WindowState> resume_placement;

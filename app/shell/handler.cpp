@@ -30,6 +30,8 @@ void create_window_and_graphics(App& app, EventLoop& loop) {
   app.window = std::move(*window);
   app.window_created_hidden = !attributes.visible;
   EventProxy proxy = app.proxy;
+  // The sign-in's wait overlaps the graphics start-up; its answer is looked at only after it.
+  start_sign_in_early(app);
   StartupResult result = loop.start_graphics(app.window);
   // A loop that has already ended drops the result.
   if (proxy) proxy(StartupEvent{std::move(result)});

@@ -112,22 +112,67 @@ base::Result<Credentials> read_credentials_file(const std::string& path) {
   return Credentials{std::move(*email), std::move(*password)};
 }
 
-void start_session(App& app, GameKeyOverride game_key) {
-  if (app.session) app.session->finish();
-  app.session.reset();
+namespace {
 
+// What the start-up reads before it changes anything: the command line, the account service and
+// the sign-in it will make. Taken twice (for the early sign-in request and for the start-up
+// itself), so it reads and decides only.
+struct SignInPlan {
+  std::string account_base;
+  SignInBranch branch = SignInBranch::MainMenu;
+  std::optional<Credentials> from_file, saved_login, saved_guest;
+};
+
+base::Result<SignInPlan> plan_sign_in(const App& app) {
   auto options = check_arguments(app.args);
-  if (!options) return stop_with_notice(app, options.error().text);
-  const std::string chosen = choose_account_base(options->account, environment_value("QLM_ACCOUNT"));
-
-  std::optional<Credentials> from_file;
+  if (!options) return options.take_error();
+  SignInPlan plan;
+  plan.account_base = std::string(
+      trim_trailing_slashes(choose_account_base(options->account, environment_value("QLM_ACCOUNT"))));
   if (options->credentials) {
     auto read = read_credentials_file(*options->credentials);
-    if (!read) return stop_with_notice(app, read.error().text);
-    from_file = std::move(*read);
+    if (!read) return read.take_error();
+    plan.from_file = std::move(*read);
   }
+  const bool resume = app.resume.has_value();
+  if (!resume && !plan.from_file) plan.saved_login = read_saved_login();
+  if (!resume && !plan.from_file && !plan.saved_login) plan.saved_guest = read_saved_guest();
+  plan.branch = choose_sign_in(resume, plan.from_file.has_value(), plan.saved_login.has_value(),
+                               plan.saved_guest.has_value());
+  return plan;
+}
 
-  const std::string account_base(trim_trailing_slashes(chosen));
+// The account the sign-in will ask the character list of, as the sign-in forms trim it.
+std::optional<Credentials> planned_sign_in_account(const SignInPlan& plan) {
+  const std::optional<Credentials>* chosen = nullptr;
+  bool trimmed = true;
+  switch (plan.branch) {
+    case SignInBranch::CredentialsFile:
+      chosen = &plan.from_file;
+      break;
+    case SignInBranch::SavedLogin:
+      chosen = &plan.saved_login;
+      break;
+    case SignInBranch::SavedGuest:
+      chosen = &plan.saved_guest;
+      trimmed = false;
+      break;
+    case SignInBranch::Resume:
+    case SignInBranch::MainMenu:
+      return std::nullopt;
+  }
+  if (!chosen || !*chosen) return std::nullopt;
+  Credentials account = **chosen;
+  if (trimmed) account.first = std::string(base::trim_white_space(account.first));
+  if (account.first.empty() || account.second.empty()) return std::nullopt;
+  return account;
+}
+
+void start_planned_session(App& app, GameKeyOverride game_key) {
+  auto plan = plan_sign_in(app);
+  if (!plan) return stop_with_notice(app, plan.error().text);
+  const std::string& account_base = plan->account_base;
+  std::optional<Credentials>& from_file = plan->from_file;
   std::optional<std::string> relay_base = relay_base_for(account_base);
   // The address may carry a user name and password: they never reach a log line or the screen.
   const std::string shown_base = net::url_for_display(account_base);
@@ -145,11 +190,10 @@ void start_session(App& app, GameKeyOverride game_key) {
   app.service = Service{account_base, std::move(relay_base)};
 
   std::optional<Resume> resume = std::exchange(app.resume, std::nullopt);
-  std::optional<Credentials> saved_login, saved_guest;
-  if (!resume && !from_file) saved_login = read_saved_login();
-  if (!resume && !from_file && !saved_login) saved_guest = read_saved_guest();
+  std::optional<Credentials>& saved_login = plan->saved_login;
+  std::optional<Credentials>& saved_guest = plan->saved_guest;
 
-  switch (choose_sign_in(resume.has_value(), from_file.has_value(), saved_login.has_value(), saved_guest.has_value())) {
+  switch (plan->branch) {
     case SignInBranch::Resume:
       return resume_game(app, std::move(*resume), game_key);
     case SignInBranch::CredentialsFile:
@@ -166,6 +210,26 @@ void start_session(App& app, GameKeyOverride game_key) {
     case SignInBranch::MainMenu:
       return show_main_menu(app);
   }
+}
+
+}  // namespace
+
+void start_sign_in_early(App& app) {
+  app.early_sign_in.reset();
+  auto plan = plan_sign_in(app);
+  if (!plan) return;
+  std::optional<Credentials> account = planned_sign_in_account(*plan);
+  if (!account) return;
+  app.early_sign_in =
+      EarlySignIn{plan->account_base, *account, request_char_list_form(plan->account_base, *account)};
+}
+
+void start_session(App& app, GameKeyOverride game_key) {
+  if (app.session) app.session->finish();
+  app.session.reset();
+  start_planned_session(app, game_key);
+  // An early request the sign-in did not take asked for something else: it is dropped.
+  app.early_sign_in.reset();
 }
 
 }  // namespace qlm::app

@@ -18,6 +18,11 @@ namespace qlm::app {
 // handed-over game is greeted with the built-in game server key unless `game_key` gives one.
 void start_session(App& app, GameKeyOverride game_key = std::nullopt);
 
+// Starts the character-list request the session start-up will make (credentials file, saved
+// sign-in or saved guest) on its own thread, before the graphics start-up; it changes nothing
+// else. start_session takes it or drops it.
+void start_sign_in_early(App& app);
+
 // The email and password of a credentials file ("email:" and "password:" lines); the error
 // texts are the notices of the start-up.
 base::Result<Credentials> read_credentials_file(const std::string& path);
