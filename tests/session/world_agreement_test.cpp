@@ -90,6 +90,12 @@ class ScriptedWorld {
     std::lock_guard lock(mutex_);
     return received_;
   }
+  // The longest the server's loop went between two reads: a loaded machine can hold this thread
+  // back, and what the client sent meanwhile arrives that much later.
+  std::chrono::steady_clock::duration longest_pause() const {
+    std::lock_guard lock(mutex_);
+    return longest_pause_;
+  }
   template <class T>
   std::vector<T> received_of() const {
     std::vector<T> found;
@@ -111,7 +117,14 @@ class ScriptedWorld {
     bool joined = false;
     int32_t tick_id = 0, ping_serial = 0;
     auto next_tick = std::chrono::steady_clock::now(), next_ping = next_tick;
+    auto last_read = next_tick;
     while (!stopping_ && !link->ended()) {
+      {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(mutex_);
+        if (joined) longest_pause_ = std::max(longest_pause_, now - last_read);
+        last_read = now;
+      }
       if (std::optional<testpeer::ReceivedFrame> frame = reader.next(2ms)) {
         base::Result<proto::ClientPacket> decoded = proto::decode_client_packet(frame->id, frame->payload);
         if (!decoded) break;
@@ -161,6 +174,7 @@ class ScriptedWorld {
   mutable std::mutex mutex_;
   std::deque<proto::ServerPacket> outgoing_;
   std::vector<Received> received_;
+  std::chrono::steady_clock::duration longest_pause_{};
 };
 
 // The whole client over the null device, in the world of a scripted server.
@@ -367,14 +381,20 @@ TEST_F(Agreement, PacketTimesNeverGoBackAndKeepWithinAFrameOfTheClockUnderAFrame
     previous_move = move.time;
   }
   ASSERT_GE(world->received_of<client::ShootAck>().size(), 5u) << "the game's own packets are judged too";
-  const int32_t frame_ms = int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count());
+  const auto ms = [](Clock::duration d) {
+    return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  // The way from the client to the server: 50 ms, or longer where the server's thread was held.
+  const int32_t frame_ms = ms(longest), way_ms = std::max(50, ms(world->longest_pause()) + 20);
   int32_t latest = std::numeric_limits<int32_t>::min();
   for (size_t i = 0; i < times.size(); ++i) {
     const auto [time, at] = times[i];
     EXPECT_GE(time, latest) << "packet time " << i << " went back";
     latest = std::max(latest, time);
     EXPECT_LE(time, app_ms(at)) << "a time ahead of the clock";
-    EXPECT_LE(app_ms(at) - time, frame_ms + 50) << "a time more than a frame (and the way) behind the clock";
+    EXPECT_LE(app_ms(at) - time, frame_ms + way_ms)
+        << "a time more than a frame (" << frame_ms << " ms) and the way (" << way_ms
+        << " ms) behind the clock";
   }
 }
 
