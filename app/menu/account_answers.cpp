@@ -9,9 +9,6 @@
 namespace qlm::app {
 namespace {
 
-// The class a new character gets when a sign-in that plays at once finds no living one.
-constexpr uint16_t kAutoPlayClass = 782;
-
 void show_information(MenuState& menu, std::string text) {
   menu.notice = std::move(text);
   menu.notice_is_error = false;
@@ -40,29 +37,17 @@ void install_char_list(App& app, net::CharListReply list, AccountRequest& reques
   }
   if (app.credentials && !app.signin_flags.unsaved_credentials && !app.signin_flags.guest_account)
     save_login(menu.remember_me ? app.credentials : std::nullopt);
-  const auto preferred = std::find_if(
-      list.servers.begin(), list.servers.end(),
-      [&](const net::ServerEntry& server) { return server.name == app.settings.preferredServer; });
-  if (preferred != list.servers.end())
-    menu.chosen_server = static_cast<size_t>(preferred - list.servers.begin());
-  menu.chosen_server = std::min(menu.chosen_server, std::max<size_t>(list.servers.size(), 1) - 1);
-  const auto living =
-      std::find_if(list.chars.begin(), list.chars.end(), [](const net::CharEntry& c) { return !c.dead; });
-  const std::optional<int32_t> living_id =
-      living == list.chars.end() ? std::nullopt : std::optional(living->id);
+  menu.chosen_server = chosen_server_index(list, app.settings.preferredServer, menu.chosen_server);
+  const world::CharacterChoice choice = auto_play_choice(list);
   menu.char_list = std::move(list);
   menu.guest = app.signin_flags.guest_account;
   if (app.session) return;
   if (menu.screen == Screen::SignIn || menu.screen == Screen::Busy) menu.show(Screen::CharSelect);
   if (!auto_play) return;
-  if (living_id) {
-    enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Load{*living_id}});
-  } else {
-    enter_world_server(app, world::CharacterChoice{world::CharacterChoice::Create{kAutoPlayClass, 0}});
-  }
+  enter_world_server(app, choice);
 }
 
-void settle_char_list(App& app, AccountAnswer answer, AccountRequest& request) {
+void settle_char_list_answer(App& app, AccountAnswer answer, AccountRequest& request) {
   auto outcome = handle_char_list_reply(std::move(answer));
   if (auto* list = std::get_if<net::CharListReply>(&outcome))
     return install_char_list(app, std::move(*list), request);
@@ -80,6 +65,12 @@ void settle_char_list(App& app, AccountAnswer answer, AccountRequest& request) {
     back_to_sign_in(app, request);
   }
   show_error_notice(app.menu, std::move(failure.message));
+}
+
+void settle_char_list(App& app, AccountAnswer answer, AccountRequest& request) {
+  settle_char_list_answer(app, std::move(answer), request);
+  // A world connection the start-up opened early that this answer did not enter with goes unused.
+  app.early_game = EarlyGameHold{};
 }
 
 void settle_register(App& app, AccountAnswer answer) {

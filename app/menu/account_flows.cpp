@@ -16,14 +16,17 @@ namespace qlm::app {
 namespace {
 
 std::shared_ptr<net::ReplySlot> post(const std::string& base, std::string_view path,
-                                     std::initializer_list<net::FormField> fields) {
+                                     std::initializer_list<net::FormField> fields,
+                                     net::ReplyHook on_reply = {}) {
   const std::vector<net::FormField> form(fields);
-  return net::post_form_async(fmt::format("{}{}", base, path), form);
+  return net::post_form_async(fmt::format("{}{}", base, path), form, std::move(on_reply));
 }
 
 std::shared_ptr<net::ReplySlot> post_with_credentials(const std::string& base, std::string_view path,
-                                                      const Credentials& credentials) {
-  return post(base, path, {{"guid", credentials.first}, {"password", credentials.second}});
+                                                      const Credentials& credentials,
+                                                      net::ReplyHook on_reply = {}) {
+  return post(base, path, {{"guid", credentials.first}, {"password", credentials.second}},
+              std::move(on_reply));
 }
 
 bool has_control_character(std::string_view text) {
@@ -65,8 +68,9 @@ ChangesInFlight changes_in_flight(const App& app) {
 }
 
 std::shared_ptr<net::ReplySlot> request_char_list_form(const std::string& base,
-                                                       const Credentials& credentials) {
-  return post_with_credentials(base, "/char/list", credentials);
+                                                       const Credentials& credentials,
+                                                       net::ReplyHook on_reply) {
+  return post_with_credentials(base, "/char/list", credentials, std::move(on_reply));
 }
 
 std::shared_ptr<net::ReplySlot> request_register(const std::string& base, const std::string& email,
@@ -149,6 +153,7 @@ AccountRequest char_list_request(App& app, const Credentials& credentials, bool 
   std::optional<EarlySignIn> early = std::exchange(app.early_sign_in, std::nullopt);
   if (early && early->account_base == app.service->account_base && early->credentials == credentials) {
     request.reply = std::move(early->reply);
+    app.early_game = std::move(early->world);
   } else {
     request.reply = request_char_list_form(app.service->account_base, credentials);
   }

@@ -6,6 +6,7 @@
 #include "base/result.hpp"
 #include "net/account_replies.hpp"
 #include "net/fame_replies.hpp"
+#include "net/http_client.hpp"
 #include "shell/app.hpp"
 
 #include <memory>
@@ -37,9 +38,11 @@ void start_account_request(App& app, AccountRequest request);
 // The account changes sent and not answered yet, pending or replaced.
 ChangesInFlight changes_in_flight(const App& app);
 
-// The requests. Each posts below `base` with its fields in the service's order.
+// The requests. Each posts below `base` with its fields in the service's order. The character
+// list's `on_reply` runs on the request's thread with the answer, before the slot has it.
 std::shared_ptr<net::ReplySlot> request_char_list_form(const std::string& base,
-                                                       const Credentials& credentials);
+                                                       const Credentials& credentials,
+                                                       net::ReplyHook on_reply = {});
 std::shared_ptr<net::ReplySlot> request_register(const std::string& base, const std::string& email,
                                                  const std::string& password, const std::string& name,
                                                  const std::optional<Credentials>& guest);

@@ -55,14 +55,27 @@ Game::Game(const world::CharacterChoice& choice)
 Game Game::create(const net::ConnectTarget& target, const proto::client::Hello& hello,
                   const world::CharacterChoice& choice, LinkOpener open) {
   Game game(choice);
-  game.open_link = std::move(open);
-  game.target = target;
-  game.hello = hello;
-  game.hello.extra_data.clear();
-  game.character_id = character_of(choice);
-  game.status = fmt::format("Connecting to {}:{}…", target.host, target.port);
+  game.start_entry(target, hello, choice, std::move(open));
   game.open_connection();
   return game;
+}
+
+Game Game::adopt(EarlyGame early, LinkOpener open) {
+  Game game(early.choice);
+  game.session = SessionHold(std::move(early.session));
+  game.start_entry(early.target, early.hello, early.choice, std::move(open));
+  game.connection = std::move(early.link);
+  return game;
+}
+
+void Game::start_entry(const net::ConnectTarget& to, const proto::client::Hello& greeting,
+                       const world::CharacterChoice& choice, LinkOpener open) {
+  open_link = std::move(open);
+  target = to;
+  hello = greeting;
+  hello.extra_data.clear();
+  character_id = character_of(choice);
+  status = fmt::format("Connecting to {}:{}…", target.host, target.port);
 }
 
 void Game::open_connection() {

@@ -17,6 +17,7 @@
 #include "net/connection.hpp"
 #include "proto/client_packet.hpp"
 #include "proto/server_packet.hpp"
+#include "session/early_game.hpp"
 #include "session/game_link.hpp"
 #include "session/shared_session.hpp"
 #include "session/world_texts.hpp"
@@ -149,6 +150,9 @@ struct Game {
   // Opens the connection with `open` and queues the Hello (its trailing byte field empty).
   static Game create(const net::ConnectTarget& target, const proto::client::Hello& hello,
                      const world::CharacterChoice& choice, LinkOpener open);
+  // Goes on with a connection opened and greeted already, its session state and all; `open`
+  // serves the connections after it.
+  static Game adopt(EarlyGame early, LinkOpener open);
 
   LinkOpener open_link;
   GameLink connection;
@@ -249,6 +253,8 @@ struct Game {
   std::optional<std::string> account_id_of(int32_t object_id) const;
 
  private:
+  void start_entry(const net::ConnectTarget& to, const proto::client::Hello& greeting,
+                   const world::CharacterChoice& choice, LinkOpener open);
   void open_connection();
   void work_done(size_t work);  // tells the connection
   // Applies as much of the deferred Update as `budget` allows, and takes that from it.

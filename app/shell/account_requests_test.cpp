@@ -223,6 +223,71 @@ TEST_F(StartupTest, TheSignInIsAskedWhileTheGraphicsStartAndOnlyOnce) {
   EXPECT_EQ(server->requests().size(), 1u);
 }
 
+// A sign-in that plays at once opens its world connection on the request's thread with the list's
+// answer, while the graphics start; the game thread takes it when it enters that world, and closes
+// it unused when it enters another.
+TEST_F(StartupTest, APlayAtOnceSignInTakesTheWorldConnectionOpenedWithTheListsAnswer) {
+  if (net::built_in_game_public_key().empty())
+    GTEST_SKIP() << "a build without a game server key enters no world";
+  const std::string file = write_file("creds.txt", "email: a@b.c\npassword: pw\n");
+  for (const bool same_server : {true, false}) {
+    SCOPED_TRACE(same_server);
+    app = App{};
+    app.open_game_link = network.opener();
+    network.connections.clear();
+    app.args = {"zarnhollow", "--no-update", "--account", server->base_url() + "/api", "--credentials", file};
+    FakeWindow fake;
+    EventLoop loop;
+    app.proxy = [](StartupEvent) { return true; };
+    loop.create_window = [&](const WindowAttributes&) -> base::Result<std::shared_ptr<Window>> {
+      return fake.window();
+    };
+    loop.start_graphics = [](const std::shared_ptr<Window>&) -> StartupResult { return base::Error{"held"}; };
+    loop.exit = [] {};
+    handle_app_event(app, ResumeNotice{}, loop);
+    ASSERT_TRUE(app.early_sign_in);
+    // The answer is in: the connection was opened and greeted before the game thread saw it.
+    std::optional<base::Result<std::string>> answer;
+    for (int i = 0; i < 500 && !answer; ++i) {
+      answer = app.early_sign_in->reply->take();
+      if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(answer);
+    app.early_sign_in->reply->fill(std::move(*answer));
+    ASSERT_EQ(network.connections.size(), 1u);
+    EXPECT_EQ(network.last().target.port, 2051);
+    EXPECT_EQ(network.last().sent_of<proto::client::Hello>().size(), 1u);
+    EXPECT_FALSE(app.session) << "nothing is decided before the session start-up";
+
+    // Another preferred server: the start-up enters Beta, not the server the early connection chose.
+    if (!same_server) app.settings.preferredServer = "Beta";
+    start_session(app);
+    for (int i = 0; i < 500 && app.account_request; ++i) {
+      settle_account_reply(app);
+      if (app.account_request) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(app.session);
+    EXPECT_EQ(app.menu.screen, Screen::CharSelect);
+    const std::shared_ptr<testing::FakeConnection> early = network.connections.front();
+    if (same_server) {
+      EXPECT_EQ(network.connections.size(), 1u) << "the early connection is taken, not opened again";
+      EXPECT_FALSE(early->closed);
+      EXPECT_EQ(app.session->session.shared, early->session);
+      EXPECT_EQ(app.session->target.port, 2051);
+    } else {
+      ASSERT_EQ(network.connections.size(), 2u);
+      EXPECT_TRUE(early->closed) << "the unused connection is closed";
+      EXPECT_EQ(network.last().target.port, 2052);
+      EXPECT_EQ(network.last().sent_of<proto::client::Hello>().size(), 1u);
+      EXPECT_EQ(app.session->session.shared, network.last().session);
+    }
+    EXPECT_EQ(app.session->character_id, -1);
+    EXPECT_EQ(early->session->state().character_choice,
+              (world::CharacterChoice{world::CharacterChoice::Create{782, 0}}));
+  }
+  EXPECT_EQ(server->requests().size(), 2u) << "one character-list request a start-up";
+}
+
 TEST_F(StartupTest, CredentialsFileWithoutStayAutoPlays) {
   const std::string file = write_file("creds.txt", "email: a@b.c\npassword: pw\n");
   start({"--say", "--stay", "--account", server->base_url() + "/api", "--credentials", file});

@@ -28,6 +28,7 @@
 #include "menu/account_request.hpp"
 #include "menu/options_window.hpp"
 #include "update/resume.hpp"
+#include "session/early_game.hpp"
 #include "session/game.hpp"
 #include "session/game_link.hpp"
 #include "shell/window.hpp"
@@ -94,11 +95,13 @@ struct Service {
 };
 
 // The character list asked for while the graphics start, so that the sign-in does not wait for
-// them; the sign-in takes it when it asks for the same account at the same service.
+// them; the sign-in takes it when it asks for the same account at the same service. A sign-in
+// that plays at once opens its world connection as soon as the list comes (`world`).
 struct EarlySignIn {
   std::string account_base;
   Credentials credentials;
   std::shared_ptr<net::ReplySlot> reply;
+  EarlyGameHold world;
 };
 
 struct SigninFlags {
@@ -198,6 +201,8 @@ struct App : FrameEndState {
   // Session start-up and account.
   std::optional<Service> service;
   std::optional<EarlySignIn> early_sign_in;
+  // The early world connection of the sign-in taken, until its character list is settled.
+  EarlyGameHold early_game;
   std::optional<Credentials> credentials;
   std::optional<Resume> resume;
   std::optional<WindowState> resume_placement;

@@ -24,14 +24,15 @@ void resize_surface(App& app, Size size) {
 
 void create_window_and_graphics(App& app, EventLoop& loop) {
   if (app.window) return;
+  // The sign-in's wait overlaps the window's and the graphics' start-up; its answer is looked at
+  // only after them.
+  start_sign_in_early(app);
   const WindowAttributes attributes = initial_window_attributes(app);
   auto window = loop.create_window(attributes);
   if (!window) stop_program("create window", window.error().text);
   app.window = std::move(*window);
   app.window_created_hidden = !attributes.visible;
   EventProxy proxy = app.proxy;
-  // The sign-in's wait overlaps the graphics start-up; its answer is looked at only after it.
-  start_sign_in_early(app);
   StartupResult result = loop.start_graphics(app.window);
   // A loop that has already ended drops the result.
   if (proxy) proxy(StartupEvent{std::move(result)});

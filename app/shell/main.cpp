@@ -12,6 +12,7 @@
 #include "menu/private_files.hpp"
 #include "menu/store.hpp"
 #include "shell/app.hpp"
+#include "shell/gl_warm_up.hpp"
 #include "shell/handler.hpp"
 #include "shell/prof.hpp"
 #include "shell/sdl_loop.hpp"
@@ -44,7 +45,7 @@ void read_test_hooks(App& app) {
 }
 
 // Steps 3 to 11 of the start: clocks, hooks, settings, the resume line, then the loop.
-void build_and_run(App& app, std::vector<std::string> args) {
+void build_and_run(App& app, std::vector<std::string> args, GlDriverWarmUp gl_warm_up) {
   app.args = std::move(args);
   app.start = Clock::now();
   app.title_stamp = Clock::now();
@@ -63,7 +64,8 @@ void build_and_run(App& app, std::vector<std::string> args) {
   if (has_arg(app.args, "--resume")) app.resume = read_resume(stdin);
   app.clipboard = sdl_clipboard();
   app.sound_library = sdl_sound_library();
-  if (const auto ran = run_event_loop(app); !ran) stop_program("event loop", ran.error().text);
+  if (const auto ran = run_event_loop(app, std::move(gl_warm_up)); !ran)
+    stop_program("event loop", ran.error().text);
 }
 
 // Standard error when there is one (a terminal, the tests' files, a hand-over's parent), else the
@@ -83,13 +85,15 @@ void install_logger() {
 // account requests', the updater's), then the network libraries go, then the window system; the
 // loggers last, after main.
 int app_main(std::vector<std::string> args) {
+  // The GL driver loads while the logger, the window system and the settings start.
+  GlDriverWarmUp gl_warm_up = GlDriverWarmUp::start();
   install_logger();
   base::init_executable_path();
   if (const auto created = init_event_loop(); !created) stop_program("event loop", created.error().text);
   int status = 0;
   {
     App app;
-    build_and_run(app, std::move(args));
+    build_and_run(app, std::move(args), std::move(gl_warm_up));
     status = app.startup_failed || app.shot_failed ? 1 : 0;
   }
   if (const std::size_t left = base::unjoined_thread_count(); left != 0) {

@@ -204,7 +204,7 @@ base::Status init_event_loop() {
 
 void shut_down_event_loop() { SDL_Quit(); }
 
-base::Status run_event_loop(App& app) {
+base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up) {
   auto state = std::make_shared<LoopState>();
   std::weak_ptr<LoopState> weak = state;
   app.proxy = [weak](StartupEvent event) {
@@ -214,7 +214,11 @@ base::Status run_event_loop(App& app) {
     return true;
   };
   EventLoop loop;
-  loop.create_window = [state](const WindowAttributes& attributes) { return create_window(attributes, state); };
+  loop.create_window = [state, &gl_warm_up](const WindowAttributes& attributes) {
+    auto window = create_window(attributes, state);
+    gl_warm_up.release();
+    return window;
+  };
   loop.start_graphics = [](const std::shared_ptr<Window>& window) {
     return start_renderer_and_assets(static_cast<SDL_Window*>(window->native));
   };

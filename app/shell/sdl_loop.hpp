@@ -4,6 +4,7 @@
 
 #include "menu/clipboard.hpp"
 #include "shell/app.hpp"
+#include "shell/gl_warm_up.hpp"
 
 namespace qlm::app {
 
@@ -13,8 +14,8 @@ base::Status init_event_loop();
 void shut_down_event_loop();
 
 // Runs the loop with `app` as its handler until the handler ends it; `app.proxy` is set first.
-// The error when the loop fails.
-base::Status run_event_loop(App& app);
+// The GL driver's warm-up is released once the window is made. The error when the loop fails.
+base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up = {});
 
 // SDL's clipboard in its Unicode text form.
 Clipboard sdl_clipboard();

@@ -220,8 +220,26 @@ void start_sign_in_early(App& app) {
   if (!plan) return;
   std::optional<Credentials> account = planned_sign_in_account(*plan);
   if (!account) return;
-  app.early_sign_in =
-      EarlySignIn{plan->account_base, *account, request_char_list_form(plan->account_base, *account)};
+  EarlyGameHold world;
+  net::ReplyHook on_reply;
+  // A credentials file's sign-in plays at once: its world connection starts with the list's answer.
+  if (plan->branch == SignInBranch::CredentialsFile && !has_argument(app.args, "--stay")) {
+    auto slot = std::make_shared<EarlyGameSlot>();
+    world = EarlyGameHold(slot);
+    on_reply = [slot, account = *account,
+                service = Service{plan->account_base, relay_base_for(plan->account_base)},
+                preferred = app.settings.preferredServer,
+                open = app.open_game_link](const base::Result<std::string>& reply) {
+      if (!reply) return;
+      base::Result<net::CharListReply> list = net::parse_chars(*reply);
+      if (!list) return;
+      if (std::optional<EarlyGame> game = open_early_game(*list, account, service, preferred, open))
+        slot->offer(std::move(*game));
+    };
+  }
+  app.early_sign_in = EarlySignIn{plan->account_base, *account,
+                                  request_char_list_form(plan->account_base, *account, std::move(on_reply)),
+                                  std::move(world)};
 }
 
 void start_session(App& app, GameKeyOverride game_key) {

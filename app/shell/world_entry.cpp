@@ -6,11 +6,32 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace qlm::app {
 namespace {
 
 constexpr int32_t kNexusGameId = -2;
 constexpr const char* kBuildVersion = "1.0.0";
+// The class a new character gets when a sign-in that plays at once finds no living one.
+constexpr uint16_t kAutoPlayClass = 782;
+
+net::ConnectTarget target_of(const net::ServerEntry& server, const Service& service) {
+  return net::ConnectTarget{server.dns, service.relay_base, server.port};
+}
+
+// The early connection when it is the one this entry would open; none otherwise, and an unused
+// one is closed.
+std::optional<EarlyGame> take_matching_early_game(App& app, const net::ConnectTarget& target,
+                                                  const world::CharacterChoice& choice,
+                                                  GameKeyOverride game_key) {
+  std::optional<EarlyGame> early = app.early_game.take();
+  if (!early) return std::nullopt;
+  if (!game_key && early->target == target && early->account == *app.credentials && early->choice == choice)
+    return early;
+  early->link.close();
+  return std::nullopt;
+}
 
 void reset_in_game_state(App& app) {
   app.inventory_tab = 0;
@@ -28,11 +49,34 @@ void reset_in_game_state(App& app) {
   app.held_keys.clear();
 }
 
+// The old session, if any, closes its connection as the new one takes its place.
+void replace_session(App& app, Game game) {
+  if (app.session) app.session->finish();
+  app.session.reset();
+  app.session.emplace(std::move(game));
+  if (app.settings.cameraAngle) app.session->camera_angle = *app.settings.cameraAngle;
+  reset_in_game_state(app);
+}
+
 }  // namespace
 
 const net::ServerEntry* pick_world_server(const net::CharListReply& list, size_t chosen) {
   if (list.servers.empty()) return nullptr;
   return &list.servers[chosen < list.servers.size() ? chosen : 0];
+}
+
+size_t chosen_server_index(const net::CharListReply& list, std::string_view preferred, size_t current) {
+  const auto named = std::find_if(list.servers.begin(), list.servers.end(),
+                                  [&](const net::ServerEntry& server) { return server.name == preferred; });
+  if (named != list.servers.end()) current = static_cast<size_t>(named - list.servers.begin());
+  return std::min(current, std::max<size_t>(list.servers.size(), 1) - 1);
+}
+
+world::CharacterChoice auto_play_choice(const net::CharListReply& list) {
+  const auto living =
+      std::find_if(list.chars.begin(), list.chars.end(), [](const net::CharEntry& c) { return !c.dead; });
+  if (living != list.chars.end()) return world::CharacterChoice{world::CharacterChoice::Load{living->id}};
+  return world::CharacterChoice{world::CharacterChoice::Create{kAutoPlayClass, 0}};
 }
 
 base::Result<proto::client::Hello> build_hello(const Credentials& credentials, int32_t game_id, int32_t key_time,
@@ -66,6 +110,9 @@ void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride
       .info("{} on {} ({}:{})", choice.debug_text(), base::escape_for_log(server->name),
             base::escape_for_log(server->dns), server->port);
 
+  const net::ConnectTarget target = target_of(*server, *app.service);
+  if (std::optional<EarlyGame> early = take_matching_early_game(app, target, choice, game_key))
+    return replace_session(app, Game::adopt(std::move(*early), app.open_game_link));
   auto hello = build_hello(*app.credentials, kNexusGameId, -1, {}, game_key);
   if (!hello) {
     // A build without the game server's key cannot greet it; say so instead of sending nothing.
@@ -74,13 +121,28 @@ void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride
     app.menu.notice_is_error = true;
     return;
   }
-  const net::ConnectTarget target{server->dns, app.service->relay_base, server->port};
-  // The old session, if any, closes its connection as it goes.
-  if (app.session) app.session->finish();
-  app.session.reset();
-  app.session.emplace(Game::create(target, *hello, choice, app.open_game_link));
-  if (app.settings.cameraAngle) app.session->camera_angle = *app.settings.cameraAngle;
-  reset_in_game_state(app);
+  replace_session(app, Game::create(target, *hello, choice, app.open_game_link));
+}
+
+std::optional<EarlyGame> open_early_game(const net::CharListReply& list, const Credentials& account,
+                                         const Service& service, std::string_view preferred,
+                                         const LinkOpener& open) {
+  // As the character list's answer decides at the start-up: no entry for an unknown account.
+  if (list.account_id < 1 || !open) return std::nullopt;
+  const net::ServerEntry* server = pick_world_server(list, chosen_server_index(list, preferred, 0));
+  if (!server) return std::nullopt;
+  auto hello = build_hello(account, kNexusGameId, -1, {});
+  if (!hello) return std::nullopt;
+  EarlyGame early{.target = target_of(*server, service),
+                  .account = account,
+                  .choice = auto_play_choice(list),
+                  .hello = {}};
+  early.hello = std::move(*hello);
+  early.hello.extra_data.clear();
+  early.session = std::make_shared<SharedSession>(world::SessionState(early.choice));
+  early.link = open(early.target, early.session);
+  early.link.send(early.hello);
+  return early;
 }
 
 void leave_game(App& app, std::optional<std::string> message) {

@@ -20,10 +20,26 @@ const net::ServerEntry* pick_world_server(const net::CharListReply& list, size_t
 // or a PEM key that a test gives.
 using GameKeyOverride = std::optional<std::string_view>;
 
+// The server a fresh character list is entered on: the one named `preferred`, else `current`, kept
+// within the list.
+size_t chosen_server_index(const net::CharListReply& list, std::string_view preferred, size_t current);
+// The character a sign-in that plays at once enters with: the first living one, else a new one.
+world::CharacterChoice auto_play_choice(const net::CharListReply& list);
+
 // Connects to the chosen world server of the character list with the credentials in use and
 // makes the new session; nothing without a service, credentials or character list. The
-// credentials travel encrypted with the game server's public key.
+// credentials travel encrypted with the game server's public key. A connection the start-up
+// opened early (app.early_game) is taken when it goes to that server with that account and
+// character and the built-in key; otherwise it is closed unused.
 void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride game_key = std::nullopt);
+
+// On the calling thread (the start-up sign-in's request thread): opens and greets the connection
+// that a sign-in of `account` at `service` which plays at once enters the world with when its
+// character list is `list`, with no server chosen before (the one named `preferred`, else the
+// first). None when that sign-in will not enter a world with this list.
+std::optional<EarlyGame> open_early_game(const net::CharListReply& list, const Credentials& account,
+                                         const Service& service, std::string_view preferred,
+                                         const LinkOpener& open);
 
 // The greeting's credentials, each encrypted with the key; an error when one cannot be.
 base::Result<proto::client::Hello> build_hello(const Credentials& credentials, int32_t game_id, int32_t key_time,

@@ -31,6 +31,8 @@ struct ConnectTarget {
   std::string host;                  // the world server, as the server list gives it
   std::optional<std::string> relay;  // WebSocket relay base ("wss://.../ws"); none: plain TCP
   std::uint16_t port = 0;
+
+  bool operator==(const ConnectTarget&) const = default;
 };
 
 namespace event {

@@ -332,12 +332,21 @@ Result<std::string> http_post_form(std::string_view url, std::string_view body) 
 
 Result<Bytes> http_get(std::string_view url) { return shared_http_agent()->get(url); }
 
-std::shared_ptr<ReplySlot> post_form_async(std::string url, std::span<const FormField> fields) {
-  return post_form_async(shared_http_agent(), std::move(url), fields);
+// The shared agent is taken on the request's thread: its first use builds the trust store, which
+// costs the caller's thread (the game's, at start-up) a dozen milliseconds otherwise.
+std::shared_ptr<ReplySlot> post_form_async(std::string url, std::span<const FormField> fields,
+                                           ReplyHook on_reply) {
+  return run_on_request_thread<ReplySlot>([url = std::move(url), body = form_urlencode(fields),
+                                           on_reply = std::move(on_reply)](base::StopSignal& stop) {
+    Result<std::string> reply = shared_http_agent()->post_form(url, body, &stop);
+    if (on_reply) on_reply(reply);
+    return reply;
+  });
 }
 
 std::shared_ptr<BytesReplySlot> get_async(std::string url) {
-  return get_async(shared_http_agent(), std::move(url));
+  return run_on_request_thread<BytesReplySlot>(
+      [url = std::move(url)](base::StopSignal& stop) { return shared_http_agent()->get(url, &stop); });
 }
 
 std::shared_ptr<ReplySlot> post_form_async(std::shared_ptr<HttpAgent> agent, std::string url,

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -91,9 +92,14 @@ std::shared_ptr<HttpAgent> shared_http_agent();
 base::Result<std::string> http_post_form(std::string_view url, std::string_view body);
 base::Result<Bytes> http_get(std::string_view url);
 
+// Runs on a request's thread with its outcome, before the caller can take it from the slot.
+using ReplyHook = std::function<void(const base::Result<std::string>&)>;
+
 // Starts the request on a thread of its own and returns its slot at once; dropping the last
-// handle on the slot stops the request and waits for its thread.
-std::shared_ptr<ReplySlot> post_form_async(std::string url, std::span<const FormField> fields);
+// handle on the slot stops the request and waits for its thread. The shared agent is taken
+// (built, the first time) on that thread.
+std::shared_ptr<ReplySlot> post_form_async(std::string url, std::span<const FormField> fields,
+                                           ReplyHook on_reply = {});
 std::shared_ptr<BytesReplySlot> get_async(std::string url);
 // The same over a given agent (the updater's own, or a test's).
 std::shared_ptr<ReplySlot> post_form_async(std::shared_ptr<HttpAgent> agent, std::string url,
