@@ -41,6 +41,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 log() { echo "compare-perf: $*" >&2; }
+source scripts/client-probe.sh
 [ "$stay" -gt "$cpu" ] || { log "--stay must be longer than --cpu"; exit 2; }
 
 old_tree=${QLM_COMPARE_DIR:-$HOME/.cache/zarnhollow/compare-$base}
@@ -84,9 +85,6 @@ trap cleanup EXIT
 export SDL_AUDIODRIVER=dummy
 printf 'email:tester@zarnhollow.test\npassword:lantern\n' > "$work/credentials.txt"
 
-now_s() { date +%s.%N; }
-# Seconds since the epoch of a log line's leading UTC time ("2026-01-02T03:04:05.678Z").
-log_time_s() { date -u -d "$(cut -d ' ' -f 1 <<< "$1" | sed 's/T/ /; s/Z$//')" +%s.%N; }
 
 peers_pid=
 start_peers() {
@@ -114,17 +112,6 @@ start_client() {
 }
 stop_client() { kill "$client_pid" 2>/dev/null || true; wait "$client_pid" 2>/dev/null || true; }
 
-# Waits up to $2 seconds for a line matching $1 in the client's log; prints it.
-wait_for_log() {
-  for _ in $(seq $(($2 * 10))); do
-    if grep -q -m 1 -- "$1" "$work/client.err"; then grep -m 1 -- "$1" "$work/client.err"; return 0; fi
-    kill -0 "$client_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  log "no \"$1\" from the client: $(tail -n 5 "$work/client.err")"
-  return 1
-}
-
 # CPU time of a process so far, in clock ticks (user and system).
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # Cores the client keeps busy over the next $1 seconds.
@@ -140,7 +127,6 @@ resident_mb() { awk '/^VmRSS:/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; 
 bench_fps() {
   grep -o 'bench: [0-9.]* fps' "$work/client.err" | awk '{ print $2 }' | tail -n +"$(($1 + 1))" | median
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 declare -A samples
 add() { samples[$1,$2]+="$3 "; }

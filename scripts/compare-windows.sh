@@ -34,6 +34,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 log() { echo "compare-windows: $*" >&2; }
+source scripts/client-probe.sh
 
 linux_build=build/release
 windows_folder=build/windows/Zarnhollow
@@ -87,9 +88,6 @@ fi
 "$wineserver" -w
 printf 'email:tester@zarnhollow.test\npassword:lantern\n' > "$work/credentials.txt"
 
-now_s() { date +%s.%N; }
-# Seconds since the epoch of a log line's leading UTC time ("2026-01-02T03:04:05.678Z").
-log_time_s() { date -u -d "$(cut -d ' ' -f 1 <<< "$1" | sed 's/T/ /; s/Z$//')" +%s.%N; }
 # Z:\… is how a Windows program under Wine names a file of this machine.
 wine_path() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -134,16 +132,6 @@ sys.exit(0 if sent else 1)
 EOF
 }
 
-# Waits up to $2 seconds for a line matching $1 in the client's log; prints it.
-wait_for_log() {
-  for _ in $(seq $(($2 * 10))); do
-    if grep -q -m 1 -- "$1" "$work/client.err"; then grep -m 1 -- "$1" "$work/client.err"; return 0; fi
-    kill -0 "$client_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  return 1
-}
-
 # The client's window, by its title; under Wine the exe's window is the only one so named.
 window_of_client() {
   for _ in $(seq 100); do
@@ -175,7 +163,7 @@ start_client() {
   client_pid=$!
   pids+=("$client_pid")
   local line
-  line=$(wait_for_log "first world frame" 60) || { log "$kind: no world frame: $(tail -n 5 "$work/client.err")"; exit 1; }
+  line=$(wait_for_log "first world frame" 60) || { log "$kind: no world frame"; exit 1; }
   startup_s=$(awk -v a="$(log_time_s "$line")" -v b="$started" 'BEGIN { printf "%.2f", a - b }')
   first_line_s=$(awk -v a="$(log_time_s "$(head -n 1 "$work/client.err")")" -v b="$started" \
     'BEGIN { printf "%.2f", a - b }')
@@ -189,8 +177,6 @@ finish_client() {
   exit_code=0
   wait "$client_pid" || exit_code=$?
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 declare -A startup first_line exits rss
 # Start-up runs, then one run that stays in the world.
