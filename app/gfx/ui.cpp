@@ -215,6 +215,11 @@ UiRect window_panel_cover(UiRect rect, float s) {
   return inset(rect, b + 0.3f * corner);
 }
 
+// A corner's six points leave the arc's inside by under 0.302 of the radius along the diagonal.
+UiRect rounded_rect_cover(UiRect rect, float radius) {
+  return inset(rect, 0.35f * clamped_radius(rect, radius));
+}
+
 void draw_window_panel(render::Renderer& renderer, UiRect rect, float s) {
   const float radius = 10 * s;
   draw_soft_shadow(renderer, rect, radius, 16 * s, 0.105f, window_panel_cover(rect, s));
@@ -239,7 +244,7 @@ void draw_button(UiCtx& ui, UiRect rect, std::string_view label, uint8_t style, 
   const ButtonStyle& colours = kButtonStyles[std::min<size_t>(style, kButtonStyles.size() - 1)];
   const uint32_t body = hovered ? toward_white(colours.body, 0.15f) : colours.body;
   const float radius = 6 * s;
-  draw_soft_shadow(ui.renderer, rect, radius, 4 * s, 0.49f / 6.0f);
+  draw_soft_shadow(ui.renderer, rect, radius, 4 * s, 0.49f / 6.0f, rounded_rect_cover(rect, radius));
   draw_rounded_rect(ui.renderer, rect, radius, toward_white(body, 0.18f), 1, scaled(body, 0.82f), 1);
   const float t = std::max(s, 1.0f);
   draw_rounded_rect(ui.renderer, {rect.x + 0.6f * radius, rect.y + t, rect.w - 1.2f * radius, t}, 0, 0xFFFFFF,
