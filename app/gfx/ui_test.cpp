@@ -31,17 +31,14 @@ class Shapes : public ::testing::Test {
   size_t triangles() const { return renderer.renderer->vertices.size() / 3; }
   const render::Vertex& vertex(size_t i) const { return renderer.renderer->vertices.at(i); }
   render::Point corner(size_t i) const { return {vertex(i).pos[0], vertex(i).pos[1]}; }
-  // Shadow triangles (black) and dimming quads over a point.
+  // Shadow triangles (black) and dimming triangles (black at 0.45) over a point.
   std::pair<size_t, size_t> layers_over(float x, float y) const {
     size_t shadows = 0, dims = 0;
     for (size_t i = 0; i + 2 < renderer.renderer->vertices.size(); i += 3) {
-      if (vertex(i).mul[0] == 0 && vertex(i).mul[1] == 0 &&
-          inside(corner(i), corner(i + 1), corner(i + 2), {x, y}))
-        ++shadows;
-    }
-    for (const render::Instance& quad : renderer.renderer->instances) {
-      dims += x > quad.origin[0] && x < quad.origin[0] + quad.axes[0] && y > quad.origin[1] &&
-              y < quad.origin[1] + quad.axes[3];
+      if (vertex(i).mul[0] != 0 || vertex(i).mul[1] != 0 ||
+          !inside(corner(i), corner(i + 1), corner(i + 2), {x, y}))
+        continue;
+      ++(vertex(i).mul[3] == 0.45f ? dims : shadows);
     }
     return {shadows, dims};
   }
