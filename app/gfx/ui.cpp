@@ -215,6 +215,11 @@ UiRect window_panel_cover(UiRect rect, float s) {
   return inset(rect, b + 0.3f * corner);
 }
 
+// A corner's six points leave the arc's inside by under 0.302 of the radius along the diagonal.
+UiRect rounded_rect_cover(UiRect rect, float radius) {
+  return inset(rect, 0.35f * clamped_radius(rect, radius));
+}
+
 void draw_window_panel(render::Renderer& renderer, UiRect rect, float s) {
   const float radius = 10 * s;
   draw_soft_shadow(renderer, rect, radius, 16 * s, 0.105f, window_panel_cover(rect, s));
@@ -225,21 +230,29 @@ void draw_window_panel(render::Renderer& renderer, UiRect rect, float s) {
                     0.08f);
 }
 
+// Its pieces are filled triangles rather than sprites: they join the panel's shapes drawn next and
+// take the program without a texel.
 void fill_rect_around(render::Renderer& renderer, UiRect rect, UiRect hole, uint32_t colour, float alpha) {
+  const Rgba c = render::colour_rgba(colour, alpha);
+  const std::array<Rgba, 4> colours{c, c, c, c};
+  const auto fill = [&](float x, float y, float w, float h) {
+    const std::array<render::Point, 4> corners{{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}};
+    renderer.push_flat_fan({x + w / 2, y + h / 2}, c, corners, colours);
+  };
   const float x1 = rect.x + rect.w, y1 = rect.y + rect.h;
   const float top = std::clamp(hole.y, rect.y, y1), bottom = std::clamp(hole.y + hole.h, top, y1);
   const float left = std::clamp(hole.x, rect.x, x1), right = std::clamp(hole.x + hole.w, left, x1);
-  if (top > rect.y) renderer.fill_rect(rect.x, rect.y, rect.w, top - rect.y, colour, alpha);
-  if (y1 > bottom) renderer.fill_rect(rect.x, bottom, rect.w, y1 - bottom, colour, alpha);
-  if (left > rect.x && bottom > top) renderer.fill_rect(rect.x, top, left - rect.x, bottom - top, colour, alpha);
-  if (x1 > right && bottom > top) renderer.fill_rect(right, top, x1 - right, bottom - top, colour, alpha);
+  if (top > rect.y) fill(rect.x, rect.y, rect.w, top - rect.y);
+  if (y1 > bottom) fill(rect.x, bottom, rect.w, y1 - bottom);
+  if (left > rect.x && bottom > top) fill(rect.x, top, left - rect.x, bottom - top);
+  if (x1 > right && bottom > top) fill(right, top, x1 - right, bottom - top);
 }
 
 void draw_button(UiCtx& ui, UiRect rect, std::string_view label, uint8_t style, bool hovered, float s) {
   const ButtonStyle& colours = kButtonStyles[std::min<size_t>(style, kButtonStyles.size() - 1)];
   const uint32_t body = hovered ? toward_white(colours.body, 0.15f) : colours.body;
   const float radius = 6 * s;
-  draw_soft_shadow(ui.renderer, rect, radius, 4 * s, 0.49f / 6.0f);
+  draw_soft_shadow(ui.renderer, rect, radius, 4 * s, 0.49f / 6.0f, rounded_rect_cover(rect, radius));
   draw_rounded_rect(ui.renderer, rect, radius, toward_white(body, 0.18f), 1, scaled(body, 0.82f), 1);
   const float t = std::max(s, 1.0f);
   draw_rounded_rect(ui.renderer, {rect.x + 0.6f * radius, rect.y + t, rect.w - 1.2f * radius, t}, 0, 0xFFFFFF,

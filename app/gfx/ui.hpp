@@ -86,6 +86,8 @@ void draw_soft_shadow(render::Renderer& renderer, UiRect rect, float radius, flo
 // What of `rect` a window panel drawn there hides (its bodies are nearly opaque): so much need not
 // be drawn beneath it.
 UiRect window_panel_cover(UiRect rect, float s);
+// What an opaque rounded rectangle hides: the rectangle inside it clear of its rounded corners.
+UiRect rounded_rect_cover(UiRect rect, float radius);
 void draw_window_panel(render::Renderer& renderer, UiRect rect, float s);
 // A fill of `rect` that leaves out `hole`.
 void fill_rect_around(render::Renderer& renderer, UiRect rect, UiRect hole, uint32_t colour, float alpha);

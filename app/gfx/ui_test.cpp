@@ -17,11 +17,31 @@ namespace {
 
 using testing::read_font;
 
+bool inside(render::Point a, render::Point b, render::Point c, render::Point q) {
+  const auto cross = [](render::Point u, render::Point v, render::Point w) {
+    return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x);
+  };
+  const float d1 = cross(a, b, q), d2 = cross(b, c, q), d3 = cross(c, a, q);
+  return (d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0);
+}
+
 class Shapes : public ::testing::Test {
  protected:
   render::Renderer& r() { return *renderer; }
   size_t triangles() const { return renderer.renderer->vertices.size() / 3; }
   const render::Vertex& vertex(size_t i) const { return renderer.renderer->vertices.at(i); }
+  render::Point corner(size_t i) const { return {vertex(i).pos[0], vertex(i).pos[1]}; }
+  // Shadow triangles (black) and dimming triangles (black at 0.45) over a point.
+  std::pair<size_t, size_t> layers_over(float x, float y) const {
+    size_t shadows = 0, dims = 0;
+    for (size_t i = 0; i + 2 < renderer.renderer->vertices.size(); i += 3) {
+      if (vertex(i).mul[0] != 0 || vertex(i).mul[1] != 0 ||
+          !inside(corner(i), corner(i + 1), corner(i + 2), {x, y}))
+        continue;
+      ++(vertex(i).mul[3] == 0.45f ? dims : shadows);
+    }
+    return {shadows, dims};
+  }
   render::testing::NullRenderer renderer;
 };
 
@@ -105,32 +125,39 @@ TEST_F(Shapes, AWindowPanelsShadowAndDimLeaveOutWhatThePanelHides) {
   EXPECT_EQ(cover, (UiRect{104, 54, 292, 192}));
   fill_rect_around(r(), {0, 0, 500, 400}, cover, 0x000000, 0.45f);
   draw_window_panel(r(), panel, 1);
-  const auto inside = [](render::Point a, render::Point b, render::Point c, render::Point q) {
-    const auto cross = [](render::Point u, render::Point v, render::Point w) {
-      return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x);
-    };
-    const float d1 = cross(a, b, q), d2 = cross(b, c, q), d3 = cross(c, a, q);
-    return (d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0);
-  };
-  // Shadow triangles (black) and dimming quads over a point.
-  const auto layers_over = [&](float x, float y) {
-    size_t shadows = 0, dims = 0;
-    for (size_t i = 0; i + 2 < r().vertices.size(); i += 3) {
-      const auto corner = [&](size_t k) { return render::Point{vertex(i + k).pos[0], vertex(i + k).pos[1]}; };
-      if (vertex(i).mul[0] == 0 && inside(corner(0), corner(1), corner(2), {x, y})) ++shadows;
-    }
-    for (const render::Instance& quad : r().instances) {
-      dims += x > quad.origin[0] && x < quad.origin[0] + quad.axes[0] && y > quad.origin[1] &&
-              y < quad.origin[1] + quad.axes[3];
-    }
-    return std::pair{shadows, dims};
-  };
   EXPECT_EQ(layers_over(250, 150), std::pair(size_t{0}, size_t{0}));   // the middle
   EXPECT_EQ(layers_over(110, 240), std::pair(size_t{0}, size_t{0}));   // a corner of what it hides
   EXPECT_EQ(layers_over(250, 252.5f), std::pair(size_t{6}, size_t{1})); // just below it
   EXPECT_EQ(layers_over(101, 150), std::pair(size_t{6}, size_t{1}));    // its rim
   EXPECT_EQ(layers_over(250, 262), std::pair(size_t{4}, size_t{1}));  // the four widest layers only
   EXPECT_EQ(layers_over(20, 20), std::pair(size_t{0}, size_t{1}));     // far away: dimmed only
+}
+
+// What an opaque rounded rectangle hides lies inside its outline, whose corners are six points
+// each: a cover reaching into a corner's cut would leave the shadow out where it shows.
+TEST_F(Shapes, ARoundedRectsCoverLiesInsideItsOutline) {
+  for (const float radius : {0.0f, 1.0f, 6.0f, 10.0f, 40.0f, 500.0f}) {
+    r().begin_frame();
+    const UiRect rect{10, 20, 120, 80};
+    draw_rounded_rect(r(), rect, radius, 0xFFFFFF, 1, 0xFFFFFF, 1);
+    const UiRect cover = rounded_rect_cover(rect, radius);
+    for (const render::Point q : {render::Point{cover.x, cover.y},
+                                  {cover.x + cover.w, cover.y},
+                                  {cover.x, cover.y + cover.h},
+                                  {cover.x + cover.w, cover.y + cover.h}}) {
+      bool covered = false;
+      for (size_t i = 0; i + 2 < r().vertices.size() && !covered; i += 3) {
+        // Closed triangles: a corner on a shared edge still counts.
+        const auto cross = [](render::Point u, render::Point v, render::Point w) {
+          return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x);
+        };
+        const float d1 = cross(corner(i), corner(i + 1), q), d2 = cross(corner(i + 1), corner(i + 2), q),
+                    d3 = cross(corner(i + 2), corner(i), q);
+        covered = (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+      }
+      EXPECT_TRUE(covered) << "radius " << radius << " at " << q.x << ", " << q.y;
+    }
+  }
 }
 
 TEST_F(Shapes, SmallScalesKeepAOnePixelInset) {
@@ -164,15 +191,20 @@ TEST_F(Shapes, ButtonsLightenWhenHoveredAndLabelAtLeastTenPixels) {
   UiCtx ui{r(), sprites, definitions, redraw, fonts, glyphs};
 
   draw_button(ui, {0, 0, 120, 30}, "Play", 1, false, 1);
-  EXPECT_EQ(triangles(), 8u * 24);
-  const auto plain_top = vertex(144 * 3 + 5 * 3 + 1).mul;  // the body's first outline point
+  // Its shadow leaves out the middle that the opaque body hides, and shows all six layers beside it.
+  EXPECT_EQ(layers_over(12, 15), std::pair(size_t{0}, size_t{0}));
+  EXPECT_EQ(layers_over(3, 15), std::pair(size_t{0}, size_t{0}));
+  EXPECT_EQ(layers_over(-0.5f, 15), std::pair(size_t{6}, size_t{0}));
+  EXPECT_EQ(layers_over(60, 30.5f), std::pair(size_t{6}, size_t{0}));
+  const size_t body = (triangles() - 2 * 24) * 3;       // the body and its highlight come last
+  const auto plain_top = vertex(body + 5 * 3 + 1).mul;  // the body's first outline point
   EXPECT_EQ(plain_top, rgba(toward_white(0x2E2448, 0.18f), 1));
   EXPECT_EQ(r().instances.size(), 8u);  // four letters, each with its drop shadow
   EXPECT_NE(glyphs.glyphs.find(GlyphKey{'P', 15, 1}), glyphs.glyphs.end());
 
   r().begin_frame();
   draw_button(ui, {0, 0, 120, 30}, "Play", 1, true, 1);
-  const auto hovered_top = vertex(144 * 3 + 5 * 3 + 1).mul;
+  const auto hovered_top = vertex(body + 5 * 3 + 1).mul;
   EXPECT_EQ(hovered_top, rgba(toward_white(toward_white(0x2E2448, 0.15f), 0.18f), 1));
   EXPECT_GT(hovered_top[0], plain_top[0]);
 

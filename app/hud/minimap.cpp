@@ -261,9 +261,9 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
   const float s = in.ui, lw = std::max(s, 1.0f);
   const UiRect box{view.x, view.y, view.w, view.h};
 
-  draw_soft_shadow(renderer, box, 6 * s, 6 * s, 0.0816667f);
-  draw_rounded_rect(renderer, {box.x - 3 * s, box.y - 3 * s, box.w + 6 * s, box.h + 6 * s}, 7 * s, 0x44365F,
-                    1, 0x332947, 1);
+  const UiRect frame{box.x - 3 * s, box.y - 3 * s, box.w + 6 * s, box.h + 6 * s};
+  draw_soft_shadow(renderer, box, 6 * s, 6 * s, 0.0816667f, rounded_rect_cover(frame, 7 * s));
+  draw_rounded_rect(renderer, frame, 7 * s, 0x44365F, 1, 0x332947, 1);
   draw_rounded_rect(renderer,
                     {box.x - 3 * s + lw, box.y - 3 * s + lw, box.w + 6 * s - 2 * lw, box.h + 6 * s - 2 * lw},
                     std::max(7 * s - lw, 0.0f), 0x1B1B1B, 1, 0x1B1B1B, 1);

@@ -61,7 +61,8 @@ void draw_target_bar(UiCtx& ui, const QuestBoardInput& in, const world::WorldObj
   const float x = (in.layout.panel_x - 320 * s) * 0.5f + 20 * s, y = 26 * s;
   const int32_t hp = target.stat_int(world::stat::kHitPoints).value_or(0);
 
-  draw_soft_shadow(renderer, {x, y, bw, bh}, 6 * s, 8 * s, 0.093333334f);
+  draw_soft_shadow(renderer, {x, y, bw, bh}, 6 * s, 8 * s, 0.093333334f,
+                   rounded_rect_cover({x, y, bw, bh}, 6 * s));
   draw_rounded_rect(renderer, {x, y, bw, bh}, 6 * s, 0x44365F, 1, 0x332947, 1);
   const float b = std::max(s, 1.0f);
   draw_rounded_rect(renderer, {x + b, y + b, bw - 2 * b, bh - 2 * b}, std::max(6 * s - b, 0.0f), 0x08060F,

@@ -145,12 +145,9 @@ void ChangelogWindow::draw_toast(UiCtx& ui, float x, float y, float scale, doubl
   const UiRect rect{x, y, tw, th};
   const bool hovered = point_in(rect, pointer_x, pointer_y);
 
-  for (int k = 6; k >= 1; --k) {
-    const float d = 10 * scale * static_cast<float>(k) / 6;
-    const float alpha = 0.4f * a / 6 * 1.4f;
-    draw_rounded_rect(ui.renderer, {x - d, y - d + 3.5f * scale, tw + 2 * d, th + 2 * d}, 8 * scale + d, 0x000000,
-                      alpha, 0x000000, alpha);
-  }
+  // Until it fades, the toast's body is opaque and hides its shadow's middle.
+  draw_soft_shadow(ui.renderer, rect, 8 * scale, 10 * scale, 0.4f * a / 6 * 1.4f,
+                   a >= 1 ? std::optional(rounded_rect_cover(rect, 8 * scale)) : std::nullopt);
   const uint32_t top = hovered ? ui_colour::kAccent : 0x44365F;
   draw_rounded_rect(ui.renderer, rect, 8 * scale, top, a, scaled(top, 0.75f), a);
   const float b = std::max(scale, 1.0f);

@@ -227,7 +227,9 @@ float Sky::step(uint32_t now) {
 void Sky::draw(render::Renderer& renderer, float width, float height, float dt, float t) {
   const float gw = grid_width, gh = grid_height;
   const BackdropPainter paint{renderer, pixel};
-  renderer.fill_rect(0, 0, width, height, kNight, 1);
+  // The opaque bands below cover the window that the sky is fitted to: only a larger one shows
+  // the night behind them.
+  if (gw * pixel < width || gh * pixel < height) renderer.fill_rect(0, 0, width, height, kNight, 1);
 
   const float band = 0.8f * gh / 8;
   for (int i = 0; i < 8; ++i) {

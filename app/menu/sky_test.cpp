@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "render/null_renderer_fixture.hpp"
 
 namespace qlm::app {
@@ -105,9 +107,23 @@ TEST(SkyDraw, EveryShapeIsOneSolidQuadInOneBatch) {
   EXPECT_TRUE(renderer->vertices.empty());
   ASSERT_EQ(renderer->batches.size(), 1u);
   EXPECT_GT(renderer->instances.size(), sky.rects.size() + sky.stars.size());
-  // The first quad is the whole window in the night colour.
+  // The first ten quads, the opaque bands, cover every row of the window from edge to edge, so
+  // nothing is drawn under them in the night colour.
+  for (int y = 0; y < 480; ++y) {
+    const float centre = static_cast<float>(y) + 0.5f;
+    EXPECT_TRUE(std::any_of(renderer->instances.begin(), renderer->instances.begin() + 10,
+                            [&](const auto& q) {
+                              return q.mul[3] == 1 && q.origin[0] <= 0 && q.origin[0] + q.axes[0] >= 640 &&
+                                     q.origin[1] <= centre && centre < q.origin[1] + q.axes[3];
+                            }))
+        << "row " << y;
+  }
+  EXPECT_NE(renderer->instances.front().mul, render::colour_rgba(0x0C0915));
+  // A window wider than the sky was fitted to gets the night behind the bands first.
+  renderer->begin_frame();
+  sky.draw(*renderer, 700, 480, 0, 0);
   const render::Instance& first = renderer->instances.front();
-  EXPECT_EQ(first.axes, (std::array<float, 4>{640, 0, 0, 480}));
+  EXPECT_EQ(first.axes, (std::array<float, 4>{700, 0, 0, 480}));
   EXPECT_EQ(first.mul, render::colour_rgba(0x0C0915));
 }
 

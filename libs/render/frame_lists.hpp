@@ -99,6 +99,7 @@ struct Batch {
   BatchKind kind = BatchKind::Sprites;
   // What its sprites need of the programs, which the pass picks by: not part of what it draws.
   bool filtered = false;  // some sprite of it has a grey or red filter
+  bool textured = false;  // some triangle of it samples a picture rather than the white block
   friend bool operator==(const Batch& a, const Batch& b) {
     return a.start == b.start && a.end == b.end && a.group == b.group && a.kind == b.kind;
   }

@@ -193,6 +193,34 @@ TEST_F(GlFrame, TheOnePageProgramsDrawTheSamePixelsAsTheFullOnes) {
   EXPECT_TRUE(one_page.pixels == full.pixels);
 }
 
+// Filled shapes come out the same from the program without a texel as from the textured one,
+// which a textured triangle in their batch brings, in shades and alphas over a backdrop.
+TEST_F(GlFrame, TheFillProgramDrawsTheSamePixelsAsTheTexturedOne) {
+  const SpriteRect texels = pack(2, 1, {200, 100, 50, 255, 10, 240, 90, 30});
+  const auto draw = [&](bool textured) {
+    r().begin_frame();
+    r().fill_rect(0, 0, kWidth, kHeight, 0x336699, 1);
+    const std::array<Point, 6> rim{{{-20, -10}, {70, -4}, {90, 30}, {50, 60}, {10, 52}, {-5, 20}}};
+    const std::array<std::array<float, 4>, 6> colours{{{1, 0.5f, 0, 1},
+                                                       {0.2f, 0.9f, 0.4f, 0.55f},
+                                                       {0.7f, 0.1f, 0.8f, 0.3f},
+                                                       {0, 0, 0, 0.105f},
+                                                       {1, 1, 1, 0.08f},
+                                                       {0.13f, 0.1f, 0.2f, 0.93f}}};
+    r().push_flat_fan({30, 20}, {0.5f, 0.4f, 0.3f, 0.7f}, rim, colours);
+    if (textured) {
+      const std::array<float, 4> white{1, 1, 1, 1};
+      r().push_triangle(texels, {{{-9, -9}, {-8, -9}, {-9, -8}}}, {{{0, 0}, {1, 0}, {0, 1}}},
+                        {white, white, white}, false);
+    }
+    return frame();
+  };
+  const RgbaImage fill = draw(false);
+  const RgbaImage textured = draw(true);
+  EXPECT_FALSE(near(at(fill, 30, 20), 0x33, 0x66, 0x99));  // the fan covers the backdrop
+  EXPECT_TRUE(fill.pixels == textured.pixels);
+}
+
 TEST_F(GlFrame, TrianglesRepeatOrClampInsideTheirRectangle) {
   // Red and blue texels; the packer leaves a transparent gap, then a green neighbour follows.
   const SpriteRect pair = pack(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});

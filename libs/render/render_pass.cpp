@@ -154,7 +154,9 @@ void Renderer::draw_batches(RenderPass& pass, std::span<const Batch> run) {
     const bool sprites = b.kind == BatchKind::Sprites;
     const bool one_page = pages.size() <= size_t{b.group} * kPagesPerGroup + 1;
     const RenderPipeline wanted =
-        !sprites ? (one_page ? triangle_one_page_pipeline : triangle_pipeline)
+        !sprites ? (!b.textured ? triangle_fill_pipeline
+                    : one_page  ? triangle_one_page_pipeline
+                                : triangle_pipeline)
                  : (one_page && !b.filtered ? sprite_one_page_pipeline : sprite_pipeline);
     if (wanted != pipeline) {
       pass.set_pipeline(wanted);

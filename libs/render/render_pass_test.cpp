@@ -143,6 +143,27 @@ TEST(RenderPass, OnlyBatchesOfAOnePageGroupWithoutFiltersTakeTheOnePagePrograms)
             " pipe(triangles) vb(triangles) draw(3,1,0,0) end");
 }
 
+// Filled shapes take the program without a texel until a textured triangle joins their batch.
+TEST(RenderPass, TriangleBatchesOfFilledShapesAloneTakeTheFillProgram) {
+  NullRenderer r;
+  const std::array<float, 4> colour{1, 0.5f, 0, 1};
+  const auto fan = [&] {
+    r->push_flat_fan({4, 4}, colour, std::array<Point, 3>{{{0, 0}, {8, 0}, {0, 8}}},
+                     std::array<std::array<float, 4>, 3>{colour, colour, colour});
+  };
+  r->begin_frame();
+  fan();
+  push_plain(*r, rect_on_page(0));
+  fan();
+  push_plain_triangle(*r, rect_on_page(0));  // joins the fan before it: the textured program for both
+  ASSERT_EQ(r->render(0), SurfaceStatus::Success);
+  EXPECT_EQ(
+      r.last_frame(),
+      "pass(surface) group0(globals) pipe(triangles fill) vb(triangles) group1(atlas pages 0) draw(9,1,0,0)"
+      " pipe(sprite one page) vb(instances) draw(6,1,0,0)"
+      " pipe(triangles one page) vb(triangles) draw(12,1,9,0) end");
+}
+
 TEST(RenderPass, TheWorldLayerGoesThroughThePostFilter) {
   NullRenderer r;
   r->begin_frame();

@@ -104,6 +104,11 @@ base::Result<Renderer> Renderer::create(std::unique_ptr<Device> device_in, uint3
                               r.triangle_one_page_pipeline)) {
     return *failed;
   }
+  triangles.label = "triangles fill";
+  triangles.fragment_entry = "fs_fill";
+  auto fill = make_pipeline(d, triangle_program(), triangles);
+  if (!fill) return fill.take_error();
+  r.triangle_fill_pipeline = *fill;
 
   r.post_layout = d.create_bind_group_layout({"post",
                                               {{0, ShaderStage::Fragment, BindingType::FilterableTexture},

@@ -144,6 +144,8 @@ struct Renderer {
   // The programs for a batch whose page group holds one page (and, for sprites, without filters):
   // they sample that page alone, which spares a software rasteriser most of its per-pixel work.
   gpu::RenderPipeline sprite_one_page_pipeline, triangle_one_page_pipeline;
+  // The program for triangles that all fill with the white block: their colour alone, no texel.
+  gpu::RenderPipeline triangle_fill_pipeline;
   gpu::Buffer instance_buffer;  // holds `instances`, so it grows as soon as a push needs more room
   uint32_t instance_capacity = 0;
   gpu::Buffer triangle_buffer;  // holds `vertices`, as instance_buffer holds `instances`
@@ -277,6 +279,7 @@ inline void Renderer::push_triangle(SpriteRect rect, const std::array<Point, 3>&
   }
   vertices.size_ = first + 3;
   merge_or_open_batch(BatchKind::Triangles, first, 3, static_cast<uint16_t>(rect.page >> 3));
+  batches.back().textured = true;
 }
 
 }  // namespace qlm::render

@@ -161,6 +161,9 @@ void fs_one_page() {
   vec4 t = textureLod(p0, v_rect.xy + local * v_rect.zw, 0.0);
   frag_colour = vec4(t.rgb * v_mul.rgb * v_mul.a, t.a * v_mul.a);
 }
+
+// fs_main for triangles on the white block, whose texel is exactly 1.
+void fs_fill() { frag_colour = vec4(v_mul.rgb * v_mul.a, v_mul.a); }
 #endif
 )glsl";
 
