@@ -91,7 +91,7 @@ start_peers() {
   "${service[$1]}" --world-game-key "${key[$1]}" --lifetime 600 > "$work/peers.out" 2> "$work/peers.err" &
   peers_pid=$!
   pids+=("$peers_pid")
-  for _ in $(seq 100); do [ -s "$work/peers.out" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$work/peers.out" ] && break; sleep 0.1; done
   account_url=$(sed -n 1p "$work/peers.out")
   [ -n "$account_url" ] || { log "the local peers did not start: $(cat "$work/peers.err")"; exit 1; }
 }
