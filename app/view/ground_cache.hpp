@@ -16,6 +16,7 @@
 #include "view/camera.hpp"
 #include "view/connected_mesh.hpp"
 #include "view/draw_item.hpp"
+#include "view/kept_pictures.hpp"
 #include "view/name_labels.hpp"
 
 namespace qlm::app {
@@ -154,6 +155,8 @@ struct GroundTileCache {
   WorldViewScratch scratch;
   // The names over the objects, made once per change of an object's stats.
   NameLabelCache names;
+  // The pictures of standing objects, kept from the last frame.
+  KeptPictures pictures;
 };
 
 }  // namespace qlm::app

@@ -286,3 +286,42 @@ TEST_F(KeptNames, ACrowdIsNamedOverFramesWithinTheBudget) {
 
 }  // namespace
 }  // namespace qlm::app
+
+namespace qlm::app {
+namespace {
+
+// A name standing still is pushed as the block it was: found where the frame before left it, and
+// copied again wherever it lands, frame after frame, whatever comes before it in the pass.
+TEST_F(KeptNames, AStillNameIsItsRecordsWhereverItLands) {
+  using world::testing::int_stat;
+  using world::testing::text_stat;
+  const int32_t hero = static_cast<int32_t>(*defs.object_type("Hero"));
+  world::testing::add_objects(
+      world, defs,
+      {world::testing::new_object(2, hero, 9.5f, 8.5f, {text_stat(31, "Tess"), int_stat(30, 20)}),
+       world::testing::new_object(3, hero, 6.5f, 7.5f, {text_stat(31, "Bo")})});
+  const std::vector<FloatingText> none, one{FloatingText{"Level up!", 2, 0x30FF30, 0, 1000}},
+      two{one[0], FloatingText{"+5", 3, 0x30FF30, 0, 1000}};
+  std::vector<std::vector<render::Instance>> expected;
+  for (const auto* state : {&none, &one, &two}) {
+    texts = *state;
+    expected.push_back(afresh());
+  }
+  ASSERT_LT(expected[0].size(), expected[1].size());
+  ASSERT_LT(expected[1].size(), expected[2].size());
+  // Frames back to back, so that each finds what the one before left in the list.
+  for (size_t state : {0, 0, 0, 0, 1, 1, 0, 0, 2, 1, 1, 0, 2, 2, 0}) {
+    texts = state == 0 ? none : state == 1 ? one : two;
+    EXPECT_TRUE(same_records(names(), expected[state])) << state;
+  }
+  // A frame that hides the names and writes texts where they were.
+  texts = two;
+  ViewParams hidden = view();
+  hidden.player_opacity = 0;
+  run(hidden, {}, [](const ObjectScene& s, const LabelPainter& p, const LabelInputs& in) { draw_text_pass(s, p, in); });
+  texts = none;
+  EXPECT_TRUE(same_records(names(), expected[0])) << "after a frame without them";
+}
+
+}  // namespace
+}  // namespace qlm::app

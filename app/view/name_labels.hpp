@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "gfx/kept_text_run.hpp"
+#include "render/frame_lists.hpp"
+#include "view/object_table.hpp"
 
 namespace qlm::app {
 
@@ -21,6 +23,14 @@ struct NameLabel {
   uint32_t colour = 0xFFFFFF;
   std::optional<uint32_t> star;  // the rank star's colour, for other players
   KeptTextRun run;               // the name's glyphs as last drawn
+  // The whole label (star and name) as drawn at the point (`x`, `baseline`) on its last two
+  // frames, pushed again as it is while it stays there: a crowd standing still costs a copy of
+  // its labels. Made on the second frame in one place, so labels on the move make none.
+  KeptTextRun still;
+  render::PushedPlace still_place;  // where `still` went last
+  float still_s = 0;                // the world scale it was drawn at
+  float last_x = 0, last_y = 0;
+  bool drawn = false;  // last_x and last_y hold where it was last drawn
 };
 
 // What every label depends on besides its own object; when it changes, every label is made again.
@@ -42,7 +52,7 @@ class NameLabelCache {
   void open_frame(NameLabelContext context);
   // The label kept for the object at this revision, or the one it had before when the frame's
   // budget is spent; otherwise null, and the caller makes it if `may_make`. A kept none is an
-  // object without a name. Valid until the next keep.
+  // object without a name. Valid until the next find or keep.
   std::optional<NameLabel>* find(uint32_t id, uint64_t revision);
   // Whether this frame may still make a new label.
   bool may_make() const { return made_ < kNewNameLabelsPerFrame; }
@@ -56,23 +66,15 @@ class NameLabelCache {
 
  private:
   struct Kept {
-    uint32_t id = 0;
+    bool made = false;  // a label (or its absence) was made for `revision`
     uint64_t revision = 0;
-    uint64_t frame = 0;  // the last frame that asked for it
     std::optional<NameLabel> label;
   };
-  // The labels lie together, found through an open-addressed table of their places (plus one, 0
-  // for an empty slot) at least twice their number: a frame looks up every name it draws. Ids
-  // come from the server, so the hash is keyed.
-  std::vector<Kept> labels_;
-  std::vector<uint32_t> slots_;
-  uint64_t hash_key_ = 0;
-  size_t slot_of(uint32_t id) const;
-  void rebuild_slots(size_t slot_count);
+  ObjectTable<Kept> labels_;
+  Kept* asked_for_ = nullptr;  // the entry of the last find, which keep fills
+  uint32_t asked_id_ = 0;
   NameLabelContext context_;
-  uint64_t frame_ = 0;
   size_t made_ = 0;
-  size_t asked_ = 0;
 };
 
 }  // namespace qlm::app

@@ -345,7 +345,9 @@ int32_t shot_size(int32_t size, uint32_t region_width, std::optional<float> look
 std::span<const AnchoredObject> draw_object_passes(const ObjectScene& given, std::span<const DrawItem> items,
                                                    std::optional<render::SpriteRect>& shadow) {
   PassLookups lookups;
-  const ObjectScene scene{given.view, given.renderer, given.redraw, given.ground_tiles, &lookups};
+  KeptPictures& pictures = given.ground_tiles.pictures;
+  pictures.open_frame();
+  const ObjectScene scene{given.view, given.renderer, given.redraw, given.ground_tiles, &lookups, &pictures};
   WorldViewScratch& scratch = scene.ground_tiles.scratch;
   std::vector<AnchoredObject>& anchors = scratch.anchors;
   std::vector<PendingShadow>& shadows = scratch.shadows;
@@ -398,6 +400,7 @@ std::span<const AnchoredObject> draw_object_passes(const ObjectScene& given, std
       case DrawKind::Shot: draw_shot(scene, *item.shot, last_shot); break;
     }
   }
+  pictures.close_frame(kSparePictures);
   return anchors;
 }
 
