@@ -4,6 +4,7 @@
 // at most a budget of new labels; past it an object keeps the label it had (or none yet) until a
 // later frame makes its new one.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,20 +18,28 @@
 
 namespace qlm::app {
 
+// A whole label (star and name) as drawn at one point on its last two frames, pushed again as it
+// is while it stays there: a crowd standing still costs a copy of its labels, or none where the
+// frame before left them. Made on the second frame in one place, so labels on the move make none.
+// What a frame reads of it comes first, the page groups in place: a crowd reads thousands.
+struct StillLabel {
+  float x = 0, y = 0, s = 0;  // the label's point and the world scale it was drawn at
+  uint32_t page_size = 0;     // of the pages it was drawn on; 0 while none is kept
+  uint8_t group_count = 0;
+  std::array<std::pair<uint16_t, uint32_t>, 2> groups{};  // (page group, record count), in order
+  render::PushedPlace place;                              // where it went last
+  std::vector<render::Instance> records;
+};
+
 struct NameLabel {
+  StillLabel still;
+  float last_x = 0, last_y = 0;
+  bool drawn = false;  // last_x and last_y hold where it was last drawn
   std::string name;
   float width = 0;  // the name's advance at the label size
   uint32_t colour = 0xFFFFFF;
   std::optional<uint32_t> star;  // the rank star's colour, for other players
   KeptTextRun run;               // the name's glyphs as last drawn
-  // The whole label (star and name) as drawn at the point (`x`, `baseline`) on its last two
-  // frames, pushed again as it is while it stays there: a crowd standing still costs a copy of
-  // its labels. Made on the second frame in one place, so labels on the move make none.
-  KeptTextRun still;
-  render::PushedPlace still_place;  // where `still` went last
-  float still_s = 0;                // the world scale it was drawn at
-  float last_x = 0, last_y = 0;
-  bool drawn = false;  // last_x and last_y hold where it was last drawn
 };
 
 // What every label depends on besides its own object; when it changes, every label is made again.

@@ -43,12 +43,36 @@ class ObjectTable {
     order_.push_back(place);
     return e.value;
   }
-  // Ends the frame: past a bound, the entries of objects this frame did not ask for are dropped.
+  // Ends the frame: past a bound, the entries of objects this frame did not ask for are dropped;
+  // and when the frame asked for them in an order much unlike where they lie (a crowd that came in
+  // one order and stood about in another), they are laid out again in this frame's order, so that
+  // the next frames read them end to end.
   void close_frame(size_t spare) {
-    if (entries_.size() <= asked_ + spare) return;
-    std::erase_if(entries_, [&](const Entry& e) { return e.frame != frame_; });
-    rebuild_slots(slots_.size());
-    order_.clear();  // the places have moved
+    size_t jumps = 0;
+    for (size_t k = 1; k < order_.size(); ++k) jumps += order_[k] != order_[k - 1] + 1;
+    const bool scattered = order_.size() >= kLeastReordered && jumps > order_.size() / 4;
+    if (!scattered && entries_.size() <= asked_ + spare) return;
+    std::vector<Entry> kept;
+    kept.reserve(entries_.size());
+    for (uint32_t place : order_) {
+      if (entries_[place].frame == frame_) {
+        kept.push_back(std::move(entries_[place]));
+        entries_[place].frame = ~uint64_t{0};  // taken
+      }
+    }
+    const size_t asked_for = kept.size();
+    for (Entry& e : entries_) {
+      if (e.frame == ~uint64_t{0}) e.frame = frame_;
+    }
+    if (entries_.size() <= asked_ + spare) {
+      for (Entry& e : entries_) {
+        if (e.frame != frame_) kept.push_back(std::move(e));
+      }
+    }
+    entries_ = std::move(kept);
+    rebuild_slots(std::max<size_t>(slots_.size(), std::bit_ceil(std::max<size_t>(64, 2 * (entries_.size() + 1)))));
+    order_.resize(asked_for);
+    for (size_t k = 0; k < asked_for; ++k) order_[k] = static_cast<uint32_t>(k);
   }
   size_t size() const { return entries_.size(); }
   void clear() {
@@ -76,6 +100,8 @@ class ObjectTable {
   uint64_t frame_ = 0;
   size_t asked_ = 0;
   static constexpr uint32_t kNone = ~0u;
+  // Fewer entries than this are read in any order.
+  static constexpr size_t kLeastReordered = 256;
 
   size_t slot_of(uint32_t id) const {
     const size_t mask = slots_.size() - 1;

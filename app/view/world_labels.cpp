@@ -206,10 +206,10 @@ float LabelPainter::name_width(std::string_view name) {
 }
 
 void LabelPainter::name(NameLabel& label, float x, float y) {
-  KeptTextRun& still = label.still;
-  if (still.page_size == renderer.page_size && still.page_size != 0 && still.x == x && still.baseline == y &&
-      label.still_s == s) {
-    renderer.push_sprite_block(still.records, still.groups, label.still_place);
+  StillLabel& still = label.still;
+  if (still.page_size == renderer.page_size && still.page_size != 0 && still.x == x && still.y == y &&
+      still.s == s) {
+    renderer.push_sprite_block(still.records, std::span(still.groups).first(still.group_count), still.place);
     return;
   }
   const bool again = label.drawn && label.last_x == x && label.last_y == y;
@@ -228,15 +228,18 @@ void LabelPainter::name(NameLabel& label, float x, float y) {
   }
   // Only a name whose glyphs are all drawn (and so kept) is kept whole.
   still.page_size = 0;
+  std::vector<std::pair<uint16_t, uint32_t>> groups;
   if (!again || label.run.page_size != renderer.page_size ||
-      !records_since(renderer, first, first_batch, still.records, still.groups)) {
+      !records_since(renderer, first, first_batch, still.records, groups) || groups.size() > still.groups.size()) {
     return;
   }
+  std::copy(groups.begin(), groups.end(), still.groups.begin());
+  still.group_count = static_cast<uint8_t>(groups.size());
   still.x = x;
-  still.baseline = y;
+  still.y = y;
+  still.s = s;
   still.page_size = renderer.page_size;
-  label.still_place = {};
-  label.still_s = s;
+  still.place = {};
 }
 
 }  // namespace qlm::app
