@@ -16,6 +16,7 @@
 #include "view/camera.hpp"
 #include "view/connected_mesh.hpp"
 #include "view/draw_item.hpp"
+#include "view/kept_pass.hpp"
 #include "view/kept_pictures.hpp"
 #include "view/name_labels.hpp"
 
@@ -157,6 +158,9 @@ struct GroundTileCache {
   NameLabelCache names;
   // The pictures of standing objects, kept from the last frame.
   KeptPictures pictures;
+  // The last health bar pass, and the last frame's shadows.
+  KeptPass<HealthBarInput> health_bars;
+  KeptPass<PendingShadow> shadows;
 };
 
 }  // namespace qlm::app

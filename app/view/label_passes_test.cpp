@@ -325,3 +325,41 @@ TEST_F(KeptNames, AStillNameIsItsRecordsWhereverItLands) {
 
 }  // namespace
 }  // namespace qlm::app
+
+namespace qlm::app {
+namespace {
+
+// Health bars drawn from what the frame before drew them from are the records they were, found in
+// place or copied again; any change draws them afresh.
+TEST_F(LabelPasses, KeptHealthBarsAreWhatTheyWouldBeDrawnAfresh) {
+  const auto bars = [&] {
+    return run(view(), {}, [](const ObjectScene& s, const LabelPainter& p, const LabelInputs& in) {
+      draw_health_bar_pass(s, p, in);
+    });
+  };
+  struct State {
+    int32_t hp;
+    double x;
+    bool second;
+  };
+  const State states[] = {{60, 9.5, true}, {30, 9.5, true}, {30, 9.75, true}, {30, 9.75, false}};
+  const auto enter = [&](const State& state) {
+    world.objects.clear();
+    add(2, "Slime", {{0, 100}, {1, state.hp}}).x = state.x;
+    if (state.second) add(3, "Hero", {{0, 100}, {1, 90}});
+  };
+  std::vector<std::vector<render::Instance>> expected;
+  for (const State& state : states) {
+    enter(state);
+    graphics.ground_tiles.health_bars = {};
+    expected.push_back(bars());
+    ASSERT_FALSE(expected.back().empty());
+  }
+  for (size_t k : {0, 0, 0, 0, 1, 1, 1, 2, 0, 0, 3, 3, 3, 0, 0, 0}) {
+    enter(states[k]);
+    EXPECT_TRUE(same_records(bars(), expected[k])) << k;
+  }
+}
+
+}  // namespace
+}  // namespace qlm::app
