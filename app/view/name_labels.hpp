@@ -39,7 +39,7 @@ struct NameLabel {
   float width = 0;  // the name's advance at the label size
   uint32_t colour = 0xFFFFFF;
   std::optional<uint32_t> star;  // the rank star's colour, for other players
-  KeptTextRun run;               // the name's glyphs as last drawn
+  KeptTextRun run;               // the name's glyphs as last drawn, while no still label is kept
 };
 
 // What every label depends on besides its own object; when it changes, every label is made again.

@@ -240,6 +240,9 @@ void LabelPainter::name(NameLabel& label, float x, float y) {
   still.s = s;
   still.page_size = renderer.page_size;
   still.place = {};
+  // The glyphs alone are laid out again should the label move: a crowd standing about keeps one
+  // copy of its names' records, not two.
+  label.run = KeptTextRun{};
 }
 
 }  // namespace qlm::app
