@@ -279,6 +279,7 @@ bool evict_least_recent(RedrawCache& cache) {
     if (it->second.sprite.found) cache.free_cells.push_back(it->second.cell);
     --cache.variants;
     cache.sprites.erase(it);
+    ++cache.generation;
     return true;
   }
 }
@@ -319,19 +320,34 @@ RedrawnSprite write_into_cell(render::Renderer& renderer, render::SpriteRect cel
 
 }  // namespace
 
+std::optional<RedrawnSprite> redraw_again(RedrawCache& cache, const HeldRedraw& held) {
+  if (!held.entry || held.generation != cache.generation) return std::nullopt;
+  // A stand-in holds for the rest of the frame that found no room, as redraw_texture gives it.
+  if (held.no_room && cache.no_room_frame != cache.frame) return std::nullopt;
+  held.entry->drawn = cache.frame;
+  return held.entry->sprite;
+}
+
 RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render::Renderer& renderer,
                              SheetRegion region, bool mirrored, int32_t size, std::optional<Dyes> dyes,
-                             bool centred) {
+                             bool centred, HeldRedraw* held) {
   if (dyes && dyes->tex1 == 0 && dyes->tex2 == 0) dyes.reset();
   const RedrawKey key{region, mirrored, size, dyes, centred};
   if (const auto it = cache.sprites.find(key); it != cache.sprites.end()) {
     it->second.drawn = cache.frame;
+    if (held) *held = {&it->second, false, cache.generation};
     return it->second.sprite;
   }
 
   const bool plain = !dyes && size == kPlainRedrawSize;
   const auto draw_plain = [&] {
-    return redraw_texture(cache, sprites, renderer, region, mirrored, kPlainRedrawSize, std::nullopt, centred);
+    return redraw_texture(cache, sprites, renderer, region, mirrored, kPlainRedrawSize, std::nullopt, centred, held);
+  };
+  // The plain picture in place of this one, for as long as the frame finds no room.
+  const auto stand_in = [&] {
+    const RedrawnSprite plain_sprite = draw_plain();
+    if (held) held->no_room = true;
+    return plain_sprite;
   };
   const auto no_room = [&] {
     cache.no_room_frame = cache.frame;
@@ -343,9 +359,9 @@ RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render:
               "new ones",
               cache.variants);
     }
-    return draw_plain();
+    return stand_in();
   };
-  if (!plain && cache.no_room_frame == cache.frame) return draw_plain();
+  if (!plain && cache.no_room_frame == cache.frame) return stand_in();
 
   // The canvas that would be made; one no page can hold is never built (it stays not found).
   const CanvasSize extent = crop_extent(sprites, region);
@@ -356,7 +372,9 @@ RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render:
   const bool fits = fits_page(renderer, planned.width, planned.height);
   if (fits && !plain && over_frame_budget(cache, uint64_t{planned.width} * planned.height)) {
     ++cache.deferred;
-    return draw_plain();
+    const RedrawnSprite plain_sprite = draw_plain();
+    if (held) held->entry = nullptr;  // a later frame builds it
+    return plain_sprite;
   }
   std::optional<render::SpriteRect> cell;
   if (fits && !plain && !make_variant_room(cache, renderer, planned.width, planned.height, cell))
@@ -389,7 +407,9 @@ RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render:
     ++cache.variants;
     if (made.found && !cell) cache.variant_area += (uint64_t{made.width} + 1) * (uint64_t{made.height} + 1);
   }
-  cache.sprites.emplace(key, std::move(entry));
+  const auto kept = cache.sprites.emplace(key, std::move(entry)).first;
+  ++cache.generation;
+  if (held) *held = {&kept->second, false, cache.generation};
   return made;
 }
 

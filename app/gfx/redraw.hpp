@@ -107,6 +107,9 @@ struct RedrawCache {
   uint64_t frame_pixels_spent = 0;
   size_t deferred = 0;  // pictures this frame put off
   uint64_t frame = 0;   // counts the frames opened
+  // Moves whenever an entry is added or removed: an answer kept by its caller (HeldRedraw) holds
+  // only while it stays put.
+  uint64_t generation = 0;
 
   void open_frame_budget(uint64_t pixels, size_t pictures = kFramePictures) {
     frame_pixels_left = pixels;
@@ -133,9 +136,24 @@ struct IconRef {
   uint32_t cell = 0;
 };
 
+// What answered a picture request, for a caller that asks again frame after frame with the same
+// arguments: the entry drawn, and whether it is the plain picture standing in for a sized or dyed
+// one that found no room. None when the answer stood in for a picture the frame's budget put off,
+// which a later frame builds.
+struct HeldRedraw {
+  RedrawCache::Entry* entry = nullptr;
+  bool no_room = false;
+  uint64_t generation = 0;  // of the cache, once answered
+};
+
+// `held`, when given, takes what answered.
 RedrawnSprite redraw_texture(RedrawCache& cache, const Sprites& sprites, render::Renderer& renderer,
                              SheetRegion region, bool mirrored, int32_t size, std::optional<Dyes> dyes,
-                             bool centred);
+                             bool centred, HeldRedraw* held = nullptr);
+// The answer redraw_texture would give again for the request `held` was given for, marked drawn
+// in this frame as it would mark it; none when the cache has changed since, or when a stand-in for
+// want of room may find room now (a new frame tries again once).
+std::optional<RedrawnSprite> redraw_again(RedrawCache& cache, const HeldRedraw& held);
 
 // The canvas of an upscaled image: 12 pixels of margin left, right and top, `bottom_margin`
 // below, with the dark outline pass applied.

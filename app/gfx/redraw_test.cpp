@@ -259,6 +259,55 @@ TEST_F(Redraw, AtTheBoundTheLeastRecentlyDrawnMakeWayAndLendTheirCells) {
   EXPECT_EQ(cache.variants, 2u);
 }
 
+// An answer kept by its caller is what the request would give again, drawn as the request would
+// draw it, until the cache changes; a plain stand-in for want of room holds for its frame only.
+TEST_F(Redraw, AHeldAnswerIsTheRequestsAnswerWhileTheCacheStaysAsItWas) {
+  cache.variant_limit = 2;
+  const auto next_frame = [&] { cache.open_frame_budget(uint64_t{1} << 30); };
+  const auto held_redraw = [&](int32_t size, HeldRedraw& held) {
+    return redraw_texture(cache, sprites, *renderer, cell8, false, size, std::nullopt, false, &held);
+  };
+  next_frame();
+  const RedrawnSprite plain = redraw_cell(cell8, kPlainRedrawSize);
+  HeldRedraw kept, lent;
+  const RedrawnSprite sized = held_redraw(120, kept);
+  held_redraw(130, lent);
+  EXPECT_FALSE(redraw_again(cache, kept)) << "a picture made since changed the cache";
+  EXPECT_EQ(held_redraw(120, kept).rect, sized.rect);
+  ASSERT_TRUE(redraw_again(cache, kept));
+  EXPECT_EQ(redraw_again(cache, kept)->rect, sized.rect);
+  // Drawn through its held answer alone, the size 120 is not the least recently drawn: 130 makes way.
+  for (int frame = 0; frame < 2; ++frame) {
+    next_frame();
+    ASSERT_TRUE(redraw_again(cache, kept));
+  }
+  const render::SpriteRect lent_cell = lent.entry->cell;
+  const RedrawnSprite taker = redraw_cell(cell8, 125);
+  EXPECT_EQ(taker.rect.x, lent_cell.x);
+  EXPECT_EQ(taker.rect.y, lent_cell.y);
+  EXPECT_FALSE(redraw_again(cache, kept)) << "the cache has changed";
+  EXPECT_FALSE(redraw_again(cache, lent));
+  EXPECT_EQ(held_redraw(120, kept).rect, sized.rect);
+
+  // At the bound: the plain picture stands in for the rest of the frame, then the size is tried again.
+  HeldRedraw stand_in;
+  EXPECT_EQ(held_redraw(150, stand_in).rect, plain.rect);
+  EXPECT_TRUE(stand_in.no_room);
+  ASSERT_TRUE(redraw_again(cache, stand_in));
+  EXPECT_EQ(redraw_again(cache, stand_in)->rect, plain.rect);
+  for (int frame = 0; frame < 2; ++frame) next_frame();
+  EXPECT_FALSE(redraw_again(cache, stand_in));
+  EXPECT_EQ(held_redraw(150, stand_in).width, canvas_size(8, 8, 150, 1).width);
+  EXPECT_FALSE(stand_in.no_room);
+
+  // Put off by the frame's budget: nothing to hold, a later frame builds it.
+  cache.open_frame_budget(1);
+  redraw_cell(cell16, kPlainRedrawSize);
+  HeldRedraw waiting;
+  EXPECT_EQ(held_redraw(160, waiting).rect, plain.rect);
+  EXPECT_EQ(waiting.entry, nullptr);
+}
+
 TEST_F(Redraw, AnAtlasAtItsBoundLeavesRoomForPlainPictures) {
   // One page of variant area in an atlas of one page: the page fills up first.
   cache.variant_pages = 1;

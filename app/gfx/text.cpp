@@ -208,6 +208,25 @@ void draw_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& r
   for (const GlyphPlacement& p : placements) push_image(renderer, p.rect, p.x, p.y, colour);
 }
 
+bool records_since(const render::Renderer& renderer, size_t first, size_t first_batch,
+                   std::vector<render::Instance>& records,
+                   std::vector<std::pair<uint16_t, uint32_t>>& groups) {
+  records.assign(renderer.instances.begin() + first, renderer.instances.end());
+  groups.clear();
+  // The first records may have joined the batch that was open before them.
+  for (size_t b = first_batch == 0 ? 0 : first_batch - 1; b < renderer.batches.size(); ++b) {
+    const render::Batch& batch = renderer.batches[b];
+    if (batch.kind != render::BatchKind::Sprites) {
+      if (b + 1 == first_batch) continue;  // triangles drawn before them
+      return false;
+    }
+    const uint32_t from = std::max<uint32_t>(batch.start, static_cast<uint32_t>(first));
+    if (batch.end > from) groups.emplace_back(batch.group, batch.end - from);
+  }
+  return true;
+}
+
+
 namespace {
 
 // Pushes the records kept for `drawn.key`, moved by (dx, dy) from the pen point they were laid
@@ -249,26 +268,6 @@ void drop_least_recent_blocks(DrawnBlocks& drawn) {
       ++it;
     }
   }
-}
-
-// The sprite records pushed since the list held `first` records in `first_batch` batches, with
-// their page groups; false when triangles came between them (glyphs alone are kept).
-bool records_since(const render::Renderer& renderer, size_t first, size_t first_batch,
-                   std::vector<render::Instance>& records,
-                   std::vector<std::pair<uint16_t, uint32_t>>& groups) {
-  records.assign(renderer.instances.begin() + first, renderer.instances.end());
-  groups.clear();
-  // The first records may have joined the batch that was open before them.
-  for (size_t b = first_batch == 0 ? 0 : first_batch - 1; b < renderer.batches.size(); ++b) {
-    const render::Batch& batch = renderer.batches[b];
-    if (batch.kind != render::BatchKind::Sprites) {
-      if (b + 1 == first_batch) continue;  // triangles drawn before them
-      return false;
-    }
-    const uint32_t from = std::max<uint32_t>(batch.start, static_cast<uint32_t>(first));
-    if (batch.end > from) groups.emplace_back(batch.group, batch.end - from);
-  }
-  return true;
 }
 
 // Keeps, under `drawn.key`, the records pushed since the list held `first` records in

@@ -217,6 +217,10 @@ void draw_text_run(GlyphCache& cache, const FontPair& fonts, render::Renderer& r
 // draw_text_run, from the records kept in `kept` when there are any, else keeping them there.
 void draw_text_run_kept(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,
                         std::string_view text, float x, float y, const TextStyle& style, KeptTextRun& kept);
+// The sprite records pushed since the list held `first` records in `first_batch` batches, with
+// their page groups; false when triangles came between them (glyphs alone are kept).
+bool records_since(const render::Renderer& renderer, size_t first, size_t first_batch,
+                   std::vector<render::Instance>& records, std::vector<std::pair<uint16_t, uint32_t>>& groups);
 // draw_text_run of each run in order; a block drawn before at the same places and sizes on this
 // renderer's pages pushes the records those calls made then.
 void draw_text_block(GlyphCache& cache, const FontPair& fonts, render::Renderer& renderer,

@@ -13,6 +13,7 @@ struct ViewCamera {
   double tile_size = 50;              // T: screen pixels per world unit
   double screen_x = 0, screen_y = 0;  // where the centre lands on screen
   double sin = 0, cos = 1;            // of the angle
+  friend bool operator==(const ViewCamera&, const ViewCamera&) = default;
 };
 
 struct ScreenPoint {

@@ -101,10 +101,21 @@ struct DrawSortBuffers {
   std::vector<DrawItem> sorted;
 };
 
+// What one health bar is drawn from.
+struct HealthBarInput {
+  float x = 0, y = 0;  // the foot point
+  int32_t hit_points = 0, max_hit_points = 0;
+  bool player = false, other_player = false;
+  friend bool operator==(const HealthBarInput&, const HealthBarInput&) = default;
+};
+
 // A shadow worked out while the draw-under objects are drawn, pushed once they all are.
 struct PendingShadow {
   render::QuadTransform quad;
   std::array<float, 4> colour{};
+  friend bool operator==(const PendingShadow& a, const PendingShadow& b) {
+    return a.quad.origin == b.quad.origin && a.quad.axes == b.quad.axes && a.colour == b.colour;
+  }
 };
 
 // What the lists of one frame are built in. Every field is refilled by the frame that uses it;
@@ -114,7 +125,6 @@ struct WorldViewScratch {
   std::vector<DrawItem> items;
   DrawSortBuffers sort;
   std::vector<AnchoredObject> anchors;
-  std::vector<PendingShadow> shadows;
   // The corners of one face or model on screen, their texture coordinates and world points, and
   // the points of one mesh on screen.
   std::vector<render::Point> screen, uv, projected;

@@ -16,6 +16,8 @@
 #include "view/camera.hpp"
 #include "view/connected_mesh.hpp"
 #include "view/draw_item.hpp"
+#include "view/kept_pass.hpp"
+#include "view/kept_pictures.hpp"
 #include "view/name_labels.hpp"
 
 namespace qlm::app {
@@ -154,6 +156,11 @@ struct GroundTileCache {
   WorldViewScratch scratch;
   // The names over the objects, made once per change of an object's stats.
   NameLabelCache names;
+  // The pictures of standing objects, kept from the last frame.
+  KeptPictures pictures;
+  // The last health bar pass, and the last frame's shadows.
+  KeptPass<HealthBarInput> health_bars;
+  KeptPass<PendingShadow> shadows;
 };
 
 }  // namespace qlm::app

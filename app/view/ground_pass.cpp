@@ -122,15 +122,10 @@ void draw_animated_square(const GroundGeometry& geometry, Vec corner, const Grou
   }
 }
 
-bool same_camera(const ViewCamera& a, const ViewCamera& b) {
-  return a.centre_x == b.centre_x && a.centre_y == b.centre_y && a.angle == b.angle && a.tile_size == b.tile_size &&
-         a.screen_x == b.screen_x && a.screen_y == b.screen_y && a.sin == b.sin && a.cos == b.cos;
-}
-
 // Whether the memo was drawn for this very camera, surface and state of the squares.
 bool memo_holds(const GroundPassMemo& memo, const ViewCamera& camera, uint32_t width, uint32_t height, double radius,
                 const GroundTileCache& cache) {
-  return memo.valid && same_camera(memo.camera, camera) && memo.width == width && memo.height == height &&
+  return memo.valid && memo.camera == camera && memo.width == width && memo.height == height &&
          memo.radius == radius && memo.serial == cache.serial && memo.applied == cache.applied;
 }
 

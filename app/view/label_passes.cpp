@@ -1,6 +1,7 @@
 #include "view/label_passes.hpp"
 
 #include "menu/playable_classes.hpp"
+#include "view/kept_pass_draw.hpp"
 #include "view/name_labels.hpp"
 #include "world/condition.hpp"
 
@@ -21,6 +22,9 @@ void draw_health_bar_pass(const ObjectScene& scene, const LabelPainter& painter,
   const ViewParams& view = scene.view;
   if (!view.health_bars) return;
   LabelPainter p = painter;
+  KeptPass<HealthBarInput>& kept = scene.ground_tiles.health_bars;
+  std::vector<HealthBarInput>& bars = kept.inputs;
+  bars.clear();
   // Everything read of an object here was taken with the draw list.
   for (const DrawItem& item : in.items) {
     if (item.kind != DrawKind::Sprite) continue;
@@ -32,8 +36,13 @@ void draw_health_bar_pass(const ObjectScene& scene, const LabelPainter& painter,
     if (has_condition(c, ConditionEffect::Invincible)) continue;
     if (has_condition(c, ConditionEffect::Invulnerable) && !def.player) continue;
     if (!f.has_hit_points || !f.has_max_hit_points) continue;
-    p.health_bar(health_bar(f.hit_points, f.max_hit_points, def.player, def.player && !f.own, f.foot_x, f.foot_y, p.s));
+    bars.push_back({f.foot_x, f.foot_y, f.hit_points, f.max_hit_points, def.player, def.player && !f.own});
   }
+  draw_kept_pass(kept, scene.renderer, p.s, 0, [&] {
+    for (const HealthBarInput& b : bars) {
+      p.health_bar(health_bar(b.hit_points, b.max_hit_points, b.player, b.other_player, b.x, b.y, p.s));
+    }
+  });
 }
 
 void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const LabelInputs& in) {

@@ -286,3 +286,80 @@ TEST_F(KeptNames, ACrowdIsNamedOverFramesWithinTheBudget) {
 
 }  // namespace
 }  // namespace qlm::app
+
+namespace qlm::app {
+namespace {
+
+// A name standing still is pushed as the block it was: found where the frame before left it, and
+// copied again wherever it lands, frame after frame, whatever comes before it in the pass.
+TEST_F(KeptNames, AStillNameIsItsRecordsWhereverItLands) {
+  using world::testing::int_stat;
+  using world::testing::text_stat;
+  const int32_t hero = static_cast<int32_t>(*defs.object_type("Hero"));
+  world::testing::add_objects(
+      world, defs,
+      {world::testing::new_object(2, hero, 9.5f, 8.5f, {text_stat(31, "Tess"), int_stat(30, 20)}),
+       world::testing::new_object(3, hero, 6.5f, 7.5f, {text_stat(31, "Bo")})});
+  const std::vector<FloatingText> none, one{FloatingText{"Level up!", 2, 0x30FF30, 0, 1000}},
+      two{one[0], FloatingText{"+5", 3, 0x30FF30, 0, 1000}};
+  std::vector<std::vector<render::Instance>> expected;
+  for (const auto* state : {&none, &one, &two}) {
+    texts = *state;
+    expected.push_back(afresh());
+  }
+  ASSERT_LT(expected[0].size(), expected[1].size());
+  ASSERT_LT(expected[1].size(), expected[2].size());
+  // Frames back to back, so that each finds what the one before left in the list.
+  for (size_t state : {0, 0, 0, 0, 1, 1, 0, 0, 2, 1, 1, 0, 2, 2, 0}) {
+    texts = state == 0 ? none : state == 1 ? one : two;
+    EXPECT_TRUE(same_records(names(), expected[state])) << state;
+  }
+  // A frame that hides the names and writes texts where they were.
+  texts = two;
+  ViewParams hidden = view();
+  hidden.player_opacity = 0;
+  run(hidden, {}, [](const ObjectScene& s, const LabelPainter& p, const LabelInputs& in) { draw_text_pass(s, p, in); });
+  texts = none;
+  EXPECT_TRUE(same_records(names(), expected[0])) << "after a frame without them";
+}
+
+}  // namespace
+}  // namespace qlm::app
+
+namespace qlm::app {
+namespace {
+
+// Health bars drawn from what the frame before drew them from are the records they were, found in
+// place or copied again; any change draws them afresh.
+TEST_F(LabelPasses, KeptHealthBarsAreWhatTheyWouldBeDrawnAfresh) {
+  const auto bars = [&] {
+    return run(view(), {}, [](const ObjectScene& s, const LabelPainter& p, const LabelInputs& in) {
+      draw_health_bar_pass(s, p, in);
+    });
+  };
+  struct State {
+    int32_t hp;
+    double x;
+    bool second;
+  };
+  const State states[] = {{60, 9.5, true}, {30, 9.5, true}, {30, 9.75, true}, {30, 9.75, false}};
+  const auto enter = [&](const State& state) {
+    world.objects.clear();
+    add(2, "Slime", {{0, 100}, {1, state.hp}}).x = state.x;
+    if (state.second) add(3, "Hero", {{0, 100}, {1, 90}});
+  };
+  std::vector<std::vector<render::Instance>> expected;
+  for (const State& state : states) {
+    enter(state);
+    graphics.ground_tiles.health_bars = {};
+    expected.push_back(bars());
+    ASSERT_FALSE(expected.back().empty());
+  }
+  for (size_t k : {0, 0, 0, 0, 1, 1, 1, 2, 0, 0, 3, 3, 3, 0, 0, 0}) {
+    enter(states[k]);
+    EXPECT_TRUE(same_records(bars(), expected[k])) << k;
+  }
+}
+
+}  // namespace
+}  // namespace qlm::app

@@ -4,6 +4,7 @@
 // at most a budget of new labels; past it an object keeps the label it had (or none yet) until a
 // later frame makes its new one.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,15 +13,33 @@
 #include <vector>
 
 #include "gfx/kept_text_run.hpp"
+#include "render/frame_lists.hpp"
+#include "view/object_table.hpp"
 
 namespace qlm::app {
 
+// A whole label (star and name) as drawn at one point on its last two frames, pushed again as it
+// is while it stays there: a crowd standing still costs a copy of its labels, or none where the
+// frame before left them. Made on the second frame in one place, so labels on the move make none.
+// What a frame reads of it comes first, the page groups in place: a crowd reads thousands.
+struct StillLabel {
+  float x = 0, y = 0, s = 0;  // the label's point and the world scale it was drawn at
+  uint32_t page_size = 0;     // of the pages it was drawn on; 0 while none is kept
+  uint8_t group_count = 0;
+  std::array<std::pair<uint16_t, uint32_t>, 2> groups{};  // (page group, record count), in order
+  render::PushedPlace place;                              // where it went last
+  std::vector<render::Instance> records;
+};
+
 struct NameLabel {
+  StillLabel still;
+  float last_x = 0, last_y = 0;
+  bool drawn = false;  // last_x and last_y hold where it was last drawn
   std::string name;
   float width = 0;  // the name's advance at the label size
   uint32_t colour = 0xFFFFFF;
   std::optional<uint32_t> star;  // the rank star's colour, for other players
-  KeptTextRun run;               // the name's glyphs as last drawn
+  KeptTextRun run;               // the name's glyphs as last drawn, while no still label is kept
 };
 
 // What every label depends on besides its own object; when it changes, every label is made again.
@@ -42,7 +61,7 @@ class NameLabelCache {
   void open_frame(NameLabelContext context);
   // The label kept for the object at this revision, or the one it had before when the frame's
   // budget is spent; otherwise null, and the caller makes it if `may_make`. A kept none is an
-  // object without a name. Valid until the next keep.
+  // object without a name. Valid until the next find or keep.
   std::optional<NameLabel>* find(uint32_t id, uint64_t revision);
   // Whether this frame may still make a new label.
   bool may_make() const { return made_ < kNewNameLabelsPerFrame; }
@@ -56,23 +75,15 @@ class NameLabelCache {
 
  private:
   struct Kept {
-    uint32_t id = 0;
+    bool made = false;  // a label (or its absence) was made for `revision`
     uint64_t revision = 0;
-    uint64_t frame = 0;  // the last frame that asked for it
     std::optional<NameLabel> label;
   };
-  // The labels lie together, found through an open-addressed table of their places (plus one, 0
-  // for an empty slot) at least twice their number: a frame looks up every name it draws. Ids
-  // come from the server, so the hash is keyed.
-  std::vector<Kept> labels_;
-  std::vector<uint32_t> slots_;
-  uint64_t hash_key_ = 0;
-  size_t slot_of(uint32_t id) const;
-  void rebuild_slots(size_t slot_count);
+  ObjectTable<Kept> labels_;
+  Kept* asked_for_ = nullptr;  // the entry of the last find, which keep fills
+  uint32_t asked_id_ = 0;
   NameLabelContext context_;
-  uint64_t frame_ = 0;
   size_t made_ = 0;
-  size_t asked_ = 0;
 };
 
 }  // namespace qlm::app

@@ -64,18 +64,24 @@ const AnimatedSheet* animated_sheet(const ObjectScene& scene, const data::Textur
   return entry.sheet;
 }
 
+// `held`, when given, takes the redraw cache's answer.
 RedrawnSprite redrawn_picture(const ObjectScene& scene, SheetRegion region, bool mirrored, int32_t size,
-                              const std::optional<Dyes>& dyes) {
+                              const std::optional<Dyes>& dyes, HeldRedraw* held = nullptr) {
   auto redraw = [&] {
-    return redraw_texture(scene.redraw, scene.view.sprites, scene.renderer, region, mirrored, size, dyes, false);
+    return redraw_texture(scene.redraw, scene.view.sprites, scene.renderer, region, mirrored, size, dyes, false,
+                          held);
   };
-  if (!scene.lookups) return redraw();
+  if (!scene.lookups || held) return redraw();
   auto& redrawn = scene.lookups->redrawn;
   const uint32_t slot = region.x * 7u + region.y * 13u + region.sheet + static_cast<uint32_t>(size) + mirrored;
   PassLookups::Redrawn& entry = redrawn[slot % redrawn.size()];
   const RedrawKey request{region, mirrored, size, dyes, false};
   if (!entry.filled || !(entry.request == request)) entry = {true, request, redraw()};
   return entry.sprite;
+}
+
+bool is_attacking(const ViewParams& view, const world::WorldObject& object) {
+  return int64_t{view.now} < int64_t{object.attack_time} + kAttackMs;
 }
 
 // The frame of an animated character, or none when nothing can be drawn.
@@ -91,7 +97,7 @@ std::optional<Picture> character_frame(const ObjectScene& scene, const world::Wo
   // A sheet without a whole block per row cannot be indexed: draw nothing.
   if (sheet.cols == 0 || character >= sheet.count) return std::nullopt;
 
-  bool attacking = int64_t{view.now} < int64_t{object.attack_time} + kAttackMs;
+  const bool attacking = is_attacking(view, object);
   const double facing = attacking && !def.dont_face_attacks ? object.attack_angle : object.facing;
   const uint32_t rows = sheet.block_h / std::max(sheet.h, 1u);
   const std::optional<FacingRow> dir =
@@ -239,6 +245,78 @@ float sink_depth(const ObjectScene& scene, const world::WorldObject& object, con
   return std::min(static_cast<float>(tile.sink), height);
 }
 
+// The chosen picture drawn where the object stands, sunk into the ground, tinted and faded.
+// `memo`, when given, is where the last frame drew it and from what: drawn the same while it holds,
+// and kept for the next frame when nothing in it moves with time.
+std::optional<Anchor> place_sprite(const ObjectScene& scene, const world::WorldObject& object,
+                                   const data::ObjectDef& def, const SpriteFacts& facts, const RedrawnSprite& sprite,
+                                   const PictureChoice& picture, float opacity, KeptPlacement* memo) {
+  if (!sprite.found || sprite.height == 0) return std::nullopt;
+  const ViewParams& view = scene.view;
+  const Pulse* pulse = view.effects.pulse_colour(object.id);
+  const bool blinking = def.player && facts.has_hit_points && facts.has_max_hit_points &&
+                        facts.hit_points < facts.max_hit_points * 0.2;
+  if (memo && (pulse || blinking)) {
+    memo->valid = false;
+    memo = nullptr;
+  }
+  PlacementInputs where;
+  if (memo) {
+    where = {object.x, object.y, view.camera, opacity, view.world.changed_squares.size()};
+    if (memo->valid && memo->inputs == where) {
+      scene.renderer.push_sprite(memo->rect, {0, 0, 1, memo->kept}, memo->quad, memo->colour, memo->filter);
+      return memo->anchor;
+    }
+  }
+  const ViewCamera& camera = view.camera;
+  const auto k = static_cast<float>(camera.tile_size / 50);
+  const ScreenPoint at = world_to_screen(camera, object.x, object.y, def.z);
+  const auto w = static_cast<float>(sprite.width), h = static_cast<float>(sprite.height);
+  const float d = sink_depth(scene, object, def, h);
+  float shift = 0;
+  if (picture.double_wide) shift = (w - 24) * 0.5f * k * 0.5f * (picture.mirrored ? -1.0f : 1.0f);
+  const float left = std::round(shift - w * k / 2) + static_cast<float>(std::round(at.x));
+  const float top = std::round(d * k - h * k) + static_cast<float>(std::round(at.y));
+  const float kept = 1 - d / h;
+  const render::QuadTransform quad{{left, top}, {w * k, 0, 0, h * k * kept}};
+
+  render::ColourTransform colour;
+  // A colour pulse: the object glows toward the colour and back once per period.
+  if (pulse) {
+    const int32_t period = std::max(pulse->period, 1);
+    const double phase =
+        static_cast<double>(base::euclid_rem(base::wrap_sub(view.now, pulse->start), period)) / period;
+    const auto q = static_cast<float>(std::sin(phase * kPi) * 0.5);
+    colour.mul = {1 - q, 1 - q, 1 - q, 1};
+    const std::array<float, 4> glow = render::colour_rgba(pulse->colour);
+    colour.add = {glow[0] * q, glow[1] * q, glow[2] * q};
+  }
+  render::SpriteFilter filter = render::SpriteFilter::None;
+  const uint64_t conditions = facts.conditions;
+  if (def.player) {
+    if (blinking) {
+      const auto p = static_cast<float>(std::floor(std::abs(std::sin(view.now / 200.0)) * 10) / 10 * 128 / 255);
+      colour.add[0] += p;
+      colour.add[1] -= p;
+      colour.add[2] -= p;
+    }
+    if (has_condition(conditions, ConditionEffect::Petrify) || has_condition(conditions, ConditionEffect::Paused) ||
+        has_condition(conditions, ConditionEffect::Stasis)) {
+      filter = render::SpriteFilter::Grey;
+    } else if (has_condition(conditions, ConditionEffect::Curse)) {
+      filter = render::SpriteFilter::Red;
+    }
+    if (has_condition(conditions, ConditionEffect::Invisible)) opacity *= 0.4f;
+  } else if (has_condition(conditions, ConditionEffect::Stasis)) {
+    filter = render::SpriteFilter::Grey;
+  }
+  colour.mul[3] = opacity;
+
+  scene.renderer.push_sprite(sprite.rect, {0, 0, 1, kept}, quad, colour, filter);
+  const Anchor anchor{left + w * k / 2, top};
+  if (memo) *memo = {true, where, sprite.rect, kept, quad, colour, filter, anchor};
+  return anchor;
+}
 
 }  // namespace
 
@@ -315,6 +393,25 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
   const ViewParams& view = scene.view;
   float opacity = sprite_opacity(view, def, facts);
   if (opacity <= 0) return std::nullopt;
+  // A standing object shows what it showed last frame while all its picture is chosen from holds;
+  // its stats hold while its revision does (none is kept for revision 0).
+  const bool standing = scene.pictures && object.revision != 0 && !object.moving && !view.hallucinating &&
+                        !def.draw_on_ground && !is_attacking(view, object);
+  KeptPicture* kept = nullptr;
+  PictureInputs inputs;
+  if (standing) {
+    kept = &scene.pictures->entry(object.id);
+    inputs = {view.world.serial,          object.revision,        object.type, object.facing, view.camera.angle,
+              object.attack_time,         object.animation.shown, object.animation.shown_animation,
+              object.animation.shown_frame};
+    if (kept->chosen && kept->inputs == inputs) {
+      if (const std::optional<RedrawnSprite> again = redraw_again(scene.redraw, kept->choice.redrawn)) {
+        return place_sprite(scene, object, def, facts, *again, kept->choice, opacity, &kept->placement);
+      }
+    }
+    kept->chosen = false;
+    kept->placement.valid = false;
+  }
   std::optional<Picture> picture = choose_picture(scene, object, def, facts);
   if (!picture) return std::nullopt;
   if (def.draw_on_ground) {
@@ -344,55 +441,14 @@ std::optional<Anchor> draw_object(const ObjectScene& scene, const world::WorldOb
     }
   }
 
-  const RedrawnSprite sprite = redrawn_picture(scene, picture->region, picture->mirrored, size, dyes);
-  if (!sprite.found || sprite.height == 0) return std::nullopt;
-
-  const ViewCamera& camera = view.camera;
-  const auto k = static_cast<float>(camera.tile_size / 50);
-  const ScreenPoint at = world_to_screen(camera, object.x, object.y, def.z);
-  const auto w = static_cast<float>(sprite.width), h = static_cast<float>(sprite.height);
-  const float d = sink_depth(scene, object, def, h);
-  float shift = 0;
-  if (picture->double_wide) shift = (w - 24) * 0.5f * k * 0.5f * (picture->mirrored ? -1.0f : 1.0f);
-  const float left = std::round(shift - w * k / 2) + static_cast<float>(std::round(at.x));
-  const float top = std::round(d * k - h * k) + static_cast<float>(std::round(at.y));
-  const float kept = 1 - d / h;
-  const render::QuadTransform quad{{left, top}, {w * k, 0, 0, h * k * kept}};
-
-  render::ColourTransform colour;
-  // A colour pulse: the object glows toward the colour and back once per period.
-  if (const Pulse* pulse = view.effects.pulse_colour(object.id)) {
-    const int32_t period = std::max(pulse->period, 1);
-    const double phase =
-        static_cast<double>(base::euclid_rem(base::wrap_sub(view.now, pulse->start), period)) / period;
-    const auto q = static_cast<float>(std::sin(phase * kPi) * 0.5);
-    colour.mul = {1 - q, 1 - q, 1 - q, 1};
-    const std::array<float, 4> glow = render::colour_rgba(pulse->colour);
-    colour.add = {glow[0] * q, glow[1] * q, glow[2] * q};
-  }
-  render::SpriteFilter filter = render::SpriteFilter::None;
-  const uint64_t conditions = facts.conditions;
-  if (def.player) {
-    if (facts.has_hit_points && facts.has_max_hit_points && facts.hit_points < facts.max_hit_points * 0.2) {
-      const auto p = static_cast<float>(std::floor(std::abs(std::sin(view.now / 200.0)) * 10) / 10 * 128 / 255);
-      colour.add[0] += p;
-      colour.add[1] -= p;
-      colour.add[2] -= p;
-    }
-    if (has_condition(conditions, ConditionEffect::Petrify) || has_condition(conditions, ConditionEffect::Paused) ||
-        has_condition(conditions, ConditionEffect::Stasis)) {
-      filter = render::SpriteFilter::Grey;
-    } else if (has_condition(conditions, ConditionEffect::Curse)) {
-      filter = render::SpriteFilter::Red;
-    }
-    if (has_condition(conditions, ConditionEffect::Invisible)) opacity *= 0.4f;
-  } else if (has_condition(conditions, ConditionEffect::Stasis)) {
-    filter = render::SpriteFilter::Grey;
-  }
-  colour.mul[3] = opacity;
-
-  scene.renderer.push_sprite(sprite.rect, {0, 0, 1, kept}, quad, colour, filter);
-  return Anchor{left + w * k / 2, top};
+  PictureChoice choice{{}, picture->mirrored, picture->double_wide};
+  const RedrawnSprite sprite =
+      redrawn_picture(scene, picture->region, picture->mirrored, size, dyes, kept ? &choice.redrawn : nullptr);
+  if (!kept || !choice.redrawn.entry) return place_sprite(scene, object, def, facts, sprite, choice, opacity, nullptr);
+  kept->chosen = true;
+  kept->inputs = inputs;
+  kept->choice = choice;
+  return place_sprite(scene, object, def, facts, sprite, choice, opacity, &kept->placement);
 }
 
 }  // namespace qlm::app

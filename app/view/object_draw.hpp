@@ -41,6 +41,7 @@ struct ObjectScene {
   RedrawCache& redraw;
   GroundTileCache& ground_tiles;
   PassLookups* lookups = nullptr;  // none: every object looks everything up
+  KeptPictures* pictures = nullptr;  // none: every picture is chosen afresh
 };
 
 // The fade of an object, from what the draw list took of it: other players and other players' pets

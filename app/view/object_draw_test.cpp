@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <numbers>
 
 #include "gfx/lookups.hpp"
@@ -561,6 +564,105 @@ TEST_F(DrawObject, SheetsWithoutColumnsDrawNothing) {
   const Drawn d = draw(v, 2);
   ASSERT_EQ(d.redrawn.size(), 1u);
   EXPECT_EQ(d.redrawn[0].first.region, cell_of("chars8", 2));
+}
+
+}  // namespace
+}  // namespace qlm::app
+
+namespace qlm::app {
+namespace {
+
+using namespace testing;
+
+// Pictures kept from frame to frame must draw what pictures chosen afresh draw, whatever changes
+// between the frames (objects of revision 0 are never kept).
+struct KeptPictureFrames : DrawObject {
+  std::optional<render::SpriteRect> shadow;
+  ViewParams frame_view = view();
+
+  std::vector<render::Instance> frame() {
+    bench.renderer->begin_frame();
+    bench.redraw.open_frame_budget(uint64_t{1} << 30);
+    std::vector<DrawItem> items;
+    build_draw_list(frame_view.camera, 20, bench.world, bench.defs, frame_view.shots, items);
+    DrawSortBuffers buffers;
+    sort_draw_list(items, buffers);
+    draw_object_passes(bench.scene(frame_view), items, shadow);
+    return bench.renderer->instances;
+  }
+  std::vector<render::Instance> afresh() {
+    std::vector<uint64_t> revisions;
+    for (auto& [id, o] : bench.world.objects) revisions.push_back(std::exchange(o.revision, 0));
+    std::vector<render::Instance> drawn = frame();
+    size_t k = 0;
+    for (auto& [id, o] : bench.world.objects) o.revision = revisions[k++];
+    return drawn;
+  }
+  world::WorldObject& add_kept(uint32_t id, std::string_view type, double x, world::StatTable stats = {}) {
+    world::WorldObject& o = bench.add(id, type, x, 8.5, std::move(stats));
+    bench.world.stats_changed(o);
+    return o;
+  }
+};
+
+bool same_instances(std::span<const render::Instance> a, std::span<const render::Instance> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
+
+TEST_F(KeptPictureFrames, AreWhatTheyWouldBeChosenAfresh) {
+  bench.world.set_tile(10, 8, 0x11);
+  world::WorldObject& knight = add_kept(2, "Knight", 9.5, {{32, 0x01FF0000}, {33, 0x010000FF}});
+  world::WorldObject& slime = add_kept(3, "Slime", 10.5);
+  add_kept(4, "Merchant", 11.5, {{world::stat::kMerchandise, static_cast<int32_t>(bench.type("Ware"))}});
+  std::vector<render::Instance> before = frame();
+  ASSERT_FALSE(before.empty());
+  EXPECT_TRUE(same_instances(frame(), before));
+  EXPECT_TRUE(same_instances(afresh(), before));
+
+  const auto turn_camera = [&](double angle) {
+    frame_view.camera.angle = angle;
+    frame_view.camera.sin = std::sin(angle);
+    frame_view.camera.cos = std::cos(angle);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"the knight turns", [&] { knight.facing = kPi / 2; }},
+      {"the camera turns", [&] { turn_camera(kPi / 2); }},
+      {"the knight grows",
+       [&] {
+         knight.stats[world::stat::kSize] = 150;
+         bench.world.stats_changed(knight);
+       }},
+      {"another dye",
+       [&] {
+         knight.stats[world::stat::kTexture1] = 0x0100FF00;
+         bench.world.stats_changed(knight);
+       }},
+      {"the slime steps aside", [&] { slime.x += 0.37; }},
+      {"the ground under the slime sinks", [&] { bench.world.set_tile(10, 8, 0x10); }},
+      {"the knight attacks", [&] { knight.attack_time = frame_view.now - 100; }},
+      {"the attack is over", [&] { frame_view.now += 400; }},
+      {"the slime pulses", [&] { bench.effects.pulses[3] = Pulse{200, 0xFF8000, frame_view.now, 3}; }},
+      {"the pulse goes on", [&] { frame_view.now += 50; }},
+      {"other players fade", [&] { frame_view.player_opacity = 0.5f; }},
+      {"the camera moves", [&] { frame_view.camera.centre_x += 0.25; }},
+      {"the knight walks",
+       [&] {
+         knight.moving = 1;
+         knight.speed = 0.001;
+       }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const std::vector<render::Instance> after = frame();
+    EXPECT_FALSE(same_instances(after, before)) << step.what;
+    EXPECT_TRUE(same_instances(frame(), after)) << step.what << ", drawn again";
+    EXPECT_TRUE(same_instances(after, afresh())) << step.what;
+    before = after;
+  }
 }
 
 }  // namespace

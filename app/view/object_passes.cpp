@@ -8,6 +8,7 @@
 #include "gfx/lookups.hpp"
 #include "gfx/redraw.hpp"
 #include "view/ground_tiles.hpp"
+#include "view/kept_pass_draw.hpp"
 
 namespace qlm::app {
 namespace {
@@ -345,10 +346,13 @@ int32_t shot_size(int32_t size, uint32_t region_width, std::optional<float> look
 std::span<const AnchoredObject> draw_object_passes(const ObjectScene& given, std::span<const DrawItem> items,
                                                    std::optional<render::SpriteRect>& shadow) {
   PassLookups lookups;
-  const ObjectScene scene{given.view, given.renderer, given.redraw, given.ground_tiles, &lookups};
+  KeptPictures& pictures = given.ground_tiles.pictures;
+  pictures.open_frame();
+  const ObjectScene scene{given.view, given.renderer, given.redraw, given.ground_tiles, &lookups, &pictures};
   WorldViewScratch& scratch = scene.ground_tiles.scratch;
   std::vector<AnchoredObject>& anchors = scratch.anchors;
-  std::vector<PendingShadow>& shadows = scratch.shadows;
+  KeptPass<PendingShadow>& kept_shadows = scene.ground_tiles.shadows;
+  std::vector<PendingShadow>& shadows = kept_shadows.inputs;
   anchors.clear();
   shadows.clear();
   sync_ground_tile_cache(scene.ground_tiles, scene.view.world);  // a new map drops the old meshes
@@ -371,10 +375,14 @@ std::span<const AnchoredObject> draw_object_passes(const ObjectScene& given, std
   }
   if (!shadow) shadow = pack(scene.renderer, shadow_image());
   if (shadow) {
-    for (const PendingShadow& p : shadows) {
-      scene.renderer.push_sprite(*shadow, {0, 0, 1, 1}, p.quad, render::ColourTransform{p.colour, {0, 0, 0}},
-                                 render::SpriteFilter::None);
-    }
+    const uint64_t disc = uint64_t{shadow->page} << 48 | uint64_t{shadow->x} << 32 | uint64_t{shadow->y} << 16 |
+                          shadow->w;
+    draw_kept_pass(kept_shadows, scene.renderer, s, disc, [&] {
+      for (const PendingShadow& p : shadows) {
+        scene.renderer.push_sprite(*shadow, {0, 0, 1, 1}, p.quad, render::ColourTransform{p.colour, {0, 0, 0}},
+                                   render::SpriteFilter::None);
+      }
+    });
   }
   ShotLook last_shot;
   for (size_t i = 0; i < items.size(); ++i) {
@@ -398,6 +406,7 @@ std::span<const AnchoredObject> draw_object_passes(const ObjectScene& given, std
       case DrawKind::Shot: draw_shot(scene, *item.shot, last_shot); break;
     }
   }
+  pictures.close_frame(kSparePictures);
   return anchors;
 }
 

@@ -206,15 +206,43 @@ float LabelPainter::name_width(std::string_view name) {
 }
 
 void LabelPainter::name(NameLabel& label, float x, float y) {
+  StillLabel& still = label.still;
+  if (still.page_size == renderer.page_size && still.page_size != 0 && still.x == x && still.y == y &&
+      still.s == s) {
+    renderer.push_sprite_block(still.records, std::span(still.groups).first(still.group_count), still.place);
+    return;
+  }
+  const bool again = label.drawn && label.last_x == x && label.last_y == y;
+  label.drawn = true;
+  label.last_x = x;
+  label.last_y = y;
+  const size_t first = renderer.instance_count(), first_batch = renderer.batches.size();
   const TextStyle style{name_size(), label.colour, 1};
   if (!label.star) {
     draw_text_run_kept(glyphs, fonts, renderer, label.name, x - label.width * 0.5f, y, style, label.run);
+  } else {
+    const float off = -(20 * s + label.width) / 2;
+    draw_star_badge_cached(redraw, renderer, x + off + 10 * s, y + 12 * s, s, *label.star);
+    // Centred on x + off + 20 s + width / 2 as drawn from its left end, without measuring it again.
+    draw_text_run_kept(glyphs, fonts, renderer, label.name, x + off + 20 * s, y, style, label.run);
+  }
+  // Only a name whose glyphs are all drawn (and so kept) is kept whole.
+  still.page_size = 0;
+  std::vector<std::pair<uint16_t, uint32_t>> groups;
+  if (!again || label.run.page_size != renderer.page_size ||
+      !records_since(renderer, first, first_batch, still.records, groups) || groups.size() > still.groups.size()) {
     return;
   }
-  const float off = -(20 * s + label.width) / 2;
-  draw_star_badge_cached(redraw, renderer, x + off + 10 * s, y + 12 * s, s, *label.star);
-  // Centred on x + off + 20 s + width / 2 as drawn from its left end, without measuring it again.
-  draw_text_run_kept(glyphs, fonts, renderer, label.name, x + off + 20 * s, y, style, label.run);
+  std::copy(groups.begin(), groups.end(), still.groups.begin());
+  still.group_count = static_cast<uint8_t>(groups.size());
+  still.x = x;
+  still.y = y;
+  still.s = s;
+  still.page_size = renderer.page_size;
+  still.place = {};
+  // The glyphs alone are laid out again should the label move: a crowd standing about keeps one
+  // copy of its names' records, not two.
+  label.run = KeptTextRun{};
 }
 
 }  // namespace qlm::app

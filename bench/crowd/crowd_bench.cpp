@@ -56,8 +56,10 @@ void BM_CrowdSettled(benchmark::State& state) {
     state.SkipWithError("the game over the null device did not start");
     return;
   }
-  const bench::CountedLoop counted;
-  for (auto _ : state) game->frame();
+  {
+    const bench::CountedLoop counted;  // the frames timed, not the one that counts the crowd below
+    for (auto _ : state) game->frame();
+  }
   state.counters["objects"] = static_cast<double>(game->app.session->world->objects.size());
   drive_frame(game->app);
   state.counters["sprites"] = static_cast<double>(game->app.graphics->renderer.instance_count());

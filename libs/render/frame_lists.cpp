@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace qlm::render {
 
 uint32_t grown_capacity(size_t n) { return static_cast<uint32_t>(std::bit_ceil(std::max<size_t>(n, 1))); }
 
 void Renderer::begin_frame() {
+  ++frames_;
   previous_instances_ = instances.size_;
   instances.size_ = 0;
   vertices.size_ = 0;
@@ -41,6 +43,7 @@ void Renderer::regrow(RecordList<Record>& list, gpu::Buffer& buffer, uint32_t& b
   if (buffer) device->destroy(buffer);
   buffer = grown;
   buffer_capacity = capacity;
+  if constexpr (std::is_same_v<Record, Instance>) ++instance_growths_;
   list.records_ = records;
   list.capacity_ = capacity;
 }
@@ -87,6 +90,37 @@ void Renderer::push_sprites_moved(std::span<const Instance> records, uint16_t gr
   }
   instances.size_ = first + static_cast<uint32_t>(records.size());
   merge_or_open_batch(BatchKind::Sprites, first, static_cast<uint32_t>(records.size()), group);
+}
+
+void Renderer::push_sprite_block(std::span<const Instance> records,
+                                 std::span<const std::pair<uint16_t, uint32_t>> groups, PushedPlace& place) {
+  if (records.empty()) return;
+  const uint32_t first = instances.size_;
+  const auto count = static_cast<uint32_t>(records.size());
+  // Since the frame before wrote them there, every push of that frame after them went past them,
+  // every push of this one before them ended where they start, and the buffer is the same.
+  const bool there = place.frame != 0 && place.frame + 1 == frames_ && place.buffer == instance_growths_ &&
+                     place.at == first && !place.filtered;
+  if (!there) {
+    if (count > instances.capacity_ - first) grow_instances(count);
+    std::memcpy(instances.records_ + first, records.data(), records.size_bytes());
+    place.filtered = std::any_of(records.begin(), records.end(), [](const Instance& i) { return i.add[3] != 0; });
+  }
+  place.frame = frames_;
+  place.buffer = instance_growths_;
+  place.at = first;
+  instances.size_ = first + count;
+  uint32_t at = first;
+  for (const auto& [group, n] : groups) {
+    if (n == 0) continue;
+    merge_or_open_batch(BatchKind::Sprites, at, n, group);
+    if (place.filtered &&
+        std::any_of(records.begin() + (at - first), records.begin() + (at - first + n),
+                    [](const Instance& i) { return i.add[3] != 0; })) {
+      batches.back().filtered = true;
+    }
+    at += n;
+  }
 }
 
 void Renderer::reserve(size_t instance_records, size_t vertex_records) {

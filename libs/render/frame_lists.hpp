@@ -75,6 +75,16 @@ class RecordList {
 // The sprite records.
 using InstanceList = RecordList<Instance>;
 
+// Where a run of sprite records that its caller keeps was pushed last, so that the run pushed again
+// at that place in the next frame is found there: the instance buffer keeps its bytes from frame to
+// frame, and a crowd standing still pushes the same records at the same places.
+struct PushedPlace {
+  uint64_t frame = 0;   // the renderer's count of frames then; 0 for never
+  uint64_t buffer = 0;  // and of the growths of its instance buffer
+  uint32_t at = 0;
+  bool filtered = false;  // some record of the run has a filter
+};
+
 struct Vertex {
   std::array<float, 2> pos;
   std::array<float, 2> uv;    // 0 to 1 across the source rectangle, beyond 1 when it repeats

@@ -77,6 +77,47 @@ TEST_F(FrameLists, RecordsPushedAgainMergeAsTheirSinglePushesWould) {
   EXPECT_EQ(std::memcmp(&r->instances[3], kept.data(), 2 * sizeof(Instance)), 0);
 }
 
+// A kept block pushed frame after frame: found where the frame before left it, and copied again
+// wherever anything else was written over its place since, or the list's buffer was replaced.
+TEST_F(FrameLists, AKeptBlockIsItsRecordsWhereverItLands) {
+  push_plain(*r, rect_on_page(9));
+  push_plain(*r, rect_on_page(1));
+  push_plain(*r, rect_on_page(10));
+  const std::vector<Instance> block(r->instances.begin(), r->instances.end());
+  const std::vector<std::pair<uint16_t, uint32_t>> groups{{1, 1}, {0, 1}, {1, 1}};
+  const SpriteRect other{3, 2, 2, 4, 4};
+  PushedPlace place;
+  const auto frame = [&](size_t before) {
+    r->begin_frame();
+    for (size_t i = 0; i < before; ++i) push_plain(*r, other);
+    r->push_sprite_block(block, groups, place);
+    push_plain(*r, other);
+    SCOPED_TRACE(before);
+    ASSERT_EQ(r->instances.size(), before + 4);
+    EXPECT_EQ(std::memcmp(&r->instances[before], block.data(), block.size() * sizeof(Instance)), 0);
+    EXPECT_EQ(r->batches.back().end, before + 4);
+  };
+  // Where it was, elsewhere, back where it was two frames ago (the frame between wrote there).
+  for (size_t before : {0, 0, 0, 2, 0, 0, 1, 0}) frame(before);
+  // A frame without it, whose records cover its place.
+  r->begin_frame();
+  for (int i = 0; i < 4; ++i) push_plain(*r, other);
+  frame(0);
+  // A growth of the list moves what it holds to a new buffer, without the bytes past its end.
+  frame(1);
+  const size_t room = r->instance_capacity;
+  r->begin_frame();
+  r->reserve(2 * room, 0);
+  push_plain(*r, other);
+  r->push_sprite_block(block, groups, place);
+  ASSERT_GT(r->instance_capacity, room);
+  EXPECT_EQ(std::memcmp(&r->instances[1], block.data(), block.size() * sizeof(Instance)), 0);
+  frame(0);
+  frame(0);
+  EXPECT_THAT(r->batches, ElementsAre(Batch{0, 1, 1, BatchKind::Sprites}, Batch{1, 2, 0, BatchKind::Sprites},
+                                      Batch{2, 3, 1, BatchKind::Sprites}, Batch{3, 4, 0, BatchKind::Sprites}));
+}
+
 TEST_F(FrameLists, SpriteRecordCarriesCornersFilterAndSlot) {
   ASSERT_EQ(r->page_size, 4096u);
   r->push_sprite(SpriteRect{13, 100, 200, 32, 16}, {0, 0, 1, 1}, QuadTransform{{5, 6}, {32, 0, 0, 16}},

@@ -80,6 +80,12 @@ struct Renderer {
   void push_sprites(std::span<const Instance> records, uint16_t group);
   // The same records moved by (dx, dy): a kept run of glyphs drawn at another place.
   void push_sprites_moved(std::span<const Instance> records, uint16_t group, float dx, float dy);
+  // Records of one page group after another ((group, record count) in order), as push_sprites
+  // appends them; `place` is where the caller pushed these same records last (its records have not
+  // changed since, else it is a fresh PushedPlace), and where they go now. Records the frame before
+  // pushed at this place are there already and are not copied again.
+  void push_sprite_block(std::span<const Instance> records, std::span<const std::pair<uint16_t, uint32_t>> groups,
+                         PushedPlace& place);
   // Room for this many records of each list in all, so that a frame known to come large grows the
   // lists before it rather than while it pushes.
   void reserve(size_t instance_records, size_t vertex_records);
@@ -165,6 +171,8 @@ struct Renderer {
  private:
   float page_size_f_ = 1;  // page_size as a float, the divisor from pixels to page units
   size_t previous_instances_ = 0;
+  uint64_t frames_ = 1;            // begun so far, from 1: a PushedPlace of frame 0 was never pushed
+  uint64_t instance_growths_ = 0;  // of the instance buffer, which a growth replaces
   std::array<float, 4> white_source_{};  // the white block's whole rectangle in page units
   // The batch key (group << 1 | kind) that the next primitive may join, or kNoOpenBatch. The last
   // batch of a kind always ends at the end of its list, since only the pushes append to the lists,
