@@ -49,7 +49,7 @@ QLM_WINDOWS_BUILD=$build scripts/build-windows.sh --tests -DQLM_DEMO_GAME_KEY=ON
 
 step=$SECONDS
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" "$PWD/scripts/test-windows.sh" --under-display "$@" || status=$?
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$PWD/scripts/test-windows.sh" --under-display "$@" || status=$?
 log "tests under Wine ($((SECONDS - step)) s)"
 log "done in $((SECONDS - start)) s"
 exit "$status"

@@ -31,12 +31,19 @@ struct DriverAllocations {
   DriverAllocations& operator=(const DriverAllocations&) = delete;
 };
 
-// SDL's video: over X11 unless the environment names another driver (Windows has its own).
+// SDL's video: over X11 unless the environment names another driver (Windows has its own). The
+// tests share one virtual display, which a loaded machine can leave refusing a connection for a
+// moment: a few tries a fifth of a second apart tell that from a display that is not there.
 inline int init_test_video() {
 #ifndef _WIN32
   setenv("SDL_VIDEODRIVER", "x11", 0);
 #endif
-  return SDL_Init(SDL_INIT_VIDEO);
+  int status = SDL_Init(SDL_INIT_VIDEO);
+  for (int tries = 1; status != 0 && tries < 5; ++tries) {
+    SDL_Delay(200);
+    status = SDL_Init(SDL_INIT_VIDEO);
+  }
+  return status;
 }
 
 // Opens SDL video and one window; the renderer is made per test with make_renderer.

@@ -10,7 +10,7 @@ set -euo pipefail
 folder=$(mktemp -d)
 # Xvfb picks a free display number itself and writes it to the given descriptor once it takes
 # connections, so two tests started at once never race for one number.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$folder/display" > "$folder/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3> "$folder/display" > "$folder/xvfb.log" 2>&1 &
 server=$!
 stop() {
   kill "$server" 2> /dev/null || true
