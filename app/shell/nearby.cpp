@@ -8,6 +8,11 @@ namespace {
 
 constexpr double kNearbyPlayerRange = 50;
 constexpr double kEffectRange = 22;
+// Whether std::hypot(dx, dy) surely exceeds the range, without its root: the margin covers the
+// square's own rounding, so only objects near the edge take the root. Not a number gives false.
+bool surely_beyond(double dx, double dy, double range) {
+  return dx * dx + dy * dy > range * range * (1 + 1e-9);
+}
 
 }  // namespace
 
@@ -43,14 +48,14 @@ NearbyPlayers::NearbyPlayers(const world::World& world, const world::WorldObject
     : place_(world.objects.begin()),
       end_(world.objects.end()),
       player_(player),
-      definitions_(definitions),
+      definition_of_(definitions),
       account_ids_(account_ids) {}
 
 std::optional<NearbyPlayer> NearbyPlayers::next_nearby_player() {
   while (place_ != end_) {
     const world::WorldObject& object = (place_++)->second;
     if (object.id == player_.id) continue;
-    const data::ObjectDef* def = definitions_.object(object.type);
+    const data::ObjectDef* def = definition_of_(object.type);
     if (!def || !def->player) continue;
     // Most players lock no one: then no account id text is made for each player each frame.
     bool in_set = false;
@@ -58,7 +63,9 @@ std::optional<NearbyPlayer> NearbyPlayers::next_nearby_player() {
       const std::optional<std::string> account_id = account_id_text(object);
       in_set = account_id && account_ids_.contains(*account_id);
     }
-    const double distance = std::hypot(object.x - player_.x, object.y - player_.y);
+    const double dx = object.x - player_.x, dy = object.y - player_.y;
+    if (!in_set && surely_beyond(dx, dy, kNearbyPlayerRange)) continue;
+    const double distance = std::hypot(dx, dy);
     if (distance <= kNearbyPlayerRange || in_set) return NearbyPlayer{distance, in_set, &object};
   }
   return std::nullopt;
@@ -72,20 +79,22 @@ NearbyEffectObjects::NearbyEffectObjects(const world::World& world, double x, do
       y_(y),
       skip_foreign_(skip_foreign),
       world_(world),
-      definitions_(definitions) {}
+      definition_of_(definitions) {}
 
 std::optional<NearbyEffectObject> NearbyEffectObjects::next_nearby_effect_object() {
   while (place_ != end_) {
     const world::WorldObject& object = (place_++)->second;
+    // Few types carry an effect: their test, through the walk's table, comes first.
+    const data::ObjectDef* def = definition_of_(object.type);
+    if (!def || !def->effect) continue;
     // A distance that is not a number fails the comparison and is skipped with the far ones.
-    if (!(std::hypot(object.x - x_, object.y - y_) <= kEffectRange)) continue;
+    const double dx = object.x - x_, dy = object.y - y_;
+    if (surely_beyond(dx, dy, kEffectRange) || !(std::hypot(dx, dy) <= kEffectRange)) continue;
     if (skip_foreign_) {
       if (const std::optional<int32_t> owner = object.stat_int(world::stat::kOwner)) {
         if (!world_.player_id || static_cast<int64_t>(*world_.player_id) != *owner) continue;
       }
     }
-    const data::ObjectDef* def = definitions_.object(object.type);
-    if (!def || !def->effect) continue;
     return NearbyEffectObject{&*def->effect, object.x, object.y, object.id, def->z};
   }
   return std::nullopt;

@@ -4,6 +4,7 @@
 // follows the world's object map in id order and allocates nothing beyond account id texts.
 
 #include "data/definitions.hpp"
+#include "hud/type_lookup.hpp"
 #include "world/world.hpp"
 
 #include <optional>
@@ -38,7 +39,8 @@ class NearbyPlayers {
  private:
   decltype(world::World::objects)::const_iterator place_, end_;
   const world::WorldObject& player_;
-  const data::Definitions& definitions_;
+  // Players share a few types: each is looked up once per walk.
+  TypeLookup definition_of_;
   const std::unordered_set<std::string>& account_ids_;
 };
 
@@ -62,7 +64,7 @@ class NearbyEffectObjects {
   double x_, y_;
   bool skip_foreign_;
   const world::World& world_;
-  const data::Definitions& definitions_;
+  TypeLookup definition_of_;
 };
 
 }  // namespace qlm::app

@@ -83,6 +83,19 @@ TEST(NearbyPlayers, WithinFiftyOrInTheSet) {
   EXPECT_FALSE(players.next_nearby_player());
 }
 
+// A player on the edge whose squared distance rounds past 50² is still listed, at the distance
+// std::hypot gives.
+TEST(NearbyPlayers, EdgeWhoseSquareRoundsOver) {
+  const double x = -37.503175062146866, y = 25.60283176269706;
+  const world::World world = world_with({object(2, 0x01, x, y)});
+  const std::unordered_set<std::string> none;
+  NearbyPlayers players(world, *world.player(), definitions(), none);
+  const std::optional<NearbyPlayer> next = players.next_nearby_player();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->distance, std::hypot(x - 10, y - 10));
+  EXPECT_LE(next->distance, 50.0);
+}
+
 TEST(NearbyEffectObjects, RangeAndOwnership) {
   const world::World world = world_with({
       object(2, 0x03, 32, 10),                     // exactly 22: yielded
