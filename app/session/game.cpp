@@ -215,14 +215,10 @@ void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const d
     quest_damage.reset();
     nexus_if_refused = false;
     connection.send(proto::client::QuestDamageSubscribe{});
-    // Until the player's object arrives the world is black: the status keeps saying why.
-    if (world && world->player()) {
-      status.clear();
-      entry_step_ms.reset();
-    } else {
-      if (status == kSilentServerText) status = entry_status;
-      entry_step(now);
-    }
+    // Until the player's object arrives the world is black: the status keeps saying why, and the check after
+    // the reactions clears it once the object is there.
+    if (status == kSilentServerText) status = entry_status;
+    entry_step(now);
   } else if (const auto* failure = std::get_if<proto::server::Failure>(&packet)) {
     handle_failure(*failure);
     return;
