@@ -72,7 +72,7 @@ std::optional<Interaction> sweep_objects(SidePanelModel& model, const world::Wor
     const data::ObjectDef* def = definition_of(object.type);
     if (!def || !def->player) continue;
     const MinimapPoint p = minimap_point(view, object.x, object.y);
-    if (rect_contains(box, p.x, p.y)) model.markers.push_back({std::string(object.name().value_or("")), id, p.x, p.y});
+    if (rect_contains(box, p.x, p.y)) model.markers.push_back({object.shared_name(), id, p.x, p.y});
   }
   return best;
 }
