@@ -47,6 +47,7 @@ void build_side_panel_model(App& app, FrameValues& frame) {
 
   std::vector<NearbyCandidate> nearby;
   if (const world::WorldObject* player = world.player()) {
+    nearby.reserve(world.objects.size());  // a crowd's candidates are most of the objects
     const std::unordered_set<std::string> locked(game.locked_accounts.begin(), game.locked_accounts.end());
     NearbyPlayers walk(world, *player, definitions, locked);
     while (const std::optional<NearbyPlayer> next = walk.next_nearby_player())

@@ -6,8 +6,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -66,6 +68,21 @@ std::string joined(const std::vector<std::string_view>& names) {
   return text;
 }
 
+// The texts over an object for the conditions it gained, bad ones in red and good ones in green.
+void show_gained(Game& game, uint32_t id, uint64_t gained, int32_t now) {
+  const auto& table = world::condition_table();
+  std::vector<std::string_view> bad, good;
+  for (int k = 2; k < world::kConditionEffectCount; ++k) {
+    if (!world::has_condition(gained, static_cast<world::ConditionEffect>(k))) continue;
+    (is_good_condition(k) ? good : bad).push_back(table[size_t(k)].name);
+  }
+  const auto object_id = static_cast<int32_t>(id);
+  if (!bad.empty())
+    game.floating_texts.push_back(FloatingText{joined(bad), object_id, kDamageRed, now, 2000});
+  if (!good.empty())
+    game.floating_texts.push_back(FloatingText{joined(good), object_id, kGainGreen, now, 2000});
+}
+
 }  // namespace
 
 void turn_camera(Game& game, const MoveInput& move, int32_t dt_ms) {
@@ -105,30 +122,36 @@ void report_tick_events(Game& game, const std::vector<world::WorldEvent>& events
 }
 
 void show_gained_conditions(Game& game, int32_t now) {
-  const auto& table = world::condition_table();
   std::vector<std::pair<uint32_t, uint64_t>>& known = game.seen_conditions;
+  const auto& objects = game.world->objects;
+  // While the list holds the objects that are there, as it does from frame to frame while none
+  // comes or goes, it is brought up to date in place.
+  const std::span<const uint32_t> ids = objects.ids();
+  if (!known.empty() && std::equal(ids.begin(), ids.end(), known.begin(), known.end(),
+                                   [](uint32_t id, const auto& entry) { return entry.first == id; })) {
+    auto entry = known.begin();
+    for (const auto& [id, object] : objects) {
+      const uint64_t conditions = object.conditions();
+      const uint64_t gained = conditions & ~entry->second;
+      (entry++)->second = conditions;
+      if (gained != 0) show_gained(game, id, gained, now);
+    }
+    return;
+  }
   const bool compare = !known.empty();
   // Both lists run in id order: one walk makes the new list, forgetting the objects that left and
   // learning the new ones without a text.
   std::vector<std::pair<uint32_t, uint64_t>> next;
-  next.reserve(game.world->objects.size());
+  next.reserve(objects.size());
   auto entry = known.begin();
-  for (const auto& [id, object] : game.world->objects) {
+  for (const auto& [id, object] : objects) {
     while (entry != known.end() && entry->first < id) ++entry;
     const uint64_t conditions = object.conditions();
     next.emplace_back(id, conditions);
     if (entry == known.end() || entry->first != id) continue;
     const uint64_t gained = conditions & ~entry->second;
     ++entry;
-    if (!compare || gained == 0) continue;
-    std::vector<std::string_view> bad, good;
-    for (int k = 2; k < world::kConditionEffectCount; ++k) {
-      if (!world::has_condition(gained, static_cast<world::ConditionEffect>(k))) continue;
-      (is_good_condition(k) ? good : bad).push_back(table[size_t(k)].name);
-    }
-    const auto object_id = static_cast<int32_t>(id);
-    if (!bad.empty()) game.floating_texts.push_back(FloatingText{joined(bad), object_id, kDamageRed, now, 2000});
-    if (!good.empty()) game.floating_texts.push_back(FloatingText{joined(good), object_id, kGainGreen, now, 2000});
+    if (compare && gained != 0) show_gained(game, id, gained, now);
   }
   known.swap(next);
 }

@@ -13,6 +13,7 @@
 #include "hud/side_panel_model.hpp"
 #include "hud/type_lookup.hpp"
 #include "render/renderer.hpp"
+#include "view/kept_pass_draw.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
@@ -238,6 +239,24 @@ void objects_of(const SampleGrid& grid, const MinimapView& view, const world::Wo
   }
 }
 
+// Dots beyond the view are pinned to its border.
+void draw_dots(render::Renderer& renderer, const MinimapView& view, float s, MinimapColourCache& cache) {
+  KeptPass<MinimapDot>& kept = cache.kept_dots;
+  std::vector<MinimapDot>& pinned = kept.inputs;
+  pinned.clear();
+  const float left = view.x + 2 * s, right = view.x + view.w - 2 * s;
+  const float top = view.y + 2 * s, bottom = view.y + view.h - 2 * s;
+  for (const MinimapDot& dot : cache.dots)
+    pinned.push_back({std::clamp(dot.x, left, right), std::clamp(dot.y, top, bottom), dot.colour});
+  const render::SpriteRect& w = renderer.white;  // a block of two by two texels
+  const uint64_t white = uint64_t{w.page} << 48 | uint64_t{w.x} << 32 | uint64_t{w.y} << 16 |
+                         uint64_t{w.w & 0xFFu} << 8 | (w.h & 0xFFu);
+  draw_kept_pass(kept, renderer, s, white, [&] {
+    for (const MinimapDot& dot : pinned)
+      renderer.fill_rect(dot.x - 2 * s, dot.y - 2 * s, 4 * s, 4 * s, dot.colour, 1);
+  });
+}
+
 }  // namespace
 
 std::vector<MinimapRun> minimap_tile_runs(const MinimapView& view, const world::World& world,
@@ -273,7 +292,6 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
   MinimapTileMemo& memo = cache.tiles;
   objects_of(grid, view, world, cache, ui.sprites, ui.definitions);
   std::vector<MinimapGridFill>& fills = memo.next_fills;
-  const std::vector<MinimapDot>& dots = cache.dots;
   const MinimapTileMemo::Key key{view, world.serial, world.changed_squares.size(), world.width, world.height,
                                  renderer.white, renderer.page_size};
   if (memo.valid && memo.key == key && memo.fills == fills) {
@@ -289,13 +307,7 @@ void draw_minimap(UiCtx& ui, const MinimapDrawInput& in, MinimapColourCache& cac
     memo.fills.swap(fills);
     memo.valid = true;
   }
-  // Dots beyond the view are pinned to its border.
-  const float left = view.x + 2 * s, right = view.x + view.w - 2 * s;
-  const float top = view.y + 2 * s, bottom = view.y + view.h - 2 * s;
-  for (const MinimapDot& dot : dots) {
-    const float x = std::clamp(dot.x, left, right), y = std::clamp(dot.y, top, bottom);
-    renderer.fill_rect(x - 2 * s, y - 2 * s, 4 * s, 4 * s, dot.colour, 1);
-  }
+  draw_dots(renderer, view, s, cache);
 
   if (const world::WorldObject* player = world.player()) {
     const MinimapPoint p = minimap_point(view, player->x, player->y);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/frame_lists.hpp"
+#include "view/kept_pass.hpp"
 
 namespace qlm::data {
 struct Definitions;
@@ -76,15 +77,18 @@ struct MinimapTileMemo {
 struct MinimapDot {
   float x = 0, y = 0;
   uint32_t colour = 0;
+  bool operator==(const MinimapDot&) const = default;
 };
 
 // Colours (0xRRGGBB) found for grounds and objects, kept for the whole run: definitions never
-// change. The last tile pass is kept beside them, and the dots' list to reuse its memory.
+// change. The last tile pass and dots are kept beside them (a crowd that stands still gives the
+// same dots frame after frame), and the frame's dots' list to reuse its memory.
 struct MinimapColourCache {
   std::vector<int32_t> ground_table;  // by ground type, -1 unknown; made on first use
   std::unordered_map<uint16_t, uint32_t> grounds;
   std::unordered_map<uint16_t, uint32_t> objects;
   MinimapTileMemo tiles;
+  KeptPass<MinimapDot> kept_dots;  // the dots where they are drawn, pinned to the border
   std::vector<MinimapDot> dots;
 };
 

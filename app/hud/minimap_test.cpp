@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <span>
 
 #include "hud/hud_fixture.hpp"
 #include "hud/side_panel_model.hpp"
@@ -207,6 +208,23 @@ bool same_records(const std::vector<render::Instance>& a, const std::vector<rend
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(render::Instance)) == 0;
 }
 
+// A change to the world or the zoom, drawn after it: each frame's records differ from the last's.
+struct MinimapChange {
+  const char* change;
+  std::function<void()> apply;
+  uint32_t zoom;
+};
+void each_change_shows(std::span<const MinimapChange> changes, std::vector<render::Instance> before,
+                       const std::function<std::vector<render::Instance>(uint32_t)>& draw) {
+  for (const MinimapChange& c : changes) {
+    SCOPED_TRACE(c.change);
+    c.apply();
+    const std::vector<render::Instance> after = draw(c.zoom);
+    EXPECT_FALSE(same_records(after, before));
+    before = after;
+  }
+}
+
 TEST_F(MinimapDrawing, TheKeptTilePassFollowsEveryChangeOfSquaresObjectsViewAndWorld) {
   const auto draw_both = [&](const MinimapView& v) {
     MinimapColourCache fresh;
@@ -216,11 +234,7 @@ TEST_F(MinimapDrawing, TheKeptTilePassFollowsEveryChangeOfSquaresObjectsViewAndW
   };
   const std::vector<render::Instance> first = draw_both(view());
   EXPECT_TRUE(same_records(draw_both(view()), first));
-  const struct {
-    const char* change;
-    std::function<void()> apply;
-    uint32_t zoom;
-  } changes[] = {
+  const MinimapChange changes[] = {
       {"a square changes its ground", [&] { world.set_tile(33, 32, 2); }, 0},
       {"a rock appears", [&] { world.objects[9] = object_at(9, 3, 30.5, 32.5); }, 0},
       {"the rock moves", [&] { world.objects[9].x = 29.5; }, 0},
@@ -236,14 +250,30 @@ TEST_F(MinimapDrawing, TheKeptTilePassFollowsEveryChangeOfSquaresObjectsViewAndW
        },
        1},
   };
-  std::vector<render::Instance> before = first;
-  for (const auto& c : changes) {
-    SCOPED_TRACE(c.change);
-    c.apply();
-    const std::vector<render::Instance> after = draw_both(view(c.zoom));
-    EXPECT_FALSE(same_records(after, before));
-    before = after;
-  }
+  each_change_shows(changes, first, [&](uint32_t zoom) { return draw_both(view(zoom)); });
+}
+
+TEST_F(MinimapDrawing, TheKeptDotsFollowEveryChangeOfTheCrowdAndTheView) {
+  for (uint32_t id = 10; id < 40; ++id) world.objects[id] = object_at(id, 1, 20.5 + id % 7, 25.5 + id / 7);
+  // The same crowd four frames in a row (drawn, kept, pushed again, found in place), then with a
+  // fresh cache.
+  const auto draw_all = [&](const MinimapView& v) {
+    const std::vector<render::Instance> kept = minimap_records(null, v, world, cache);
+    for (int again = 0; again < 3; ++again)
+      EXPECT_TRUE(same_records(minimap_records(null, v, world, cache), kept));
+    MinimapColourCache fresh;
+    EXPECT_TRUE(same_records(kept, minimap_records(null, v, world, fresh)));
+    return kept;
+  };
+  const std::vector<render::Instance> first = draw_all(view());
+  const MinimapChange changes[] = {
+      {"a player comes", [&] { world.objects[50] = object_at(50, 1, 40.5, 33.5); }, 0},
+      {"a player moves", [&] { world.objects[12].x += 1; }, 0},
+      {"a portal takes a player's place", [&] { world.objects[13].type = 2; }, 0},
+      {"a player leaves", [&] { world.objects.erase(14); }, 0},
+      {"the zoom changes", [] {}, 1},
+  };
+  each_change_shows(changes, first, [&](uint32_t zoom) { return draw_all(view(zoom)); });
 }
 
 TEST(MinimapColours, ComeFromTheColourElementAndAreKept) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numeric>
 
 #include "data/definitions.hpp"
 #include "hud/interaction.hpp"
@@ -72,7 +71,7 @@ std::optional<Interaction> sweep_objects(SidePanelModel& model, const world::Wor
     const data::ObjectDef* def = definition_of(object.type);
     if (!def || !def->player) continue;
     const MinimapPoint p = minimap_point(view, object.x, object.y);
-    if (rect_contains(box, p.x, p.y)) model.markers.push_back({std::string(object.name().value_or("")), id, p.x, p.y});
+    if (rect_contains(box, p.x, p.y)) model.markers.push_back({object.shared_name(), id, p.x, p.y});
   }
   return best;
 }
@@ -143,10 +142,15 @@ void add_card(SidePanelModel& model, const world::World& world, const data::Defi
     if (key(x.distance) != key(y.distance)) return key(x.distance) < key(y.distance);
     return a < b;
   };
-  std::vector<size_t> walk_order(nearby.size());
-  std::iota(walk_order.begin(), walk_order.end(), size_t{0});
-  std::vector<size_t> first_rows(std::min(nearby.size(), shown_rows));
-  std::partial_sort_copy(walk_order.begin(), walk_order.end(), first_rows.begin(), first_rows.end(), before);
+  // One pass keeps the rows found so far in order: most candidates come after the last of them,
+  // which one comparison tells.
+  std::vector<size_t> first_rows;
+  first_rows.reserve(std::min(nearby.size(), shown_rows) + 1);
+  for (size_t i = 0; i < nearby.size() && shown_rows != 0; ++i) {
+    if (first_rows.size() == shown_rows && !before(i, first_rows.back())) continue;
+    first_rows.insert(std::upper_bound(first_rows.begin(), first_rows.end(), i, before), i);
+    if (first_rows.size() > shown_rows) first_rows.pop_back();
+  }
   for (size_t k = 0; k < first_rows.size(); ++k) {
     const NearbyCandidate& row = nearby[first_rows[k]];
     const world::WorldObject& other = *row.object;

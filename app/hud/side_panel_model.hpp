@@ -15,6 +15,7 @@
 #include "gfx/ui.hpp"
 #include "hud/minimap.hpp"
 #include "session/quick_potions.hpp"
+#include "world/shared_text.hpp"
 
 namespace qlm::data {
 struct Definitions;
@@ -90,8 +91,10 @@ struct NearbyPlayerRow {
   bool locked = false;
 };
 
+// The name is shared with the object's stats, so that it costs no copy and still shows after the
+// player has left.
 struct MinimapMarker {
-  std::string name;
+  world::SharedText name;
   uint32_t id = 0;
   float x = 0, y = 0;  // window pixels of its minimap point
 };

@@ -256,5 +256,18 @@ TEST_F(PanelModel, OtherPlayersInsideTheMinimapBecomeMarkers) {
   EXPECT_FLOAT_EQ(model.markers[0].y, model.minimap->y + 93);
 }
 
+// The marker shares its name with the stats it was taken from: neither a new name nor the
+// player's leaving changes or frees what the frame's marker shows.
+TEST_F(PanelModel, AMarkerKeepsTheNameItWasMadeWith) {
+  world.objects[5] = object_at(5, 1, 34, 32, {{31, std::string("Near the fountain")}});
+  const SidePanelModel model = build();
+  ASSERT_EQ(model.markers.size(), 1u);
+  world.objects[5].stats.set(31, std::string("Renamed"));
+  EXPECT_EQ(model.markers[0].name, "Near the fountain");
+  world.objects.erase(5);
+  EXPECT_EQ(model.markers[0].name, "Near the fountain");
+  EXPECT_EQ(build().markers.size(), 0u);
+}
+
 }  // namespace
 }  // namespace qlm::app

@@ -95,7 +95,8 @@ struct AnchoredObject {
   uint64_t conditions = 0;  // the object's, for its icons
 };
 
-// The depth sort's (key, position) pairs and its ordered copy of the items.
+// The depth sort's (key, position) pairs, in the order of its last result, and its ordered copy
+// of the items.
 struct DrawSortBuffers {
   std::vector<uint64_t> order, spare;
   std::vector<DrawItem> sorted;

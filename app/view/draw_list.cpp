@@ -113,13 +113,14 @@ uint32_t total_order_key(float value) {
   return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
 }
 
-void sort_draw_list(std::vector<DrawItem>& items, DrawSortBuffers& buffers) {
+namespace {
+
+void radix_sort(const std::vector<DrawItem>& items, DrawSortBuffers& buffers) {
   // A stable least-significant-digit radix sort of (key, position) pairs, a byte of the key per
   // pass: linear in the number of items, and it moves 8-byte pairs instead of whole items. The
   // counts of all four bytes are taken in one read, as the order does not change them. A pass in
   // which every key has the same byte changes nothing and is skipped.
   const size_t n = items.size();
-  if (n < 2) return;
   std::vector<uint64_t>& order = buffers.order;
   std::vector<uint64_t>& spare = buffers.spare;
   order.resize(n);
@@ -138,6 +139,31 @@ void sort_draw_list(std::vector<DrawItem>& items, DrawSortBuffers& buffers) {
     for (uint64_t entry : order) spare[at[(entry >> shift) & 0xFF]++] = entry;
     order.swap(spare);
   }
+}
+
+// Whether the (key, position) pairs of the last sort, in their order, still rise strictly with
+// the items' keys of now: then they are this list's stable order, the one order of rising pairs.
+// A crowd that stands still keeps its order from frame to frame, and this check costs a read of
+// each item instead of the sort's passes.
+bool last_order_holds(const std::vector<DrawItem>& items, std::vector<uint64_t>& order) {
+  if (order.size() != items.size()) return false;  // a sort of this many items made every entry
+  uint64_t below = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const uint64_t at = order[k] & 0xFFFFFFFFu;
+    const uint64_t entry = uint64_t{total_order_key(items[at].depth)} << 32 | at;
+    if (k != 0 && entry <= below) return false;
+    order[k] = below = entry;
+  }
+  return true;
+}
+
+}  // namespace
+
+void sort_draw_list(std::vector<DrawItem>& items, DrawSortBuffers& buffers) {
+  const size_t n = items.size();
+  if (n < 2) return;
+  std::vector<uint64_t>& order = buffers.order;
+  if (!last_order_holds(items, order)) radix_sort(items, buffers);
   std::vector<DrawItem>& sorted = buffers.sorted;
   sorted.clear();
   for (uint64_t entry : order) sorted.push_back(items[entry & 0xFFFFFFFFu]);

@@ -35,7 +35,8 @@ void build_draw_list(const ViewCamera& camera, double radius, const world::World
 
 // A key whose unsigned order is the IEEE total order of the float (−0 before +0, NaNs at the ends).
 uint32_t total_order_key(float value);
-// Ascending depth under that order; equal depths keep their order. The buffers are only storage.
+// Ascending depth under that order; equal depths keep their order. The buffers hold the last
+// sort's order, taken again while it still sorts the list.
 void sort_draw_list(std::vector<DrawItem>& items, DrawSortBuffers& buffers);
 
 }  // namespace qlm::app

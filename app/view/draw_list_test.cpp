@@ -136,6 +136,42 @@ TEST(SortDrawList, MatchesAStableSortByTheTotalOrder) {
   }
 }
 
+// The order of the frame before is taken again only while it is still the stable order.
+TEST(SortDrawList, TheLastOrderHoldsOnlyWhileItStillSorts) {
+  const std::vector<world::WorldObject> places(6);
+  const auto list = [&](std::vector<float> depths) {
+    std::vector<DrawItem> items(depths.size());
+    for (size_t i = 0; i < depths.size(); ++i) items[i].depth = depths[i], items[i].object = &places[i];
+    return items;
+  };
+  const auto places_of = [&](const std::vector<DrawItem>& items) {
+    std::vector<ptrdiff_t> out;
+    for (const DrawItem& item : items) out.push_back(item.object - places.data());
+    return out;
+  };
+  DrawSortBuffers buffers;
+  const struct {
+    const char* frame;
+    std::vector<float> depths;
+    std::vector<ptrdiff_t> sorted;
+  } frames[] = {
+      {"the first", {5, 1, 3, 1, 9, 2}, {1, 3, 5, 2, 0, 4}},
+      {"the same again", {5, 1, 3, 1, 9, 2}, {1, 3, 5, 2, 0, 4}},
+      {"moved, same order", {5.5f, 1, 3, 1, 9, 2.5f}, {1, 3, 5, 2, 0, 4}},
+      {"two pass each other", {5, 1, 3, 1, 2, 9}, {1, 3, 4, 2, 0, 5}},
+      {"a tie of the list's neighbours", {5, 1, 3, 1, 2, 5}, {1, 3, 4, 2, 0, 5}},
+      {"the third just before the second", {5, 1, 3, 2.5f, 2, 5}, {1, 4, 3, 2, 0, 5}},
+      {"then a tie of the two: the list's order", {5, 1, 3, 3, 2, 5}, {1, 4, 2, 3, 0, 5}},
+      {"one fewer", {5, 1, 3, 3, 2}, {1, 4, 2, 3, 0}},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.frame);
+    std::vector<DrawItem> items = list(f.depths);
+    sort_draw_list(items, buffers);
+    EXPECT_EQ(places_of(items), f.sorted);
+  }
+}
+
 TEST_F(DrawListFixture, ShotFilter) {
   world.player_id = 7;
   struct Case {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -87,6 +88,8 @@ class IdStore {
   const_iterator begin() const { return const_iterator(entries_.data()); }
   const_iterator end() const { return const_iterator(entries_.data() + entries_.size()); }
 
+  // The ids in their order, the walk's.
+  std::span<const uint32_t> ids() const { return ids_; }
   iterator find(uint32_t id) { return begin() + static_cast<std::ptrdiff_t>(index_of(id)); }
   const_iterator find(uint32_t id) const { return begin() + static_cast<std::ptrdiff_t>(index_of(id)); }
   bool contains(uint32_t id) const { return find(id) != end(); }

@@ -176,13 +176,12 @@ void World::animate(WorldObject& object, const std::vector<data::AnimationDef>& 
 
 std::optional<std::pair<double, double>> World::update(int32_t now, int32_t step, const WalkInput& input,
                                                        const data::Definitions& defs) {
+  // One walk animates each object and moves it: an animation reads only its own object (and the
+  // world's draws, still taken in id order), so the moves need not wait for all of them.
+  last_update_time = now;
   for (auto& [id, object] : objects) {
     const data::ObjectDef* def = defs.object(object.type);
     if (def && !def->animations.empty()) animate(object, def->animations, now);
-  }
-  last_update_time = now;
-
-  for (auto& [id, object] : objects) {
     if (player_id && id == *player_id) continue;
     object.moving = now < object.moving_until ? 1 : 0;
     if (object.velocity_x == 0 && object.velocity_y == 0) continue;

@@ -23,6 +23,10 @@ constexpr double kMinAttackRate = 0.0015;
 constexpr double kAttackRateSpan = 0.008 - 0.0015;
 constexpr double kShotOffset = 0.3;
 
+void end_dead_mark(WorldObject& object, int32_t now) {
+  if (object.dead && base::wrap_sub(now, object.death_time) > kDeadMarkMs) object.dead = 0;
+}
+
 bool is_untargetable(uint64_t c) {
   return has_condition(c, ConditionEffect::Paused) || has_condition(c, ConditionEffect::Stasis) ||
          has_condition(c, ConditionEffect::Invincible);
@@ -125,7 +129,7 @@ void World::index_objects_by_square(int32_t now) {
   near_words_.resize(std::max(near_words_.size(), objects.size() * 6));
   near_count_ = 0;
   const auto index_object = [&](WorldObject& object) {
-    if (object.dead && base::wrap_sub(now, object.death_time) > kDeadMarkMs) object.dead = 0;
+    end_dead_mark(object, now);
     if (!(object.x >= 0) || !(object.y >= 0) || object.x >= width || object.y >= height) {
       hit_outside_.push_back(&object);
       return;
@@ -303,7 +307,13 @@ void World::roll_ground_damage(int32_t now, const data::Definitions& defs, std::
 
 std::vector<WorldEvent> World::tick(int32_t now, const data::Definitions& defs) {
   std::vector<WorldEvent> events;
-  index_objects_by_square(now);
+  // Only the projectiles' step asks the index: without projectiles the tick only ends the dead
+  // marks that are due, and the next tick with projectiles builds the index anew.
+  if (projectiles.empty()) {
+    for (auto& entry : objects) end_dead_mark(entry.second, now);
+  } else {
+    index_objects_by_square(now);
+  }
   TickProjectileDefs shot_defs(defs);
   size_t kept = 0;
   for (size_t i = 0; i < projectiles.size(); ++i) {

@@ -12,7 +12,7 @@ void StatTable::clear() {
   entries_.clear();
   number_bits_ = 0;
   has_name_ = false;
-  name_.clear();
+  name_ = {};
 }
 
 std::vector<StatTable::value_type>::iterator StatTable::lower_bound(uint8_t type) {
@@ -42,7 +42,7 @@ std::optional<int32_t> StatTable::searched_number(uint8_t type) const {
 }
 
 std::optional<std::string_view> StatTable::text(uint8_t type) const {
-  if (type == stat::kName) return has_name_ ? std::optional<std::string_view>(name_) : std::nullopt;
+  if (type == stat::kName) return has_name_ ? std::optional<std::string_view>(name_.view()) : std::nullopt;
   const StatValue* value = get(type);
   if (const std::string* s = value ? std::get_if<std::string>(value) : nullptr) return std::string_view(*s);
   return std::nullopt;
@@ -91,11 +91,7 @@ void StatTable::refresh(uint8_t type) {
   } else if (type == stat::kName) {
     const std::string* s = value ? std::get_if<std::string>(value) : nullptr;
     has_name_ = s != nullptr;
-    if (s) {
-      name_ = *s;
-    } else {
-      name_.clear();
-    }
+    name_ = s ? SharedText(*s) : SharedText();
   }
 }
 

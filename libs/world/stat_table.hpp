@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "world/shared_text.hpp"
 #include "world/stats.hpp"
 
 namespace qlm::world {
@@ -74,6 +75,8 @@ class StatTable {
   }
   // A stat that holds text; none when absent or a number.
   std::optional<std::string_view> text(uint8_t type) const;
+  // The name as a shared text, for lists that hold it beyond the frame; empty when absent.
+  const SharedText& shared_name() const { return name_; }
 
   // Sets the stat; true when its value changed or it is new.
   bool set(uint8_t type, StatValue value);
@@ -108,7 +111,7 @@ class StatTable {
   std::array<int32_t, 16> numbers_{};
   uint16_t number_bits_ = 0;
   bool has_name_ = false;
-  std::string name_;
+  SharedText name_;
 };
 
 }  // namespace qlm::world

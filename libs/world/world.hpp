@@ -95,6 +95,7 @@ struct WorldObject {
   // True when a value changed (or came new).
   bool apply_stats(std::span<const proto::StatEntry> entries);
   std::optional<std::string_view> name() const { return stats.text(stat::kName); }
+  const SharedText& shared_name() const { return stats.shared_name(); }
   std::optional<int32_t> stat_int(uint8_t type) const { return stats.number(type); }
   std::optional<std::string_view> stat_str(uint8_t type) const { return stats.text(type); }
   uint64_t conditions() const;
