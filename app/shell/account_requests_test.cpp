@@ -206,7 +206,7 @@ TEST_F(StartupTest, TheSignInIsAskedWhileTheGraphicsStartAndOnlyOnce) {
     return base::Error{"held"};
   };
   loop.exit = [] {};
-  // As the program's start does: the request before the window system and the window.
+  // As the program's start does: the request before the window.
   start_sign_in_early(app);
   handle_app_event(app, ResumeNotice{}, loop);
   EXPECT_EQ(seen_while_held, 1u) << "the account service is asked while the graphics start";
