@@ -4,6 +4,8 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "base/log.hpp"
@@ -29,6 +31,15 @@ class Startup : public ::testing::Test {
     null.device->keep_texture_bytes = false;
     const assets::AssetSource source = folder.source();
     return start_graphics(std::move(*null.renderer), [&] { return source; });
+  }
+  // The same, with the assets read on their own thread before the renderer exists.
+  StartupResult start_ahead() {
+    const assets::AssetSource source = folder.source();
+    AssetsAhead ahead = AssetsAhead::start(
+        [source] { return base::Result<assets::AssetSource, assets::AssetError>(source); });
+    render::testing::NullRenderer null;
+    null.device->keep_texture_bytes = false;
+    return start_graphics(std::move(*null.renderer), ahead.take());
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
@@ -97,6 +108,36 @@ TEST_F(Startup, AMissingFontOrManifestFailsWithThePath) {
   const StartupResult bad_manifest = start();
   ASSERT_FALSE(bad_manifest);
   EXPECT_EQ(bad_manifest.error().text.rfind("manifest.json: ", 0), 0u) << bad_manifest.error().text;
+}
+
+// Each spoil adds to the ones before it, and the first failure in the start-up's order is the
+// result whichever thread read the assets: a sheet's before a font's, the manifest's before all.
+TEST_F(Startup, AssetsReadAheadStartAlikeAndFailWithTheSameFirstFailure) {
+  const std::vector<std::pair<std::string, std::function<void()>>> spoils = {
+      {"none", [] {}},
+      {"bold font", [&] { folder.write_bytes("fonts/DejaVuSans-Bold.ttf", "not a font at all"); }},
+      {"corrupt sheet", [&] { folder.write_bytes("sheets/emotes.png", "not a picture"); }},
+      {"missing sheet", [&] { fs::remove(folder.path / "sheets" / "items.png"); }},
+      {"manifest", [&] { folder.write_bytes("manifest.json", "{"); }},
+  };
+  std::optional<std::string> previous_failure;
+  for (const auto& [name, spoil] : spoils) {
+    SCOPED_TRACE(name);
+    spoil();
+    const StartupResult here = start();
+    const StartupResult ahead = start_ahead();
+    ASSERT_EQ(here.ok(), ahead.ok());
+    if (here) {
+      EXPECT_EQ((*ahead)->sprites.sheets.size(), (*here)->sprites.sheets.size());
+      EXPECT_EQ((*ahead)->sprites.image_sets.size(), (*here)->sprites.image_sets.size());
+      EXPECT_EQ((*ahead)->definitions.objects.size(), (*here)->definitions.objects.size());
+      EXPECT_EQ((*ahead)->renderer.pages.size(), (*here)->renderer.pages.size());
+      continue;
+    }
+    EXPECT_EQ(ahead.error().text, here.error().text);
+    EXPECT_NE(here.error().text, previous_failure) << "the newest spoil comes first";
+    previous_failure = here.error().text;
+  }
 }
 
 TEST_F(Startup, NoAssetFolderReadsNothing) {

@@ -97,14 +97,14 @@ std::optional<TileSize> tile_size_for_unit(CellUnit unit, uint32_t m) {
   return TileSize{m - m % w, m - m % h};
 }
 
-base::Result<Sprites> load_sprites(const assets::AssetSource& source, const assets::Manifest& manifest,
-                                   render::Renderer& renderer) {
+DecodedSheets decode_sheets(const assets::AssetSource& source, const assets::Manifest& manifest) {
+  DecodedSheets decoded;
   const std::vector<std::string_view> names = manifest.image_files();
   const Clock::time_point fetch_start = Clock::now();
   std::vector<base::Result<assets::Bytes, assets::AssetError>> reads;
   reads.reserve(names.size());
   for (std::string_view name : names) reads.push_back(source.read(name));
-  const Clock::duration fetch_time = Clock::now() - fetch_start;
+  decoded.fetch_time = Clock::now() - fetch_start;
 
   FastTextMap<CellUnit> units;
   for (std::string_view name : names) units.emplace(name, CellUnit{});
@@ -120,25 +120,44 @@ base::Result<Sprites> load_sprites(const assets::AssetSource& source, const asse
     }
   }
 
+  // Up to the first failure: the sheets after it are never packed.
+  for (size_t i = 0; i < names.size(); ++i) {
+    DecodedSheet& sheet = decoded.sheets.emplace_back();
+    sheet.name = std::string(names[i]);
+    sheet.unit = units.find(names[i])->second;
+    if (!reads[i]) {
+      sheet.image = base::Error{reads[i].error().fmt()};
+      break;
+    }
+    const Clock::time_point decode_start = Clock::now();
+    auto image = assets::decode_image(names[i], *reads[i]);
+    decoded.decode_time += Clock::now() - decode_start;
+    reads[i] = assets::Bytes{};  // the file's bytes are no longer needed
+    if (!image) {
+      sheet.image = base::Error{image.error().fmt()};
+      break;
+    }
+    sheet.image = std::move(image).value();
+  }
+  return decoded;
+}
+
+base::Result<Sprites> pack_sprites(const assets::Manifest& manifest, DecodedSheets decoded,
+                                   render::Renderer& renderer) {
   Sprites sprites;
   FastTextMap<uint32_t> sheet_of;
-  Clock::duration decode_time{}, atlas_time{};
+  Clock::duration atlas_time{};
   const uint32_t m = renderer.page_size - 1;
-  for (size_t i = 0; i < names.size(); ++i) {
-    const std::string_view name = names[i];
-    if (!reads[i]) return base::Error{reads[i].error().fmt()};
-    const Clock::time_point decode_start = Clock::now();
-    auto decoded = assets::decode_image(name, *reads[i]);
-    decode_time += Clock::now() - decode_start;
-    reads[i] = assets::Bytes{};  // the file's bytes are no longer needed
-    if (!decoded) return base::Error{decoded.error().fmt()};
+  for (DecodedSheet& decoded_sheet : decoded.sheets) {
+    const std::string_view name = decoded_sheet.name;
+    if (!decoded_sheet.image) return decoded_sheet.image.take_error();
 
     const Clock::time_point atlas_start = Clock::now();
-    const CellUnit unit = units.find(name)->second;
+    const CellUnit unit = decoded_sheet.unit;
     const auto tile = tile_size_for_unit(unit, m);
     if (!tile) return base::Error{fmt::format("{}: a {}×{} tile doesn't fit an atlas page", name, unit.w, unit.h)};
     Sheet sheet;
-    sheet.image = std::move(decoded).value();
+    sheet.image = std::move(decoded_sheet.image).value();
     const auto packed = pack_sheet_tiles(name, sheet, *tile, [&](Image tile_image) { return pack(renderer, std::move(tile_image)); });
     if (!packed) return packed.error();
     atlas_time += Clock::now() - atlas_start;
@@ -147,8 +166,8 @@ base::Result<Sprites> load_sprites(const assets::AssetSource& source, const asse
     sprites.sheets.push_back(std::move(sheet));
   }
   base::log("quillmoor::sprites")
-      .info("sheets: fetch {} ms, decode {} ms, atlas {} ms", whole_ms(fetch_time), whole_ms(decode_time),
-            whole_ms(atlas_time));
+      .info("sheets: fetch {} ms, decode {} ms, atlas {} ms", whole_ms(decoded.fetch_time),
+            whole_ms(decoded.decode_time), whole_ms(atlas_time));
 
   for (const assets::ImageSetDef& def : manifest.image_sets) {
     sprites.image_sets.insert_or_assign(def.name, image_set_entry(def, sheet_of, sprites.sheets));
@@ -160,6 +179,11 @@ base::Result<Sprites> load_sprites(const assets::AssetSource& source, const asse
     sprites.emotes.insert_or_assign(def.code, Emote{def.code, def.frames, def.scale});
   }
   return sprites;
+}
+
+base::Result<Sprites> load_sprites(const assets::AssetSource& source, const assets::Manifest& manifest,
+                                   render::Renderer& renderer) {
+  return pack_sprites(manifest, decode_sheets(source, manifest), renderer);
 }
 
 }  // namespace qlm::app

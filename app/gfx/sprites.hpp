@@ -7,6 +7,7 @@
 // every frame of an animated character whose block is a whole number of frames) lies inside one
 // tile, and its atlas rectangle follows by arithmetic alone (see lookups.hpp).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -111,6 +112,26 @@ std::optional<TileSize> tile_size_for_unit(CellUnit unit, uint32_t m);
 // `pack`; fails with "{name}: atlas full" at the first tile it cannot place.
 using TilePacker = std::function<std::optional<render::SpriteRect>(Image)>;
 base::Status pack_sheet_tiles(std::string_view name, Sheet& sheet, TileSize tile, const TilePacker& pack);
+
+// The sheets of a manifest read and decoded in the manifest's order, up to the first that fails:
+// each with its picture or its failure's text and the unit its tiles are cut in. Needs no renderer,
+// so that it can run on any thread.
+struct DecodedSheet {
+  std::string name;
+  base::Result<Image> image = Image{};
+  CellUnit unit;
+};
+struct DecodedSheets {
+  std::vector<DecodedSheet> sheets;
+  std::chrono::steady_clock::duration fetch_time{}, decode_time{};
+};
+DecodedSheets decode_sheets(const assets::AssetSource& source, const assets::Manifest& manifest);
+
+// Packs decoded sheets into the renderer's atlas in their order and builds the catalogues; the
+// first failure (a sheet's own, then a tile that does not fit) is the result. Logs the timing line
+// "sheets: fetch {} ms, decode {} ms, atlas {} ms" (target quillmoor::sprites).
+base::Result<Sprites> pack_sprites(const assets::Manifest& manifest, DecodedSheets decoded,
+                                   render::Renderer& renderer);
 
 // Reads, decodes and packs every sheet of the manifest, then builds the catalogues. Logs the
 // timing line "sheets: fetch {} ms, decode {} ms, atlas {} ms" (target quillmoor::sprites) once

@@ -6,7 +6,7 @@
 
 namespace qlm::app {
 
-StartupResult start_renderer_and_assets(SDL_Window* window) {
+StartupResult start_renderer_and_assets(SDL_Window* window, AssetsAhead assets) {
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(window, &width, &height);
   auto device = render::gpu::create_gl_device(window);
@@ -14,7 +14,7 @@ StartupResult start_renderer_and_assets(SDL_Window* window) {
   auto renderer = render::Renderer::create(std::move(device).value(), static_cast<uint32_t>(std::max(width, 0)),
                                            static_cast<uint32_t>(std::max(height, 0)));
   if (!renderer) return renderer.take_error();
-  return start_graphics(std::move(renderer).value());
+  return start_graphics(std::move(renderer).value(), assets.take());
 }
 
 }  // namespace qlm::app

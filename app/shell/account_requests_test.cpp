@@ -206,6 +206,8 @@ TEST_F(StartupTest, TheSignInIsAskedWhileTheGraphicsStartAndOnlyOnce) {
     return base::Error{"held"};
   };
   loop.exit = [] {};
+  // As the program's start does: the request before the window.
+  start_sign_in_early(app);
   handle_app_event(app, ResumeNotice{}, loop);
   EXPECT_EQ(seen_while_held, 1u) << "the account service is asked while the graphics start";
   EXPECT_FALSE(app.account_request) << "nothing is decided before the graphics are up";
@@ -244,6 +246,7 @@ TEST_F(StartupTest, APlayAtOnceSignInTakesTheWorldConnectionOpenedWithTheListsAn
     };
     loop.start_graphics = [](const std::shared_ptr<Window>&) -> StartupResult { return base::Error{"held"}; };
     loop.exit = [] {};
+    start_sign_in_early(app);
     handle_app_event(app, ResumeNotice{}, loop);
     ASSERT_TRUE(app.early_sign_in);
     // The answer is in: the connection was opened and greeted before the game thread saw it.

@@ -24,9 +24,6 @@ void resize_surface(App& app, Size size) {
 
 void create_window_and_graphics(App& app, EventLoop& loop) {
   if (app.window) return;
-  // The sign-in's wait overlaps the window's and the graphics' start-up; its answer is looked at
-  // only after them.
-  start_sign_in_early(app);
   const WindowAttributes attributes = initial_window_attributes(app);
   auto window = loop.create_window(attributes);
   if (!window) stop_program("create window", window.error().text);

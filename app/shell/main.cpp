@@ -7,15 +7,16 @@
 #include "base/platform.hpp"
 #include "base/thread.hpp"
 #include "base/utf8.hpp"
-#include "net/http_client.hpp"
-#include "net/socket.hpp"
 #include "menu/private_files.hpp"
 #include "menu/store.hpp"
+#include "net/http_client.hpp"
+#include "net/socket.hpp"
 #include "shell/app.hpp"
 #include "shell/gl_warm_up.hpp"
 #include "shell/handler.hpp"
 #include "shell/prof.hpp"
 #include "shell/sdl_loop.hpp"
+#include "shell/session_start.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -44,7 +45,8 @@ void read_test_hooks(App& app) {
   app.aim = parse_aim_option(args);
 }
 
-// Steps 3 to 11 of the start: clocks, hooks, settings, the resume line, then the loop.
+// Steps 3 to 11 of the start: clocks, hooks, settings, the resume line, the early sign-in and the
+// assets' reading, then the loop.
 void build_and_run(App& app, std::vector<std::string> args, GlDriverWarmUp gl_warm_up) {
   app.args = std::move(args);
   app.start = Clock::now();
@@ -62,9 +64,14 @@ void build_and_run(App& app, std::vector<std::string> args, GlDriverWarmUp gl_wa
   app.effect_kind = parse_effect_option(app.args);
   // The record's values (a password among them) never reach the log.
   if (has_arg(app.args, "--resume")) app.resume = read_resume(stdin);
+  // The sign-in's wait overlaps the window's and the graphics' start-up; its answer is looked at
+  // only after them.
+  start_sign_in_early(app);
+  // The assets are read while the window and the renderer are made.
+  AssetsAhead assets = AssetsAhead::start();
   app.clipboard = sdl_clipboard();
   app.sound_library = sdl_sound_library();
-  if (const auto ran = run_event_loop(app, std::move(gl_warm_up)); !ran)
+  if (const auto ran = run_event_loop(app, std::move(gl_warm_up), std::move(assets)); !ran)
     stop_program("event loop", ran.error().text);
 }
 
@@ -89,6 +96,9 @@ int app_main(std::vector<std::string> args) {
   GlDriverWarmUp gl_warm_up = GlDriverWarmUp::start();
   install_logger();
   base::init_executable_path();
+  // SDL's video start can fork (to start a missing session bus): the early sign-in and the assets'
+  // reading, which allocate much, start after it, so that its child never meets an allocator they
+  // hold locked.
   if (const auto created = init_event_loop(); !created) stop_program("event loop", created.error().text);
   int status = 0;
   {

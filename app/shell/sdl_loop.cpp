@@ -204,7 +204,7 @@ base::Status init_event_loop() {
 
 void shut_down_event_loop() { SDL_Quit(); }
 
-base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up) {
+base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up, AssetsAhead assets) {
   auto state = std::make_shared<LoopState>();
   std::weak_ptr<LoopState> weak = state;
   app.proxy = [weak](StartupEvent event) {
@@ -219,8 +219,8 @@ base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up) {
     gl_warm_up.release();
     return window;
   };
-  loop.start_graphics = [](const std::shared_ptr<Window>& window) {
-    return start_renderer_and_assets(static_cast<SDL_Window*>(window->native));
+  loop.start_graphics = [&assets](const std::shared_ptr<Window>& window) {
+    return start_renderer_and_assets(static_cast<SDL_Window*>(window->native), std::move(assets));
   };
   loop.exit = [state] { state->exit_requested = true; };
 

@@ -14,8 +14,9 @@ base::Status init_event_loop();
 void shut_down_event_loop();
 
 // Runs the loop with `app` as its handler until the handler ends it; `app.proxy` is set first.
-// The GL driver's warm-up is released once the window is made. The error when the loop fails.
-base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up = {});
+// The GL driver's warm-up is released once the window is made; the graphics start-up takes the
+// assets read ahead. The error when the loop fails.
+base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up = {}, AssetsAhead assets = {});
 
 // SDL's clipboard in its Unicode text form.
 Clipboard sdl_clipboard();

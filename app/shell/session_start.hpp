@@ -19,8 +19,8 @@ namespace qlm::app {
 void start_session(App& app, GameKeyOverride game_key = std::nullopt);
 
 // Starts the character-list request the session start-up will make (credentials file, saved
-// sign-in or saved guest) on its own thread, before the graphics start-up; it changes nothing
-// else. start_session takes it or drops it.
+// sign-in or saved guest) on its own thread, before the window and the graphics start; it changes
+// nothing else. start_session takes it or drops it.
 void start_sign_in_early(App& app);
 
 // The email and password of a credentials file ("email:" and "password:" lines); the error
