@@ -6,6 +6,10 @@
 
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -71,11 +75,34 @@ base::Result<GLuint> compile(GLenum stage, const std::string& text, const std::s
   return base::Error{fmt::format("{}: {}", label, info.data())};
 }
 
+bool is_software_rasteriser(std::string_view adapter) {
+  return adapter.find("llvmpipe") != std::string_view::npos || adapter.find("softpipe") != std::string_view::npos;
+}
+
+// Mesa's software rasteriser bins each frame on the heap and frees the bins once the frame is
+// drawn, and glibc handed that freed top of the heap back to the system every time: each frame
+// faulted its bins' pages in afresh, zero-filled, a fifth of the game thread's time in the town.
+// Up to 32 MiB of freed heap is kept for the next frame instead.
+void keep_freed_heap() {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
+}
+
+// A software rasteriser starts on binned work only when it is flushed, and the game thread bins
+// the whole frame before that: flushed every so many vertices, the rasteriser's threads draw the
+// frame's first part while the rest is still sent.
+constexpr uint64_t kSoftwareFlushVertices = 6000;
+
 class GlDevice final : public Device {
  public:
   GlDevice(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     adapter_name_ = name ? name : "OpenGL device";
+    if (is_software_rasteriser(adapter_name_)) {
+      keep_freed_heap();
+      flush_vertices_ = kSoftwareFlushVertices;
+    }
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
     glGenFramebuffers(1, &scratch_fbo_);
     labels_ = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug");
@@ -397,6 +424,7 @@ class GlDevice final : public Device {
     std::array<uint32_t, 8> vertex_buffers{};
     bool attributes_dirty = true;
     uint32_t pointed_instance = 0;
+    uint64_t unflushed_vertices = 0;
 
     void operator()(const cmd::BeginRenderPass& c) {
       const GlView& view = d.views_.at(c.target.id);
@@ -452,6 +480,11 @@ class GlDevice final : public Device {
                               static_cast<GLsizei>(c.vertex_count), static_cast<GLsizei>(c.instance_count));
       } else {
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(c.first_vertex), static_cast<GLsizei>(c.vertex_count));
+      }
+      unflushed_vertices += uint64_t{c.vertex_count} * c.instance_count;
+      if (d.flush_vertices_ != 0 && unflushed_vertices >= d.flush_vertices_) {
+        glFlush();
+        unflushed_vertices = 0;
       }
     }
     void operator()(const cmd::CopyTextureToBuffer& c) { d.read_surface(c); }
@@ -553,6 +586,7 @@ class GlDevice final : public Device {
   GLint max_texture_size_ = 0;
   bool vsync_refused_ = false;
   uint32_t refresh_rate_ = 0;
+  uint64_t flush_vertices_ = 0;  // 0: the driver is sent work when it asks for it
   GLuint scratch_fbo_ = 0;
   SurfaceConfig surface_;
   uint32_t next_id_ = kSurface + 1;
