@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -464,7 +465,14 @@ TEST_F(PosterTest, AnAccountChangeInFlightIsSentOnceAndItsAnswerIsKept) {
        [&] { return app.menu.notice == "You have a new character slot."; }},
       {command(MenuCommand::Kind::DeleteChar, 4), "/char/delete",
        [](const ChangesInFlight& f) { return f.deleting(4); },
-       [&] { return posted_after_wait(1).back().first == "/char/list"; }},
+       [&] {
+         // The list asked again after the delete; the legends' request, still on its way when the
+         // list took its place, can reach the server after it.
+         const auto sent = posted();
+         const auto is = [](const char* path) { return [path](const auto& r) { return r.first == path; }; };
+         const auto deleted = std::find_if(sent.begin(), sent.end(), is("/char/delete"));
+         return std::find_if(deleted, sent.end(), is("/char/list")) != sent.end();
+       }},
   };
   MenuCommand legends = command(MenuCommand::Kind::ShowLegends);
   legends.span_key = "week";
