@@ -89,20 +89,12 @@ void keep_freed_heap() {
 #endif
 }
 
-// A software rasteriser starts on binned work only when it is flushed, and the game thread bins
-// the whole frame before that: flushed every so many vertices, the rasteriser's threads draw the
-// frame's first part while the rest is still sent.
-constexpr uint64_t kSoftwareFlushVertices = 6000;
-
 class GlDevice final : public Device {
  public:
   GlDevice(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     adapter_name_ = name ? name : "OpenGL device";
-    if (is_software_rasteriser(adapter_name_)) {
-      keep_freed_heap();
-      flush_vertices_ = kSoftwareFlushVertices;
-    }
+    if (is_software_rasteriser(adapter_name_)) keep_freed_heap();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
     glGenFramebuffers(1, &scratch_fbo_);
     labels_ = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug");
@@ -424,7 +416,6 @@ class GlDevice final : public Device {
     std::array<uint32_t, 8> vertex_buffers{};
     bool attributes_dirty = true;
     uint32_t pointed_instance = 0;
-    uint64_t unflushed_vertices = 0;
 
     void operator()(const cmd::BeginRenderPass& c) {
       const GlView& view = d.views_.at(c.target.id);
@@ -480,11 +471,6 @@ class GlDevice final : public Device {
                               static_cast<GLsizei>(c.vertex_count), static_cast<GLsizei>(c.instance_count));
       } else {
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(c.first_vertex), static_cast<GLsizei>(c.vertex_count));
-      }
-      unflushed_vertices += uint64_t{c.vertex_count} * c.instance_count;
-      if (d.flush_vertices_ != 0 && unflushed_vertices >= d.flush_vertices_) {
-        glFlush();
-        unflushed_vertices = 0;
       }
     }
     void operator()(const cmd::CopyTextureToBuffer& c) { d.read_surface(c); }
@@ -586,7 +572,6 @@ class GlDevice final : public Device {
   GLint max_texture_size_ = 0;
   bool vsync_refused_ = false;
   uint32_t refresh_rate_ = 0;
-  uint64_t flush_vertices_ = 0;  // 0: the driver is sent work when it asks for it
   GLuint scratch_fbo_ = 0;
   SurfaceConfig surface_;
   uint32_t next_id_ = kSurface + 1;
