@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "base/utf8.hpp"
 #include "menu/account_screens.hpp"
 #include "menu/changelog_window.hpp"
@@ -330,12 +332,78 @@ TEST(ClassScreens, TilesRegionsAndPickableCells) {
   EXPECT_TRUE(bench.regions(MenuAction::Back).empty());
 }
 
+// Fewer classes than a row holds stand in the middle of the window, at every window size; a name
+// wider than its tile is drawn smaller, so the next tile never covers its end.
+TEST(ClassScreens, TheTilesAreCentredAndTheirNamesFitThem) {
+  std::string few, many;
+  for (int k = 0; k < 14; ++k) {
+    const std::string tile = fmt::format(R"(<Object type="{}" id="{}"><Class>Player</Class><Player/></Object>)",
+                                         0x300 + k, k % 2 ? "Ember Wizard" : "Lightbearer");
+    if (k < 3) few += tile;
+    many += tile;
+  }
+  for (const std::string& classes : {few, many}) {
+    MenuBench bench(classes);
+    bench.menu.screen = Screen::ChooseClass;
+    bench.menu.char_list = account(0, 1);
+    for (const auto& [w, h] : {std::pair{800.0f, 600.0f}, {1280.0f, 800.0f}, {1920.0f, 1080.0f}}) {
+      SCOPED_TRACE(fmt::format("{}x{}", w, h));
+      bench.draw(w, h);
+      const auto tiles = bench.regions(MenuAction::OpenClassPage);
+      ASSERT_FALSE(tiles.empty());
+      float left = w, right = 0;  // of the first row
+      for (const MenuHitRegion& t : tiles) {
+        if (t.y != tiles[0].y) continue;
+        left = std::min(left, t.x);
+        right = std::max(right, t.x + t.w);
+      }
+      EXPECT_NEAR((left + right) / 2, w / 2, 0.5f);
+      // Every glyph of a name lies inside one tile.
+      const float a = tiles[0].w / 128;
+      const auto name_colour = render::colour_rgba(0xF1ECFF);
+      for (const render::Instance& i : bench.renderer->instances) {
+        if (!std::equal(name_colour.begin(), name_colour.begin() + 3, i.mul.begin())) continue;
+        const bool in_names = std::any_of(tiles.begin(), tiles.end(), [&](const MenuHitRegion& t) {
+          return i.origin[1] >= t.y + 110 * a && i.origin[1] <= t.y + t.h;
+        });
+        if (!in_names) continue;
+        const bool inside = std::any_of(tiles.begin(), tiles.end(), [&](const MenuHitRegion& t) {
+          return i.origin[0] >= t.x && i.origin[0] + i.axes[0] <= t.x + t.w;
+        });
+        EXPECT_TRUE(inside) << "a glyph at " << i.origin[0] << " of " << tiles.size() << " tiles";
+      }
+    }
+  }
+}
+
 TEST(ClassScreens, DescriptionLinesKeepBlankLinesAndLongWords) {
   const auto ten_each = [](std::string_view text) { return 10.0f * static_cast<float>(text.size()); };
   EXPECT_EQ(wrap_description("A sworn shield\n\nSlow  to fall\r", 80, ten_each),
             (std::vector<std::string>{"A sworn", "shield", "", "Slow to", "fall"}));
   EXPECT_EQ(wrap_description("tiny enormousword end", 80, ten_each),
             (std::vector<std::string>{"tiny", "enormousword", "end"}));
+}
+
+// The memorial shows the character as it looked: its look is found where the memorial was
+// opened from, the account's own characters first.
+TEST(Memorial, TheLookComesFromTheListsTheCharacterIsOn) {
+  MenuState menu;
+  net::CharListReply list;
+  list.account_id = 7;
+  net::CharEntry own;
+  own.id = 3, own.texture = 0x1402, own.tex1 = 11, own.tex2 = 12;
+  list.chars.push_back(own);
+  menu.char_list = list;
+  net::RecentDeath death;
+  death.character = {.account_id = 9, .char_id = 3, .name = {}, .object_type = 0, .tex1 = 21, .tex2 = 22, .texture = 0x1403};
+  menu.recent_deaths = std::vector{death};
+  net::FameListEntry best;
+  best.character = {.account_id = 9, .char_id = 4, .name = {}, .object_type = 0, .tex1 = 31, .tex2 = 32, .texture = 0x1404};
+  menu.fame_list = std::vector{best};
+  EXPECT_EQ(character_look(menu, 7, 3), (CharacterLook{0x1402, 11, 12}));
+  EXPECT_EQ(character_look(menu, 9, 3), (CharacterLook{0x1403, 21, 22})) << "same id, another account";
+  EXPECT_EQ(character_look(menu, 9, 4), (CharacterLook{0x1404, 31, 32}));
+  EXPECT_EQ(character_look(menu, 7, 5), CharacterLook{}) << "unknown: the class's own look";
 }
 
 TEST(Memorial, AccuracyIn64Bits) {
