@@ -75,8 +75,11 @@ void draw_input_line(UiCtx& ui, const ChatBoxMetrics& m, const InputLine& at, co
     const std::string note = fmt::format("Cut at {} characters", input.max_chars);
     const float note_px = std::max(std::round(f * 0.85f), 9.0f);
     const float note_w = ui.text_width(note, note_px);
-    draw_shadowed_text(ui, note, box.x + box.w - note_w, box.y - 6 * s - 1.22f * note_px, note_px, 0,
-                       ui_colour::kError);
+    const float nx = box.x + box.w - note_w - 6 * s, ny = box.y - 8 * s - 1.22f * note_px;
+    // On a plate of its own, so that it reads over any ground.
+    draw_rounded_rect(r, {nx - 6 * s, ny - 2 * s, note_w + 12 * s, 1.22f * note_px + 4 * s}, 4 * s, 0x0C0915, 0.9f,
+                      0x0C0915, 0.9f);
+    draw_shadowed_text(ui, note, nx, ny, note_px, 0, toward_white(ui_colour::kError, 0.35f));
   }
 }
 

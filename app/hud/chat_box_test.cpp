@@ -106,7 +106,7 @@ TEST_F(ChatBoxWalk, APasteCutAtTheLimitIsSaidOverTheInputLine) {
     draw_chat_panel(ui, layout, {{}, "Tester", &input, std::nullopt, 0});
     const std::vector<render::Instance> frame(null_ui.renderer->instances.begin(),
                                               null_ui.renderer->instances.end());
-    return testing::frame_shows(ui, frame, note, px, 0, ui_colour::kError);
+    return testing::frame_shows(ui, frame, note, px, 0, toward_white(ui_colour::kError, 0.35f));
   };
   EXPECT_TRUE(shows_note());
   input.handle_key(key::Backspace, std::nullopt, false, false, clipboard);
