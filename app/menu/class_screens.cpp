@@ -35,8 +35,8 @@ net::ClassStat class_stat(const net::CharListReply& list, uint16_t type) {
   return it == list.class_stats.end() ? net::ClassStat{} : it->second;
 }
 
-// The size a tile's name is drawn at: `px`, or smaller until it fits the tile (never below 7
-// pixels), so that the next tile does not cover its end.
+// The size a tile's or a cell's name is drawn at: `px`, or smaller until it fits `room` (never below
+// 7 pixels), so that the name is read whole rather than cut or covered by the next tile.
 float fitted_name_px(UiCtx& ui, std::string_view name, float px, float room) {
   while (px > 7 && menu_text_width(ui, name, px, 1) > room) --px;
   return px;
@@ -244,8 +244,15 @@ void draw_class_page(MenuState& menu, MenuFrame& frame) {
     draw_rimmed_card(r, rect, 8 * s, rim, 1, bb, kCardFace);
     draw_portrait(ui, *cell.definition, 0, 0, rect.x + 52 * s, rect.y + 46 * s, 1.3f * s);
     std::string name = cell.skin_type == 0 ? std::string("Classic") : cell.definition->display_id;
-    while (menu_text_width(ui, name, name_px, 1) > 96 * s && name.size() > 4) drop_last_character(name);
-    draw_centred_text(ui, name, rect.x + 52 * s, rect.y + 88 * s, name_px, 1,
+    const float fitted_px = fitted_name_px(ui, name, name_px, 96 * s);
+    // Only a name too long even then loses its end, and says so.
+    if (menu_text_width(ui, name, fitted_px, 1) > 96 * s) {
+      while (menu_text_width(ui, name + "…", fitted_px, 1) > 96 * s && name.size() > 4) {
+        drop_last_character(name);
+      }
+      name += "…";
+    }
+    draw_centred_text(ui, name, rect.x + 52 * s, rect.y + 88 * s, fitted_px, 1,
                       cell.owned ? kMainText : kSecondaryText);
     const bool buying = menu.in_flight.buying_skin(cell.skin_type);
     if (buying) {

@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "gfx/drawn_text_probe.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/account_screens.hpp"
 #include "menu/changelog_window.hpp"
 #include "menu/char_select.hpp"
@@ -374,6 +376,45 @@ TEST(ClassScreens, TheTilesAreCentredAndTheirNamesFitThem) {
       }
     }
   }
+}
+
+// A skin's name too wide for its cell is drawn smaller, whole; only one too long even at the
+// smallest size loses its end, and an ellipsis says so. No glyph leaves the cell.
+TEST(ClassScreens, ASkinsNameIsReadWholeOrEndsInAnEllipsis) {
+  MenuBench bench(R"(<Object type="0x0310" id="Ranger"><Class>Player</Class><Player/></Object>
+    <Object type="0x1402" id="Ember Wizard"><Skin/><PlayerClassType>0x0310</PlayerClassType></Object>
+    <Object type="0x1403" id="The Ember Wizard of the Far Grey Marches"><Skin/>
+      <PlayerClassType>0x0310</PlayerClassType></Object>)");
+  bench.menu.screen = Screen::ClassPage;
+  bench.menu.class_type = 0x0310;
+  bench.menu.char_list = account(0, 1);
+  bench.menu.char_list->owned_skins = {0x1402, 0x1403};
+  bench.draw(800, 600);
+  const auto cells = bench.regions(MenuAction::PickSkin);
+  ASSERT_EQ(cells.size(), 3u);
+  const std::vector<render::Instance> frame(bench.renderer->instances.begin(),
+                                            bench.renderer->instances.end());
+  const float s = cells[0].w / 104;
+  for (const render::Instance& i : frame) {
+    if (!std::equal(i.mul.begin(), i.mul.begin() + 3, render::colour_rgba(ui_colour::kMainText).begin()))
+      continue;
+    for (const MenuHitRegion& cell : cells) {
+      if (i.origin[1] < cell.y + 76 * s || i.origin[1] > cell.y + 100 * s) continue;
+      if (i.origin[0] + i.axes[0] < cell.x || i.origin[0] > cell.x + cell.w) continue;
+      EXPECT_GE(i.origin[0], cell.x);
+      EXPECT_LE(i.origin[0] + i.axes[0], cell.x + cell.w);
+    }
+  }
+  UiCtx ui = bench.ui();
+  const auto shown_at_some_size = [&](std::string_view text) {
+    for (float px = 7; px <= 16; ++px) {
+      if (testing::frame_shows(ui, frame, text, px, 1, ui_colour::kMainText)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(shown_at_some_size("Ember Wizard"));
+  EXPECT_FALSE(shown_at_some_size("The Ember Wizard of the Far Grey Marches"));
+  EXPECT_TRUE(shown_at_some_size("\u2026"));
 }
 
 TEST(ClassScreens, DescriptionLinesKeepBlankLinesAndLongWords) {
