@@ -77,8 +77,8 @@ void draw_input_line(UiCtx& ui, const ChatBoxMetrics& m, const InputLine& at, co
     const float note_w = ui.text_width(note, note_px);
     const float nx = box.x + box.w - note_w - 6 * s, ny = box.y - 8 * s - 1.22f * note_px;
     // On a plate of its own, so that it reads over any ground.
-    draw_rounded_rect(r, {nx - 6 * s, ny - 2 * s, note_w + 12 * s, 1.22f * note_px + 4 * s}, 4 * s, 0x0C0915, 0.9f,
-                      0x0C0915, 0.9f);
+    draw_rounded_rect(r, {nx - 6 * s, ny - 2 * s, note_w + 12 * s, 1.22f * note_px + 4 * s}, 4 * s, 0x0C0915,
+                      0.9f, 0x0C0915, 0.9f);
     draw_shadowed_text(ui, note, nx, ny, note_px, 0, toward_white(ui_colour::kError, 0.35f));
   }
 }

@@ -3,9 +3,9 @@
 #include "base/numbers.hpp"
 #include "base/unicode.hpp"
 #include "gfx/text.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/game_title.hpp"
 #include "menu/logo.hpp"
-#include "gfx/ui_colours.hpp"
 #include "render/renderer.hpp"
 
 #include <algorithm>
@@ -169,8 +169,8 @@ void draw_sign_in(MenuState& menu, MenuFrame& frame) {
   draw_remember_me(menu, frame, cx, yb);
   menu_button(menu, frame, {cx, yb + 40 * s, 324 * s, 44 * s}, "Sign in", 0, region_for(MenuAction::SubmitSignIn, {}));
   ui.renderer.fill_rect(cx, py + 366 * s, 324 * s, std::max(s, 1.0f), kRule, 1);
-  draw_prompt_link(menu, ui, region_for(MenuAction::OpenRegister, {}), px + 190 * s, py + 380 * s, "New here?  ",
-                   "Create an account", ui_text_px(14, s), frame.pointer_x, frame.pointer_y);
+  draw_prompt_link(menu, ui, region_for(MenuAction::OpenRegister, {}), px + 190 * s, py + 380 * s,
+                   "New here?  ", "Create an account", ui_text_px(14, s), frame.pointer_x, frame.pointer_y);
   draw_server_label(menu, frame);
 }
 
@@ -189,8 +189,8 @@ void draw_register(MenuState& menu, MenuFrame& frame) {
                                    324 * s, s, frame.now);
   menu_button(menu, frame, {cx, yb + 4 * s, 324 * s, 44 * s}, "Create account", 0,
               region_for(MenuAction::SubmitRegister, {}));
-  draw_prompt_link(menu, ui, region_for(MenuAction::OpenSignIn, {}), px + 190 * s, py + 484 * s, "Have an account?  ",
-                   "Sign in", ui_text_px(14, s), frame.pointer_x, frame.pointer_y);
+  draw_prompt_link(menu, ui, region_for(MenuAction::OpenSignIn, {}), px + 190 * s, py + 484 * s,
+                   "Have an account?  ", "Sign in", ui_text_px(14, s), frame.pointer_x, frame.pointer_y);
 }
 
 void draw_busy(MenuState& menu, MenuFrame& frame) {

@@ -89,8 +89,8 @@ void menu_button(MenuState& menu, MenuFrame& frame, UiRect rect, std::string_vie
   menu.hit_regions.push_back(region);
 }
 
-float draw_text_field(MenuState& menu, UiCtx& ui, size_t field, std::string_view label, std::string_view placeholder,
-                      float x, float y, float width, float s, uint32_t now,
+float draw_text_field(MenuState& menu, UiCtx& ui, size_t field, std::string_view label,
+                      std::string_view placeholder, float x, float y, float width, float s, uint32_t now,
                       const std::optional<std::string>& problem) {
   const TextEdit& editor = menu.fields[field];
   const bool focused = menu.focused_field == field;

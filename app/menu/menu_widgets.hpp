@@ -50,8 +50,8 @@ MenuHitRegion region_for(MenuAction action, UiRect rect);
 // (72 s lower). Pushes a FocusField region over the box and, unless the placeholder was shown,
 // the field's caret map. What is wrong with the text (`problem`, or else a paste cut at the
 // field's limit) is said at the right end of the label's line, while it is typed.
-float draw_text_field(MenuState& menu, UiCtx& ui, size_t field, std::string_view label, std::string_view placeholder,
-                      float x, float y, float width, float s, uint32_t now,
+float draw_text_field(MenuState& menu, UiCtx& ui, size_t field, std::string_view label,
+                      std::string_view placeholder, float x, float y, float width, float s, uint32_t now,
                       const std::optional<std::string>& problem = std::nullopt);
 
 // A centred line of a plain prompt and a bold link; only the link is clickable (the template's

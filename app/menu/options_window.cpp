@@ -310,7 +310,8 @@ void OptionsWindow::draw(UiCtx& ui, float width, float height, float s, const Se
   if (note) {
     l.text(*note, x0, py + 696 * k, l.size(12), 0, ui_colour::kAccentHover);
   } else {
-    l.text(tab == kControls ? "Click a key, then press the new one. Backspace clears it." : "Changes apply at once.",
+    l.text(tab == kControls ? "Click a key, then press the new one. Backspace clears it."
+                            : "Changes apply at once.",
            x0, py + 696 * k, l.size(12), 0, ui_colour::kHint);
   }
 

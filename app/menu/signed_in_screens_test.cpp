@@ -339,8 +339,9 @@ TEST(ClassScreens, TilesRegionsAndPickableCells) {
 TEST(ClassScreens, TheTilesAreCentredAndTheirNamesFitThem) {
   std::string few, many;
   for (int k = 0; k < 14; ++k) {
-    const std::string tile = fmt::format(R"(<Object type="{}" id="{}"><Class>Player</Class><Player/></Object>)",
-                                         0x300 + k, k % 2 ? "Ember Wizard" : "Lightbearer");
+    const std::string tile =
+        fmt::format(R"(<Object type="{}" id="{}"><Class>Player</Class><Player/></Object>)", 0x300 + k,
+                    k % 2 ? "Ember Wizard" : "Lightbearer");
     if (k < 3) few += tile;
     many += tile;
   }
@@ -436,10 +437,12 @@ TEST(Memorial, TheLookComesFromTheListsTheCharacterIsOn) {
   list.chars.push_back(own);
   menu.char_list = list;
   net::RecentDeath death;
-  death.character = {.account_id = 9, .char_id = 3, .name = {}, .object_type = 0, .tex1 = 21, .tex2 = 22, .texture = 0x1403};
+  death.character = {
+      .account_id = 9, .char_id = 3, .name = {}, .object_type = 0, .tex1 = 21, .tex2 = 22, .texture = 0x1403};
   menu.recent_deaths = std::vector{death};
   net::FameListEntry best;
-  best.character = {.account_id = 9, .char_id = 4, .name = {}, .object_type = 0, .tex1 = 31, .tex2 = 32, .texture = 0x1404};
+  best.character = {
+      .account_id = 9, .char_id = 4, .name = {}, .object_type = 0, .tex1 = 31, .tex2 = 32, .texture = 0x1404};
   menu.fame_list = std::vector{best};
   EXPECT_EQ(character_look(menu, 7, 3), (CharacterLook{0x1402, 11, 12}));
   EXPECT_EQ(character_look(menu, 9, 3), (CharacterLook{0x1403, 21, 22})) << "same id, another account";
