@@ -58,6 +58,12 @@ bool answer_market(Visit& visit, const proto::ClientPacket& packet, int32_t now_
 bool answer_npc(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);     // npc_answers.cpp
 bool answer_storage(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);  // storage_answers.cpp
 
+// The answers to a packet whose change could not be kept, instead of `answers`: each answer that
+// told of a success refuses with `reason`, the rest of what the packet made is dropped, and a
+// notice tells the reason when no answer does.
+std::vector<proto::ServerPacket> refusals(const std::vector<proto::ServerPacket>& answers,
+                                          const std::string& reason);
+
 // The player loses `damage` health less what the player's defence stops; at none left the player
 // dies, killed by `killer`.
 void hurt_player(Visit& visit, int32_t damage, const std::string& killer);
