@@ -60,10 +60,17 @@ constexpr auto describe_json(json::Tag<DeathStats>) {
                       json::required("minutes_active", &DeathStats::minutes_active));
 }
 
+constexpr auto describe_json(json::Tag<ListedItem>) {
+  return json::record("ListedItem", json::required("id", &ListedItem::id),
+                      json::required("item", &ListedItem::item), json::required("price", &ListedItem::price),
+                      json::required("end_time", &ListedItem::end_time));
+}
+
 constexpr auto describe_json(json::Tag<Belongings>) {
   return json::record("Belongings", json::required("inventory", &Belongings::inventory),
                       json::required("health_potions", &Belongings::health_potions),
-                      json::required("magic_potions", &Belongings::magic_potions));
+                      json::required("magic_potions", &Belongings::magic_potions),
+                      json::defaulted("listed", &Belongings::listed));
 }
 
 constexpr auto describe_json(json::Tag<Character>) {

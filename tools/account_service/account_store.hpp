@@ -26,11 +26,22 @@ struct DeathStats {
   bool operator==(const DeathStats&) const = default;
 };
 
+// An item a character has on the market: its offer's id, the price and when it ends (seconds
+// since 1970).
+struct ListedItem {
+  int32_t id = 0;
+  int32_t item = 0;
+  int32_t price = 0;
+  int32_t end_time = 0;
+  bool operator==(const ListedItem&) const = default;
+};
+
 // What a living character carries besides its equipment, as the world last saved it.
 struct Belongings {
   std::vector<int32_t> inventory;  // eight slots, -1 for an empty one
   int32_t health_potions = 0;
   int32_t magic_potions = 0;
+  std::vector<ListedItem> listed;  // on the market, off the inventory
   bool operator==(const Belongings&) const = default;
 };
 

@@ -25,6 +25,8 @@ tools::PlayedCharacter played_character(const AccountCharacter& played) {
     tools::CarriedItems carried{.health_potions = belongings->health_potions,
                                 .magic_potions = belongings->magic_potions};
     carried.inventory.fill(-1);
+    for (const ListedItem& listed : belongings->listed)
+      carried.listed.push_back({listed.id, listed.item, listed.price, listed.end_time});
     std::copy_n(belongings->inventory.begin(),
                 std::min(belongings->inventory.size(), carried.inventory.size()), carried.inventory.begin());
     out.carried = carried;
@@ -43,9 +45,12 @@ std::optional<std::string> keep_progress(const AccountStore& store, const tools:
   character.exp = progress.exp;
   character.fame = progress.fame;
   character.equipment.assign(progress.equipment.begin(), progress.equipment.end());
-  character.belongings = Belongings{{progress.carried.inventory.begin(), progress.carried.inventory.end()},
-                                    progress.carried.health_potions,
-                                    progress.carried.magic_potions};
+  Belongings& belongings = character.belongings.emplace();
+  belongings.inventory.assign(progress.carried.inventory.begin(), progress.carried.inventory.end());
+  belongings.health_potions = progress.carried.health_potions;
+  belongings.magic_potions = progress.carried.magic_potions;
+  for (const tools::Listing& listed : progress.carried.listed)
+    belongings.listed.push_back({listed.id, listed.item, listed.price, listed.end_time});
   account.name = progress.name;
   account.fame = progress.account_fame;
   account.guild = progress.guild;

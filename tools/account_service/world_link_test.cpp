@@ -251,9 +251,9 @@ void settle(tools::LoopbackClient& client) {
 
 constexpr int32_t kBandOffer = layout::item::kBandOfTheHollow * 4 + 1;  // Oskar's, for 95 fame
 
-// What a character gains outlives the peers: an item bought on the market, loot, a potion, the
-// fame and experience of three kills and a new name are all its own again after a restart, in
-// the world and in the character list.
+// What a character gains outlives the peers: an item bought on the market and one put on it,
+// loot, a potion, the fame and experience of three kills and a new name are all its own again
+// after a restart, in the world and in the character list.
 TEST(LinkedWorldRestart, WhatACharacterGainedIsItsAgainAfterARestart) {
   testpeer::TempFolder folder;
   const std::filesystem::path file = folder / "accounts.json";
@@ -273,6 +273,10 @@ TEST(LinkedWorldRestart, WhatACharacterGainedIsItsAgainAfterARestart) {
       const auto bought = town.next<server::MarketBuyResult>();
       ASSERT_TRUE(bought);
       EXPECT_EQ(bought->code, -1) << bought->text;
+      town.send(client::MarketAdd{{5}, 30});  // the starting bag's shield
+      const auto listed = town.next<server::MarketAddResult>();
+      ASSERT_TRUE(listed);
+      EXPECT_EQ(listed->code, -1) << listed->text;
       town.send(client::ChooseName{"Wanderer"});
       const auto named = town.next<server::ChooseNameResult>();
       ASSERT_TRUE(named);
@@ -322,8 +326,16 @@ TEST(LinkedWorldRestart, WhatACharacterGainedIsItsAgainAfterARestart) {
       {8 + 7, layout::item::kBandOfTheHollow},  // bought into the first free slot
       {8 + 8, layout::item::kEmberWand},        // looted
       {8 + 4, layout::item::kHealthPotion},     // the starting bag's
+      {8 + 5, -1},                              // the shield is on the market
       {tools::kHealthPotionCountStat, 2 + 1}};
   for (const auto& [stat, value] : kept) EXPECT_EQ(stat_of(self, stat), value) << "stat " << int(stat);
+  ASSERT_TRUE(client.next<server::Joined>());
+  client.send(client::MarketMyOffers{});
+  const auto offers = client.next<server::MarketMyOffersResult>();
+  ASSERT_TRUE(offers);
+  ASSERT_EQ(offers->offers.size(), 1u);
+  EXPECT_EQ(offers->offers[0].item_type, layout::item::kOakShield);
+  EXPECT_EQ(offers->offers[0].price, 30);
 
   auto list = net::parse_chars(
       peers.service->respond({"POST", "/char/list", {}, "guid=tester%40zarnhollow.test&password=lantern"})

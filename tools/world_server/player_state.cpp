@@ -102,6 +102,7 @@ PlayerState::PlayerState(int32_t char_id, const PlayedCharacter& character) : Pl
     std::copy(character.carried->inventory.begin(), character.carried->inventory.end(), slots.begin() + 4);
     health_potions = character.carried->health_potions;
     magic_potions = character.carried->magic_potions;
+    listed = character.carried->listed;
   }
   hp = max_hp();
   mp = max_mp();
@@ -182,15 +183,16 @@ void PlayerState::count_kill(bool god) {
 }
 
 CharacterProgress PlayerState::progress() const {
-  CharacterProgress out{.account_id = account_id,
-                        .char_id = char_id,
-                        .level = level,
-                        .exp = exp,
-                        .fame = char_fame + life.fame_earned,
-                        .carried = {.health_potions = health_potions, .magic_potions = magic_potions},
-                        .name = name,
-                        .account_fame = fame,
-                        .guild = guild};
+  CharacterProgress out{
+      .account_id = account_id,
+      .char_id = char_id,
+      .level = level,
+      .exp = exp,
+      .fame = char_fame + life.fame_earned,
+      .carried = {.health_potions = health_potions, .magic_potions = magic_potions, .listed = listed},
+      .name = name,
+      .account_fame = fame,
+      .guild = guild};
   std::copy(slots.begin(), slots.begin() + 4, out.equipment.begin());
   std::copy(slots.begin() + 4, slots.end(), out.carried.inventory.begin());
   return out;

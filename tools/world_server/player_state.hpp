@@ -17,11 +17,21 @@
 
 namespace qlm::tools {
 
+// An item the player put on the market: off the inventory until it is taken back.
+struct Listing {
+  int32_t id = 0;  // the offer's; the made-up sellers' offers have ids far above these
+  int32_t item = 0;
+  int32_t price = 0;
+  int32_t end_time = 0;  // seconds since 1970
+  bool operator==(const Listing&) const = default;
+};
+
 // What a character carries besides what it wears: the eight inventory slots (-1 for an empty
-// one) and the potions in the two quick slots.
+// one), the potions in the two quick slots and the items it has on the market.
 struct CarriedItems {
   std::array<int32_t, 8> inventory{};
   int32_t health_potions = 0, magic_potions = 0;
+  std::vector<Listing> listed;
   bool operator==(const CarriedItems&) const = default;
 };
 
@@ -121,6 +131,7 @@ struct PlayerState {
   LifeRecord life;
   int32_t gold = 75;   // kept here only: the merchant takes it
   int32_t health_potions = 2, magic_potions = 1;  // in the quick slots
+  std::vector<Listing> listed;                    // on the market
   float x = 0, y = 0;  // as the client last reported it
   // Stats 8 to 19: equipment, then inventory; -1 is an empty slot.
   std::array<int32_t, 12> slots{};

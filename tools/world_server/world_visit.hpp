@@ -16,12 +16,6 @@
 
 namespace qlm::tools {
 
-// The player's own offers on the market during this visit.
-struct MarketStall {
-  std::vector<proto::MarketOffer> offers;
-  int32_t next_id = 1;  // the made-up sellers' offers have ids far above these
-};
-
 struct Visit {
   uint16_t port = 0;  // of this server, for the trips through portals
   layout::MapKind map = layout::MapKind::Town;
@@ -32,7 +26,6 @@ struct Visit {
   MapLife life{layout::MapKind::Town};
   std::vector<proto::ServerPacket> outbox;
   std::optional<DeathRecord> death;  // set once, when the player dies
-  MarketStall market;
   int32_t last_step_ms = 0;
 
   void send(proto::ServerPacket packet) { outbox.push_back(std::move(packet)); }
