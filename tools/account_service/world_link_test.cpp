@@ -220,11 +220,17 @@ TEST(LinkedWorldRestart, ACharacterMadeBeforeARestartIsPlayedAfterIt) {
 struct PeersOnFile {
   explicit PeersOnFile(const std::filesystem::path& file) {
     auto started_world = tools::WorldServer::start(30s);
-    if (!started_world) ADD_FAILURE() << started_world.error().text;
+    if (!started_world) {
+      ADD_FAILURE() << started_world.error().text;
+      return;
+    }
     world = std::move(*started_world);
     auto started_service =
         AccountService::start({.world_port = world->port(), .lifetime = 30s, .account_file = file});
-    if (!started_service) ADD_FAILURE() << started_service.error().text;
+    if (!started_service) {
+      ADD_FAILURE() << started_service.error().text;
+      return;
+    }
     service = std::move(*started_service);
     link_world(*world, *service, "Lanternfall");
   }
