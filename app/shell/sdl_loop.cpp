@@ -1,5 +1,6 @@
 #include "shell/sdl_loop.hpp"
 
+#include "base/log.hpp"
 #include "base/log_file.hpp"
 #include "base/paths.hpp"
 #include "base/platform.hpp"
@@ -314,7 +315,10 @@ void tell_player_startup_failed(StartupFailure failure) {
   std::string program = base::path_to_text(base::executable_path().filename());
   if (program.empty()) program = "the game";
   const StartupFailureMessage message = startup_failure_message(failure, program, log_path);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, message.title.c_str(), message.text.c_str(), nullptr);
+  const std::string& text = message.text;
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, message.title.c_str(), text.c_str(), nullptr) != 0) {
+    base::log("quillmoor").warn("message box: {}", SDL_GetError());
+  }
 }
 
 Clipboard sdl_clipboard() {
