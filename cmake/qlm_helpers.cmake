@@ -68,10 +68,10 @@ function(qlm_own_display_command out_var)
   set(${out_var} ${CMAKE_SOURCE_DIR}/tests/support/own_display.sh ${ARGN} PARENT_SCOPE)
 endfunction()
 
-# In the sanitizer build, the program TARGET unloads no library before its leak check at exit
+# In the address sanitizer's build, the program TARGET unloads no library before its leak check at exit
 # (tests/support/keep_modules_mapped.cpp).
 function(qlm_keep_modules_mapped target)
-  if(QLM_SANITIZE)
+  if(QLM_SANITIZE_ADDRESS)
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/keep_modules_mapped.cpp)
     # The libraries that a driver opens at run time bind to the program's dlclose.
     target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)

@@ -23,8 +23,8 @@ class AnswerClock {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Until the first frame the clock counts from the moment it was made.
-  AnswerClock() : start_(Clock::now()) {}
+  // The clock counts from `start`, the application's start; each frame opens with that start.
+  explicit AnswerClock(Clock::time_point start = Clock::now()) : start_(start) {}
 
   // The game thread, first thing in a frame: the frame's time since `start`, which the readers
   // use too until `end_frame`.

@@ -23,6 +23,12 @@ void SharedSession::retire() {
   retired_ = true;
 }
 
+void SharedSession::take_character_request(const net::AnswerQueue& send) {
+  std::lock_guard lock(mutex_);
+  if (retired_) return;
+  if (std::optional<proto::ClientPacket> request = world::take_character_request(state_)) send(*request);
+}
+
 void SharedSession::record_position(float x, float y, int32_t now, int32_t gotos_applied) {
   std::lock_guard lock(mutex_);
   state_.record_position(x, y, now, gotos_applied);

@@ -28,6 +28,9 @@ class SharedSession {
   // The connection is left behind (a change of world, the end of the session): its late packets
   // are never answered.
   void retire();
+  // The game takes a connection opened before it chose to play on it: the character request held
+  // back till now is queued through `send`, or leaves with the map information still to come.
+  void take_character_request(const net::AnswerQueue& send);
 
   // The player's object moved (see world::SessionState::record_position).
   void record_position(float x, float y, int32_t now, int32_t gotos_applied);

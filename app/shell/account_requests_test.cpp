@@ -50,7 +50,6 @@ std::string public_key_pem() {
 class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
-    base::init_logging({"info", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)});
     auto started = testpeer::TestHttpServer::start([this](const testpeer::TestHttpRequest&) {
       return testpeer::TestHttpResponse{200, {}, reply};
     });
@@ -59,7 +58,6 @@ class StartupTest : public ::testing::Test {
     app.start = Clock::now();
     app.open_game_link = network.opener();
   }
-  ~StartupTest() override { base::init_logging({"info", "never", nullptr}); }
 
   // The test build carries a release key: without --no-update its updater would ask the test's
   // account service first.
@@ -99,7 +97,13 @@ class StartupTest : public ::testing::Test {
     app.menu.char_list = std::move(*list);
   }
 
-  std::ostringstream log;
+  // The log so far, once the updater (the one thread that logs on its own) has stopped.
+  std::string logged() {
+    app.updater.reset();
+    return log.text();
+  }
+
+  CapturedLog log;
   testpeer::TempFolder folder;
   // The per-user files come from a fresh folder; the account service from the options only.
   base::testing::ScopedEnv app_data{"APPDATA", folder.path().string()};
@@ -161,8 +165,8 @@ TEST_F(StartupTest, CredentialsFileWithStaySignsInOnceWithoutAutoPlay) {
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].target, "/api/char/list");
   EXPECT_EQ(requests[0].body, "guid=a%40b.c&password=p%26w+d");
-  EXPECT_THAT(log.str(), HasSubstr("account server " + server->base_url() + "/api, game ws://127.0.0.1:"));
-  EXPECT_THAT(log.str(), HasSubstr("updates: off (--no-update)"));
+  EXPECT_THAT(logged(), HasSubstr("account server " + server->base_url() + "/api, game ws://127.0.0.1:"));
+  EXPECT_THAT(logged(), HasSubstr("updates: off (--no-update)"));
 }
 
 TEST_F(StartupTest, ACredentialsFileSignInNeverTouchesTheSavedOne) {
@@ -307,14 +311,14 @@ TEST_F(StartupTest, EmptyAccountAddressGoesOverTcp) {
   ASSERT_TRUE(app.service);
   EXPECT_EQ(app.service->account_base, "");
   EXPECT_FALSE(app.service->relay_base);
-  EXPECT_THAT(log.str(), HasSubstr("account server , game over TCP"));
+  EXPECT_THAT(logged(), HasSubstr("account server , game over TCP"));
 }
 
 TEST_F(StartupTest, UserInfoInTheAddressNeverReachesTheLogOrTheScreen) {
   start({"--account", "http://user:secret@192.0.2.1/api"});
-  EXPECT_THAT(log.str(), Not(HasSubstr("secret")));
+  EXPECT_THAT(logged(), Not(HasSubstr("secret")));
   EXPECT_THAT(app.menu.server_label, Not(HasSubstr("secret")));
-  EXPECT_THAT(log.str(), HasSubstr("passwords travel in the clear"));
+  EXPECT_THAT(logged(), HasSubstr("passwords travel in the clear"));
   ASSERT_TRUE(app.service);
   EXPECT_EQ(app.service->relay_base, "ws://user:secret@192.0.2.1/ws");  // still used to connect
 }
@@ -327,7 +331,7 @@ TEST_F(StartupTest, EnvironmentChoosesTheAccountWhenNoOptionDoes) {
   ASSERT_TRUE(app.service);
   EXPECT_EQ(app.service->account_base, "https://env.example/api");
   EXPECT_EQ(app.service->relay_base, "wss://env.example/ws");
-  EXPECT_THAT(log.str(), Not(HasSubstr("in the clear")));
+  EXPECT_THAT(logged(), Not(HasSubstr("in the clear")));
 }
 
 TEST_F(StartupTest, SavedSignInIsQuiet) {
@@ -371,7 +375,7 @@ TEST_F(StartupTest, ResumeWithoutGameSignsInAgain) {
   EXPECT_FALSE(app.account_request->auto_play);
   EXPECT_EQ(app.menu.screen, Screen::Busy);
   EXPECT_TRUE(app.signin_flags.unsaved_credentials);
-  EXPECT_THAT(log.str(), HasSubstr("carrying on from version 1.2.0"));
+  EXPECT_THAT(logged(), HasSubstr("carrying on from version 1.2.0"));
 }
 
 TEST_F(StartupTest, AResumedGuestStaysAGuest) {
@@ -429,7 +433,7 @@ TEST_F(StartupTest, ResumeWithGameReentersItWithTheGameServersKey) {
     app.resume = Resume{"1.2.0", "a@b.c", "pw", ResumeGame{"127.0.0.1", 2050, 5, 9, {1, 2}, 12, "Nexus"}, {}, {}};
     start({"--account", server->base_url() + "/api", "--resume"});
     EXPECT_FALSE(app.session);
-    EXPECT_THAT(log.str(), HasSubstr("cannot re-enter the game: this build has no game server key"));
+    EXPECT_THAT(logged(), HasSubstr("cannot re-enter the game: this build has no game server key"));
     EXPECT_TRUE(app.account_request);
   }
 }
@@ -509,7 +513,7 @@ TEST_F(StartupTest, EnterWorldServerPicksTheServerAndGreetsIt) {
   EXPECT_EQ(app.session->status, "Connecting to 127.0.0.1:2051…");
   EXPECT_TRUE(app.held_keys.empty());
   EXPECT_FALSE(app.paused);
-  EXPECT_THAT(log.str(), HasSubstr("Create { class_type: 782, skin_type: 0 } on Alpha (127.0.0.1:2051)"));
+  EXPECT_THAT(logged(), HasSubstr("Create { class_type: 782, skin_type: 0 } on Alpha (127.0.0.1:2051)"));
 
   app.menu.chosen_server = 1;
   app.service->relay_base = "ws://relay/ws";
@@ -518,7 +522,7 @@ TEST_F(StartupTest, EnterWorldServerPicksTheServerAndGreetsIt) {
   EXPECT_EQ(network.last().target.host, "127.0.0.2");
   EXPECT_EQ(network.last().target.relay, "ws://relay/ws");
   EXPECT_EQ(app.session->character_id, 12);
-  EXPECT_THAT(log.str(), HasSubstr("Load { char_id: 12 } on Beta (127.0.0.2:2052)"));
+  EXPECT_THAT(logged(), HasSubstr("Load { char_id: 12 } on Beta (127.0.0.2:2052)"));
 }
 
 TEST_F(StartupTest, EnterWorldServerRefusals) {

@@ -1,6 +1,7 @@
 #include "shell/gl_warm_up.hpp"
 
 #include "base/thread.hpp"
+#include "shell/display_loss.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -54,12 +55,13 @@ bool find_xlib(void* xlib, XlibCalls& calls) {
 
 // Loads the GL library and has it load the display's driver: asking for the GLX extensions of the
 // display's screen creates the driver's screen.
-void load_driver(const XlibCalls& xlib, const base::StopSignal& released) {
+void load_driver(const XlibCalls& xlib, const base::StopSignal& released, DisplayLossWatch* display_loss) {
   void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
   if (!gl) return;
   const auto query = reinterpret_cast<const char* (*)(void*, int)>(dlsym(gl, "glXQueryExtensionsString"));
   void* display = query ? xlib.open_display(nullptr) : nullptr;
   if (display) {
+    if (display_loss) display_loss->watch(display);
     query(display, xlib.default_screen(display));
     // Until the window's own connection holds the driver, this one keeps it loaded.
     while (!released.wait_for(std::chrono::milliseconds(1000))) {
@@ -84,18 +86,21 @@ GlDriverWarmUp& GlDriverWarmUp::operator=(GlDriverWarmUp&& other) noexcept {
 
 GlDriverWarmUp::~GlDriverWarmUp() { release(); }
 
-GlDriverWarmUp GlDriverWarmUp::start() {
+GlDriverWarmUp GlDriverWarmUp::start([[maybe_unused]] DisplayLossWatch* display_loss) {
   GlDriverWarmUp warm_up;
 #ifndef _WIN32
   if (!uses_x11()) return warm_up;
   auto running = std::make_unique<Running>();
   running->xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
   XlibCalls xlib;
-  // Two threads use the X library from now on; SDL asks for the same, later.
+  // Two threads use the X library from now on; SDL's video start has asked for the same already,
+  // and asking again changes nothing.
   if (!running->xlib || !find_xlib(running->xlib, xlib) || xlib.init_threads() == 0) return warm_up;
   warm_up.running_ = std::move(running);
-  auto thread = base::Thread::start(
-      "gl-warm-up", [xlib, released = &warm_up.running_->released] { load_driver(xlib, *released); });
+  auto thread =
+      base::Thread::start("gl-warm-up", [xlib, released = &warm_up.running_->released, display_loss] {
+        load_driver(xlib, *released, display_loss);
+      });
   if (!thread) {
     warm_up.running_.reset();
     return warm_up;

@@ -36,7 +36,6 @@ std::unique_ptr<Graphics> null_graphics() {
 class HandlerTest : public ::testing::Test {
  protected:
   HandlerTest() {
-    base::init_logging({"info", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)});
     app.start = Clock::now();
     app.args = {"zarnhollow"};
     app.proxy = [this](StartupEvent event) {
@@ -55,7 +54,6 @@ class HandlerTest : public ::testing::Test {
     };
     loop.exit = [this] { ++exits; };
   }
-  ~HandlerTest() override { base::init_logging({"info", "never", nullptr}); }
 
   void send(AppEvent event) { handle_app_event(app, std::move(event), loop); }
   // The first resume notice, then the start-up result back through the loop.
@@ -67,8 +65,13 @@ class HandlerTest : public ::testing::Test {
     send(std::move(event));
   }
   const render::gpu::SurfaceConfig& surface() { return app.graphics->renderer.config; }
+  // The log so far, once the updater (the one thread that logs on its own) has stopped.
+  std::string logged() {
+    app.updater.reset();
+    return log.text();
+  }
 
-  std::ostringstream log;
+  CapturedLog log;
   FakeWindow fake;
   testing::FakeNetwork network;
   App app;
@@ -118,7 +121,7 @@ TEST_F(HandlerTest, APendingResumeCreatesTheWindowHidden) {
 TEST_F(HandlerTest, AStartUpErrorIsLoggedAndEndsTheLoop) {
   startup_error = "no assets found: nowhere";
   start_up();
-  EXPECT_THAT(log.str(), HasSubstr("startup failed: no assets found: nowhere"));
+  EXPECT_THAT(logged(), HasSubstr("startup failed: no assets found: nowhere"));
   EXPECT_EQ(exits, 1);
   EXPECT_TRUE(app.startup_failed);
   EXPECT_FALSE(app.graphics);
@@ -157,7 +160,7 @@ TEST_F(HandlerTest, AHandedOverGameIsPlacedDrawnShownAndReported) {
                                                  ::testing::StartsWith("title "), "show", "focus"));
   EXPECT_EQ(surface().width, 900u);
   EXPECT_FALSE(app.resume_placement);
-  EXPECT_THAT(log.str(), HasSubstr("carrying on from version"));
+  EXPECT_THAT(logged(), HasSubstr("carrying on from version"));
 }
 
 TEST_F(HandlerTest, ThePlacementWrittenForAHandOverIsTheOneTheNewProcessApplies) {
@@ -209,23 +212,24 @@ TEST_F(HandlerTest, ARedrawBeforeTheGraphicsRunsTheFrameWithoutDrawing) {
 
 TEST_F(HandlerTest, CloseInTheMenuLogsNothingAndEndsTheLoop) {
   start_up();
-  log.str("");
+  app.updater.reset();
+  log.clear();
   send(CloseRequest{});
   EXPECT_EQ(exits, 1);
-  EXPECT_EQ(log.str(), "");
+  EXPECT_EQ(logged(), "");
 }
 
 TEST_F(HandlerTest, CloseInAWorldLogsTheSentCountsAndClosesTheConnection) {
   start_up();
   start_test_game(app, network);
   send(CloseRequest{});
-  EXPECT_THAT(log.str(), Not(HasSubstr("sent:")));
+  EXPECT_THAT(logged(), Not(HasSubstr("sent:")));
   EXPECT_TRUE(network.last().closed);
 
   start_test_game(app, network);
   app.session->sent_counts = {{"Move", 20}, {"Hello", 1}, {"PlayerShoot", 3}};
   send(CloseRequest{});
-  EXPECT_THAT(log.str(), HasSubstr("sent: {\"Hello\": 1, \"Move\": 20, \"PlayerShoot\": 3}"));
+  EXPECT_THAT(logged(), HasSubstr("sent: {\"Hello\": 1, \"Move\": 20, \"PlayerShoot\": 3}"));
   EXPECT_EQ(exits, 2);
 }
 
@@ -235,7 +239,7 @@ TEST_F(HandlerTest, QuittingInAWorldLogsWhereThePlayerStands) {
   app.quit = true;
   const int before = fake.redraws;
   send(RedrawRequest{});
-  EXPECT_THAT(log.str(), HasSubstr("player at (12.50, 7.25); connected"));
+  EXPECT_THAT(logged(), HasSubstr("player at (12.50, 7.25); connected"));
   EXPECT_TRUE(network.last().closed);
   EXPECT_EQ(exits, 1);
   EXPECT_EQ(fake.redraws, before);
@@ -251,7 +255,7 @@ TEST_F(HandlerTest, QuittingAfterTheGameEndedLogsItsMessage) {
   app.shot_after_s = 1000;
   app.quit = true;
   send(RedrawRequest{});
-  EXPECT_THAT(log.str(), HasSubstr("player at (1.00, 2.00); You died"));
+  EXPECT_THAT(logged(), HasSubstr("player at (1.00, 2.00); You died"));
 }
 
 TEST_F(HandlerTest, InputEventsReachTheQueues) {

@@ -13,6 +13,7 @@
 #include "net/socket.hpp"
 #include "release/version.hpp"
 #include "shell/app.hpp"
+#include "shell/display_loss.hpp"
 #include "shell/gl_warm_up.hpp"
 #include "shell/handler.hpp"
 #include "shell/prof.hpp"
@@ -49,9 +50,14 @@ void read_test_hooks(App& app) {
 
 // Steps 3 to 11 of the start: clocks, hooks, settings, the resume line, the early sign-in and the
 // assets' reading, then the loop.
-void build_and_run(App& app, std::vector<std::string> args, GlDriverWarmUp gl_warm_up) {
+void build_and_run(App& app, std::vector<std::string> args, GlDriverWarmUp gl_warm_up,
+                   DisplayLossWatch& display_loss) {
   app.args = std::move(args);
   app.start = Clock::now();
+  // Every packet the client sends counts from this start, those the connections' readers answer
+  // before the first frame too.
+  app.answer_clock = std::make_shared<AnswerClock>(app.start);
+  app.open_game_link = network_link_opener(app.answer_clock);
   app.title_stamp = Clock::now();
   app.cap_stamp = Clock::now();
   if (has_arg(app.args, "--bench")) {
@@ -73,7 +79,7 @@ void build_and_run(App& app, std::vector<std::string> args, GlDriverWarmUp gl_wa
   AssetsAhead assets = AssetsAhead::start();
   app.clipboard = sdl_clipboard();
   app.sound_library = sdl_sound_library();
-  if (const auto ran = run_event_loop(app, std::move(gl_warm_up), std::move(assets)); !ran)
+  if (const auto ran = run_event_loop(app, std::move(gl_warm_up), std::move(assets), &display_loss); !ran)
     stop_program("event loop", ran.error().text);
 }
 
@@ -93,33 +99,37 @@ void install_logger() {
             system_description());
 }
 
-// Returns the process's exit status: 1 after a failed graphics start-up or a failed --shot.
-// The end runs in this order: App's end stops and joins every thread (the game connection's, the
-// account requests', the updater's), then the network libraries go, then the window system; the
-// loggers last, after main.
+// Returns the process's exit status: 1 after a failed graphics start-up, a failed --shot or the
+// loss of the display. The end runs in this order: App's end stops and joins every thread (the
+// game connection's, the account requests', the updater's), then the network libraries go, then
+// the window system; the loggers last, after main.
 int app_main(std::vector<std::string> args) {
-  // The GL driver loads while the logger, the window system and the settings start.
-  GlDriverWarmUp gl_warm_up = GlDriverWarmUp::start();
+  // Outlives every display connection it watches.
+  DisplayLossWatch display_loss;
   install_logger();
   base::init_executable_path();
-  // SDL's video start can fork (to start a missing session bus): the early sign-in and the assets'
-  // reading, which allocate much, start after it, so that its child never meets an allocator they
-  // hold locked.
+  // SDL's video start can fork (to start a missing session bus): every start-up thread (the GL
+  // driver's warm-up, the early sign-in, the assets' reading), all of which allocate, starts after
+  // it, so that its child never meets an allocator or loader lock they hold.
   if (const auto created = init_event_loop(); !created) {
     stop_program("event loop", created.error().text,
                  [] { tell_player_startup_failed(StartupFailure::WindowSystem); });
   }
+  // The GL driver loads while App is made, the settings read and the other threads started.
+  GlDriverWarmUp gl_warm_up = GlDriverWarmUp::start(&display_loss);
   int status = 0;
   {
     App app;
-    build_and_run(app, std::move(args), std::move(gl_warm_up));
-    status = app.startup_failed || app.shot_failed ? 1 : 0;
+    build_and_run(app, std::move(args), std::move(gl_warm_up), display_loss);
+    status = app.startup_failed || app.shot_failed || display_loss.lost() ? 1 : 0;
   }
   if (const std::size_t left = base::unjoined_thread_count(); left != 0) {
     base::log("quillmoor").warn("{} threads still running at exit", left);
   }
   net::shut_down_http();
-  shut_down_event_loop();
+  // Without its server the window system has nothing left to close: its end would only meet the
+  // loss again, on a connection the program cannot watch.
+  if (!display_loss.lost()) shut_down_event_loop();
   base::log("quillmoor").info("exiting with status {}", status);
   return status;
 }

@@ -47,10 +47,13 @@ int to_points(uint32_t pixels, double ratio) {
   return static_cast<int>(std::min<double>(pixels / ratio, INT32_MAX));
 }
 
-std::shared_ptr<Window> wrap_window(SDL_Window* sdl, std::shared_ptr<LoopState> loop) {
-  auto window = std::shared_ptr<Window>(new Window{}, [sdl](Window* w) {
+std::shared_ptr<Window> wrap_window(SDL_Window* sdl, std::shared_ptr<LoopState> loop,
+                                    const DisplayLossWatch* display_loss) {
+  auto window = std::shared_ptr<Window>(new Window{}, [sdl, display_loss](Window* w) {
     delete w;
-    SDL_DestroyWindow(sdl);
+    // A window whose server is gone went with it; destroying it would wait for that server's
+    // answer for good.
+    if (!display_loss || !display_loss->lost()) SDL_DestroyWindow(sdl);
   });
   window->native = sdl;
   window->inner_size = [sdl] {
@@ -124,7 +127,8 @@ void fit_to_display(SDL_Window* sdl, const std::optional<Size>& physical_size) {
 }
 
 base::Result<std::shared_ptr<Window>> create_window(const WindowAttributes& attributes,
-                                                     const std::shared_ptr<LoopState>& loop) {
+                                                     const std::shared_ptr<LoopState>& loop,
+                                                     DisplayLossWatch* display_loss) {
   render::gpu::set_gl_window_attributes();
   // Made hidden, so that it shows only once it has its size and place.
   const uint32_t flags =
@@ -133,7 +137,8 @@ base::Result<std::shared_ptr<Window>> create_window(const WindowAttributes& attr
   SDL_Window* sdl = SDL_CreateWindow(attributes.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      to_points(wanted.width, 1), to_points(wanted.height, 1), flags);
   if (!sdl) return base::Error{SDL_GetError()};
-  auto window = wrap_window(sdl, loop);
+  if (display_loss) display_loss->watch_window(sdl);
+  auto window = wrap_window(sdl, loop, display_loss);
   fit_to_display(sdl, attributes.physical_size);
   if (attributes.icon_rgba) {
     std::vector<uint8_t> pixels = *attributes.icon_rgba;  // SDL takes the pixels as writable
@@ -244,7 +249,8 @@ base::Status init_event_loop() {
 
 void shut_down_event_loop() { SDL_Quit(); }
 
-base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up, AssetsAhead assets) {
+base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up, AssetsAhead assets,
+                            DisplayLossWatch* display_loss) {
   auto state = std::make_shared<LoopState>();
   std::weak_ptr<LoopState> weak = state;
   app.proxy = [weak](StartupEvent event) {
@@ -254,8 +260,8 @@ base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up, AssetsAhead ass
     return true;
   };
   EventLoop loop;
-  loop.create_window = [state, &gl_warm_up](const WindowAttributes& attributes) {
-    auto window = create_window(attributes, state);
+  loop.create_window = [state, &gl_warm_up, display_loss](const WindowAttributes& attributes) {
+    auto window = create_window(attributes, state, display_loss);
     gl_warm_up.release();
     return window;
   };
@@ -272,7 +278,13 @@ base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up, AssetsAhead ass
 
   handle_app_event(app, ResumeNotice{}, loop);
   base::Status result;
+  const auto display_lost = [&] { return display_loss && display_loss->lost(); };
   while (!state->exit_requested) {
+    if (display_lost()) {
+      base::log("quillmoor").error("the connection to the display was lost");
+      handle_app_event(app, CloseRequest{}, loop);
+      break;
+    }
     if (!state->user_events.empty()) {
       StartupEvent event = std::move(state->user_events.front());
       state->user_events.pop_front();
@@ -290,7 +302,7 @@ base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up, AssetsAhead ass
       handle_app_event(app, RedrawRequest{}, loop);
     } else if (SDL_WaitEvent(&event)) {
       dispatch(app, event, *state, loop);
-    } else {
+    } else if (!display_lost()) {
       result = base::Error{SDL_GetError()};
       break;
     }

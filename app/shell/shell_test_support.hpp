@@ -1,14 +1,37 @@
 #pragma once
 // A fake window that records what the application asks of it, for the shell's tests.
 
+#include "base/log.hpp"
 #include "session/fake_link.hpp"
 #include "shell/app.hpp"
 
+#include <spdlog/sinks/ostream_sink.h>
+
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace qlm::app {
+
+// A test's log, kept in a string for as long as the object lives. A fixture declares it before
+// everything that starts threads (the App with its updater, the peers), so that those have ended
+// before logging is set back; and it reads the text only once no other thread writes it.
+class CapturedLog {
+ public:
+  CapturedLog() {
+    base::init_logging({"info", "never", std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)});
+  }
+  ~CapturedLog() { base::init_logging({"info", "never", nullptr}); }
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
+
+  std::string text() const { return stream_.str(); }
+  void clear() { stream_.str(""); }
+
+ private:
+  std::ostringstream stream_;
+};
 
 struct FakeWindow {
   Size size{1280, 800};

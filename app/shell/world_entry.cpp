@@ -111,8 +111,11 @@ void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride
             base::escape_for_log(server->dns), server->port);
 
   const net::ConnectTarget target = target_of(*server, *app.service);
-  if (std::optional<EarlyGame> early = take_matching_early_game(app, target, choice, game_key))
+  if (std::optional<EarlyGame> early = take_matching_early_game(app, target, choice, game_key)) {
+    // Only now does the world hear which character plays.
+    early->session->take_character_request(early->link.send);
     return replace_session(app, Game::adopt(std::move(*early), app.open_game_link));
+  }
   auto hello = build_hello(*app.credentials, kNexusGameId, -1, {}, game_key);
   if (!hello) {
     // A build without the game server's key cannot greet it; say so instead of sending nothing.
@@ -139,7 +142,11 @@ std::optional<EarlyGame> open_early_game(const net::CharListReply& list, const C
                   .hello = {}};
   early.hello = std::move(*hello);
   early.hello.extra_data.clear();
-  early.session = std::make_shared<SharedSession>(world::SessionState(early.choice));
+  // The player has chosen nothing yet: the world hears of the character only once the game takes
+  // the connection.
+  world::SessionState state(early.choice);
+  state.character_request_held = true;
+  early.session = std::make_shared<SharedSession>(std::move(state));
   early.link = open(early.target, early.session);
   early.link.send(early.hello);
   return early;

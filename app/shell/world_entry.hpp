@@ -36,7 +36,8 @@ void enter_world_server(App& app, world::CharacterChoice choice, GameKeyOverride
 // On the calling thread (the start-up sign-in's request thread): opens and greets the connection
 // that a sign-in of `account` at `service` which plays at once enters the world with when its
 // character list is `list`, with no server chosen before (the one named `preferred`, else the
-// first). None when that sign-in will not enter a world with this list.
+// first). It asks for no character: Create or Load leave once enter_world_server takes it. None
+// when that sign-in will not enter a world with this list.
 std::optional<EarlyGame> open_early_game(const net::CharListReply& list, const Credentials& account,
                                          const Service& service, std::string_view preferred,
                                          const LinkOpener& open);

@@ -3,10 +3,15 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 #include "net/socket.hpp"
 
@@ -25,11 +30,21 @@ Resolved resolve_now(const std::string& host, const std::string& service, const 
   return out;
 }
 
-#if defined(__GLIBC__)
+constexpr int resolve_slice_ms = 50;
+
+// A numeric host needs no look-up: its address, or none when the host is a name.
+[[maybe_unused]] std::optional<Resolved> resolve_numeric(const std::string& host, const std::string& service,
+                                                         const addrinfo& hints) {
+  addrinfo numeric = hints;
+  numeric.ai_flags |= AI_NUMERICHOST;
+  if (Resolved address = resolve_now(host, service, numeric); address.code != EAI_NONAME) return address;
+  return std::nullopt;
+}
+
+#if defined(__GLIBC__) && !defined(QLM_THREAD_SANITIZER)
 // The C library's asynchronous request, waited for in slices. A request given up on while the
 // resolver still works on it stays here until it has finished, since the library writes into it
 // until then.
-constexpr int resolve_slice_ms = 50;
 
 struct LookUp {
   std::string host;
@@ -58,18 +73,17 @@ struct AbandonedLookUps {
   }
 };
 
+// Never destroyed: at the program's exit the resolver's thread may still write into a request
+// given up on.
 AbandonedLookUps& abandoned_look_ups() {
-  static AbandonedLookUps look_ups;
-  return look_ups;
+  static AbandonedLookUps* const look_ups = new AbandonedLookUps;
+  return *look_ups;
 }
 
 Resolved resolve(const std::string& host, const std::string& service, const addrinfo& hints,
                  const SocketSlot* slot) {
   if (!slot) return resolve_now(host, service, hints);
-  addrinfo numeric = hints;
-  numeric.ai_flags |= AI_NUMERICHOST;
-  if (Resolved address = resolve_now(host, service, numeric); address.code != EAI_NONAME)
-    return address;  // no look-up
+  if (std::optional<Resolved> address = resolve_numeric(host, service, hints)) return *address;
   auto look_up = std::make_unique<LookUp>(LookUp{host, service, hints, {}});
   look_up->request.ar_name = look_up->host.c_str();
   look_up->request.ar_service = look_up->service.c_str();
@@ -95,6 +109,40 @@ Resolved resolve(const std::string& host, const std::string& service, const addr
     out.list = nullptr;
   }
   return out;
+}
+#elif defined(QLM_THREAD_SANITIZER)
+// The thread sanitizer's build, under which the C library's asynchronous request crashes the
+// process: the plain call on a thread of its own, waited for in slices. A look-up given up on runs
+// to its end on that thread, which alone then holds (and frees) what it found.
+struct PlainLookUp {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  Resolved resolved;
+
+  ~PlainLookUp() {
+    if (resolved.list) ::freeaddrinfo(resolved.list);
+  }
+};
+
+Resolved resolve(const std::string& host, const std::string& service, const addrinfo& hints,
+                 const SocketSlot* slot) {
+  if (!slot) return resolve_now(host, service, hints);
+  if (std::optional<Resolved> address = resolve_numeric(host, service, hints)) return *address;
+  auto look_up = std::make_shared<PlainLookUp>();
+  std::thread([look_up, host, service, hints] {
+    Resolved resolved = resolve_now(host, service, hints);
+    std::lock_guard lock(look_up->mutex);
+    look_up->resolved = resolved;
+    look_up->done = true;
+    look_up->finished.notify_all();
+  }).detach();
+  std::unique_lock lock(look_up->mutex);
+  while (!look_up->finished.wait_for(lock, std::chrono::milliseconds(resolve_slice_ms),
+                                     [&] { return look_up->done; })) {
+    if (slot->closed()) return {nullptr, EAI_CANCELED};
+  }
+  return std::exchange(look_up->resolved, Resolved{});
 }
 #else
 // Without the asynchronous request the look-up runs to its end.

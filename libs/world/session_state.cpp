@@ -33,6 +33,16 @@ client::Move move_for_tick(SessionState& state, const server::Tick& tick, int32_
   return move;
 }
 
+// Create or Load, once per server: after the first map information, unless the game holds it back.
+std::optional<proto::ClientPacket> character_request(SessionState& state) {
+  if (state.character_request_held || !state.map_info || state.join_stage != JoinStage::Nothing)
+    return std::nullopt;
+  state.join_stage = JoinStage::Requested;
+  if (const auto* create = std::get_if<CharacterChoice::Create>(&state.character_choice.choice))
+    return client::Create{create->class_type, create->skin_type};
+  return client::Load{std::get<CharacterChoice::Load>(state.character_choice.choice).char_id};
+}
+
 }  // namespace
 
 std::string CharacterChoice::debug_text() const {
@@ -57,7 +67,13 @@ void SessionState::reset_for_new_server(int32_t char_id) {
   position.reset();
   join_stage = JoinStage::Nothing;
   gotos_answered = 0;
+  character_request_held = false;  // the game itself goes to the new server
   character_choice = CharacterChoice{CharacterChoice::Load{char_id}};
+}
+
+std::optional<proto::ClientPacket> take_character_request(SessionState& state) {
+  state.character_request_held = false;
+  return character_request(state);
 }
 
 bool player_goto_takes(const proto::server::MapInfo& map, float x, float y) {
@@ -103,15 +119,8 @@ void session_answer(SessionState& state, const proto::ServerPacket& packet, int3
           replies.push_back(client::Pong{p.serial, now});
         } else if constexpr (std::is_same_v<Kind, server::MapInfo>) {
           state.map_info = p;
-          if (state.join_stage == JoinStage::Nothing) {
-            if (const auto* create = std::get_if<CharacterChoice::Create>(&state.character_choice.choice)) {
-              replies.push_back(client::Create{create->class_type, create->skin_type});
-            } else {
-              replies.push_back(
-                  client::Load{std::get<CharacterChoice::Load>(state.character_choice.choice).char_id});
-            }
-            state.join_stage = JoinStage::Requested;
-          }
+          if (std::optional<proto::ClientPacket> request = character_request(state))
+            replies.push_back(std::move(*request));
         } else if constexpr (std::is_same_v<Kind, server::Aoe>) {
           const auto [x, y] = state.position.value_or(std::pair{p.x, p.y});
           replies.push_back(client::AoeAck{now, x, y});

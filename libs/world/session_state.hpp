@@ -57,6 +57,9 @@ struct SessionState {
   JoinStage join_stage = JoinStage::Nothing;
   // The player's Gotos that moved the position; the World counts those it has applied the same way.
   int32_t gotos_answered = 0;
+  // A connection opened before the game chose to play on it: the character is neither created nor
+  // loaded until the game takes the connection (take_character_request).
+  bool character_request_held = false;
 
   explicit SessionState(CharacterChoice choice) : character_choice(choice) {}
 
@@ -76,6 +79,10 @@ void session_answer(SessionState& state, const proto::ServerPacket& packet, int3
 // The same, and the copy of the packet the session must act on.
 SessionEvent session_auto_reply(SessionState& state, const proto::ServerPacket& packet, int32_t now,
                                 std::vector<proto::ClientPacket>& replies);
+
+// The game has taken a connection whose character request was held: the request, when the map
+// information has come and nothing was requested yet; it is no longer held either way.
+std::optional<proto::ClientPacket> take_character_request(SessionState& state);
 
 // Whether a Goto of the player to (x, y) takes on a map of these sides (the signed sides of the
 // wire, as the World holds them).

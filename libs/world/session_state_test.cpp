@@ -185,6 +185,27 @@ TEST_F(SessionTest, FirstMapInfoRequestsTheCharacterOnce) {
   EXPECT_EQ(only_reply<client::Load>(), (client::Load{42}));
 }
 
+TEST_F(SessionTest, AHeldCharacterRequestLeavesOnlyOnceTakenAndOnlyOnce) {
+  state.character_request_held = true;
+  feed(server::MapInfo{}, 0);
+  feed(server::Ping{1, 0}, 5);
+  EXPECT_EQ(only_reply<client::Pong>(), (client::Pong{1, 5})) << "the map information asks for nothing yet";
+  EXPECT_EQ(state.join_stage, JoinStage::Nothing);
+  const std::optional<proto::ClientPacket> taken = take_character_request(state);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(std::get<client::Create>(*taken), (client::Create{0x0310, 2}));
+  EXPECT_EQ(state.join_stage, JoinStage::Requested);
+  EXPECT_FALSE(take_character_request(state));
+
+  // Taken before the map information came: the request goes with it, as on any connection.
+  SessionState early{CharacterChoice{CharacterChoice::Load{42}}};
+  early.character_request_held = true;
+  EXPECT_FALSE(take_character_request(early));
+  replies.clear();
+  session_auto_reply(early, server::MapInfo{}, 0, replies);
+  EXPECT_EQ(only_reply<client::Load>(), (client::Load{42}));
+}
+
 TEST_F(SessionTest, PingsFailuresReconnectsAndOthers) {
   feed(server::Ping{31, 999}, 123);
   EXPECT_EQ(only_reply<client::Pong>(), (client::Pong{31, 123}));

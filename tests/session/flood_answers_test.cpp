@@ -26,8 +26,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How late an answer may come: the server gives up on a client far sooner than this.
+// How late an answer may come: the server gives up on a client far sooner than this. The thread
+// sanitizer's build applies the flood many times slower, so its reader waits behind the pending
+// work far longer; that run looks for the sanitizer's reports, and its deadline only catches an
+// answer that never comes.
+#ifdef QLM_THREAD_SANITIZER
+constexpr auto kAnswerDeadline = 20s;
+#else
 constexpr auto kAnswerDeadline = 3s;
+#endif
 
 // The whole client over the null device, entering the world of a flood peer of its own.
 struct FloodedApp {
