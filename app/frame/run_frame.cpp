@@ -249,12 +249,16 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
 
 }  // namespace
 
-void run_frame(App& app, FrameTrace* trace_to) {
-  const Tracer trace{trace_to};
-  FrameValues frame;
+void run_frame(App& app, FrameTrace* trace) {
   // The readers answer at the frame's time until the frame is over.
   uint32_t now_ms = 0;
   const AnswerClockFrame answer_frame(*app.answer_clock, app.start, now_ms);
+  run_frame_at(app, now_ms, trace);
+}
+
+void run_frame_at(App& app, uint32_t now_ms, FrameTrace* trace_to) {
+  const Tracer trace{trace_to};
+  FrameValues frame;
   frame.clock = step_frame_clock(app.last_frame_ms, now_ms);
   prof_begin_frame();
   trace("clock");
