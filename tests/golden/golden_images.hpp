@@ -14,7 +14,7 @@ namespace qlm::golden {
 // processor to the next (edges of rotated quads, blended text); a wrong shape changes many pixels
 // by much more.
 struct Tolerance {
-  int channel = 24;                 // a pixel differs when one of its channels is further off than this
+  int channel = 12;                 // a pixel differs when one of its channels is further off than this
   uint32_t differing_pixels = 256;  // frames with more differing pixels fail: a 64 × 64 block is 4096
 };
 
