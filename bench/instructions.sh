@@ -11,7 +11,8 @@
 #
 # QLM_BENCH_FILTER narrows the runs (a Google Benchmark filter, "." by default); QLM_BENCHES the
 # benchmarks (default: render_bench view_bench objectview_bench world_bench hudframe_bench).
-# Runs over the GL device are timed but not counted (the driver's threads are not the frame's).
+# Runs over the GL device are timed but not counted (the driver's threads are not the frame's), nor
+# are runs without a counted loop.
 set -eu
 
 build=${1:?usage: bench/instructions.sh BUILD_FOLDER [benchmark arguments...]}
@@ -56,6 +57,12 @@ for bench in $benches; do
       "$binary" --benchmark_filter="^$pattern\$" --benchmark_min_warmup_time=0.2 --benchmark_min_time=0.5 \
       --benchmark_out="$work/counted.json" --benchmark_out_format=json >/dev/null 2>"$work/valgrind.log" || { cat "$work/valgrind.log" >&2; exit 1; }
     instructions=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$work/callgrind.out")
+    # A benchmark without a counted loop (a one-off such as the crowd's arrival) leaves callgrind
+    # nothing: no figure for it, rather than a count of zero.
+    if [ "${instructions:-0}" -eq 0 ]; then
+      echo "$run: $time (not counted: no counted loop)"
+      continue
+    fi
     iterations=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["benchmarks"][-1]["iterations"])' \
       "$work/counted.json")
     echo "$run: $time, $((instructions / iterations)) instructions per frame ($iterations frames counted)"

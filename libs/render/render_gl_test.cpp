@@ -4,6 +4,8 @@
 
 #include "render/gl_test_window.hpp"
 
+#include <algorithm>
+
 using namespace qlm::render;
 using qlm::render::testing::DriverAllocations;
 
@@ -15,9 +17,11 @@ struct Rgb {
   int r, g, b;
 };
 
-class GlFrame : public ::testing::Test {
+// A window of the given size, shared by the tests of one suite, and a renderer made per test.
+template <uint32_t Width, uint32_t Height>
+class GlFrameOf : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { window_ = new qlm::render::testing::GlTestWindow(kWidth, kHeight); }
+  static void SetUpTestSuite() { window_ = new qlm::render::testing::GlTestWindow(Width, Height); }
   static void TearDownTestSuite() { delete window_; }
 
   void SetUp() override {
@@ -53,10 +57,11 @@ class GlFrame : public ::testing::Test {
     r().push_sprite(rect, {0, 0, 1, 1}, QuadTransform{{x, y}, {w, 0, 0, h}}, ColourTransform{}, filter);
   }
 
-  static qlm::render::testing::GlTestWindow* window_;
+  inline static qlm::render::testing::GlTestWindow* window_ = nullptr;
   std::optional<Renderer> renderer_;
 };
-qlm::render::testing::GlTestWindow* GlFrame::window_ = nullptr;
+
+using GlFrame = GlFrameOf<kWidth, kHeight>;
 
 // Within one step of the expected colour: GPUs may round either way.
 ::testing::AssertionResult near(Rgb actual, int r, int g, int b) {
@@ -219,6 +224,52 @@ TEST_F(GlFrame, TheFillProgramDrawsTheSamePixelsAsTheTexturedOne) {
   const RgbaImage textured = draw(true);
   EXPECT_FALSE(near(at(fill, 30, 20), 0x33, 0x66, 0x99));  // the fan covers the backdrop
   EXPECT_TRUE(fill.pixels == textured.pixels);
+}
+
+// A window of several 64-pixel tiles, the blocks in which a software rasteriser shades a triangle
+// that covers one whole on a path of its own.
+class GlTiles : public GlFrameOf<320, 256> {};
+
+// Panels over a picture and under and over a label, the ones that interface windows are made of,
+// come out the same from the fill program as from the textured one in every frame, with no tile
+// left near-black: the software rasteriser's own path for whole tiles once drew them so from the
+// second frame on.
+TEST_F(GlTiles, FilledPanelsComeOutAsTexturedOnesFrameAfterFrame) {
+  const SpriteRect texels =
+      pack(2, 2, {200, 100, 50, 255, 10, 240, 90, 255, 50, 60, 200, 255, 250, 250, 20, 255});
+  const auto panel = [&](Point centre, const std::array<Point, 4>& rim, const std::array<float, 4>& colour,
+                         bool textured) {
+    r().push_flat_fan(centre, colour, rim,
+                      std::array<std::array<float, 4>, 4>{colour, colour, colour, colour});
+    if (textured) {
+      const std::array<float, 4> white{1, 1, 1, 1};
+      r().push_triangle(texels, {{{-9, -9}, {-8, -9}, {-9, -8}}}, {{{0, 0}, {1, 0}, {0, 1}}},
+                        {white, white, white}, false);
+    }
+  };
+  const auto draw = [&](bool textured) {
+    r().begin_frame();
+    sprite(texels, 0, 0, 320, 256);
+    panel({160, 128}, {{{0, 0}, {320, 0}, {320, 256}, {0, 256}}}, {0.1f, 0.1f, 0.2f, 0.93f}, textured);
+    sprite(texels, 30, 90, 70, 14);
+    panel({200, 150}, {{{130, 70}, {300, 70}, {300, 240}, {130, 240}}}, {0.9f, 0.5f, 0.2f, 0.6f}, textured);
+    return frame(0x050505);
+  };
+  const auto differing = [](const RgbaImage& a, const RgbaImage& b) {
+    int count = 0;
+    for (size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); i += 4) {
+      count += !std::equal(&a.pixels[i], &a.pixels[i] + 3, &b.pixels[i]);
+    }
+    return count;
+  };
+  const RgbaImage textured = draw(true);
+  // (0.1, 0.1, 0.2) at 0.93 over the picture's (200, 100, 50) in the tile the top triangle covers whole.
+  EXPECT_TRUE(near(at(textured, 150, 32), 38, 31, 51));
+  for (int f = 1; f <= 3; ++f) {
+    const RgbaImage fill = draw(false);
+    ASSERT_EQ(fill.pixels.size(), textured.pixels.size());
+    EXPECT_EQ(differing(fill, textured), 0) << "frame " << f;
+  }
 }
 
 TEST_F(GlFrame, TrianglesRepeatOrClampInsideTheirRectangle) {

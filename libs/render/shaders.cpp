@@ -162,8 +162,11 @@ void fs_one_page() {
   frag_colour = vec4(t.rgb * v_mul.rgb * v_mul.a, t.a * v_mul.a);
 }
 
-// fs_main for triangles on the white block, whose texel is exactly 1.
-void fs_fill() { frag_colour = vec4(v_mul.rgb * v_mul.a, v_mul.a); }
+// fs_main for triangles on the white block, whose texel is exactly 1. The clamp changes no pixel,
+// as the 8-bit surface clamps what it is given anyway, but it keeps the program off llvmpipe's
+// "linear" path (Mesa 22), which takes over the tiles a triangle covers whole when a program only
+// moves and multiplies its inputs, and draws those tiles wrong, near-black, from the second frame on.
+void fs_fill() { frag_colour = clamp(vec4(v_mul.rgb * v_mul.a, v_mul.a), 0.0, 1.0); }
 #endif
 )glsl";
 
