@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -96,6 +97,44 @@ std::string keep_mismatch(const std::string& file, const assets::RgbaImage& draw
     }
   }
   return kept;
+}
+
+// The bounds pass a frame that strays by a rounding step everywhere, or by much at a few edge
+// pixels, and fail one with a block of a batch gone dark, however dim the panel under it.
+TEST(GoldenComparison, PassesRoundingAndFailsADarkBlock) {
+  const Tolerance tolerance;
+  const auto panel = [] {
+    assets::RgbaImage image{800, 600, {}};
+    image.pixels.resize(size_t{800} * 600 * 4);
+    for (size_t at = 0; at < image.pixels.size(); at += 4) {
+      image.pixels[at] = 33, image.pixels[at + 1] = 28, image.pixels[at + 2] = 50, image.pixels[at + 3] = 255;
+    }
+    return image;
+  };
+  const assets::RgbaImage reference = panel();
+  struct Case {
+    const char* what;
+    uint32_t left, top, side;
+    int step;
+    bool passes;
+  };
+  for (const Case& c : {Case{"every pixel a rounding step off", 0, 0, 800, 3, true},
+                        Case{"a 16 x 16 corner far off", 300, 200, 16, 120, true},
+                        Case{"a 64 x 64 block near black", 128, 384, 64, -28, false},
+                        Case{"a 64 x 64 block a little dark", 128, 384, 64, -16, false}}) {
+    assets::RgbaImage drawn = reference;
+    for (uint32_t y = c.top; y < std::min(c.top + c.side, drawn.height); ++y) {
+      for (uint32_t x = c.left; x < std::min(c.left + c.side, drawn.width); ++x) {
+        uint8_t* p = &drawn.pixels[(size_t{y} * drawn.width + x) * 4];
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::clamp(p[k] + c.step, 0, 255));
+      }
+    }
+    EXPECT_EQ(within(compare_frames(drawn, reference, tolerance.channel), tolerance), c.passes) << c.what;
+  }
+  assets::RgbaImage smaller = reference;
+  smaller.height = 599;
+  smaller.pixels.resize(size_t{800} * 599 * 4);
+  EXPECT_FALSE(within(compare_frames(smaller, reference, tolerance.channel), tolerance));
 }
 
 class GoldenFrames : public ::testing::TestWithParam<std::pair<int, int>> {
