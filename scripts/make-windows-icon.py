@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Makes app/shell/windows/zarnhollow.ico from the window's own 32 x 32 icon (the PNG bytes in
-app/shell/icon.cpp): the pixel art scaled by nearest neighbour to the sizes Explorer shows, each
-stored as a PNG inside the icon file.
+app/shell/icon.cpp), each stored as a PNG inside the icon file. The 32-pixel image is the mark
+itself; every other size Explorer shows is drawn anew at that size from the mark's own parts (its
+fill and outline colours, the radii of its diamond, the corners of its background's gradient), with
+hard edges and no blur, so that the large sizes are not the small mark's pixels blown up.
 
     scripts/make-windows-icon.py
 """
@@ -67,14 +69,69 @@ def encode_rgba_png(rows):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
-def scaled(rows, size):
+def mark_parts(rows):
+    """The mark's diamond and background: its two shape colours, the diamond's centre, the
+    outer radius (in |dx| + |dy| of pixel centres) of the fill and of the outline, and the
+    colours of the four corners, between which the background runs."""
     n = len(rows)
-    return [[rows[y * n // size][x * n // size] for x in range(size)] for y in range(size)]
+    counts = {}
+    for row in rows:
+        for c in row:
+            counts[c] = counts.get(c, 0) + 1
+    fill, outline = sorted(counts, key=counts.get, reverse=True)[:2]
+    centre = n / 2
+
+    def radius(colour):
+        return max(abs(x + 0.5 - centre) + abs(y + 0.5 - centre)
+                   for y in range(n) for x in range(n) if rows[y][x] == colour)
+
+    corners = (rows[0][0], rows[0][n - 1], rows[n - 1][0], rows[n - 1][n - 1])
+    return fill, outline, centre, radius(fill), radius(outline), corners
+
+
+def colour_at(parts, n, u, v):
+    """The mark's colour at the point (u, v) of its n-pixel grid."""
+    fill, outline, centre, fill_radius, outline_radius, (c00, c10, c01, c11) = parts
+    d = abs(u - centre) + abs(v - centre) - 1e-9  # the same on both sides of the centre, whatever the rounding
+    if d <= fill_radius:
+        return fill
+    if d <= outline_radius:
+        return outline
+    fx = min(max((u - 0.5) / (n - 1), 0), 1)
+    fy = min(max((v - 0.5) / (n - 1), 0), 1)
+    return tuple(round(c00[i] * (1 - fx) * (1 - fy) + c10[i] * fx * (1 - fy) + c01[i] * (1 - fx) * fy +
+                       c11[i] * fx * fy) for i in range(3))
+
+
+def drawn(rows, size):
+    """The mark drawn at `size` pixels: each pixel's centre placed on the mark's grid takes the
+    colour there. The mark's own size is the mark itself."""
+    n = len(rows)
+    if size == n:
+        return rows
+    parts = mark_parts(rows)
+    scale = n / size
+    return [[colour_at(parts, n, (x + 0.5) * scale, (y + 0.5) * scale) for x in range(size)] for y in range(size)]
+
+
+def check_parts(rows):
+    """The mark must be what drawn() assumes: at its own pixels' centres the measured parts give
+    its diamond pixel for pixel, and its background within one step of the gradient."""
+    n = len(rows)
+    parts = mark_parts(rows)
+    for y, row in enumerate(rows):
+        for x, c in enumerate(row):
+            again = colour_at(parts, n, x + 0.5, y + 0.5)
+            if c in parts[:2] or again in parts[:2]:
+                assert c == again, (x, y, c, again)
+            else:
+                assert max(abs(a - b) for a, b in zip(c, again)) <= 1, (x, y, c, again)
 
 
 def main():
     rows = decode_rgb_png(window_icon_png())
-    images = [encode_rgba_png(scaled(rows, size)) for size in SIZES]
+    check_parts(rows)
+    images = [encode_rgba_png(drawn(rows, size)) for size in SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, image in zip(SIZES, images):

@@ -32,7 +32,8 @@ first_line() {
 # world reaches the memorial and the graveyard. Their ports are fixed, so that a client whose
 # peers were restarted finds them at the same addresses, and the accounts are kept in a folder of
 # the per-user data, so that a restarted demo knows the accounts, characters and deaths of the
-# one before (remove the folder to start again from the sample accounts).
+# one before, and all that the characters carry and earned (remove the folder to start again from
+# the sample accounts).
 demo_data="${XDG_DATA_HOME:-$HOME/.local/share}/zarnhollow-local-demo"
 mkdir -p "$demo_data"
 chmod 700 "$demo_data"

@@ -8,6 +8,7 @@
 #include "frame/frame_fixture.hpp"
 #include "frame/phases.hpp"
 #include "hud/market_draw.hpp"
+#include "hud/npc_panel_draw.hpp"
 #include "menu/menu_input.hpp"
 #include "shell/input.hpp"
 
@@ -225,6 +226,29 @@ TEST_F(MarketDoubleClick, ABuyIsSentOnceAndTheOfferThatSlidUpIsNotBought) {
   click(x, y, 1);
   run_market_clicks(app, frame);
   EXPECT_EQ(bought(), (std::vector<int32_t>{1, 2}));
+}
+
+// A storage button sends its request to the server: a triple click on "Store" stores once.
+TEST_F(DoubleClick, AStorageButtonActsOncePerClickHowEverFastThePresses) {
+  enter_game();
+  app.npc_panel.kind = npc_panel::Storage{.data = PotionStorageReply{{5, 0, 12}, 50}};
+  UiCtx ui = app.graphics->ui();
+  draw_open_npc_panel(app, frame, ui);
+  const auto store = std::find_if(
+      app.npc_panel.hits.begin(), app.npc_panel.hits.end(),
+      [](const NpcHitRegion& r) { return r.hit.kind == NpcHitKind::StorageButton && r.hit.step == 0; });
+  ASSERT_NE(store, app.npc_panel.hits.end());
+  const float x = store->rect.x + store->rect.w / 2, y = store->rect.y + store->rect.h / 2;
+  const auto stored = [&] { return link().sent_of<proto::client::UseStorage>().size(); };
+  for (uint8_t n : {1, 2, 3}) {
+    click(x, y, n);
+    run_npc_panel_input(app, frame);
+    draw_open_npc_panel(app, frame, ui);
+  }
+  EXPECT_EQ(stored(), 1u);
+  click(x, y, 1);  // a new click
+  run_npc_panel_input(app, frame);
+  EXPECT_EQ(stored(), 2u);
 }
 
 }  // namespace

@@ -62,6 +62,11 @@ uint32_t paced_fps(uint32_t max_fps, bool vsync_wanted, bool vsync_refused, uint
   return max_fps != 0 && max_fps < display ? max_fps : display;
 }
 
+uint32_t frame_cap_fps(uint32_t paced, bool window_hidden) {
+  if (!window_hidden) return paced;
+  return paced != 0 && paced < kHiddenWindowFps ? paced : kHiddenWindowFps;
+}
+
 void wait_for_frame_cap(Clock::time_point& cap_stamp, uint32_t max_fps) {
   if (max_fps == 0) return;
   const auto period =

@@ -63,5 +63,14 @@ TEST(FrameCap, WhereVsyncIsRefusedFramesComeAtTheDisplaysRate) {
   }
 }
 
+// A minimised window draws a few frames a second whatever the settings, and a lower cap still holds.
+TEST(FrameCap, AHiddenWindowDrawsAFewFramesASecond) {
+  EXPECT_EQ(frame_cap_fps(0, false), 0u);
+  EXPECT_EQ(frame_cap_fps(144, false), 144u);
+  EXPECT_EQ(frame_cap_fps(0, true), kHiddenWindowFps);
+  EXPECT_EQ(frame_cap_fps(144, true), kHiddenWindowFps);
+  EXPECT_EQ(frame_cap_fps(5, true), 5u);
+}
+
 }  // namespace
 }  // namespace qlm::app

@@ -8,6 +8,8 @@
 #include "frame/frame_values.hpp"
 #include "frame/phases.hpp"
 #include "frame/status_texts.hpp"
+#include "gfx/drawn_text_probe.hpp"
+#include "gfx/ui_colours.hpp"
 #include "hud/hud_fixture.hpp"
 #include "render/gpu_null.hpp"
 
@@ -27,6 +29,15 @@ TEST(StatusTexts, WaveTimesHaveTwoDigitsAtLeast) {
 TEST(StatusTexts, TheFrameRateLineAddsThePingWhenThereIsOne) {
   EXPECT_EQ(frame_rate_text(59.6f, std::nullopt), "60 fps");
   EXPECT_EQ(frame_rate_text(144.2f, 42), "144 fps  ·  42 ms");
+}
+
+TEST(StatusTexts, TheReconnectLineCountsWholeSecondsUpToTheNextTry) {
+  EXPECT_EQ(reconnect_line(true, 1500, 0, 1, 12), "Next try in 2 s  ·  try 1 of 12");
+  EXPECT_EQ(reconnect_line(true, 1000, 0, 1, 12), "Next try in 1 s  ·  try 1 of 12");
+  EXPECT_EQ(reconnect_line(true, 100, 500, 1, 12), "Next try in 0 s  ·  try 1 of 12") << "overdue";
+  EXPECT_EQ(reconnect_line(true, INT32_MIN + 100, INT32_MAX - 899, 4, 12), "Next try in 1 s  ·  try 4 of 12")
+      << "across the clock's wrap";
+  EXPECT_EQ(reconnect_line(false, 0, 0, 3, 12), "Trying now  ·  try 3 of 12");
 }
 
 struct HudPhases : testing::GameFrameFixture {
@@ -119,6 +130,41 @@ TEST_F(HudPhases, AStatusWiderThanTheWorldViewWrapsInsideIt) {
     bottom = std::max(bottom, glyph.origin[1]);
   }
   EXPECT_GT(bottom - top, 18) << "more than one line";
+}
+
+// A dropped connection shows a screen of its own in the middle of the window (no world and no
+// side panel are drawn then): what happens, when the next try comes, and the way out.
+TEST_F(HudPhases, TheConnectionLostScreenIsCentredAndCountsDown) {
+  attach_null_graphics(800, 600);
+  frame.layout = frame_layout(800, 600);
+  enter_game();
+  app.settings.showStatistics = false;
+  Game& g = *app.session;
+  g.world.reset();
+  g.status = std::string(kLostText);
+  g.retry = RetryState::Waiting;
+  frame.clock.now_ms = 10'000;
+  g.retry_due = 12'500;
+  g.retry_count = 2;
+  UiCtx ui = app.graphics->ui();
+  app.graphics->renderer.begin_frame();
+  draw_frame_rate_and_status(app, frame, ui);
+  const std::vector<render::Instance> drawn(ui.renderer.instances.begin(), ui.renderer.instances.end());
+  const float s = frame.layout.ui;
+  EXPECT_TRUE(testing::frame_shows(ui, drawn, "Connection lost", ui_text_px(20, s), 1, ui_colour::kMainText));
+  EXPECT_TRUE(testing::frame_shows(ui, drawn, "Next try in 3 s  ·  try 2 of 12", ui_text_px(14, s), 1,
+                                   ui_colour::kAccentHover));
+  EXPECT_TRUE(testing::frame_shows(ui, drawn, "Esc opens the menu: Return home goes back to your characters.",
+                                   ui_text_px(12, s), 0, ui_colour::kHint));
+  float left = 800, right = 0;
+  for (const render::Instance& glyph : drawn) {
+    if (glyph.mul != render::colour_rgba(ui_colour::kMainText)) continue;
+    left = std::min(left, glyph.origin[0]);
+    right = std::max(right, glyph.origin[0] + glyph.axes[0]);
+  }
+  ASSERT_LT(left, right);
+  EXPECT_NEAR((left + right) / 2, 400, 4) << "the title stands in the middle of the window";
+  EXPECT_FALSE(testing::frame_shows(ui, drawn, kLostText, 18, 1, 0xFFFFFF)) << "not the bare status line";
 }
 
 }  // namespace

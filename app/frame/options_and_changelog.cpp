@@ -58,9 +58,10 @@ void draw_toast_and_changelog(App& app, FrameValues& frame, UiCtx& ui) {
   const float toast_scale = in_game ? layout.ui : menu_scale(layout.width, layout.height);
   ToastCorner corner{12 * toast_scale, 12 * toast_scale};
   if (!in_game && app.changelog.toast_text) {
-    corner = menu_toast_corner(app.menu.screen, layout.width, layout.height, toast_scale,
-                               toast_width(ui, *app.changelog.toast_text, toast_scale),
-                               toast_height(toast_scale), app.menu.hit_regions);
+    corner =
+        menu_toast_corner(app.menu.screen, layout.width, layout.height, toast_scale,
+                          toast_width(ui, *app.changelog.toast_text, toast_scale, app.changelog.toast_advice),
+                          toast_height(toast_scale), app.menu.hit_regions);
   }
   app.changelog.draw_toast(ui, corner.x, corner.y, toast_scale, app.pointer.x, app.pointer.y, frame.clock.now_ms);
   app.changelog.draw(ui, layout.width, layout.height, frame.changelog_entries, frame.ready_version, app.pointer.x,

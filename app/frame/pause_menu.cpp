@@ -15,6 +15,10 @@ namespace {
 
 constexpr uint32_t kTitleColour = 0xF1ECFF;
 constexpr uint32_t kHintColour = 0x7A7096;
+// The world is the server's and never stops for one player: the menu says so, so that no one
+// leaves a character in danger behind it.
+constexpr std::string_view kPauseTitle = "Menu";
+constexpr std::string_view kPauseHint = "The world goes on. Esc to close";
 
 void centred_text(UiCtx& ui, std::string_view text, const UiRect& panel, float top, float size, uint8_t font,
                   uint32_t colour) {
@@ -86,8 +90,8 @@ void draw_pause_menu(App& app, UiCtx& ui, float width, float height) {
   renderer.push_sprite(renderer.white, {0, 0, 1, 1}, render::QuadTransform{{0, 0}, {width, 0, 0, height}},
                        render::ColourTransform{{0, 0, 0, 0.5f}, {0, 0, 0}}, render::SpriteFilter::None);
   draw_window_panel(renderer, layout.panel, p);
-  centred_text(ui, "Paused", layout.panel, layout.panel.y + 20 * p, 22 * p, 1, kTitleColour);
-  centred_text(ui, "Esc to close", layout.panel, layout.panel.y + 50 * p, 12 * p, 0, kHintColour);
+  centred_text(ui, kPauseTitle, layout.panel, layout.panel.y + 20 * p, 22 * p, 1, kTitleColour);
+  centred_text(ui, kPauseHint, layout.panel, layout.panel.y + 50 * p, 12 * p, 0, kHintColour);
   const float px = static_cast<float>(app.pointer.x), py = static_cast<float>(app.pointer.y);
   std::vector<PauseHitRegion> regions;
   regions.reserve(kPauseButtons.size());

@@ -1,5 +1,6 @@
 #pragma once
-// The pause menu over a running game: its six buttons, the clicks that reach them and its drawing.
+// The game menu over a running game (the world goes on behind it): its six buttons, the clicks that reach
+// them and its drawing.
 
 #include <array>
 #include <cstdint>

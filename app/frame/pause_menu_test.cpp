@@ -4,6 +4,7 @@
 
 #include "frame/frame_fixture.hpp"
 #include "frame/pause_menu.hpp"
+#include "gfx/drawn_text_probe.hpp"
 
 namespace qlm::app {
 namespace {
@@ -28,6 +29,19 @@ TEST(PauseMenuLayoutTest, PanelAndButtonsByWindowSize) {
   EXPECT_EQ(pause_menu_layout(3840, 2160).scale, 3.0f);
   EXPECT_EQ(pause_menu_layout(400, 300).scale, 0.5f) << "clamped up from 0.4";
   EXPECT_EQ(pause_menu_layout(400, 300).buttons[5].y, (300 - 210) / 2.0f + 40 + 5 * 27);
+}
+
+// The world is the server's and goes on behind the menu: its words must not say it stopped.
+struct PauseMenuWords : testing::GameFrameFixture {};
+
+TEST_F(PauseMenuWords, SayTheWorldGoesOn) {
+  UiCtx ui = app.graphics->ui();
+  ui.renderer.begin_frame();
+  draw_pause_menu(app, ui, 1280, 720);
+  const std::vector<render::Instance> frame(ui.renderer.instances.begin(), ui.renderer.instances.end());
+  EXPECT_TRUE(testing::frame_shows(ui, frame, "Menu", 22, 1, 0xF1ECFF));
+  EXPECT_TRUE(testing::frame_shows(ui, frame, "The world goes on. Esc to close", 12, 0, 0x7A7096));
+  EXPECT_FALSE(testing::frame_shows(ui, frame, "Paused", 22, 1, 0xF1ECFF));
 }
 
 struct PauseClicks : testing::FrameFixture {

@@ -247,9 +247,26 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
   }
 }
 
+// The frame-rate cap's wait, before the frame opens on the answer clock: the session's answers
+// sent during the wait carry the time they leave at, not the time before it. A window that cannot
+// be seen waits under --bench too, as nothing it draws is seen.
+void wait_for_next_frame(App& app) {
+  if (!app.graphics) return;
+  render::Renderer& renderer = app.graphics->renderer;
+  const bool vsync = wants_vsync(app.bench.has_value(), app.settings.unlockFps);
+  renderer.set_vsync(vsync);
+  const bool hidden = app.window && app.window->is_hidden && app.window->is_hidden();
+  if (app.bench && !hidden) return;
+  const uint32_t paced = app.bench ? 0
+                                   : paced_fps(app.settings.maxFps, vsync, renderer.device->vsync_refused(),
+                                               renderer.device->refresh_rate());
+  wait_for_frame_cap(app.cap_stamp, frame_cap_fps(paced, hidden));
+}
+
 }  // namespace
 
 void run_frame(App& app, FrameTrace* trace) {
+  wait_for_next_frame(app);
   // The readers answer at the frame's time until the frame is over.
   uint32_t now_ms = 0;
   const AnswerClockFrame answer_frame(*app.answer_clock, app.start, now_ms);
@@ -284,13 +301,7 @@ void run_frame_at(App& app, uint32_t now_ms, FrameTrace* trace_to) {
 
   if (!app.graphics) return;  // nothing is drawn before the graphics start-up has finished
 
-  render::Renderer& renderer = app.graphics->renderer;
-  const bool vsync = wants_vsync(app.bench.has_value(), app.settings.unlockFps);
-  renderer.set_vsync(vsync);
-  if (!app.bench) {
-    wait_for_frame_cap(app.cap_stamp, paced_fps(app.settings.maxFps, vsync, renderer.device->vsync_refused(),
-                                                renderer.device->refresh_rate()));
-  }
+  const render::Renderer& renderer = app.graphics->renderer;
   frame.layout = frame_layout(renderer.config.width, renderer.config.height);
 
   if (!app.session) return run_menu_path(app, frame, trace);

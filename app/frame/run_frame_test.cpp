@@ -4,13 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
+#include "frame/frame_cap.hpp"
 #include "frame/frame_fixture.hpp"
 #include "frame/frame_values.hpp"
 #include "frame/run_frame.hpp"
 #include "gfx/graphics.hpp"
 #include "render/gpu_null.hpp"
+#include "session/answer_clock.hpp"
 
 namespace qlm::app {
 namespace {
@@ -127,6 +130,38 @@ TEST_F(RunFrame, ReturnHomeFromThePauseMenuEndsTheFrameUnpresented) {
   EXPECT_EQ(device->submissions.size(), presented);
   EXPECT_FALSE(app.session);
   EXPECT_THAT(frame(), ElementsAreArray(after_common({"menu", "menu commands"})));
+}
+
+// The cap's wait comes before the frame opens on the answer clock, so that the frame's time (which
+// the readers' answers carry while it runs) is the time after the wait.
+TEST_F(RunFrame, TheFrameOpensAfterTheCapsWait) {
+  app.graphics = null_graphics(&device);
+  app.settings.maxFps = 5;  // 200 ms a frame
+  app.start = std::chrono::steady_clock::now();
+  app.cap_stamp = std::chrono::steady_clock::now();
+  const uint32_t before = frame_clock_ms(app.start, std::chrono::steady_clock::now());
+  frame();
+  EXPECT_GE(app.last_frame_ms, before + 199);
+}
+
+// A minimised window waits even without a cap, and under --bench; a visible one under --bench never.
+TEST_F(RunFrame, AHiddenWindowWaitsBetweenFrames) {
+  app.graphics = null_graphics(&device);
+  auto window = std::make_shared<Window>();
+  window->is_hidden = [] { return true; };
+  window->inner_size = [] { return Size{1280, 720}; };
+  window->request_redraw = [] {};
+  window->set_title = [](const std::string&) {};
+  window->set_pointer_visible = [](bool) {};
+  app.window = window;
+  for (const bool bench : {false, true}) {
+    if (bench) app.bench = BenchStats{std::chrono::steady_clock::now()};
+    frame();
+    const uint32_t first = app.last_frame_ms;
+    frame();
+    // Half a period at least: the cap makes up a late wake-up of the first frame in the next wait.
+    EXPECT_GE(app.last_frame_ms - first, 1000 / kHiddenWindowFps / 2) << "bench " << bench;
+  }
 }
 
 }  // namespace

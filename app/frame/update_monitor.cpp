@@ -59,6 +59,7 @@ void decide_version_toast(App& app, uint32_t now_ms) {
   seen = installed;
   save_settings(app.settings);
   app.changelog.toast_text = std::move(text);
+  app.changelog.toast_advice.reset();
   app.changelog.toast_expiry_ms = static_cast<int32_t>(now_ms + 10000);
 }
 
@@ -71,9 +72,11 @@ void tell_updates_off(App& app, uint32_t now_ms) {
     if (!app.updater->shared->folder_not_writable) return;
   }
   if (app.session) {
-    app.session->add_chat_line("", "", kUpdatesOffText, 0, 0, -1, now_ms);
+    app.session->add_chat_line("", "", fmt::format("{} {}", kUpdatesOffText, kUpdatesOffAdvice), 0, 0, -1,
+                               now_ms);
   } else if (app.version_toast_done && !app.changelog.toast_text) {
     app.changelog.toast_text = std::string(kUpdatesOffText);
+    app.changelog.toast_advice = std::string(kUpdatesOffAdvice);
     app.changelog.toast_expiry_ms = static_cast<int32_t>(now_ms + 10000);
   } else {
     return;

@@ -11,9 +11,10 @@ namespace qlm::app {
 
 struct App;
 
-// What the player is told once when the install folder refuses the updater's files.
-inline constexpr std::string_view kUpdatesOffText =
-    "Updates are off for this installation: its folder can't be written to.";
+// What the player is told once when the install folder refuses the updater's files, and what to do.
+inline constexpr std::string_view kUpdatesOffText = "Updates are off: the game's folder can't be written to.";
+inline constexpr std::string_view kUpdatesOffAdvice =
+    "Move the Zarnhollow folder into Documents or onto the Desktop, and start the game from there.";
 
 // A menu screen on which the program may end for a hand-over without losing what the player is
 // doing: no confirmation, account request or changelog open, and the main menu, the character

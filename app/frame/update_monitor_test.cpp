@@ -113,6 +113,7 @@ TEST_F(UpdateMonitor, AnInstallFolderThatCannotBeWrittenIsToldOnceAfterTheVersio
   app.changelog.toast_text.reset();  // the toast has gone
   run_update_monitor(app, frame);
   EXPECT_EQ(app.changelog.toast_text, kUpdatesOffText);
+  EXPECT_EQ(app.changelog.toast_advice, kUpdatesOffAdvice) << "what to do, in place of the changelog's link";
   EXPECT_EQ(app.changelog.toast_expiry_ms, 21001);
 
   app.changelog.toast_text.reset();
@@ -127,6 +128,7 @@ TEST_F(UpdateMonitor, InAWorldTheUnwritableInstallFolderIsAChatLine) {
   app.updater->shared->folder_not_writable = true;
   for (int i = 0; i < 3; ++i) run_update_monitor(app, frame);
   EXPECT_EQ(chat_lines_with(kUpdatesOffText), 1u);
+  EXPECT_EQ(chat_lines_with(kUpdatesOffAdvice), 1u);
 }
 
 TEST_F(UpdateMonitor, TheVersionToastComesOncePerRunOnACalmScreen) {

@@ -10,6 +10,10 @@ struct SDL_Window;
 
 namespace qlm::app {
 
+// The first half: the OpenGL device and the renderer, the error when the driver offers no
+// OpenGL 3.3 core context.
+base::Result<render::Renderer> create_window_renderer(SDL_Window* window);
+
 StartupResult start_renderer_and_assets(SDL_Window* window, AssetsAhead assets = {});
 
 }  // namespace qlm::app

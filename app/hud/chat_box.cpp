@@ -13,6 +13,7 @@
 #include "gfx/emote_text.hpp"
 #include "gfx/ui.hpp"
 #include "gfx/ui_colours.hpp"
+#include "hud/input_box.hpp"
 #include "hud/quest_board.hpp"
 #include "hud/tooltip_draw.hpp"
 #include "menu/playable_classes.hpp"
@@ -65,33 +66,21 @@ void draw_input_line(UiCtx& ui, const ChatBoxMetrics& m, const InputLine& at, co
                     0.95f, 0x1B1823, 0.95f);
 
   const float x0 = 18 * s;
-  const std::string_view text = input.text;
-  // Byte offset and width of every character, measured the way the text is drawn.
-  std::vector<size_t> offsets;
-  std::vector<float> advances;
-  const uint32_t px = pixel_size(f);
-  for (size_t at_byte = 0; at_byte < text.size();) {
-    offsets.push_back(at_byte);
-    const char32_t ch = base::next_code_point(text, at_byte);
-    advances.push_back(glyph_sprite(ui.glyphs, ui.fonts, r, GlyphKey{static_cast<uint32_t>(ch), px, 0}).advance);
-  }
-  const size_t caret = std::min(input.caret, advances.size());
-  const InputWindow window = chat_input_window(advances, caret, W);
-  const auto x_of = [&](size_t i) { return caret_x(ui, text, offsets, window.start, window.end, x0, f, i); };
-
-  if (text.empty()) {
-    draw_shadowed_text(ui, "Say something, or /help", x0, at.text_y, f, 0, 0x7A7096);
-  } else {
-    if (input.anchor && *input.anchor != caret) {
-      const float from = x_of(std::min(*input.anchor, caret)), to = x_of(std::max(*input.anchor, caret));
-      r.fill_rect(from, at.text_y - 1, to - from, 1.3f * f, ui_colour::kAccent, 0.45f);
-    }
-    const auto byte_at = [&](size_t i) { return i < offsets.size() ? offsets[i] : text.size(); };
-    draw_shadowed_text(ui, text.substr(byte_at(window.start), byte_at(window.end) - byte_at(window.start)), x0,
-                       at.text_y, f, 0, kInputText);
-  }
+  if (input.text.empty()) draw_shadowed_text(ui, "Say something, or /help", x0, at.text_y, f, 0, 0x7A7096);
+  const float caret_at = draw_edited_text(ui, input, x0, at.text_y, f, 0, kInputText, W);
   if ((now_ms / 530) % 2 == 0)
-    r.fill_rect(std::round(x_of(caret)), at.text_y, std::max(std::round(f / 14), 1.0f), 1.2f * f, kInputText, 1);
+    r.fill_rect(std::round(caret_at), at.text_y, std::max(std::round(f / 14), 1.0f), 1.2f * f, kInputText, 1);
+  if (input.last_loss == InsertLoss::CutAtLimit) {
+    // The paste did not fit: the line says where it stopped, over the box's right end.
+    const std::string note = fmt::format("Cut at {} characters", input.max_chars);
+    const float note_px = std::max(std::round(f * 0.85f), 9.0f);
+    const float note_w = ui.text_width(note, note_px);
+    const float nx = box.x + box.w - note_w - 6 * s, ny = box.y - 8 * s - 1.22f * note_px;
+    // On a plate of its own, so that it reads over any ground.
+    draw_rounded_rect(r, {nx - 6 * s, ny - 2 * s, note_w + 12 * s, 1.22f * note_px + 4 * s}, 4 * s, 0x0C0915,
+                      0.9f, 0x0C0915, 0.9f);
+    draw_shadowed_text(ui, note, nx, ny, note_px, 0, toward_white(ui_colour::kError, 0.35f));
+  }
 }
 
 // A drawn "<name> " run that a press can open the player menu on.
@@ -159,19 +148,6 @@ std::vector<ColouredText> chat_line_runs(const ChatLine& line, std::string_view 
 }
 
 std::string newer_lines_note(size_t hidden) { return fmt::format("{} newer lines below (Page Down)", hidden); }
-
-InputWindow chat_input_window(std::span<const float> advances, size_t caret, float width) {
-  caret = std::min(caret, advances.size());
-  const auto width_of = [&](size_t from, size_t to) {
-    float sum = 0;
-    for (size_t i = from; i < to; ++i) sum += advances[i];
-    return sum;
-  };
-  InputWindow window{0, advances.size()};
-  while (window.start < caret && width_of(window.start, caret) > width - 4) ++window.start;
-  while (window.end > caret && width_of(window.start, window.end) > width) --window.end;
-  return window;
-}
 
 namespace {
 

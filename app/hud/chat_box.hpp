@@ -53,13 +53,6 @@ std::vector<ColouredText> chat_line_runs(const ChatLine& line, std::string_view 
 // The note over a scrolled-back box.
 std::string newer_lines_note(size_t hidden);
 
-// The characters [start, end) of the input that are shown: the caret stays in view, the text
-// scrolls left as the caret moves right. `advances` holds each character's width.
-struct InputWindow {
-  size_t start = 0, end = 0;
-};
-InputWindow chat_input_window(std::span<const float> advances, size_t caret, float width);
-
 // One wrapped line of the box: its runs, and the sender's stars on a message's first line.
 struct ChatDisplayLine {
   std::vector<ColouredText> runs;

@@ -8,8 +8,12 @@
 #include <functional>
 
 #include "frame/frame_layout.hpp"
+#include "gfx/drawn_text_probe.hpp"
+#include "gfx/ui_colours.hpp"
 #include "hud/chat_box.hpp"
 #include "hud/hud_fixture.hpp"
+#include "hud/input_box.hpp"
+#include "menu/fake_clipboard.hpp"
 #include "menu/text_edit.hpp"
 #include "session/game.hpp"
 
@@ -52,16 +56,16 @@ TEST(ChatBoxRuns, SenderAndChannelChooseTheColours) {
 
 TEST(ChatBoxInput, TheCaretStaysInView) {
   const std::vector<float> advances(40, 10.0f);  // 400 pixels of text in a 120-pixel box
-  const InputWindow at_end = chat_input_window(advances, 40, 120);
+  const InputWindow at_end = input_window(advances, 40, 120);
   EXPECT_EQ(at_end.end, 40u);
   EXPECT_EQ(at_end.start, 29u) << "the last 11 characters fit in 116 pixels";
-  const InputWindow at_start = chat_input_window(advances, 0, 120);
+  const InputWindow at_start = input_window(advances, 0, 120);
   EXPECT_EQ(at_start.start, 0u);
   EXPECT_EQ(at_start.end, 12u);
-  const InputWindow middle = chat_input_window(advances, 20, 120);
+  const InputWindow middle = input_window(advances, 20, 120);
   EXPECT_EQ(middle.start, 9u);
   EXPECT_EQ(middle.end, 21u);
-  const InputWindow short_text = chat_input_window(std::vector<float>(3, 10.0f), 1, 120);
+  const InputWindow short_text = input_window(std::vector<float>(3, 10.0f), 1, 120);
   EXPECT_EQ(short_text.start, 0u);
   EXPECT_EQ(short_text.end, 3u);
 }
@@ -86,6 +90,28 @@ struct ChatBoxWalk : ::testing::Test {
     return out;
   }
 };
+
+// A paste longer than the line takes is cut at the limit, and the line says so until the next key.
+TEST_F(ChatBoxWalk, APasteCutAtTheLimitIsSaidOverTheInputLine) {
+  testing::FakeClipboard fake;
+  Clipboard clipboard = fake.ops();
+  fake.content = std::u16string(300, u'x');
+  TextEdit input;
+  input.handle_key(key::KeyV, std::nullopt, true, false, clipboard);
+  EXPECT_EQ(input.text.size(), 128u);
+  const std::string note = "Cut at 128 characters";
+  const float px = std::max(std::round(metrics.font_px * 0.85f), 9.0f);
+  const auto shows_note = [&] {
+    null_ui.renderer->begin_frame();
+    draw_chat_panel(ui, layout, {{}, "Tester", &input, std::nullopt, 0});
+    const std::vector<render::Instance> frame(null_ui.renderer->instances.begin(),
+                                              null_ui.renderer->instances.end());
+    return testing::frame_shows(ui, frame, note, px, 0, toward_white(ui_colour::kError, 0.35f));
+  };
+  EXPECT_TRUE(shows_note());
+  input.handle_key(key::Backspace, std::nullopt, false, false, clipboard);
+  EXPECT_FALSE(shows_note());
+}
 
 TEST_F(ChatBoxWalk, FadingStopsAtTheFirstLineOlderThanThirtySeconds) {
   const std::vector<ChatLine> log = {chat("", "recent but before", "", 0, 0, 55000), chat("", "old", "", 0, 0, 1000),

@@ -4,6 +4,8 @@
 #include <array>
 #include <tuple>
 
+#include <fmt/format.h>
+
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "data/definitions.hpp"
@@ -43,7 +45,21 @@ void MarketWindow::handle_key(KeyIndex key, std::optional<std::string_view> text
     open = false;
     return;
   }
-  (price_focused ? price_text : search_text).handle_key(key, text, ctrl, shift, clipboard);
+  TextEdit& box = price_focused ? price_text : search_text;
+  box.handle_key(key, text, ctrl, shift, clipboard);
+  // What the box could not take is said in the status line, never dropped without a word.
+  std::optional<std::string> refusal;
+  if (box.last_loss == InsertLoss::Refused && price_focused)
+    refusal = "A price is a whole number: digits only.";
+  if (box.last_loss == InsertLoss::CutAtLimit) {
+    refusal = price_focused
+                  ? fmt::format("A price has at most {} digits: the rest was cut.", kPriceDigits)
+                  : fmt::format("A search has at most {} characters: the rest was cut.", kSearchLimit);
+  }
+  if (refusal) {
+    message = std::move(refusal);
+    message_is_error = true;
+  }
 }
 
 void MarketWindow::search(const data::Definitions& definitions) {
@@ -60,17 +76,27 @@ void MarketWindow::search(const data::Definitions& definitions) {
   scroll_row = 0;
 }
 
-bool is_market_excluded(const data::Definitions& definitions, uint16_t type) {
-  if (std::find(kNeverTraded.begin(), kNeverTraded.end(), type) != kNeverTraded.end()) return true;
+std::optional<std::string> market_exclusion_reason(const data::Definitions& definitions, uint16_t type) {
+  if (std::find(kNeverTraded.begin(), kNeverTraded.end(), type) != kNeverTraded.end())
+    return "it is never traded on the market";
   const data::ObjectDef* def = definitions.object(type);
-  if (!def) return true;
+  if (!def) return "it is unknown to the market";
   const data::Element& e = def->element;
-  if (e.children.empty()) return false;
-  if (e.has_child("Soulbound")) return true;
+  if (e.children.empty()) return std::nullopt;
+  if (e.has_child("Soulbound")) return "it is soulbound to its owner";
   const int32_t slot_type = e.child_int("SlotType", 0);
-  if (slot_type == int32_t{kPotionSlot}) return !e.has_child("Potion");
-  if (!e.has_child("Tier")) return false;
-  return e.child_int("Tier", 0) < lowest_tradable_tier(slot_type);
+  if (slot_type == int32_t{kPotionSlot}) {
+    if (e.has_child("Potion")) return std::nullopt;
+    return "of the consumables, only potions are traded";
+  }
+  if (!e.has_child("Tier")) return std::nullopt;
+  const int32_t lowest = lowest_tradable_tier(slot_type);
+  if (e.child_int("Tier", 0) >= lowest) return std::nullopt;
+  return fmt::format("only tier {} and up of its kind is traded", lowest);
+}
+
+bool is_market_excluded(const data::Definitions& definitions, uint16_t type) {
+  return market_exclusion_reason(definitions, type).has_value();
 }
 
 void sort_market_offers(MarketSort sort, std::vector<MarketOffer>& offers) {

@@ -84,6 +84,9 @@ struct MarketWindow {
   void search(const data::Definitions& definitions);
 };
 
+// Why the item type may not be traded on the market, as words that follow "X can't be sold: ";
+// none when it may.
+std::optional<std::string> market_exclusion_reason(const data::Definitions& definitions, uint16_t type);
 // True when the item type may not be traded on the market.
 bool is_market_excluded(const data::Definitions& definitions, uint16_t type);
 

@@ -36,9 +36,7 @@ constexpr std::array<std::string_view, 4> kSortLabels{"Lowest price", "Highest p
 constexpr float kBoldWidening = 1.12f;
 
 std::optional<uint16_t> item_in(const world::WorldObject& player, uint8_t slot) {
-  const uint8_t stat_type =
-      slot < 12 ? uint8_t(stat::kEquipment + slot) : uint8_t(stat::kBackpack + (slot - 12));
-  const std::optional<int32_t> value = player.stat_int(stat_type);
+  const std::optional<int32_t> value = player.stat_int(static_cast<uint8_t>(stat::slot_stat(slot)));
   if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
   return static_cast<uint16_t>(*value);
 }
@@ -268,11 +266,19 @@ void draw_status_line(const Win& win) {
   const MarketWindow& w = win.w;
   std::string text;
   uint32_t colour = kSoft;
-  if (w.message) {
+  const auto hovered =
+      w.hovered_item ? std::optional<uint16_t>(static_cast<uint16_t>(*w.hovered_item)) : std::nullopt;
+  // A dimmed item under the pointer says why it cannot be listed, before any older message.
+  const std::optional<std::string> refusal =
+      hovered ? market_exclusion_reason(win.ui.definitions, *hovered) : std::nullopt;
+  if (refusal) {
+    const std::string name = display_name(win.ui.definitions, *hovered);
+    text = fmt::format("{} can't be sold: {}.", name.empty() ? std::string("This item") : name, *refusal);
+  } else if (w.message) {
     text = *w.message;
     colour = w.message_is_error ? kError : kPicked;
-  } else if (w.hovered_item) {
-    text = display_name(win.ui.definitions, static_cast<uint16_t>(*w.hovered_item));
+  } else if (hovered) {
+    text = display_name(win.ui.definitions, *hovered);
   }
   if (text.empty()) return;
   const float a = win.a;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
+#include "gfx/drawn_text_probe.hpp"
 #include "hud/hud_fixture.hpp"
+#include "hud/market_draw.hpp"
+#include "hud/stat_types.hpp"
 #include "menu/fake_clipboard.hpp"
 
 namespace qlm::app {
@@ -15,29 +18,32 @@ TEST(MarketExclusion, FollowsTheRulesInOrder) {
   struct Case {
     int type;
     const char* children;
-    bool excluded;
+    const char* reason;  // none: tradable
   };
+  const char* const kTierEight = "only tier 8 and up of its kind is traded";
   const Case cases[] = {
-      {0xA22, "<Tier>12</Tier>", true},  // never traded
-      {0x100, "<Soulbound/><Tier>12</Tier>", true},
-      {0x101, "<SlotType>10</SlotType>", true},
-      {0x102, "<SlotType>10</SlotType><Potion/><Tier>0</Tier>", false},
-      {0x103, "<SlotType>1</SlotType>", false},  // untiered
-      {0x104, "<SlotType>1</SlotType><Tier>7</Tier>", true},
-      {0x105, "<SlotType>24</SlotType><Tier>8</Tier>", false},
-      {0x106, "<SlotType>7</SlotType><Tier>8</Tier>", true},
-      {0x107, "<SlotType>14</SlotType><Tier>9</Tier>", false},
-      {0x108, "<SlotType>9</SlotType><Tier>3</Tier>", true},
-      {0x109, "<SlotType>25</SlotType><Tier>4</Tier>", false},
-      {0x10A, "<SlotType>26</SlotType><Tier>0</Tier>", false},
-      {0x10B, "<SlotType>x</SlotType><Tier>0</Tier>", false},  // slot type 0
-      {0x10C, "<SlotType>3.9</SlotType><Tier>7.9</Tier>", true},  // both truncated
+      {0xA22, "<Tier>12</Tier>", "it is never traded on the market"},
+      {0x100, "<Soulbound/><Tier>12</Tier>", "it is soulbound to its owner"},
+      {0x101, "<SlotType>10</SlotType>", "of the consumables, only potions are traded"},
+      {0x102, "<SlotType>10</SlotType><Potion/><Tier>0</Tier>", nullptr},
+      {0x103, "<SlotType>1</SlotType>", nullptr},  // untiered
+      {0x104, "<SlotType>1</SlotType><Tier>7</Tier>", kTierEight},
+      {0x105, "<SlotType>24</SlotType><Tier>8</Tier>", nullptr},
+      {0x106, "<SlotType>7</SlotType><Tier>8</Tier>", "only tier 9 and up of its kind is traded"},
+      {0x107, "<SlotType>14</SlotType><Tier>9</Tier>", nullptr},
+      {0x108, "<SlotType>9</SlotType><Tier>3</Tier>", "only tier 4 and up of its kind is traded"},
+      {0x109, "<SlotType>25</SlotType><Tier>4</Tier>", nullptr},
+      {0x10A, "<SlotType>26</SlotType><Tier>0</Tier>", nullptr},
+      {0x10B, "<SlotType>x</SlotType><Tier>0</Tier>", nullptr},         // slot type 0
+      {0x10C, "<SlotType>3.9</SlotType><Tier>7.9</Tier>", kTierEight},  // both truncated
   };
   for (const Case& c : cases) {
     const auto defs = testing::objects_from(item_xml(c.type, c.children));
-    EXPECT_EQ(is_market_excluded(defs, uint16_t(c.type)), c.excluded) << c.children;
+    const std::optional<std::string> reason = market_exclusion_reason(defs, uint16_t(c.type));
+    EXPECT_EQ(reason, c.reason ? std::optional<std::string>(c.reason) : std::nullopt) << c.children;
+    EXPECT_EQ(is_market_excluded(defs, uint16_t(c.type)), c.reason != nullptr) << c.children;
   }
-  EXPECT_TRUE(is_market_excluded(testing::objects_from(""), 0x100));  // no definition
+  EXPECT_EQ(market_exclusion_reason(testing::objects_from(""), 0x100), "it is unknown to the market");
   EXPECT_FALSE(is_market_excluded(testing::objects_from(R"(<Object type="5" id="Bare"/>)"), 5));  // no children
 }
 
@@ -159,6 +165,21 @@ class InputBox : public ::testing::Test {
   }
 };
 
+TEST_F(InputBox, ALongTextScrollsWithinTheBoxAndKeepsTheCaretInView) {
+  const UiRect box{10, 10, 200, 36};
+  TextEdit edit(std::string(32, 'W'));
+  for (size_t caret : {size_t{32}, size_t{0}, size_t{16}}) {
+    edit.caret = caret;
+    null_ui.renderer->begin_frame();
+    draw_input_box(ui, box, edit, "Search", true, 1, 0);
+    float right = 0;  // of the glyphs and the caret (the frame is drawn as triangles)
+    for (const render::Instance& i : null_ui.renderer->instances)
+      right = std::max(right, i.origin[0] + i.axes[0]);
+    EXPECT_LE(right, box.x + box.w) << "caret at " << caret;
+    EXPECT_GT(right, box.x + box.w / 2) << "the box is not left empty";
+  }
+}
+
 TEST_F(InputBox, BlinksTheCaretOfAFocusedBox) {
   const size_t text_only = sprites_for("ab", false, 0);
   EXPECT_EQ(sprites_for("ab", true, 0), text_only + 1);
@@ -168,6 +189,48 @@ TEST_F(InputBox, BlinksTheCaretOfAFocusedBox) {
   EXPECT_EQ(sprites_for("ab", true, 1000), text_only + 1);
   EXPECT_EQ(sprites_for("", true, 600), 0u);  // no placeholder while focused
   EXPECT_GT(sprites_for("", false, 0), 0u);   // the placeholder
+}
+
+// The Sell tab dims what may not be listed; the item under the pointer says why in the status
+// line, before an older message, which comes back once the pointer is on a sellable item.
+TEST(MarketSellTab, ADimmedItemSaysWhyItCannotBeSold) {
+  testing::NullUi null_ui;
+  null_ui.definitions = testing::objects_from(item_xml(0x1000, "<SlotType>1</SlotType><Tier>1</Tier>") +
+                                              item_xml(0x1061, "<SlotType>9</SlotType>"));
+  const world::WorldObject player =
+      testing::object_at(1, 0x300, 0, 0,
+                         {{uint8_t(stat::slot_stat(4)), world::StatValue{0x1000}},
+                          {uint8_t(stat::slot_stat(5)), world::StatValue{0x1061}}});
+  MarketWindow market;
+  market.reset_and_open(null_ui.definitions);
+  market.tab = MarketTab::Selling;
+  market.message = "Pick at least one item to sell.";
+  market.message_is_error = true;
+  const FrameLayout layout{1280, 720, 720.0f / 700, 1074};  // as the frame lays out a 1280 × 720 window
+  const float a = market_window_scale(layout);
+  const auto draw_at = [&](double x, double y) {
+    null_ui.renderer->begin_frame();
+    UiCtx ui = null_ui.ui();
+    draw_market_window(ui, market, {.layout = layout, .player = &player, .pointer_x = x, .pointer_y = y});
+    return std::vector<render::Instance>(null_ui.renderer->instances.begin(),
+                                         null_ui.renderer->instances.end());
+  };
+  draw_at(-1, -1);
+  const auto sellable =
+      std::find_if(market.regions.begin(), market.regions.end(),
+                   [](const MarketHitRegion& r) { return r.click.kind == MarketClickKind::ToggleSellSlot; });
+  ASSERT_NE(sellable, market.regions.end());
+  EXPECT_EQ(sellable->click.argument, 5) << "only the sellable slot is clickable";
+
+  const float px = std::max(std::round(13 * a), 9.0f);
+  const std::string reason = "Item 4096 can't be sold: only tier 8 and up of its kind is traded.";
+  UiCtx ui = null_ui.ui();
+  std::vector<render::Instance> frame = draw_at(sellable->x - 64 * a + 28 * a, sellable->y + 28 * a);
+  EXPECT_TRUE(testing::frame_shows(ui, frame, reason, px, 1, 0xB3A9CC));
+  EXPECT_FALSE(testing::frame_shows(ui, frame, "Pick at least one item to sell.", px, 1, 0xFF3D5A));
+  frame = draw_at(sellable->x + 28 * a, sellable->y + 28 * a);
+  EXPECT_FALSE(testing::frame_shows(ui, frame, reason, px, 1, 0xB3A9CC));
+  EXPECT_TRUE(testing::frame_shows(ui, frame, "Pick at least one item to sell.", px, 1, 0xFF3D5A));
 }
 
 TEST(MarketKeys, TheBoxesTakeTheEditorsClipboardKeysWithTheirOwnCharacters) {
@@ -188,11 +251,27 @@ TEST(MarketKeys, TheBoxesTakeTheEditorsClipboardKeysWithTheirOwnCharacters) {
   fake.content = std::u16string(40, u'x');
   key(key::KeyV, std::nullopt, true);
   EXPECT_EQ(market.search_text.text.size(), 32u);
+  EXPECT_EQ(market.message, "A search has at most 32 characters: the rest was cut.");
+  EXPECT_TRUE(market.message_is_error);
 
   market.price_focused = true;
-  fake.content = u"1,250 fame";
+  market.message.reset();
+  for (const char16_t* garbled : {u"1,250 fame", u"12ab34"}) {
+    fake.content = garbled;
+    key(key::KeyV, std::nullopt, true);
+    EXPECT_EQ(market.price_text.text, "") << "the digits of a pasted text are no price";
+    EXPECT_EQ(market.message, "A price is a whole number: digits only.");
+  }
+  fake.content = u" 1250\n";
   key(key::KeyV, std::nullopt, true);
-  EXPECT_EQ(market.price_text.text, "1250") << "the price box keeps only digits";
+  EXPECT_EQ(market.price_text.text, "1250") << "a copied number with its line break";
+  fake.content = u"123456789";
+  key(key::KeyV, std::nullopt, true);
+  EXPECT_EQ(market.price_text.text, "1250123");
+  EXPECT_EQ(market.message, "A price has at most 7 digits: the rest was cut.");
+  key(key::Backspace, std::nullopt);
+  key(key::Backspace, std::nullopt);
+  key(key::Backspace, std::nullopt);
   key(key::KeyA, std::nullopt, true);
   key(key::KeyX, "x");
   EXPECT_EQ(market.price_text.text, "1250") << "a refused character leaves the selection alone";

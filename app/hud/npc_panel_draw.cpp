@@ -158,7 +158,7 @@ void draw_text_entry(PanelDraw& d, const npc_panel::TextEntry& entry) {
   const float p = d.size(16);
   const float caret_x =
       draw_edited_text(d.ui, entry.text, field.x + 12 * k, field.y + (40 * k - 1.22f * p) / 2, p, kRegular,
-                       ui_colour::kMainText);
+                       ui_colour::kMainText, field.w - 24 * k);
   if (!entry.submitted && d.caret_on())
     draw_accent_rect(d.ui, caret_x + k, field.y + 9 * k, std::max(1.5f * k, 1.0f), 22 * k);
   d.message(entry.message, field.y + 50 * k);

@@ -59,6 +59,12 @@ struct KeyOnPanel {
     entry.text.max_chars = name ? kMaxNameChars : kMaxGuildNameChars;
     entry.text.accepts = name ? is_letter : is_letter_or_space;
     entry.text.handle_key(key, text, ctrl, shift, clipboard);
+    // What the field could not take is said under it.
+    if (entry.text.last_loss == InsertLoss::Refused)
+      entry.message = name ? "Letters only, A to Z." : "Letters and spaces only, A to Z.";
+    if (entry.text.last_loss == InsertLoss::CutAtLimit)
+      entry.message = fmt::format("At most {} {}: the rest was cut.", entry.text.max_chars,
+                                  name ? "letters" : "characters");
   }
   void operator()(npc_panel::LeaveGuild&) const {
     if (!is_enter(key)) return;
@@ -169,8 +175,9 @@ std::optional<PressTarget> npc_press_target(const NpcPanel& panel, double x, dou
   const NpcHitRegion* region = npc_region_at(panel, x, y);
   if (!region) return std::nullopt;
   const NpcHit& hit = region->hit;
-  // Pages and storage steps go one step a press; the rest send or close once.
-  const bool repeatable = hit.kind == NpcHitKind::TurnPage || hit.kind == NpcHitKind::StorageButton;
+  // Pages go one step a press; the rest send or close once: a storage button stores, takes or
+  // drinks at the server, and a double click on it is one such act, like a buy.
+  const bool repeatable = hit.kind == NpcHitKind::TurnPage;
   const uint64_t argument = hit.member ^ (uint64_t{hit.byte} << 56) ^ (uint64_t{hit.skin} << 40) ^
                             (uint64_t{static_cast<uint32_t>(hit.step)} << 8);
   return PressTarget{PressTarget::Screen::NpcPanel, static_cast<uint16_t>(hit.kind), argument, repeatable};

@@ -282,14 +282,27 @@ TEST_F(NpcPanelInput, ANameFieldPastesAndSelectsAllWithinItsRules) {
   const auto ctrl = [&](KeyIndex key) {
     apply_npc_key(panel, key, std::nullopt, true, false, clipboard, actions);
   };
-  for (const auto& [field, pasted, kept] :
-       {std::tuple{NpcField::Name, u"Rowan the 2nd of The Hollow", "Rowanthend"},
-        std::tuple{NpcField::GuildName, u"The Hollow's Wardens of Old", "The Hollows Wardens "}}) {
-    SCOPED_TRACE(static_cast<int>(field));
-    panel.kind = npc_panel::TextEntry{.field = field};
-    fake.content = pasted;
+  struct Case {
+    NpcField field;
+    const char16_t* pasted;
+    const char* kept;
+    std::optional<std::string> message;
+  };
+  // A paste is taken whole or refused with the reason; one too long is cut, and the panel says so.
+  for (const Case& c : {
+           Case{NpcField::Name, u"Rowan the 2nd of The Hollow", "", "Letters only, A to Z."},
+           Case{NpcField::Name, u"Rowan\n", "Rowan", std::nullopt},
+           Case{NpcField::Name, u"Rowanoftheglen", "Rowanofthe", "At most 10 letters: the rest was cut."},
+           Case{NpcField::GuildName, u"The Hollow's Wardens", "", "Letters and spaces only, A to Z."},
+           Case{NpcField::GuildName, u"The Hollow Wardens of Old", "The Hollow Wardens o",
+                "At most 20 characters: the rest was cut."},
+       }) {
+    SCOPED_TRACE(static_cast<int>(c.field));
+    panel.kind = npc_panel::TextEntry{.field = c.field};
+    fake.content = c.pasted;
     ctrl(key::KeyV);
-    EXPECT_EQ(entry().text.text, kept);
+    EXPECT_EQ(entry().text.text, c.kept);
+    EXPECT_EQ(entry().message, c.message);
     ctrl(key::KeyA);
     type_text("Ann");
     EXPECT_EQ(entry().text.text, "Ann");

@@ -238,16 +238,6 @@ std::optional<int32_t> class_stat_max(const data::Definitions& definitions, uint
   return base::parse_decimal_i32(*max);
 }
 
-float caret_x(UiCtx& ui, std::string_view text, std::span<const size_t> offsets, size_t first_visible,
-              size_t last_reachable, float start_x, float size, size_t index) {
-  const size_t i = std::clamp(index, first_visible, std::max(first_visible, last_reachable));
-  const auto offset = [&](size_t k) {
-    return k < offsets.size() ? std::min(offsets[k], text.size()) : text.size();
-  };
-  const size_t from = offset(first_visible), to = std::max(offset(i), from);
-  return start_x + ui.text_width(text.substr(from, to - from), std::round(size));
-}
-
 std::vector<const MinimapMarker*> markers_near(std::span<const MinimapMarker> markers, double x, double y,
                                                float s) {
   std::vector<const MinimapMarker*> near;

@@ -72,10 +72,6 @@ void draw_star_rank(UiCtx& ui, float s, int32_t stars);
 std::optional<int32_t> class_stat_max(const data::Definitions& definitions, uint16_t class_type,
                                       std::string_view child);
 
-// The x of character `index` of a one-line field whose visible text starts at `first_visible`.
-float caret_x(UiCtx& ui, std::string_view text, std::span<const size_t> offsets, size_t first_visible,
-              size_t last_reachable, float start_x, float size, size_t index);
-
 // The markers within 6·s of the point on both axes, in list order.
 std::vector<const MinimapMarker*> markers_near(std::span<const MinimapMarker> markers, double x, double y,
                                                float s);

@@ -88,18 +88,6 @@ TEST(QuestBoard, MarkersNearIncludeThoseExactlySixScaledPixelsAway) {
   EXPECT_THAT(ids(markers_near(markers, 100, 106, 2)), ElementsAre(1u, 2u, 3u));
 }
 
-TEST(QuestBoard, CaretPositionsMeasureTheVisibleTextUpToTheCharacter) {
-  testing::NullUi null;
-  UiCtx ui = null.ui();
-  const std::string text = "héllo";
-  const size_t offsets[] = {0, 1, 3, 4, 5};
-  const float w_el = ui.text_width("él", 12);
-  EXPECT_FLOAT_EQ(caret_x(ui, text, offsets, 1, 5, 20, 12.4f, 3), 20 + w_el);
-  EXPECT_FLOAT_EQ(caret_x(ui, text, offsets, 1, 5, 20, 12, 0), 20) << "held to the first visible character";
-  EXPECT_FLOAT_EQ(caret_x(ui, text, offsets, 1, 2, 20, 12, 4), 20 + ui.text_width("é", 12)) << "and to the last";
-  EXPECT_FLOAT_EQ(caret_x(ui, text, offsets, 0, 9, 0, 12, 9), ui.text_width(text, 12)) << "past the end";
-}
-
 // The triangle colours of what was drawn.
 bool drew_colour(const render::Renderer& renderer, uint32_t colour) {
   const auto rgba = render::colour_rgba(colour);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <span>
 
+#include "gfx/drawn_text_probe.hpp"
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
 #include "hud/hud_fixture.hpp"
@@ -74,30 +75,10 @@ struct SidePanelPicture : ::testing::Test {
     panel_vertices.assign(null.renderer->vertices.begin(), null.renderer->vertices.end());
   }
 
-  // The atlas rectangles of the glyph quads in a colour, in the order drawn.
-  std::vector<std::array<float, 4>> glyphs_in(std::span<const render::Instance> drawn,
-                                              uint32_t colour) const {
-    const render::Renderer& r = *null.renderer.renderer;
-    const auto rgba = render::colour_rgba(colour);
-    const float page = static_cast<float>(r.page_size);
-    std::vector<std::array<float, 4>> out;
-    for (const render::Instance& i : drawn) {
-      const bool white = i.uv[0] == r.white.x / page && i.uv[1] == r.white.y / page;
-      if (!white && std::equal(rgba.begin(), rgba.begin() + 3, i.mul.begin())) out.push_back(i.uv);
-    }
-    return out;
-  }
   // Whether the panel drew `text` in `colour`, bold at pixel size `px`.
   bool shows(std::string_view text, uint32_t colour, float px) {
-    const std::vector<std::array<float, 4>> drawn = glyphs_in(panel, colour);
-    null.renderer->begin_frame();
     UiCtx ui = null.ui();
-    draw_shadowed_text(ui, text, 0, 0, px, 1, colour);
-    const std::vector<render::Instance> reference(null.renderer->instances.begin(),
-                                                  null.renderer->instances.end());
-    const std::vector<std::array<float, 4>> alone = glyphs_in(reference, colour);
-    return !alone.empty() &&
-           std::search(drawn.begin(), drawn.end(), alone.begin(), alone.end()) != drawn.end();
+    return testing::frame_shows(ui, panel, text, px, 1, colour);
   }
   size_t vertices_in(uint32_t colour) const {
     const auto rgba = render::colour_rgba(colour);

@@ -234,6 +234,7 @@ void log_out(App& app) {
 
 void start_char_fame(App& app, int32_t account_id, int32_t char_id) {
   if (!app.service) return;
+  app.menu.memorial_look = character_look(app.menu, account_id, char_id);
   AccountRequest request;
   request.kind = AccountRequest::Kind::CharFame;
   request.reply = request_char_fame(app.service->account_base, account_id, char_id);

@@ -91,7 +91,11 @@ void draw_memorial(MenuState& menu, MenuFrame& frame) {
                      fmt::format("{}, level {}, killed by {}", class_name, record.level,
                                  record.killed_by.empty() ? std::string("something") : record.killed_by),
                      lx, py + 62 * s, px(15), 0, kSecondaryText);
-  if (class_def) draw_portrait(ui, *class_def, 0, 0, panel_x + 520 * s - 70 * s, py + 50 * s, 1.6f * s);
+  const CharacterLook& worn = menu.memorial_look;
+  if (const data::ObjectDef* look = look_definition(ui.definitions, record.object_type, worn.texture)) {
+    draw_portrait(ui, *look, static_cast<uint32_t>(worn.tex1), static_cast<uint32_t>(worn.tex2),
+                  panel_x + 520 * s - 70 * s, py + 50 * s, 1.6f * s);
+  }
 
   const StatRowFrame rows{{panel_x, py, 520 * s, ph}, 28 * s, z};
   float y = py + 100 * s;
@@ -132,7 +136,7 @@ void draw_account(MenuState& menu, MenuFrame& frame) {
   UiCtx& ui = frame.ui;
   const float s = frame.s, w = frame.width, h = frame.height;
   const float panel_x = (w - 380 * s) / 2, py = std::max((h - 420 * s) / 2, 16.0f);
-  draw_window_panel(ui.renderer, {panel_x, py, 380 * s, 420 * s}, s);
+  draw_form_panel_with_notice(menu, ui, {panel_x, py, 380 * s, 420 * s}, s);
   const float lx = panel_x + 28 * s, iw = 380 * s - 56 * s;
   draw_shadowed_text(ui, "Account", lx, py + 24 * s, std::round(24 * s), 1, kMainText);
   draw_shadowed_text(ui, menu.fields[MenuState::kEmail].text, lx, py + 58 * s, std::round(14 * s), 0,
@@ -152,7 +156,6 @@ void draw_account(MenuState& menu, MenuFrame& frame) {
   } else {
     menu_button(menu, frame, submit, "Change password", 0, region_for(MenuAction::SubmitChangePassword, {}));
   }
-  draw_notice_box(menu, ui, panel_x + 190 * s, py + 420 * s + 16 * s, 380 * s, s);
 }
 
 void draw_servers(MenuState& menu, MenuFrame& frame) {

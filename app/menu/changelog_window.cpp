@@ -66,6 +66,7 @@ void ChangelogWindow::open_window() {
   open = true;
   scroll = 0;
   toast_text.reset();
+  toast_advice.reset();
 }
 
 void ChangelogWindow::handle_key(KeyIndex key) {
@@ -105,9 +106,10 @@ bool ChangelogWindow::click(double x, double y) {
   return false;
 }
 
-float toast_width(UiCtx& ui, std::string_view text, float scale) {
+float toast_width(UiCtx& ui, std::string_view text, float scale, const std::optional<std::string>& advice) {
   const float g = std::max(std::round(14 * scale), 9.0f);
-  return std::max(menu_text_width(ui, text, g, 1), menu_text_width(ui, kToastLink, g, 1)) + 28 * scale;
+  const std::string_view second = advice ? std::string_view(*advice) : kToastLink;
+  return std::max(menu_text_width(ui, text, g, 1), menu_text_width(ui, second, g, 1)) + 28 * scale;
 }
 
 float toast_height(float scale) { return 14 * scale + 2.9f * std::max(std::round(14 * scale), 9.0f); }
@@ -136,14 +138,15 @@ void ChangelogWindow::draw_toast(UiCtx& ui, float x, float y, float scale, doubl
   const int32_t remaining = static_cast<int32_t>(static_cast<uint32_t>(toast_expiry_ms) - now_ms);
   if (remaining <= 0 || open) {
     toast_text.reset();
+    toast_advice.reset();
     return;
   }
   const float a = std::min(static_cast<float>(remaining) / 1000, 1.0f);
   const float g = std::max(std::round(14 * scale), 9.0f);
-  const float tw = toast_width(ui, *toast_text, scale);
+  const float tw = toast_width(ui, *toast_text, scale, toast_advice);
   const float th = toast_height(scale);
   const UiRect rect{x, y, tw, th};
-  const bool hovered = point_in(rect, pointer_x, pointer_y);
+  const bool hovered = !toast_advice && point_in(rect, pointer_x, pointer_y);
 
   // Until it fades, the toast's body is opaque and hides its shadow's middle.
   draw_soft_shadow(ui.renderer, rect, 8 * scale, 10 * scale, 0.4f * a / 6 * 1.4f,
@@ -154,6 +157,11 @@ void ChangelogWindow::draw_toast(UiCtx& ui, float x, float y, float scale, doubl
   draw_rounded_rect(ui.renderer, {x + b, y + b, tw - 2 * b, th - 2 * b}, std::max(8 * scale - b, 0.0f), 0x1F1733,
                     0.95f * a, 0x161025, 0.95f * a);
   draw_shadowed_text(ui, *toast_text, x + 14 * scale, y + 7 * scale, g, 1, ui_colour::kMainText);
+  if (toast_advice) {
+    draw_shadowed_text(ui, *toast_advice, x + 14 * scale, y + 7 * scale + 1.45f * g, g, 1,
+                       ui_colour::kMainText);
+    return;
+  }
   draw_shadowed_text(ui, kToastLink, x + 14 * scale, y + 7 * scale + 1.45f * g, g, 1,
                      hovered ? ui_colour::kAccentHover : ui_colour::kAccent);
   toast_rect = rect;

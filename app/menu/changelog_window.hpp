@@ -18,6 +18,8 @@ namespace qlm::app {
 
 struct ChangelogWindow {
   std::optional<std::string> toast_text;
+  // What to do, shown under the text in place of the changelog's link: such a toast opens nothing.
+  std::optional<std::string> toast_advice;
   int32_t toast_expiry_ms = 0;  // frame-clock time at which the toast goes
   uint64_t scroll = 0;          // first row shown
   uint64_t max_scroll = 0;      // recomputed at every draw
@@ -38,8 +40,10 @@ struct ChangelogWindow {
             const std::optional<std::string>& ready_version, double pointer_x, double pointer_y);
 };
 
-// The toast's size at `scale`: its two lines of text (`text` over the link) and their margins.
-float toast_width(UiCtx& ui, std::string_view text, float scale);
+// The toast's size at `scale`: its two lines of text (`text` over the link, or over `advice`) and
+// their margins.
+float toast_width(UiCtx& ui, std::string_view text, float scale,
+                  const std::optional<std::string>& advice = std::nullopt);
 float toast_height(float scale);
 
 // Where the menu puts the top-left corner of a toast of toast_w × toast_h pixels on `screen`, in

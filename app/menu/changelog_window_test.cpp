@@ -149,6 +149,23 @@ TEST_F(ChangelogTest, TheToastFadesOpensTheWindowAndExpires) {
   EXPECT_FALSE(window.toast_rect);
 }
 
+// A notice that says what to do shows that in place of the link, and a click on it opens nothing.
+TEST_F(ChangelogTest, AToastWithAdviceShowsItInPlaceOfTheLinkAndOpensNothing) {
+  window.toast_text = "Updates are off";
+  window.toast_advice = "Move the game's folder into Documents, and start it from there.";
+  window.toast_expiry_ms = 10000;
+  draw_toast(500, 30, 30);
+  EXPECT_FALSE(window.toast_rect);
+  EXPECT_FALSE(window.click(30, 30));
+  EXPECT_FALSE(window.open);
+  UiCtx ui = bench.ui();
+  EXPECT_GT(toast_width(ui, "Updates are off", 1, window.toast_advice), toast_width(ui, "Updates are off", 1))
+      << "the toast is as wide as its advice";
+  draw_toast(10000);
+  EXPECT_FALSE(window.toast_text);
+  EXPECT_FALSE(window.toast_advice) << "a later toast has its link again";
+}
+
 TEST_F(ChangelogTest, WrapTextLinesKeepsEmptyParagraphs) {
   UiCtx ui = bench.ui();
   EXPECT_EQ(wrap_text_lines(ui, "one\n\ntwo", 14, 500), (std::vector<std::string>{"one", "", "two"}));

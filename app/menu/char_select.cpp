@@ -140,10 +140,7 @@ void draw_character_card(const View& sc, const net::CharEntry& c, float x, float
   draw_rounded_rect(r, {x + 10 * s, y + 10 * s, 68 * s, 68 * s}, 8 * s, kNight, 0.9f, 0x150F24, 0.9f);
 
   const data::ObjectDef* class_def = ui.definitions.object(c.object_type);
-  const data::ObjectDef* skin_def =
-      c.texture != 0 ? ui.definitions.object(static_cast<uint16_t>(static_cast<uint32_t>(c.texture)))
-                     : nullptr;
-  if (const data::ObjectDef* look = skin_def ? skin_def : class_def) {
+  if (const data::ObjectDef* look = look_definition(ui.definitions, c.object_type, c.texture)) {
     draw_portrait(ui, *look, static_cast<uint32_t>(c.tex1), static_cast<uint32_t>(c.tex2), x + 44 * s,
                   y + 44 * s, 0.85f * s);
   }

@@ -35,6 +35,13 @@ net::ClassStat class_stat(const net::CharListReply& list, uint16_t type) {
   return it == list.class_stats.end() ? net::ClassStat{} : it->second;
 }
 
+// The size a tile's or a cell's name is drawn at: `px`, or smaller until it fits `room` (never below
+// 7 pixels), so that the name is read whole rather than cut or covered by the next tile.
+float fitted_name_px(UiCtx& ui, std::string_view name, float px, float room) {
+  while (px > 7 && menu_text_width(ui, name, px, 1) > room) --px;
+  return px;
+}
+
 void draw_stars(render::Renderer& r, float first_x, float step, float y, float radius, uint32_t lit) {
   for (uint32_t i = 1; i <= 5; ++i)
     draw_star(r, first_x + step * static_cast<float>(i - 1), y, radius, lit >= i ? kLitStar : kUnlitStar);
@@ -133,7 +140,9 @@ void draw_choose_class(MenuState& menu, MenuFrame& frame) {
     if (a <= 0.45f * s || grid_height <= avail) break;
     a *= 0.93f;
   }
-  const float grid_x = (W - (140 * a * static_cast<float>(columns) - 12 * a)) / 2;
+  // A row holds no empty places: fewer classes than fit a row are centred as they are.
+  const uint64_t shown_columns = std::clamp<uint64_t>(n, 1, columns);
+  const float grid_x = (W - (140 * a * static_cast<float>(shown_columns) - 12 * a)) / 2;
   const float grid_y = std::max(80 * s, 80 * s + (avail - grid_height) / 2);
   const float name_px = std::max(std::round(15 * a), 9.0f);
   for (size_t j = 0; j < n; ++j) {
@@ -149,7 +158,8 @@ void draw_choose_class(MenuState& menu, MenuFrame& frame) {
     draw_portrait(ui, def, 0, 0, x + 64 * a, y + 62 * a, 1.15f * a);
     const uint32_t stars = class_stars(class_stat(list, def.type).best_fame);
     draw_stars(r, x + 38 * a + 5.2f * a, 10.4f * a, y + 103 * a, 5.2f * a, stars);
-    draw_centred_text(ui, def.display_id, x + 64 * a, y + 118 * a, name_px, 1, kMainText);
+    draw_centred_text(ui, def.display_id, x + 64 * a, y + 118 * a,
+                      fitted_name_px(ui, def.display_id, name_px, 120 * a), 1, kMainText);
     MenuHitRegion region = region_for(MenuAction::OpenClassPage, tile);
     region.arg_u16 = def.type;
     menu.hit_regions.push_back(region);
@@ -234,8 +244,15 @@ void draw_class_page(MenuState& menu, MenuFrame& frame) {
     draw_rimmed_card(r, rect, 8 * s, rim, 1, bb, kCardFace);
     draw_portrait(ui, *cell.definition, 0, 0, rect.x + 52 * s, rect.y + 46 * s, 1.3f * s);
     std::string name = cell.skin_type == 0 ? std::string("Classic") : cell.definition->display_id;
-    while (menu_text_width(ui, name, name_px, 1) > 96 * s && name.size() > 4) drop_last_character(name);
-    draw_centred_text(ui, name, rect.x + 52 * s, rect.y + 88 * s, name_px, 1,
+    const float fitted_px = fitted_name_px(ui, name, name_px, 96 * s);
+    // Only a name too long even then loses its end, and says so.
+    if (menu_text_width(ui, name, fitted_px, 1) > 96 * s) {
+      while (menu_text_width(ui, name + "…", fitted_px, 1) > 96 * s && name.size() > 4) {
+        drop_last_character(name);
+      }
+      name += "…";
+    }
+    draw_centred_text(ui, name, rect.x + 52 * s, rect.y + 88 * s, fitted_px, 1,
                       cell.owned ? kMainText : kSecondaryText);
     const bool buying = menu.in_flight.buying_skin(cell.skin_type);
     if (buying) {

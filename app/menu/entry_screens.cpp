@@ -1,10 +1,11 @@
 #include "menu/entry_screens.hpp"
 
 #include "base/numbers.hpp"
+#include "base/unicode.hpp"
 #include "gfx/text.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/game_title.hpp"
 #include "menu/logo.hpp"
-#include "gfx/ui_colours.hpp"
 #include "render/renderer.hpp"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ FormFrame draw_form_frame(MenuState& menu, MenuFrame& frame, float panel_height)
   const float s = frame.s;
   draw_back_button(menu, frame);
   const FormPanel panel = form_panel(frame.width, frame.height, s, panel_height);
-  draw_window_panel(frame.ui.renderer, {panel.x, panel.y, 380 * s, panel_height * s}, s);
+  draw_form_panel_with_notice(menu, frame.ui, {panel.x, panel.y, 380 * s, panel_height * s}, s);
   return {panel.x, panel.y, panel.x + 28 * s};
 }
 
@@ -95,6 +96,16 @@ float spinner_dot_alpha(uint32_t lit, uint32_t k) {
 void draw_centred_text(UiCtx& ui, std::string_view text, float centre_x, float y, float size, uint8_t font,
                        uint32_t colour) {
   draw_shadowed_text(ui, text, centre_x - menu_text_width(ui, text, size, font) / 2, y, size, font, colour);
+}
+
+std::optional<std::string> register_name_note(std::string_view typed_name) {
+  constexpr size_t kMaxNameLetters = 10;
+  const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const std::string_view name = base::trim_white_space(typed_name);
+  if (!std::all_of(name.begin(), name.end(), is_letter)) return "Letters A to Z only, no spaces";
+  if (name.size() > kMaxNameLetters)
+    return fmt::format("{} letters: names have up to {}", name.size(), kMaxNameLetters);
+  return std::nullopt;
 }
 
 void draw_main_menu(MenuState& menu, MenuFrame& frame) {
@@ -158,9 +169,8 @@ void draw_sign_in(MenuState& menu, MenuFrame& frame) {
   draw_remember_me(menu, frame, cx, yb);
   menu_button(menu, frame, {cx, yb + 40 * s, 324 * s, 44 * s}, "Sign in", 0, region_for(MenuAction::SubmitSignIn, {}));
   ui.renderer.fill_rect(cx, py + 366 * s, 324 * s, std::max(s, 1.0f), kRule, 1);
-  draw_prompt_link(menu, ui, region_for(MenuAction::OpenRegister, {}), px + 190 * s, py + 380 * s, "New here?  ",
-                   "Create an account", ui_text_px(14, s), frame.pointer_x, frame.pointer_y);
-  draw_notice_box(menu, ui, px + 190 * s, py + 436 * s, 380 * s, s);
+  draw_prompt_link(menu, ui, region_for(MenuAction::OpenRegister, {}), px + 190 * s, py + 380 * s,
+                   "New here?  ", "Create an account", ui_text_px(14, s), frame.pointer_x, frame.pointer_y);
   draw_server_label(menu, frame);
 }
 
@@ -171,16 +181,16 @@ void draw_register(MenuState& menu, MenuFrame& frame) {
   const char* title = menu.guest && menu.char_list ? "Save your progress" : "Create your account";
   draw_shadowed_text(ui, title, cx, py + 24 * s, std::round(24 * s), 1, kMainText);
   float y = py + 66 * s;
-  y = draw_text_field(menu, ui, MenuState::kName, "Name", "Up to 10 letters", cx, y, 324 * s, s, frame.now);
+  y = draw_text_field(menu, ui, MenuState::kName, "Name", "Up to 10 letters", cx, y, 324 * s, s, frame.now,
+                      register_name_note(menu.fields[MenuState::kName].text));
   y = draw_text_field(menu, ui, MenuState::kEmail, "Email", kSampleEmail, cx, y, 324 * s, s, frame.now);
   y = draw_text_field(menu, ui, MenuState::kPassword, "Password", "Choose a password", cx, y, 324 * s, s, frame.now);
   const float yb = draw_text_field(menu, ui, MenuState::kConfirmPassword, "Confirm password", "Type it again", cx, y,
                                    324 * s, s, frame.now);
   menu_button(menu, frame, {cx, yb + 4 * s, 324 * s, 44 * s}, "Create account", 0,
               region_for(MenuAction::SubmitRegister, {}));
-  draw_prompt_link(menu, ui, region_for(MenuAction::OpenSignIn, {}), px + 190 * s, py + 484 * s, "Have an account?  ",
-                   "Sign in", ui_text_px(14, s), frame.pointer_x, frame.pointer_y);
-  draw_notice_box(menu, ui, px + 190 * s, py + 536 * s, 380 * s, s);
+  draw_prompt_link(menu, ui, region_for(MenuAction::OpenSignIn, {}), px + 190 * s, py + 484 * s,
+                   "Have an account?  ", "Sign in", ui_text_px(14, s), frame.pointer_x, frame.pointer_y);
 }
 
 void draw_busy(MenuState& menu, MenuFrame& frame) {

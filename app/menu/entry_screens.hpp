@@ -7,6 +7,9 @@
 #include "menu/menu_widgets.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace qlm::app {
 
@@ -27,6 +30,10 @@ inline constexpr float kRegisterPanelHeight = 520;
 // The busy spinner's lit dot at frame clock `now`, and the alpha of dot k.
 uint32_t spinner_lit_dot(uint32_t now);
 float spinner_dot_alpha(uint32_t lit, uint32_t k);
+
+// What is wrong with a name as it is typed, short enough for the field's label line: other
+// characters than A to Z, or too many letters. None for a good name, or one not begun.
+std::optional<std::string> register_name_note(std::string_view typed_name);
 
 void draw_main_menu(MenuState& menu, MenuFrame& frame);
 void draw_sign_in(MenuState& menu, MenuFrame& frame);

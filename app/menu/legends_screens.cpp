@@ -81,10 +81,7 @@ struct RowLook {
 RowLook row_look(const data::Definitions& defs, const net::FameRowCharacter& c) {
   RowLook out;
   out.class_def = defs.object(c.object_type);
-  if (!out.class_def) return out;
-  const data::ObjectDef* skin =
-      c.texture != 0 ? defs.object(static_cast<uint16_t>(static_cast<uint32_t>(c.texture))) : nullptr;
-  out.look = skin ? skin : out.class_def;
+  out.look = look_definition(defs, c.object_type, c.texture);
   return out;
 }
 

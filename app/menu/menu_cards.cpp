@@ -1,5 +1,7 @@
 #include "menu/menu_cards.hpp"
 
+#include "data/definitions.hpp"
+
 #include "gfx/redraw.hpp"
 #include "gfx/text.hpp"
 #include "hud/item_colors.hpp"
@@ -27,6 +29,15 @@ void draw_equipment_slot(UiCtx& ui, UiRect rect, int32_t item, float radius, flo
   const auto type = static_cast<uint16_t>(item);
   draw_slot(ui.renderer, rect, item_name_color(ui.definitions, type), false, s);
   draw_item_icon(ui, type, 80, rect.x + rect.w / 2, rect.y + rect.h / 2, icon_scale);
+}
+
+const data::ObjectDef* look_definition(const data::Definitions& definitions, uint16_t class_type,
+                                       int32_t texture) {
+  const data::ObjectDef* class_def = definitions.object(class_type);
+  if (!class_def) return nullptr;
+  const data::ObjectDef* skin =
+      texture != 0 ? definitions.object(static_cast<uint16_t>(static_cast<uint32_t>(texture))) : nullptr;
+  return skin ? skin : class_def;
 }
 
 void draw_right_aligned_text(UiCtx& ui, std::string_view text, float right, float y, float size, uint8_t font,

@@ -9,6 +9,11 @@
 #include <string>
 #include <string_view>
 
+namespace qlm::data {
+struct Definitions;
+struct ObjectDef;
+}  // namespace qlm::data
+
 namespace qlm::app {
 
 // A vertical gradient from one colour to another at two alphas.
@@ -27,6 +32,11 @@ void draw_rimmed_card(render::Renderer& renderer, UiRect rect, float radius, uin
 // `empty_bottom`, else the item's coloured slot with its icon scaled by `icon_scale`.
 void draw_equipment_slot(UiCtx& ui, UiRect rect, int32_t item, float radius, float inset, float icon_scale,
                          uint32_t empty_bottom, float s);
+
+// The definition a character is drawn with: its skin's when it wears one that is defined, else
+// its class's (none when the class is unknown too).
+const data::ObjectDef* look_definition(const data::Definitions& definitions, uint16_t class_type,
+                                       int32_t texture);
 
 // A text whose line ends at `right`.
 void draw_right_aligned_text(UiCtx& ui, std::string_view text, float right, float y, float size, uint8_t font,

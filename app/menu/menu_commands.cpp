@@ -3,6 +3,7 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "menu/account_flows.hpp"
+#include "menu/entry_screens.hpp"
 #include "menu/text_lines.hpp"
 #include "shell/world_entry.hpp"
 
@@ -10,8 +11,6 @@ namespace qlm::app {
 namespace {
 
 constexpr size_t kMinPasswordLength = 6;
-
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool has_white_space(std::string_view text) {
   for (size_t at = 0; at < text.size();)
@@ -177,11 +176,8 @@ void run_command(App& app, const MenuCommand& command) {
 
 std::optional<std::string> register_form_message(std::string_view typed_name, std::string_view typed_email,
                                                  std::string_view password, std::string_view confirm) {
-  const std::string_view name = base::trim_white_space(typed_name);
-  if (name.empty()) return "Choose a name.";
-  bool letters_only = name.size() <= 10;
-  for (const char c : name) letters_only = letters_only && is_ascii_letter(c);
-  if (!letters_only) return "Names are up to 10 letters, A to Z, with no spaces.";
+  if (base::trim_white_space(typed_name).empty()) return "Choose a name.";
+  if (register_name_note(typed_name)) return "Names are up to 10 letters, A to Z, with no spaces.";
   const std::string_view email = base::trim_white_space(typed_email);
   if (email.empty()) return "Enter your email.";
   if (!is_valid_email(email)) return "That isn't a valid email address.";

@@ -7,8 +7,11 @@
 #include <numbers>
 #include <tuple>
 
+#include "gfx/drawn_text_probe.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/confirm_dialog.hpp"
 #include "menu/entry_screens.hpp"
+#include "menu/fake_clipboard.hpp"
 #include "menu/logo.hpp"
 #include "menu/menu_fixture.hpp"
 #include "menu/menu_frame.hpp"
@@ -127,6 +130,61 @@ TEST(MenuLayout, TheRegisterFormFollowsItsFields) {
   EXPECT_FLOAT_EQ(bench.region(MenuAction::SubmitRegister).y, 100 + 66 + 4 * 72 + 4);
   EXPECT_EQ(bench.region(MenuAction::OpenSignIn).y, 100 + 484);
   EXPECT_TRUE(bench.regions(MenuAction::ToggleRememberMe).empty());
+}
+
+TEST(MenuTextField, TheNameSaysWhatIsWrongWithItAsItIsTyped) {
+  struct Case {
+    const char* typed;
+    std::optional<std::string> note;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {" Rowan ", std::nullopt},
+      {"Abcdefghij", std::nullopt},
+      {"Abcdefghijk", "11 letters: names have up to 10"},
+      {"Ro wan", "Letters A to Z only, no spaces"},
+      {"Rowan1", "Letters A to Z only, no spaces"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(register_name_note(c.typed), c.note) << c.typed;
+}
+
+// A 5,000-letter paste into the register form's name: the field says at once what is wrong, and
+// the form's message, once there is one, stays inside its card.
+TEST(MenuLayout, TheRegisterFormSaysWhatIsWrongInsideItsCard) {
+  MenuBench bench;
+  bench.menu.screen = Screen::Register;
+  testing::FakeClipboard fake;
+  Clipboard clipboard = fake.ops();
+  fake.content = std::u16string(5000, u'a');
+  TextEdit& name = bench.menu.fields[MenuState::kName];
+  name.handle_key(key::KeyV, std::nullopt, true, false, clipboard);
+  EXPECT_EQ(name.text.size(), 128u);
+  bench.draw(1000, 720);
+  std::vector<render::Instance> frame(bench.renderer->instances.begin(), bench.renderer->instances.end());
+  UiCtx ui = bench.ui();
+  EXPECT_TRUE(testing::frame_shows(ui, frame, "128 letters: names have up to 10", 12, 0, ui_colour::kError));
+
+  bench.menu.fields[MenuState::kEmail].handle_key(key::KeyV, std::nullopt, true, false, clipboard);
+  bench.draw(1000, 720);
+  frame.assign(bench.renderer->instances.begin(), bench.renderer->instances.end());
+  EXPECT_TRUE(testing::frame_shows(ui, frame, "Cut at 128 characters", 12, 0, ui_colour::kError))
+      << "a paste cut at the limit says so";
+
+  bench.menu.notice = "Names are up to 10 letters, A to Z, with no spaces.";
+  bench.menu.notice_is_error = true;
+  bench.draw(1000, 720);
+  const render::Renderer& r = *bench.renderer;
+  float card_bottom = 0;
+  for (const render::Vertex& v : r.vertices) card_bottom = std::max(card_bottom, v.pos[1]);
+  float text_bottom = 0;
+  const auto notice_colour = render::colour_rgba(toward_white(ui_colour::kError, 0.35f));
+  for (const render::Instance& i : r.instances) {
+    if (std::equal(notice_colour.begin(), notice_colour.begin() + 3, i.mul.begin()))
+      text_bottom = std::max(text_bottom, i.origin[1] + i.axes[3]);
+  }
+  const FormPanel panel = form_panel(1000, 720, 1, kRegisterPanelHeight);
+  EXPECT_GT(text_bottom, panel.y + kRegisterPanelHeight) << "the message is below the form's link";
+  EXPECT_GT(card_bottom, text_bottom + 8) << "and the card reaches below it";
 }
 
 TEST(MenuLayout, MainMenuRowsBySignInState) {

@@ -168,6 +168,14 @@ struct NoticeLines {
   std::vector<float> widths;
 };
 
+// How a character looks: its skin (an object type, 0 for its class's own look) and its two dyes.
+struct CharacterLook {
+  int32_t texture = 0;
+  int32_t tex1 = 0;
+  int32_t tex2 = 0;
+  bool operator==(const CharacterLook&) const = default;
+};
+
 struct MenuState {
   static constexpr size_t kFieldCount = 6;
   static constexpr size_t kFieldLimit = 128;
@@ -203,6 +211,9 @@ struct MenuState {
   // Why the last legends list could not be loaded; the panel says so and offers a retry.
   std::optional<std::string> legends_error;
   std::optional<net::CharFameReply> memorial;
+  // How the memorial's character looked, found where it was opened from: the fame reply names
+  // only the class.
+  CharacterLook memorial_look;
   bool memorial_from_graveyard = false;
   bool memorial_from_legends = false;
   ChangesInFlight in_flight;  // refreshed by the frame driver before each drawing
@@ -224,6 +235,10 @@ struct MenuState {
   // field_layouts; `now` is the frame clock in milliseconds.
   void draw(UiCtx& ui, float width, float height, double pointer_x, double pointer_y, uint32_t now);
 };
+
+// The look of the character `char_id` of account `account_id` as the menus know it: from the
+// account's own character list, else from the legends' rows; the class's own look when unknown.
+CharacterLook character_look(const MenuState& menu, int32_t account_id, int32_t char_id);
 
 // Password fields: drawn as dots, never copied or cut.
 constexpr bool is_masked_field(size_t index) { return index == 1 || index == 3 || index == 4 || index == 5; }

@@ -5,6 +5,8 @@
 #include "gfx/text.hpp"
 #include "gfx/ui_colours.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,11 +89,20 @@ void menu_button(MenuState& menu, MenuFrame& frame, UiRect rect, std::string_vie
   menu.hit_regions.push_back(region);
 }
 
-float draw_text_field(MenuState& menu, UiCtx& ui, size_t field, std::string_view label, std::string_view placeholder,
-                      float x, float y, float width, float s, uint32_t now) {
+float draw_text_field(MenuState& menu, UiCtx& ui, size_t field, std::string_view label,
+                      std::string_view placeholder, float x, float y, float width, float s, uint32_t now,
+                      const std::optional<std::string>& problem) {
   const TextEdit& editor = menu.fields[field];
   const bool focused = menu.focused_field == field;
   draw_shadowed_text(ui, label, x, y, std::max(std::round(13 * s), 9.0f), 1, kSecondaryText);
+  const std::string note = problem ? *problem
+                           : editor.last_loss == InsertLoss::CutAtLimit
+                               ? fmt::format("Cut at {} characters", editor.max_chars)
+                               : std::string();
+  if (!note.empty()) {
+    const float n = std::max(std::round(12 * s), 9.0f);
+    draw_shadowed_text(ui, note, x + width - menu_text_width(ui, note, n, 0), y + 1 * s, n, 0, kError);
+  }
   const UiRect box{x, y + 20 * s, width, 38 * s};
   draw_field_frame(ui.renderer, box, focused, s);
 
@@ -199,9 +210,13 @@ std::vector<std::string> break_notice_lines(std::string_view text, float room,
   return lines;
 }
 
-void draw_notice_box(MenuState& menu, UiCtx& ui, float centre_x, float top_y, float width, float s) {
-  if (!menu.notice) return;
-  const float t = std::max(std::round(14 * s), 9.0f);
+namespace {
+
+float notice_text_px(float s) { return std::max(std::round(14 * s), 9.0f); }
+
+// The notice's lines at the box's text size, wrapped again only when the notice or the room changed.
+const NoticeLines& wrapped_notice(MenuState& menu, UiCtx& ui, float width, float s) {
+  const float t = notice_text_px(s);
   const float room = width - 24 * s;
   NoticeLines& wrapped = menu.notice_lines;
   if (!wrapped.made || wrapped.text != *menu.notice || wrapped.size != t || wrapped.room != room) {
@@ -214,6 +229,23 @@ void draw_notice_box(MenuState& menu, UiCtx& ui, float centre_x, float top_y, fl
     wrapped.room = room;
     wrapped.made = true;
   }
+  return wrapped;
+}
+
+}  // namespace
+
+void draw_form_panel_with_notice(MenuState& menu, UiCtx& ui, UiRect rect, float s) {
+  if (!menu.notice) return draw_window_panel(ui.renderer, rect, s);
+  const float lines = static_cast<float>(wrapped_notice(menu, ui, rect.w, s).lines.size());
+  const float box_h = lines * 1.3f * notice_text_px(s) + 8 * s;
+  draw_window_panel(ui.renderer, {rect.x, rect.y, rect.w, rect.h + box_h + 14 * s}, s);
+  draw_notice_box(menu, ui, rect.x + rect.w / 2, rect.y + rect.h + 4 * s, rect.w, s);
+}
+
+void draw_notice_box(MenuState& menu, UiCtx& ui, float centre_x, float top_y, float width, float s) {
+  if (!menu.notice) return;
+  const float t = notice_text_px(s);
+  const NoticeLines& wrapped = wrapped_notice(menu, ui, width, s);
   const std::vector<std::string>& lines = wrapped.lines;
   const std::vector<float>& widths = wrapped.widths;
   float widest = 0;

@@ -48,9 +48,11 @@ MenuHitRegion region_for(MenuAction action, UiRect rect);
 
 // Draws text field `field` with its label's top-left at (x, y) and returns the next field's y
 // (72 s lower). Pushes a FocusField region over the box and, unless the placeholder was shown,
-// the field's caret map.
-float draw_text_field(MenuState& menu, UiCtx& ui, size_t field, std::string_view label, std::string_view placeholder,
-                      float x, float y, float width, float s, uint32_t now);
+// the field's caret map. What is wrong with the text (`problem`, or else a paste cut at the
+// field's limit) is said at the right end of the label's line, while it is typed.
+float draw_text_field(MenuState& menu, UiCtx& ui, size_t field, std::string_view label,
+                      std::string_view placeholder, float x, float y, float width, float s, uint32_t now,
+                      const std::optional<std::string>& problem = std::nullopt);
 
 // A centred line of a plain prompt and a bold link; only the link is clickable (the template's
 // action and arguments over the link's rectangle) and it lights up under the pointer.
@@ -61,6 +63,11 @@ void draw_prompt_link(MenuState& menu, UiCtx& ui, MenuHitRegion link_region, flo
 // The notice, if any, word-wrapped in a rounded box centred on centre_x: red for errors, green
 // for information.
 void draw_notice_box(MenuState& menu, UiCtx& ui, float centre_x, float top_y, float width, float s);
+
+// A form's window panel that holds its notice: `rect` as laid out, grown at the bottom by the
+// notice box while there is a notice, so that the message stays inside its card. Draws the
+// notice there too; call it before the form's contents, which it must not cover.
+void draw_form_panel_with_notice(MenuState& menu, UiCtx& ui, UiRect rect, float s);
 
 // The notice box's lines: words (runs without White_Space) joined by single spaces while they fit
 // in `room`; a word too long for a line of its own is broken between characters.

@@ -201,11 +201,25 @@ void draw_switches_and_sliders(OptionsWindow& window, const Layout& l, const Set
   }
 }
 
+// Binding a key takes it from any other row: the note names the row that lost it.
+std::optional<std::string> taken_key_note(const Settings& settings, BindingAction action, uint8_t slot,
+                                          KeyIndex key) {
+  const std::optional<size_t> target = binding_row_for_action(action, slot);
+  if (!target) return std::nullopt;
+  for (size_t row = 0; row < BINDING_COUNT; ++row) {
+    if (row == *target || settings.keys[row] != key) continue;
+    return fmt::format("{} now does {}; {} has no key.", key_display_name(key), KEY_BINDINGS[*target].label,
+                       KEY_BINDINGS[row].label);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void OptionsWindow::open_window() {
   open = true;
   clear_capture();
+  note.reset();
 }
 
 float options_panel_scale(float width, float height, float s) {
@@ -293,8 +307,13 @@ void OptionsWindow::draw(UiCtx& ui, float width, float height, float s, const Se
     draw_switches_and_sliders(*this, l, settings, x0, y0);
   }
 
-  l.text(tab == kControls ? "Click a key, then press the new one. Backspace clears it." : "Changes apply at once.", x0,
-         py + 696 * k, l.size(12), 0, ui_colour::kHint);
+  if (note) {
+    l.text(*note, x0, py + 696 * k, l.size(12), 0, ui_colour::kAccentHover);
+  } else {
+    l.text(tab == kControls ? "Click a key, then press the new one. Backspace clears it."
+                            : "Changes apply at once.",
+           x0, py + 696 * k, l.size(12), 0, ui_colour::kHint);
+  }
 
   const float by = py + 720 * k, bh = 38 * k;
   const auto button = [&](OptionsHitKind kind, std::string_view label, uint8_t style, UiRect rect) {
@@ -318,10 +337,14 @@ bool OptionsWindow::click(double x, double y, Settings& settings) {
   const OptionsHitRegion region = *hit;
   clear_capture();
   switch (region.kind) {
-    case OptionsHitKind::Tab: tab = region.sub; return false;
+    case OptionsHitKind::Tab:
+      tab = region.sub;
+      note.reset();
+      return false;
     case OptionsHitKind::KeyCell:
       capture_action = region.sub;
       capture_slot = region.slot;
+      note.reset();
       return false;
     case OptionsHitKind::Switch: {
       bool& on = settings.*kToggles[region.sub % kToggles.size()].field;
@@ -333,7 +356,10 @@ bool OptionsWindow::click(double x, double y, Settings& settings) {
       drag_track = region.track;
       apply_slider(drag, drag_track, x, settings);
       return true;
-    case OptionsHitKind::Defaults: restore_tab_defaults(tab, settings); return true;
+    case OptionsHitKind::Defaults:
+      restore_tab_defaults(tab, settings);
+      note = "This tab is back to its defaults; the other tabs are as they were.";
+      return true;
     case OptionsHitKind::Done: open = false; return false;
     case OptionsHitKind::ReturnHome:
       open = false;
@@ -366,6 +392,7 @@ bool OptionsWindow::handle_key(KeyIndex key, Settings& settings) {
     capture_action = pending_action;  // still waiting
     return false;
   }
+  note = taken_key_note(settings, pending_action, pending_slot, key);
   settings.assign_key(pending_action, pending_slot, key);
   return true;
 }

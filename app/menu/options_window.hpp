@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qlm::app {
@@ -45,6 +46,9 @@ struct OptionsWindow {
   UiRect drag_track;
   std::optional<UiRect> panel;
   std::vector<OptionsHitRegion> hit_regions;
+  // What the last change did beyond what its row shows (a key taken from another action, a tab
+  // back to its defaults); said in the footer until the next tab, capture or opening.
+  std::optional<std::string> note;
 
   // Opening from a menu command, the pause menu or the options key: the last tab, no capture.
   void open_window();

@@ -1,5 +1,6 @@
 #include "menu/options_window.hpp"
 
+#include "gfx/drawn_text_probe.hpp"
 #include "menu/menu_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,42 @@ TEST_F(OptionsTest, CapturedKeysBindMoveOrKeepWaiting) {
   // Without a capture, Escape closes.
   EXPECT_FALSE(window.handle_key(key::Escape, settings));
   EXPECT_FALSE(window.open);
+}
+
+// A key taken from another action is said in the footer, in place of the hint, until the next
+// capture; a key no one had, or a cleared row, says nothing more than its cell.
+TEST_F(OptionsTest, AKeyTakenFromAnotherActionNamesTheActionThatLostIt) {
+  const auto footer_shows = [&](std::string_view text, uint32_t colour) {
+    draw();
+    const std::vector<render::Instance> frame(bench.renderer->instances.begin(),
+                                              bench.renderer->instances.end());
+    UiCtx ui = bench.ui();
+    const float k = options_panel_scale(width, height, 1);
+    return testing::frame_shows(ui, frame, text, std::max(std::round(12 * k), 9.0f), 0, colour);
+  };
+  const std::string_view hint = "Click a key, then press the new one. Backspace clears it.";
+  const std::string taken = "A now does Move up; Move left has no key.";
+  draw();
+  press(region(OptionsHitKind::KeyCell, action::moveUp, 0));
+  EXPECT_TRUE(window.handle_key(key::KeyA, settings));
+  EXPECT_EQ(settings.keys[row_of("Move left")], KEY_NONE);
+  EXPECT_EQ(window.note, taken);
+  EXPECT_TRUE(footer_shows(taken, 0xFFA36B));
+  EXPECT_FALSE(footer_shows(hint, 0x7A7096));
+
+  press(region(OptionsHitKind::KeyCell, action::moveLeft, 0));
+  EXPECT_FALSE(window.note) << "a new capture starts afresh";
+  EXPECT_TRUE(window.handle_key(key::KeyJ, settings));
+  EXPECT_FALSE(window.note) << "J was no one's";
+  EXPECT_TRUE(footer_shows(hint, 0x7A7096));
+  press(region(OptionsHitKind::KeyCell, action::moveLeft, 0));
+  EXPECT_TRUE(window.handle_key(key::KeyJ, settings));
+  EXPECT_FALSE(window.note) << "a row given its own key again";
+
+  EXPECT_TRUE(press(region(OptionsHitKind::Defaults)));
+  EXPECT_EQ(window.note, "This tab is back to its defaults; the other tabs are as they were.");
+  show_tab(1);
+  EXPECT_FALSE(window.note);
 }
 
 TEST_F(OptionsTest, TheOptionsKeyClosesAndAPressOutsideDropsTheCapture) {

@@ -7,7 +7,11 @@
 #include <functional>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "base/utf8.hpp"
+#include "gfx/drawn_text_probe.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/account_screens.hpp"
 #include "menu/changelog_window.hpp"
 #include "menu/char_select.hpp"
@@ -330,12 +334,120 @@ TEST(ClassScreens, TilesRegionsAndPickableCells) {
   EXPECT_TRUE(bench.regions(MenuAction::Back).empty());
 }
 
+// Fewer classes than a row holds stand in the middle of the window, at every window size; a name
+// wider than its tile is drawn smaller, so the next tile never covers its end.
+TEST(ClassScreens, TheTilesAreCentredAndTheirNamesFitThem) {
+  std::string few, many;
+  for (int k = 0; k < 14; ++k) {
+    const std::string tile =
+        fmt::format(R"(<Object type="{}" id="{}"><Class>Player</Class><Player/></Object>)", 0x300 + k,
+                    k % 2 ? "Ember Wizard" : "Lightbearer");
+    if (k < 3) few += tile;
+    many += tile;
+  }
+  for (const std::string& classes : {few, many}) {
+    MenuBench bench(classes);
+    bench.menu.screen = Screen::ChooseClass;
+    bench.menu.char_list = account(0, 1);
+    for (const auto& [w, h] : {std::pair{800.0f, 600.0f}, {1280.0f, 800.0f}, {1920.0f, 1080.0f}}) {
+      SCOPED_TRACE(fmt::format("{}x{}", w, h));
+      bench.draw(w, h);
+      const auto tiles = bench.regions(MenuAction::OpenClassPage);
+      ASSERT_FALSE(tiles.empty());
+      float left = w, right = 0;  // of the first row
+      for (const MenuHitRegion& t : tiles) {
+        if (t.y != tiles[0].y) continue;
+        left = std::min(left, t.x);
+        right = std::max(right, t.x + t.w);
+      }
+      EXPECT_NEAR((left + right) / 2, w / 2, 0.5f);
+      // Every glyph of a name lies inside one tile.
+      const float a = tiles[0].w / 128;
+      const auto name_colour = render::colour_rgba(0xF1ECFF);
+      for (const render::Instance& i : bench.renderer->instances) {
+        if (!std::equal(name_colour.begin(), name_colour.begin() + 3, i.mul.begin())) continue;
+        const bool in_names = std::any_of(tiles.begin(), tiles.end(), [&](const MenuHitRegion& t) {
+          return i.origin[1] >= t.y + 110 * a && i.origin[1] <= t.y + t.h;
+        });
+        if (!in_names) continue;
+        const bool inside = std::any_of(tiles.begin(), tiles.end(), [&](const MenuHitRegion& t) {
+          return i.origin[0] >= t.x && i.origin[0] + i.axes[0] <= t.x + t.w;
+        });
+        EXPECT_TRUE(inside) << "a glyph at " << i.origin[0] << " of " << tiles.size() << " tiles";
+      }
+    }
+  }
+}
+
+// A skin's name too wide for its cell is drawn smaller, whole; only one too long even at the
+// smallest size loses its end, and an ellipsis says so. No glyph leaves the cell.
+TEST(ClassScreens, ASkinsNameIsReadWholeOrEndsInAnEllipsis) {
+  MenuBench bench(R"(<Object type="0x0310" id="Ranger"><Class>Player</Class><Player/></Object>
+    <Object type="0x1402" id="Ember Wizard"><Skin/><PlayerClassType>0x0310</PlayerClassType></Object>
+    <Object type="0x1403" id="The Ember Wizard of the Far Grey Marches"><Skin/>
+      <PlayerClassType>0x0310</PlayerClassType></Object>)");
+  bench.menu.screen = Screen::ClassPage;
+  bench.menu.class_type = 0x0310;
+  bench.menu.char_list = account(0, 1);
+  bench.menu.char_list->owned_skins = {0x1402, 0x1403};
+  bench.draw(800, 600);
+  const auto cells = bench.regions(MenuAction::PickSkin);
+  ASSERT_EQ(cells.size(), 3u);
+  const std::vector<render::Instance> frame(bench.renderer->instances.begin(),
+                                            bench.renderer->instances.end());
+  const float s = cells[0].w / 104;
+  for (const render::Instance& i : frame) {
+    if (!std::equal(i.mul.begin(), i.mul.begin() + 3, render::colour_rgba(ui_colour::kMainText).begin()))
+      continue;
+    for (const MenuHitRegion& cell : cells) {
+      if (i.origin[1] < cell.y + 76 * s || i.origin[1] > cell.y + 100 * s) continue;
+      if (i.origin[0] + i.axes[0] < cell.x || i.origin[0] > cell.x + cell.w) continue;
+      EXPECT_GE(i.origin[0], cell.x);
+      EXPECT_LE(i.origin[0] + i.axes[0], cell.x + cell.w);
+    }
+  }
+  UiCtx ui = bench.ui();
+  const auto shown_at_some_size = [&](std::string_view text) {
+    for (float px = 7; px <= 16; ++px) {
+      if (testing::frame_shows(ui, frame, text, px, 1, ui_colour::kMainText)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(shown_at_some_size("Ember Wizard"));
+  EXPECT_FALSE(shown_at_some_size("The Ember Wizard of the Far Grey Marches"));
+  EXPECT_TRUE(shown_at_some_size("\u2026"));
+}
+
 TEST(ClassScreens, DescriptionLinesKeepBlankLinesAndLongWords) {
   const auto ten_each = [](std::string_view text) { return 10.0f * static_cast<float>(text.size()); };
   EXPECT_EQ(wrap_description("A sworn shield\n\nSlow  to fall\r", 80, ten_each),
             (std::vector<std::string>{"A sworn", "shield", "", "Slow to", "fall"}));
   EXPECT_EQ(wrap_description("tiny enormousword end", 80, ten_each),
             (std::vector<std::string>{"tiny", "enormousword", "end"}));
+}
+
+// The memorial shows the character as it looked: its look is found where the memorial was
+// opened from, the account's own characters first.
+TEST(Memorial, TheLookComesFromTheListsTheCharacterIsOn) {
+  MenuState menu;
+  net::CharListReply list;
+  list.account_id = 7;
+  net::CharEntry own;
+  own.id = 3, own.texture = 0x1402, own.tex1 = 11, own.tex2 = 12;
+  list.chars.push_back(own);
+  menu.char_list = list;
+  net::RecentDeath death;
+  death.character = {
+      .account_id = 9, .char_id = 3, .name = {}, .object_type = 0, .tex1 = 21, .tex2 = 22, .texture = 0x1403};
+  menu.recent_deaths = std::vector{death};
+  net::FameListEntry best;
+  best.character = {
+      .account_id = 9, .char_id = 4, .name = {}, .object_type = 0, .tex1 = 31, .tex2 = 32, .texture = 0x1404};
+  menu.fame_list = std::vector{best};
+  EXPECT_EQ(character_look(menu, 7, 3), (CharacterLook{0x1402, 11, 12}));
+  EXPECT_EQ(character_look(menu, 9, 3), (CharacterLook{0x1403, 21, 22})) << "same id, another account";
+  EXPECT_EQ(character_look(menu, 9, 4), (CharacterLook{0x1404, 31, 32}));
+  EXPECT_EQ(character_look(menu, 7, 5), CharacterLook{}) << "unknown: the class's own look";
 }
 
 TEST(Memorial, AccuracyIn64Bits) {

@@ -119,7 +119,10 @@ void TextEdit::insert(std::string_view typed) {
     std::string taken;
     for (std::size_t at = 0; at < filtered.size();) {
       const char32_t c = base::next_code_point(filtered, at);
-      if (accepts(c)) base::append_utf8(taken, c);
+      if (accepts(c))
+        base::append_utf8(taken, c);
+      else
+        last_loss = InsertLoss::Refused;
     }
     if (taken.empty() && !filtered.empty()) return;  // nothing the field takes: the selection stays
     filtered = std::move(taken);
@@ -130,6 +133,7 @@ void TextEdit::insert(std::string_view typed) {
   const std::size_t count = length();
   const std::size_t room = max_chars > count ? max_chars - count : 0;
   const std::size_t inserted = std::min(room, char_count(filtered));
+  if (inserted < char_count(filtered)) last_loss = InsertLoss::CutAtLimit;
   caret = std::min(caret, count);
   text.insert(base::byte_offset_of(text, caret), filtered, 0, base::byte_offset_of(filtered, inserted));
   caret += inserted;
@@ -140,7 +144,17 @@ void TextEdit::paste(Clipboard& clipboard) {
   if (!clipboard.read_text) return;
   const auto units = clipboard.read_text();
   if (!units) return;
-  insert(utf16_to_utf8(*units));
+  const std::string pasted = utf16_to_utf8(*units);
+  if (!accepts) return insert(pasted);
+  // A pasted text is taken whole or not at all: the digits of "1,250 fame" are no price.
+  const std::string_view trimmed = base::trim_white_space(pasted);
+  const std::string kept = filter_for_insert(trimmed);
+  for (std::size_t at = 0; at < kept.size();) {
+    if (accepts(base::next_code_point(kept, at))) continue;
+    last_loss = InsertLoss::Refused;
+    return;
+  }
+  insert(trimmed);
 }
 
 void TextEdit::copy_selection(Clipboard& clipboard) const {
@@ -174,6 +188,7 @@ void TextEdit::move_caret(std::size_t target, bool shift) {
 
 void TextEdit::handle_key(KeyIndex key, std::optional<std::string_view> typed, bool ctrl, bool shift,
                           Clipboard& clipboard) {
+  last_loss = InsertLoss::None;
   // Owners may set the caret directly; keep every step below within the text.
   const std::size_t count = length();
   caret = std::min(caret, count);

@@ -23,6 +23,10 @@ struct EditSnapshot {
   bool operator==(const EditSnapshot&) const = default;
 };
 
+// What the last key press could not insert, so that its field can say so instead of dropping it
+// silently: a paste longer than the room left, or text with characters the field does not take.
+enum class InsertLoss : unsigned char { None, CutAtLimit, Refused };
+
 struct TextEdit {
   static constexpr std::size_t HISTORY_LIMIT = 100;  // snapshots in undo and redo together
 
@@ -32,8 +36,9 @@ struct TextEdit {
   std::size_t max_chars = 128;            // insertion stops here; a longer initial text is kept
   // The characters a field takes, typed or pasted, besides dropping controls; none: all of them.
   bool (*accepts)(char32_t) = nullptr;
-  std::deque<EditSnapshot> undo_history;  // oldest first
-  std::deque<EditSnapshot> redo_history;  // oldest first; filled only by undo
+  std::deque<EditSnapshot> undo_history;    // oldest first
+  std::deque<EditSnapshot> redo_history;    // oldest first; filled only by undo
+  InsertLoss last_loss = InsertLoss::None;  // of the last insertion; every key press clears it
 
   TextEdit() = default;
   // An editor holding `text` (not cut to the limit) with the caret at its end.
@@ -47,9 +52,12 @@ struct TextEdit {
                   Clipboard& clipboard);
 
   // Replaces the selection by `text` with tabs and line feeds as spaces and other controls
-  // dropped, as far as the limit allows.
+  // dropped, and the characters a field with its own characters does not take dropped too, as
+  // far as the limit allows; `last_loss` says when something was dropped or cut.
   void insert(std::string_view text);
-  // Inserts the clipboard's text.
+  // Inserts the clipboard's text. A field with its own characters takes it without the white
+  // space around it (a copied word often ends with a line break), and whole or not at all: a
+  // pasted "12ab34" is no price, and its digits alone would be a wrong one.
   void paste(Clipboard& clipboard);
 
   // The selected part of `text`, or none without a selection.

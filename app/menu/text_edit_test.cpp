@@ -97,6 +97,48 @@ TEST(TextEditInsert, TheLimitStopsInsertion) {
   EXPECT_EQ(selected.edit.caret, 3u);
 }
 
+// What an insertion could not take is kept for the field to say, until the next key press.
+TEST(TextEditInsert, TheLastLossSaysWhatWasCutOrRefused) {
+  Editor nearly(repeat("a", 127));
+  nearly.board.content = u"xyz";
+  nearly.press(key::KeyV, true);
+  EXPECT_EQ(nearly.edit.last_loss, InsertLoss::CutAtLimit);
+  nearly.press(key::Backspace);
+  EXPECT_EQ(nearly.edit.last_loss, InsertLoss::None) << "the next key clears it";
+  nearly.type("b");
+  EXPECT_EQ(nearly.edit.last_loss, InsertLoss::None) << "exactly full is no cut";
+
+  const auto digits = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+  struct Case {
+    const char16_t* pasted;
+    const char* kept;
+    InsertLoss loss;
+  };
+  const Case cases[] = {
+      {u"1,250 fame", "", InsertLoss::Refused},  // whole or not at all
+      {u"12ab34", "", InsertLoss::Refused},
+      {u"  1250\r\n", "1250", InsertLoss::None},  // the white space around a copied number
+      {u"123456789", "1234567", InsertLoss::CutAtLimit},
+  };
+  for (const Case& c : cases) {
+    Editor price;
+    price.edit = TextEdit::limited(7, digits);
+    price.board.content = c.pasted;
+    price.press(key::KeyV, true);
+    EXPECT_EQ(price.edit.text, c.kept);
+    EXPECT_EQ(price.edit.last_loss, c.loss);
+  }
+  Editor price;
+  price.edit = TextEdit::limited(7, digits);
+  price.type("1a2");
+  EXPECT_EQ(price.edit.text, "12") << "typed text keeps what the field takes";
+  EXPECT_EQ(price.edit.last_loss, InsertLoss::Refused);
+  Editor chat;
+  chat.board.content = u" world ";
+  chat.press(key::KeyV, true);
+  EXPECT_EQ(chat.edit.text, " world ") << "a field of any characters pastes as it is";
+}
+
 TEST(TextEditInsert, ControlCharactersAlone) {
   Editor typed("abc");
   typed.type("\x01\x7F\u0085");

@@ -4,6 +4,7 @@
 
 #include "keys/key_index.hpp"
 #include "gfx/graphics.hpp"
+#include "shell/startup_failure.hpp"
 #include "shell/window.hpp"
 
 #include <functional>
@@ -72,6 +73,8 @@ struct EventLoop {
   std::function<StartupResult(const std::shared_ptr<Window>&)> start_graphics;
   // The loop ends after the current dispatch.
   std::function<void()> exit;
+  // Tells the player, where no standard error stream would, that the start-up failed; none in tests.
+  std::function<void(StartupFailure)> tell_startup_failure;
 };
 
 // Posts a user event into the loop; false when the loop has ended.

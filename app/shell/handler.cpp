@@ -26,7 +26,11 @@ void create_window_and_graphics(App& app, EventLoop& loop) {
   if (app.window) return;
   const WindowAttributes attributes = initial_window_attributes(app);
   auto window = loop.create_window(attributes);
-  if (!window) stop_program("create window", window.error().text);
+  if (!window) {
+    stop_program("create window", window.error().text, [&loop] {
+      if (loop.tell_startup_failure) loop.tell_startup_failure(StartupFailure::Window);
+    });
+  }
   app.window = std::move(*window);
   app.window_created_hidden = !attributes.visible;
   EventProxy proxy = app.proxy;
@@ -162,7 +166,8 @@ void drive_frame(App& app) {
   run_frame(app);
 }
 
-void stop_program(std::string_view message, std::string_view detail) {
+void stop_program(std::string_view message, std::string_view detail,
+                  const std::function<void()>& tell_player) {
   if (detail.empty()) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   } else {
@@ -174,6 +179,7 @@ void stop_program(std::string_view message, std::string_view detail) {
   if (!base::standard_error_attached()) {
     app_log().error("{}", detail.empty() ? std::string(message) : fmt::format("{}: {}", message, detail));
   }
+  if (tell_player) tell_player();
   std::_Exit(1);
 }
 

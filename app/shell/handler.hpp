@@ -6,6 +6,7 @@
 
 #include "shell/app.hpp"
 
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,9 @@ WindowAttributes initial_window_attributes(const App& app);
 // The program's 32 by 32 icon as RGBA pixels, or none when it does not decode.
 std::optional<std::vector<uint8_t>> window_icon_rgba();
 
-// Ends the program at once with a fixed message and the failure's description.
-[[noreturn]] void stop_program(std::string_view message, std::string_view detail = {});
+// Ends the program at once, with status 1, with a fixed message and the failure's description;
+// `tell_player`, when given, then tells the player (a message box) before the end.
+[[noreturn]] void stop_program(std::string_view message, std::string_view detail = {},
+                               const std::function<void()>& tell_player = {});
 
 }  // namespace qlm::app

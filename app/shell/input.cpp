@@ -111,6 +111,8 @@ void handle_key_event(App& app, const KeyEvent& event) {
     return;
   }
   const bool press = event.pressed;
+  // Alt+Tab switches windows; where the system lets it reach the game, it is no Tab press.
+  if (press && app.alt && event.key == key::Tab) return;
   // A window that takes keys lets go of any key held when it opened.
   const auto release_held = [&] { app.held_keys.erase(event.key); };
 

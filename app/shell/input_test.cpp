@@ -160,6 +160,19 @@ TEST_F(InputTest, TabCyclesThroughWhisperPartnersFromTheNewest) {
   EXPECT_EQ(app.chat_input->text, "/tell A ");
 }
 
+// Alt+Tab switches windows: it opens no whisper in the game, and moves no field in the menus.
+TEST_F(InputTest, AltTabIsNoTabPress) {
+  in_game({"A"});
+  handle_modifiers(app, {true, false, false});
+  keys({press(key::Tab), release(key::Tab)});
+  EXPECT_FALSE(app.chat_input);
+  EXPECT_TRUE(app.pressed_keys.empty());
+  EXPECT_TRUE(app.held_keys.empty());
+  app.session.reset();
+  keys({press(key::Tab)});
+  EXPECT_TRUE(app.menu_keys.empty());
+}
+
 TEST_F(InputTest, WithoutPartnersOrSessionTheWhisperIsBare) {
   EXPECT_EQ(next_tell_recipient(app), "/tell ");
   in_game();

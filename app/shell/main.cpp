@@ -11,12 +11,14 @@
 #include "menu/store.hpp"
 #include "net/http_client.hpp"
 #include "net/socket.hpp"
+#include "release/version.hpp"
 #include "shell/app.hpp"
 #include "shell/gl_warm_up.hpp"
 #include "shell/handler.hpp"
 #include "shell/prof.hpp"
 #include "shell/sdl_loop.hpp"
 #include "shell/session_start.hpp"
+#include "shell/system_version.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -85,6 +87,10 @@ void install_logger() {
     }
   }
   base::init_logging(config);
+  // The first line: what runs, and on what.
+  base::log("quillmoor")
+      .info("Zarnhollow {} (build {}) on {}", release::client_version(), release::build_identifier(),
+            system_description());
 }
 
 // Returns the process's exit status: 1 after a failed graphics start-up or a failed --shot.
@@ -99,7 +105,10 @@ int app_main(std::vector<std::string> args) {
   // SDL's video start can fork (to start a missing session bus): the early sign-in and the assets'
   // reading, which allocate much, start after it, so that its child never meets an allocator they
   // hold locked.
-  if (const auto created = init_event_loop(); !created) stop_program("event loop", created.error().text);
+  if (const auto created = init_event_loop(); !created) {
+    stop_program("event loop", created.error().text,
+                 [] { tell_player_startup_failed(StartupFailure::WindowSystem); });
+  }
   int status = 0;
   {
     App app;
@@ -111,6 +120,7 @@ int app_main(std::vector<std::string> args) {
   }
   net::shut_down_http();
   shut_down_event_loop();
+  base::log("quillmoor").info("exiting with status {}", status);
   return status;
 }
 

@@ -1,17 +1,25 @@
 #include "shell/sdl_loop.hpp"
 
+#include "base/log.hpp"
+#include "base/log_file.hpp"
+#include "base/paths.hpp"
+#include "base/platform.hpp"
 #include "base/utf8.hpp"
 #include "gfx/startup_window.hpp"
+#include "menu/store.hpp"
 #include "render/gpu_gl.hpp"
 #include "shell/display_check.hpp"
 #include "shell/handler.hpp"
 #include "shell/sdl_keys.hpp"
 #include "shell/text_pairing.hpp"
+#include "shell/window_fit.hpp"
 
 #include <SDL.h>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -23,6 +31,8 @@ struct LoopState {
   bool exit_requested = false;
   std::deque<StartupEvent> user_events;
   TextPairing pairing;
+  // What the graphics start-up was doing when it last returned.
+  StartupFailure startup_step = StartupFailure::Graphics;
 };
 
 // Physical pixels per window coordinate (above 1 on high-density displays).
@@ -70,6 +80,9 @@ std::shared_ptr<Window> wrap_window(SDL_Window* sdl, std::shared_ptr<LoopState> 
   window->is_fullscreen = [sdl] {
     return (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
   };
+  window->is_hidden = [sdl] {
+    return (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+  };
   window->set_fullscreen = [sdl](bool on) { SDL_SetWindowFullscreen(sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); };
   window->set_visible = [sdl](bool visible) { visible ? SDL_ShowWindow(sdl) : SDL_HideWindow(sdl); };
   window->focus = [sdl] {
@@ -84,18 +97,44 @@ std::shared_ptr<Window> wrap_window(SDL_Window* sdl, std::shared_ptr<LoopState> 
   return window;
 }
 
+// Sizes and places a new (still hidden) window on the display it opened on: the default size cut
+// to what fits inside the display's usable area with the window's frame, an exact --size kept;
+// centred, and never with its title bar above the screen.
+void fit_to_display(SDL_Window* sdl, const std::optional<Size>& physical_size) {
+  const double scale = pixel_ratio(sdl);
+  const int display = SDL_GetWindowDisplayIndex(sdl);
+  SDL_Rect usable{};
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    // Nothing known of the display: --size is still in physical pixels.
+    if (physical_size && scale != 1.0)
+      SDL_SetWindowSize(sdl, to_points(physical_size->width, scale), to_points(physical_size->height, scale));
+    return;
+  }
+  FrameBorders borders;
+  if (SDL_GetWindowBordersSize(sdl, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
+    borders = {};
+  const Size wanted = physical_size.value_or(Size{kDefaultWidth, kDefaultHeight});
+  // The default size is in logical pixels, which are window coordinates; --size is in pixels.
+  const double per_coordinate = physical_size ? scale : 1.0;
+  const ScreenRect inner = fit_window({usable.x, usable.y, usable.w, usable.h}, scale, borders,
+                                      to_points(wanted.width, per_coordinate),
+                                      to_points(wanted.height, per_coordinate), !physical_size);
+  SDL_SetWindowSize(sdl, inner.width, inner.height);
+  SDL_SetWindowPosition(sdl, inner.x, inner.y);
+}
+
 base::Result<std::shared_ptr<Window>> create_window(const WindowAttributes& attributes,
                                                      const std::shared_ptr<LoopState>& loop) {
   render::gpu::set_gl_window_attributes();
-  const uint32_t flags = render::gpu::gl_window_flags() | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                         (attributes.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+  // Made hidden, so that it shows only once it has its size and place.
+  const uint32_t flags =
+      render::gpu::gl_window_flags() | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   const Size wanted = attributes.physical_size.value_or(Size{kDefaultWidth, kDefaultHeight});
   SDL_Window* sdl = SDL_CreateWindow(attributes.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      to_points(wanted.width, 1), to_points(wanted.height, 1), flags);
   if (!sdl) return base::Error{SDL_GetError()};
   auto window = wrap_window(sdl, loop);
-  // --size is in physical pixels; on a high-density display the window is given in points.
-  if (attributes.physical_size && pixel_ratio(sdl) != 1.0) window->request_inner_size(*attributes.physical_size);
+  fit_to_display(sdl, attributes.physical_size);
   if (attributes.icon_rgba) {
     std::vector<uint8_t> pixels = *attributes.icon_rgba;  // SDL takes the pixels as writable
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), 32, 32, 32, 32 * 4,
@@ -104,6 +143,7 @@ base::Result<std::shared_ptr<Window>> create_window(const WindowAttributes& attr
       SDL_FreeSurface(icon);
     }
   }
+  if (attributes.visible) SDL_ShowWindow(sdl);
   SDL_StartTextInput();
   return window;
 }
@@ -219,10 +259,16 @@ base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up, AssetsAhead ass
     gl_warm_up.release();
     return window;
   };
-  loop.start_graphics = [&assets](const std::shared_ptr<Window>& window) {
-    return start_renderer_and_assets(static_cast<SDL_Window*>(window->native), std::move(assets));
+  loop.start_graphics = [&assets, state](const std::shared_ptr<Window>& window) -> StartupResult {
+    state->startup_step = StartupFailure::Graphics;
+    auto renderer = create_window_renderer(static_cast<SDL_Window*>(window->native));
+    if (!renderer) return renderer.take_error();
+    ReadAssets read = assets.take();
+    state->startup_step = read.not_found ? StartupFailure::AssetsMissing : StartupFailure::Assets;
+    return start_graphics(std::move(renderer).value(), std::move(read));
   };
   loop.exit = [state] { state->exit_requested = true; };
+  loop.tell_startup_failure = tell_player_startup_failed;
 
   handle_app_event(app, ResumeNotice{}, loop);
   base::Status result;
@@ -250,7 +296,29 @@ base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up, AssetsAhead ass
     }
   }
   app.proxy = nullptr;
+  if (app.startup_failed) {
+    if (app.window) app.window->set_visible(false);
+    tell_player_startup_failed(state->startup_step);
+  }
   return result;
+}
+
+void tell_player_startup_failed(StartupFailure failure) {
+  if (base::standard_error_attached()) return;
+  std::string log_path;
+  if (const auto folder = store_folder()) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(*folder / base::kLogFileName, error)) {
+      log_path = base::path_to_text(*folder / base::kLogFileName);
+    }
+  }
+  std::string program = base::path_to_text(base::executable_path().filename());
+  if (program.empty()) program = "the game";
+  const StartupFailureMessage message = startup_failure_message(failure, program, log_path);
+  const std::string& text = message.text;
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, message.title.c_str(), text.c_str(), nullptr) != 0) {
+    base::log("quillmoor").warn("message box: {}", SDL_GetError());
+  }
 }
 
 Clipboard sdl_clipboard() {

@@ -5,6 +5,7 @@
 #include "menu/clipboard.hpp"
 #include "shell/app.hpp"
 #include "shell/gl_warm_up.hpp"
+#include "shell/startup_failure.hpp"
 
 namespace qlm::app {
 
@@ -15,8 +16,14 @@ void shut_down_event_loop();
 
 // Runs the loop with `app` as its handler until the handler ends it; `app.proxy` is set first.
 // The GL driver's warm-up is released once the window is made; the graphics start-up takes the
-// assets read ahead. The error when the loop fails.
+// assets read ahead. After a failed start-up the player is told (tell_player_startup_failed). The
+// error when the loop fails.
 base::Status run_event_loop(App& app, GlDriverWarmUp gl_warm_up = {}, AssetsAhead assets = {});
+
+// Where no standard error stream is attached (a program started from Explorer, whose log is only
+// its file), a message box tells the player what failed and what to try; elsewhere nothing, so that
+// a script reading standard error never waits on a box.
+void tell_player_startup_failed(StartupFailure failure);
 
 // SDL's clipboard in its Unicode text form.
 Clipboard sdl_clipboard();

@@ -34,6 +34,8 @@ struct Window {
   std::function<void()> maximize;
   std::function<bool()> is_maximized;
   std::function<bool()> is_fullscreen;
+  // Minimised or not shown: nothing drawn can be seen.
+  std::function<bool()> is_hidden;
   // On: borderless fullscreen on the window's current monitor.
   std::function<void(bool on)> set_fullscreen;
   std::function<void(bool visible)> set_visible;

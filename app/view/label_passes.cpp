@@ -59,17 +59,6 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
     p.floating_text(text.text, text.colour, static_cast<float>(at.x), static_cast<float>(at.y), text.start);
   }
 
-  if (view.speech_balloons_on) {
-    for (const SpeechBalloon& balloon : view.speech_balloons) {
-      const world::WorldObject* object = world.find(static_cast<uint32_t>(balloon.object));
-      if (!object) continue;
-      const ScreenPoint at = screen_of(*object);
-      p.speech_balloon({balloon.text, balloon.fill, balloon.border, balloon.text_colour},
-                       static_cast<float>(at.x), static_cast<float>(at.y),
-                       object->stat_int(world::stat::kSize));
-    }
-  }
-
   const world::WorldObject* own = world.player();
   NameLabelContext context;
   context.world_serial = world.serial;
@@ -124,6 +113,18 @@ void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const
     if (*kept) p.name(**kept, x, y);
   }
   names.close_frame();
+
+  // What is said is read over the names of whoever stands near the speaker.
+  if (view.speech_balloons_on) {
+    for (const SpeechBalloon& balloon : view.speech_balloons) {
+      const world::WorldObject* object = world.find(static_cast<uint32_t>(balloon.object));
+      if (!object) continue;
+      const ScreenPoint at = screen_of(*object);
+      p.speech_balloon({balloon.text, balloon.fill, balloon.border, balloon.text_colour},
+                       static_cast<float>(at.x), static_cast<float>(at.y),
+                       object->stat_int(world::stat::kSize));
+    }
+  }
 }
 
 }  // namespace qlm::app

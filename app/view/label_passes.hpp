@@ -1,6 +1,6 @@
 #pragma once
 // The label phases of the world view, over everything drawn before: condition icons over the
-// anchors, health bars, then floating texts, speech balloons and names.
+// anchors, health bars, then floating texts, names and speech balloons.
 
 #include <span>
 
@@ -20,7 +20,7 @@ struct LabelInputs {
 void draw_condition_icon_pass(const LabelPainter& painter, const LabelInputs& in);
 // Phase "v.hp": the health bars of monsters and players, when the setting shows them.
 void draw_health_bar_pass(const ObjectScene& scene, const LabelPainter& painter, const LabelInputs& in);
-// Phase "v.text": floating texts, speech balloons, then the names.
+// Phase "v.text": floating texts, the names, then speech balloons over them.
 void draw_text_pass(const ObjectScene& scene, const LabelPainter& painter, const LabelInputs& in);
 
 }  // namespace qlm::app

@@ -212,6 +212,37 @@ struct KeptNames : LabelPasses {
   NameLabelCache& cache() { return graphics.ground_tiles.names; }
 };
 
+// A balloon is read over the names around its speaker: it is drawn after every name.
+TEST_F(LabelPasses, SpeechBalloonsLieOverTheNames) {
+  add(2, "Hero", {{31, std::string("Tess")}});
+  add(3, "Hero", {{31, std::string("Bram")}}).y = 8.0;
+  const auto text_pass = [](const ObjectScene& s, const LabelPainter& p, const LabelInputs& in) {
+    draw_text_pass(s, p, in);
+  };
+  const std::vector<render::Instance> names = run(view(), {}, text_pass);
+  ASSERT_FALSE(names.empty());
+  const std::vector<SpeechBalloon> said{{.text = "over here",
+                                         .object = 3,
+                                         .fill = 0xFFFFFF,
+                                         .border = 0,
+                                         .text_colour = 0x123456,
+                                         .start = 0,
+                                         .duration = 5000}};
+  ViewParams v = view();
+  v.speech_balloons = said;
+  const std::vector<render::Instance> drawn = run(v, {}, text_pass);
+  ASSERT_GT(drawn.size(), names.size());
+  EXPECT_TRUE(same_records(std::span(drawn).first(names.size()), names)) << "the names come first";
+  const render::Renderer& r = graphics.renderer;
+  const auto body = std::find_if(r.batches.begin(), r.batches.end(), [](const render::Batch& b) {
+    return b.kind == render::BatchKind::Triangles;
+  });
+  ASSERT_NE(body, r.batches.end());
+  EXPECT_TRUE(std::none_of(body, r.batches.end(), [&](const render::Batch& b) {
+    return b.kind == render::BatchKind::Sprites && b.start < names.size();
+  })) << "the balloon's body lies over every name";
+}
+
 TEST_F(KeptNames, ChangeWithTheNameTheStarAndTheRelation) {
   using world::testing::int_stat;
   using world::testing::text_stat;

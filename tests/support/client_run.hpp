@@ -38,6 +38,8 @@ class ClientRun {
   // The exit status (on POSIX 128 + the signal for a signal), or -1 when it still ran after `limit`.
   int wait(std::chrono::seconds limit = std::chrono::seconds(90));
 
+  // The process id (0 when it did not start).
+  uint64_t id() const { return process_ ? process_->id() : 0; }
   std::string out() const { return read_file(temp_ / "stdout"); }
   std::string err() const { return read_file(temp_ / "stderr"); }
   std::filesystem::path operator/(const std::string& name) const { return temp_ / name; }

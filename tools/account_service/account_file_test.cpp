@@ -8,6 +8,7 @@
 #include "net/http_client.hpp"
 #include "testpeer/temp_folder.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -116,6 +117,94 @@ TEST(AccountFile, ADamagedFileIsAClearErrorAndStaysAsItWas) {
   AccountStore read = store;
   EXPECT_FALSE(read_account_file_text(text, read));
   EXPECT_EQ(account_file_text(read), account_file_text(store)) << "nothing of the damaged text is taken";
+}
+
+// A change that cannot be written is answered with an error and not made: the account is not
+// there to sign in to, here or after a restart, and the slot was not sold.
+TEST(AccountFile, AChangeThatCannotBeSavedIsAnErrorAndIsNotMade) {
+  testpeer::TempFolder folder;
+  const fs::path file = folder / "accounts.json";
+  auto service = AccountService::start(options_for(file));
+  ASSERT_TRUE(service) << service.error().text;
+  // A folder where the new file is written first: the write fails, also for root.
+  fs::create_directory(file.string() + ".tmp");
+  const std::vector<net::FormField> wanderer = {
+      {"newGuid", "wanderer@zarnhollow.test"}, {"newPassword", "secret-pass"}, {"name", "Wanderer"}};
+  const std::vector<net::FormField> tester = {{"guid", "tester@zarnhollow.test"}, {"password", "lantern"}};
+  const auto error = net::parse_error_reply(post(**service, "/account/register", wanderer));
+  ASSERT_TRUE(error);
+  EXPECT_THAT(*error, HasSubstr("could not be saved"));
+  EXPECT_EQ(net::parse_error_reply(post(**service, "/char/list",
+                                        {{"guid", "wanderer@zarnhollow.test"}, {"password", "secret-pass"}})),
+            "Account credentials not valid");
+  EXPECT_TRUE(net::parse_error_reply(post(**service, "/account/purchaseCharSlot", tester)));
+  auto list = net::parse_chars(post(**service, "/char/list", tester));
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(list->max_num_chars, 4) << "no slot sold";
+  EXPECT_EQ(list->credits, 1000) << "no gold taken";
+
+  fs::remove(file.string() + ".tmp");
+  EXPECT_FALSE(net::parse_error_reply(post(**service, "/account/register", wanderer)));
+  service->reset();
+  auto again = AccountService::start(options_for(file));
+  ASSERT_TRUE(again) << again.error().text;
+  EXPECT_TRUE(net::parse_chars(post(**again, "/char/list",
+                                    {{"guid", "wanderer@zarnhollow.test"}, {"password", "secret-pass"}}))
+                  .ok());
+}
+
+// Two services on one file would each write their accounts over the other's: the second is
+// refused at its start, and the file is the first's until it stops.
+TEST(AccountFile, ASecondServiceOnTheSameFileIsRefusedAtItsStart) {
+  testpeer::TempFolder folder;
+  const fs::path file = folder / "accounts.json";
+  auto first = AccountService::start(options_for(file));
+  ASSERT_TRUE(first) << first.error().text;
+  const std::string text = read_text(file);
+  auto second = AccountService::start(options_for(file));
+  ASSERT_FALSE(second);
+  EXPECT_THAT(second.error().text, HasSubstr(file.string() + " is in use by another account service"));
+  EXPECT_EQ(read_text(file), text);
+  first->reset();
+  EXPECT_TRUE(AccountService::start(options_for(file))) << "free again once the first has stopped";
+}
+
+// The file is read one account at a time, in any layout the JSON allows: errors name their place
+// in the whole text, and a file of an earlier version (without the newer fields) still reads.
+TEST(AccountFile, AFileIsReadAccountByAccountAndItsErrorsNameTheirPlace) {
+  const AccountStore sample = AccountStore::sample(1);
+  std::string laid_out = account_file_text(sample);
+  for (size_t at = laid_out.find(",{\"id\":"); at != std::string::npos;
+       at = laid_out.find(",{\"id\":", at + 3))
+    laid_out.insert(at + 1, "\n  ");
+  AccountStore read;
+  ASSERT_TRUE(read_account_file_text(laid_out, read));
+  EXPECT_EQ(account_file_text(read), account_file_text(sample));
+
+  std::string unnamed = laid_out;  // the second account's email is a number
+  const size_t second_email = unnamed.find("\"email\":", unnamed.find("\n"));
+  unnamed.replace(second_email, 8, "\"email\":5,\"x\":");
+  const auto wrong = read_account_file_text(unnamed, read);
+  ASSERT_FALSE(wrong);
+  EXPECT_THAT(wrong.error().text,
+              HasSubstr(fmt::format("at line 2 column {}", second_email - unnamed.find("\n") - 1 + 9)));
+  const auto trailing = read_account_file_text(account_file_text(sample) + "x", read);
+  ASSERT_FALSE(trailing);
+  EXPECT_THAT(trailing.error().text, HasSubstr("trailing characters at line 2 column 1"));
+
+  // Before guilds had names and characters their bags.
+  const std::string earlier =
+      R"({"next_account_id":2,"next_char_id":2,"next_guest":1,"accounts":[{"id":1,)"
+      R"("email":"old@zarnhollow.test","password_salt":"00","password_hash":"00","name":"Old",)"
+      R"("guest":false,"in_guild":true,"credits":5,"fame":6,"max_chars":2,"chars":[{"id":1,)"
+      R"("object_type":768,"level":2,"exp":400,"fame":3,"dead":false,"equipment":[4096],)"
+      R"("killed_by":"","texture":0,"grave_title":"","died_in":"","died_at":0,"stats":)"
+      R"({"shots":0,"shots_that_damage":0,"monster_kills":0,"god_kills":0,"tiles":0,)"
+      R"("minutes_active":0}}],"owned_skins":[],"class_records":[],"potions":[]}]})";
+  ASSERT_TRUE(read_account_file_text(earlier, read));
+  const Account& old = read.accounts.at("old@zarnhollow.test");
+  EXPECT_EQ(old.guild, kSampleGuild);
+  EXPECT_FALSE(old.chars.at(0).belongings) << "the world's starting bag";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "account_service/account_service.hpp"
 
 #include "account_service/account_file.hpp"
+#include "update/folder_lock.hpp"
 
 #include <charconv>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <system_error>
+#include <utility>
 
 namespace qlm::account_service {
 namespace {
@@ -74,6 +76,11 @@ TestHttpResponse xml(std::string body, int status = 200) {
 }
 TestHttpResponse error(std::string_view text) { return xml(fmt::format("<Error>{}</Error>", xml_escape(text))); }
 TestHttpResponse success() { return xml("<Success/>"); }
+
+constexpr std::string_view kNoGuild = "You are not in a guild";
+TestHttpResponse board_reply(std::string board) {
+  return TestHttpResponse{200, {{"Content-Type", "text/plain; charset=utf-8"}}, std::move(board)};
+}
 
 std::string join(const std::vector<int32_t>& values) { return fmt::format("{}", fmt::join(values, ",")); }
 
@@ -255,21 +262,24 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          return xml(out + "</RecentDeaths>");
        }},
       // The board travels as the whole reply text.
-      {"/guild/getBoard", for_account([](AccountStore& store, Account&, const Form&) {
-         return TestHttpResponse{200, {{"Content-Type", "text/plain; charset=utf-8"}}, store.guild.board};
+      {"/guild/getBoard", for_account([](AccountStore& store, Account& account, const Form&) {
+         if (account.guild.empty()) return error(kNoGuild);
+         return board_reply(store.board_of(account.guild));
        })},
-      {"/guild/setBoard", for_account([](AccountStore& store, Account&, const Form& form) {
-         store.guild.board = field(form, "board");
-         return TestHttpResponse{200, {{"Content-Type", "text/plain; charset=utf-8"}}, store.guild.board};
+      {"/guild/setBoard", for_account([](AccountStore& store, Account& account, const Form& form) {
+         if (account.guild.empty()) return error(kNoGuild);
+         return board_reply(store.board_of(account.guild) = field(form, "board"));
        })},
-      {"/guild/listMembers", for_account([](AccountStore& store, Account&, const Form&) {
-         std::string out = fmt::format("<Guild name=\"{}\">", xml_escape(store.guild.name));
+      {"/guild/listMembers", for_account([](AccountStore& store, Account& own, const Form&) {
+         if (own.guild.empty()) return error(kNoGuild);
+         std::string out = fmt::format("<Guild name=\"{}\">", xml_escape(own.guild));
          int32_t rank = 40;
          for (const auto& [email, account] : store.accounts) {
-           if (account.guest || !account.in_guild) continue;
-           out += fmt::format("<Member><Name>{}</Name><Rank>{}</Rank><Fame>{}</Fame><LastSeen>1765843200</LastSeen>"
-                              "</Member>",
-                              xml_escape(account.name), rank, account.fame);
+           if (account.guest || account.guild != own.guild) continue;
+           out += fmt::format(
+               "<Member><Name>{}</Name><Rank>{}</Rank><Fame>{}</Fame><LastSeen>1765843200</LastSeen>"
+               "</Member>",
+               xml_escape(account.name), rank, account.fame);
            rank = 0;
          }
          return xml(out + "</Guild>");
@@ -320,10 +330,28 @@ const std::string* find_sound(const SoundFiles& sounds, std::string_view target)
   return file == sounds.end() ? nullptr : &file->second;
 }
 
-TestHttpResponse answer(AccountStore& store, const TestHttpRequest& request) {
+namespace {
+
+// The path a request names, below the root or "/api".
+std::string_view request_path(const TestHttpRequest& request) {
   std::string_view path = request.target;
   path = path.substr(0, path.find('?'));
   if (path.starts_with("/api/")) path.remove_prefix(4);
+  return path;
+}
+
+// The requests that only read are answered without a copy of the accounts to go back to.
+bool changes_accounts(const TestHttpRequest& request) {
+  static constexpr std::string_view kReadOnly[] = {
+      "/char/list",      "/char/fame",         "/fame/list",          "/fame/recent",
+      "/guild/getBoard", "/guild/listMembers", "/account/grabPotions"};
+  return std::find(std::begin(kReadOnly), std::end(kReadOnly), request_path(request)) == std::end(kReadOnly);
+}
+
+}  // namespace
+
+TestHttpResponse answer(AccountStore& store, const TestHttpRequest& request) {
+  const std::string_view path = request_path(request);
   const auto handler = handlers().find(path);
   if (handler == handlers().end()) return xml("<Error>Unknown request</Error>", 404);
   if (request.method != "POST") return xml("<Error>Only POST is served</Error>", 405);
@@ -340,11 +368,20 @@ base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountStore
   auto shared = std::make_shared<Shared>();
   shared->store = std::move(store);
   shared->account_file = options.account_file;
+  std::unique_ptr<app::FolderLock> lock;
   if (!options.account_file.empty()) {
+    // A second service on the file would write its accounts over the first's.
+    const std::filesystem::path lock_file = options.account_file.string() + ".lock";
+    auto locked = app::FolderLock::try_acquire(lock_file);
+    if (!locked) return base::Error{locked.error().text};
+    if (!*locked)
+      return base::Error{fmt::format("{} is in use by another account service (it holds {})",
+                                     options.account_file.string(), lock_file.string())};
+    lock = std::make_unique<app::FolderLock>(std::move(**locked));
     std::error_code error;
     if (std::filesystem::exists(options.account_file, error)) {
       if (auto read = read_account_file(options.account_file, shared->store); !read) return read.take_error();
-      shared->saved_text = account_file_text(shared->store);
+      shared->saved_digest = account_file_digest(shared->store);
     } else if (auto kept = shared->write_if_changed(); !kept) {
       return kept.take_error();
     }
@@ -360,7 +397,18 @@ base::Result<std::unique_ptr<AccountService>> AccountService::start(AccountStore
   auto server = testpeer::TestHttpServer::start(
       [shared](const TestHttpRequest& request) { return shared->respond(request); }, server_options);
   if (!server) return server.take_error();
-  return std::unique_ptr<AccountService>(new AccountService(std::move(shared), std::move(*server)));
+  return std::unique_ptr<AccountService>(
+      new AccountService(std::move(shared), std::move(*server), std::move(lock)));
+}
+
+AccountService::AccountService(std::shared_ptr<Shared> shared,
+                               std::unique_ptr<testpeer::TestHttpServer> server,
+                               std::unique_ptr<app::FolderLock> lock)
+    : shared_(std::move(shared)), server_(std::move(server)), lock_(std::move(lock)) {}
+
+AccountService::~AccountService() {
+  // The server's thread answers until it stops; the file stays locked until then.
+  server_.reset();
 }
 
 TestHttpResponse AccountService::Shared::respond(const TestHttpRequest& request) {
@@ -369,21 +417,38 @@ TestHttpResponse AccountService::Shared::respond(const TestHttpRequest& request)
       return TestHttpResponse{200, {{"Content-Type", "audio/mpeg"}}, *sound};
   }
   std::lock_guard lock(mutex);
+  if (account_file.empty() || !changes_accounts(request)) return answer(store, request);
+  AccountStore before = store;
   TestHttpResponse response = answer(store, request);
-  keep();
+  if (auto kept = write_if_changed(); !kept) {
+    store = std::move(before);
+    return error(kept.error().text);
+  }
   return response;
 }
 
-void AccountService::Shared::keep() {
-  if (auto kept = write_if_changed(); !kept) std::fprintf(stderr, "account service: %s\n", kept.error().text.c_str());
+base::Status AccountService::Shared::change(
+    const std::function<std::optional<std::string>(AccountStore&)>& act) {
+  std::lock_guard lock(mutex);
+  AccountStore before = store;
+  if (const std::optional<std::string> refusal = act(store)) {
+    store = std::move(before);
+    return base::Error{*refusal};
+  }
+  if (auto kept = write_if_changed(); !kept) {
+    store = std::move(before);
+    return kept;
+  }
+  return {};
 }
 
 base::Status AccountService::Shared::write_if_changed() {
   if (account_file.empty()) return {};
-  std::string text = account_file_text(store);
-  if (text == saved_text) return {};
-  if (auto written = write_account_file(account_file, store); !written) return written;
-  saved_text = std::move(text);
+  const std::array<unsigned char, 32> digest = account_file_digest(store);
+  if (digest == saved_digest) return {};
+  if (auto written = write_account_file(account_file, store); !written)
+    return base::Error{fmt::format("The change could not be saved: {}", written.error().text)};
+  saved_digest = digest;
   return {};
 }
 
@@ -393,26 +458,42 @@ std::optional<AccountCharacter> AccountService::character_of(const std::string& 
   std::lock_guard lock(shared_->mutex);
   const auto [account, character] = shared_->store.character_of(email, char_id);
   if (!character) return std::nullopt;
-  return AccountCharacter{account->id, account->fame, account->name, *character};
+  return AccountCharacter{account->id, account->fame, account->name, account->guild, *character};
 }
 
 std::optional<AccountCharacter> AccountService::create_character(const std::string& email, uint16_t type,
                                                                  int32_t texture) {
-  std::lock_guard lock(shared_->mutex);
-  const Character* created = shared_->store.create_character(email, type, texture);
-  if (!created) return std::nullopt;
-  const Account& account = shared_->store.accounts.at(email);
-  AccountCharacter made{account.id, account.fame, account.name, *created};
-  shared_->keep();
+  std::optional<AccountCharacter> made;
+  const base::Status kept = shared_->change([&](AccountStore& store) -> std::optional<std::string> {
+    const Character* created = store.create_character(email, type, texture);
+    if (!created) return "No free character slot on this account";
+    const Account& account = store.accounts.at(email);
+    made = AccountCharacter{account.id, account.fame, account.name, account.guild, *created};
+    return std::nullopt;
+  });
+  if (!kept) return std::nullopt;
   return made;
+}
+
+base::Status AccountService::change_character(const std::string& email, int32_t char_id,
+                                              const CharacterChange& change) {
+  return shared_->change([&](AccountStore& store) -> std::optional<std::string> {
+    const auto [found, living] = std::as_const(store).character_of(email, char_id);
+    if (!living) return fmt::format("Character {} not found on this account", char_id);
+    Account& account = store.accounts.at(found->email);
+    return change(store, account, account.chars[size_t(living - account.chars.data())]);
+  });
 }
 
 bool AccountService::record_death(int32_t char_id, const std::string& killed_by, const std::string& world,
                                   int32_t fame, const DeathStats& stats) {
-  std::lock_guard lock(shared_->mutex);
-  const bool recorded = shared_->store.record_death(char_id, killed_by, world, fame, stats);
-  shared_->keep();
-  return recorded;
+  bool recorded = false;
+  const base::Status kept = shared_->change([&](AccountStore& store) -> std::optional<std::string> {
+    recorded = store.record_death(char_id, killed_by, world, fame, stats);
+    return std::nullopt;
+  });
+  if (!kept) std::fprintf(stderr, "account service: %s\n", kept.error().text.c_str());
+  return recorded && kept;
 }
 
 }  // namespace qlm::account_service

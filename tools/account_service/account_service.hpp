@@ -9,14 +9,20 @@
 #include "base/result.hpp"
 #include "testpeer/test_http_server.hpp"
 
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace qlm::app {
+class FolderLock;
+}
 
 namespace qlm::account_service {
 
@@ -37,11 +43,12 @@ base::Result<SoundFiles> read_sound_files(const std::filesystem::path& folder);
 // The file a GET of "/<path>" or "/api/<path>" asks for, if the folder has it.
 const std::string* find_sound(const SoundFiles& sounds, std::string_view target);
 
-// A character with the id and the fame of the account it belongs to.
+// A character with the id, fame, name and guild of the account it belongs to.
 struct AccountCharacter {
   int32_t account_id = 0;
   int32_t account_fame = 0;
   std::string account_name;
+  std::string account_guild;
   Character character;
 };
 
@@ -52,13 +59,19 @@ struct AccountServiceOptions {
   uint16_t port = 0;                   // 0: a port of the system's choosing
   std::map<uint16_t, int32_t> skin_prices{};  // for the sample accounts' store (read_skin_prices)
   // Where the accounts are kept (account_file.hpp): read at start when the file exists, written
-  // with the sample accounts when it does not, and written again after every change. Empty: the
-  // accounts live in memory only.
+  // with the sample accounts when it does not, and written again after every change; a change
+  // that cannot be written is undone and answered with an error. One service at a time uses a
+  // file: it holds a lock on "<file>.lock" while it runs, and a second is refused at its start.
+  // Empty: the accounts live in memory only.
   std::filesystem::path account_file{};
 };
 
 class AccountService {
  public:
+  ~AccountService();
+  AccountService(const AccountService&) = delete;
+  AccountService& operator=(const AccountService&) = delete;
+
   static base::Result<std::unique_ptr<AccountService>> start(AccountServiceOptions options);
   static base::Result<std::unique_ptr<AccountService>> start(AccountStore store, AccountServiceOptions options);
 
@@ -74,9 +87,17 @@ class AccountService {
   // with its account's id and fame.
   std::optional<AccountCharacter> character_of(const std::string& email, int32_t char_id) const;
   // The world server's new character (AccountStore::create_character): a copy, with its
-  // account's id and fame.
+  // account's id and fame; none when there is no room for it, or when it cannot be saved.
   std::optional<AccountCharacter> create_character(const std::string& email, uint16_t type, int32_t texture);
-  // What the world server tells of a character's death (AccountStore::record_death).
+  // The world server changes the living character `char_id` of the account signed in as `email`
+  // (any account when it is empty) and its account, and the change is saved. An error tells why
+  // not, with nothing changed: no such character, the reason `change` gives, or a file that
+  // cannot be written.
+  using CharacterChange =
+      std::function<std::optional<std::string>(const AccountStore&, Account&, Character&)>;
+  base::Status change_character(const std::string& email, int32_t char_id, const CharacterChange& change);
+  // What the world server tells of a character's death (AccountStore::record_death); false also
+  // when it cannot be saved.
   bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world, int32_t fame,
                     const DeathStats& stats);
 
@@ -86,19 +107,21 @@ class AccountService {
     AccountStore store;
     SoundFiles sounds;  // never changed after start
     std::filesystem::path account_file;
-    std::string saved_text;  // what the file holds
+    std::array<unsigned char, 32> saved_digest{};  // of what the file holds
 
     testpeer::TestHttpResponse respond(const testpeer::TestHttpRequest& request);
     // Writes the accounts to their file when they have changed since they were last written.
     base::Status write_if_changed();
-    // The same, telling a failure on standard error: the service goes on with what it holds.
-    void keep();
+    // Changes the store by `act` and saves it; when `act` refuses (its reason) or the change
+    // cannot be saved, the store is as it was.
+    base::Status change(const std::function<std::optional<std::string>(AccountStore&)>& act);
   };
-  AccountService(std::shared_ptr<Shared> shared, std::unique_ptr<testpeer::TestHttpServer> server)
-      : shared_(std::move(shared)), server_(std::move(server)) {}
+  AccountService(std::shared_ptr<Shared> shared, std::unique_ptr<testpeer::TestHttpServer> server,
+                 std::unique_ptr<app::FolderLock> lock);
 
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<testpeer::TestHttpServer> server_;
+  std::unique_ptr<app::FolderLock> lock_;  // of the accounts file
 };
 
 }  // namespace qlm::account_service

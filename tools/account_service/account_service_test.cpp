@@ -240,7 +240,8 @@ TEST_F(AccountServiceTest, TheWorldPlaysTheListedCharacterOfTheGreetingAccount) 
     const auto [account, character] = store.character_of(c.email, c.char_id);
     ASSERT_EQ(character != nullptr, c.found);
     if (!c.found) continue;
-    const tools::PlayedCharacter played = played_character({account->id, account->fame, account->name, *character});
+    const tools::PlayedCharacter played =
+        played_character({account->id, account->fame, account->name, account->guild, *character});
     EXPECT_EQ(played.name, "Tester");
     EXPECT_EQ(played.fame, 40);
     EXPECT_EQ(played.skin, 0);

@@ -11,10 +11,13 @@
 #include <iterator>
 
 #include "data/element.hpp"
+#include "testpeer/character_levels.hpp"
 
 namespace qlm::account_service {
 
 namespace {
+
+using testpeer::experience_at_level;
 
 constexpr uint16_t kKnight = 0x0300, kWizard = 0x030E, kRanger = 0x0310, kLightbearer = 0x0320;
 constexpr int64_t kHour = 3600, kDay = 86400;
@@ -93,12 +96,11 @@ int64_t unix_now() {
       .count();
 }
 
-int32_t experience_at_level(int32_t level) { return level * level * 100; }
-
 AccountStore AccountStore::sample(uint16_t world_port) {
   AccountStore store;
   Account& tester = store.add_account("tester@zarnhollow.test", "lantern", "Tester");
   tester.fame = 120;
+  tester.guild = store.guild.name;
   tester.max_chars = 4;
   tester.owned_skins = {0x1402};
   tester.class_records = {
@@ -112,7 +114,7 @@ AccountStore AccountStore::sample(uint16_t world_port) {
   tester.chars.push_back(shade);
   tester.chars.push_back(fallen(store.next_char_id++, kLightbearer, 3, 10, {0x1032, -1, -1, -1},
                                 "Marsh Lurker", "Lightbearer, level 3", "Emberdeep", 3 * kHour));
-  store.add_account("second@zarnhollow.test", "ember", "Second");
+  store.add_account("second@zarnhollow.test", "ember", "Second").guild = store.guild.name;
 
   // Other players whose fallen characters make up the legends.
   struct Legend {
@@ -138,7 +140,6 @@ AccountStore AccountStore::sample(uint16_t world_port) {
     const Legend& l = legends[k];
     Account& account = store.add_account(std::string(l.name) + "@zarnhollow.test",
                                          "hall-of-fame-" + std::to_string(k), l.name);
-    account.in_guild = false;
     account.chars.push_back(fallen(store.next_char_id++, l.type, l.level, l.fame,
                                    {0x1000 + static_cast<int32_t>(k % 3) * 0x10, 0x1050, -1, 0x1061},
                                    l.killer, "", k % 2 == 0 ? "Lanternfall" : "Emberdeep", l.ago));
@@ -229,6 +230,10 @@ bool AccountStore::record_death(int32_t char_id, const std::string& killed_by, c
     }
   }
   return false;
+}
+
+std::string& AccountStore::board_of(const std::string& guild_name) {
+  return guild_name == guild.name ? guild.board : founded_boards[guild_name];
 }
 
 std::optional<std::string> AccountStore::buy_skin(Account& account, int32_t skin) const {

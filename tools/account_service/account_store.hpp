@@ -26,6 +26,25 @@ struct DeathStats {
   bool operator==(const DeathStats&) const = default;
 };
 
+// An item a character has on the market: its offer's id, the price and when it ends (seconds
+// since 1970).
+struct ListedItem {
+  int32_t id = 0;
+  int32_t item = 0;
+  int32_t price = 0;
+  int32_t end_time = 0;
+  bool operator==(const ListedItem&) const = default;
+};
+
+// What a living character carries besides its equipment, as the world last saved it.
+struct Belongings {
+  std::vector<int32_t> inventory;  // eight slots, -1 for an empty one
+  int32_t health_potions = 0;
+  int32_t magic_potions = 0;
+  std::vector<ListedItem> listed;  // on the market, off the inventory
+  bool operator==(const Belongings&) const = default;
+};
+
 struct Character {
   int32_t id = 0;
   uint16_t object_type = 0x0300;
@@ -34,19 +53,17 @@ struct Character {
   int32_t fame = 0;  // the character's own; at its death, the total its memorial shows
   bool dead = false;
   std::vector<int32_t> equipment;
-  std::string killed_by;  // for a dead character
-  int32_t texture = 0;    // a skin's object type, 0 for the class's own look
-  std::string grave_title;  // for a dead character: the graveyard's line
-  std::string died_in;      // for a dead character: the world it fell in
-  int64_t died_at = 0;      // for a dead character: seconds since 1970
-  DeathStats stats;         // for a dead character
+  std::string killed_by;                 // for a dead character
+  int32_t texture = 0;                   // a skin's object type, 0 for the class's own look
+  std::string grave_title;               // for a dead character: the graveyard's line
+  std::string died_in;                   // for a dead character: the world it fell in
+  int64_t died_at = 0;                   // for a dead character: seconds since 1970
+  DeathStats stats;                      // for a dead character
+  std::optional<Belongings> belongings;  // none until the world saves it: the world's starting bag
 };
 
 // Seconds since 1970, now.
 int64_t unix_now();
-
-// The experience a character has on reaching `level`.
-int32_t experience_at_level(int32_t level);
 
 struct ClassRecord {
   int32_t best_level = 0;
@@ -60,7 +77,7 @@ struct Account {
   std::string password_hash;  // hex, of the salt and the password
   std::string name;
   bool guest = false;
-  bool in_guild = true;  // listed among the guild's members
+  std::string guild;  // the guild's name, empty when it is in none
   int32_t credits = 1000;
   int32_t fame = 0;
   int32_t max_chars = 2;
@@ -79,8 +96,11 @@ struct WorldServer {
   bool admin_only = false;
 };
 
+// The guild of the sample accounts.
+inline constexpr std::string_view kSampleGuild = "Lanternwardens";
+
 struct Guild {
-  std::string name = "Lanternwardens";
+  std::string name = std::string(kSampleGuild);
   std::string board = "Meet at the fountain.";
 };
 
@@ -88,14 +108,15 @@ struct AccountStore {
   std::map<std::string, Account> accounts;  // by email or GUID
   std::map<uint16_t, int32_t> skin_prices;  // the skins for sale, by object type, and their gold
   std::vector<WorldServer> servers;
-  Guild guild;
+  Guild guild;                                                     // the sample accounts'
+  std::map<std::string, std::string, std::less<>> founded_boards;  // of the guilds founded since, by name
   int32_t next_account_id = 1;
   int32_t next_char_id = 1;
   uint32_t next_guest = 1;
 
   // "tester@zarnhollow.test" (three living characters, two fallen ones, class records and a
-  // skin), "second@zarnhollow.test" with none, three accounts whose fallen characters fill the
-  // fame lists, and three world servers, all on 127.0.0.1 at `world_port`, at different loads.
+  // skin), "second@zarnhollow.test" with none, both in the sample guild, ten accounts whose fallen characters
+  // fill the fame lists, and three world servers, all on 127.0.0.1 at `world_port`, at different loads.
   static AccountStore sample(uint16_t world_port);
 
   Account& add_account(std::string email, const std::string& password, std::string name);
@@ -115,6 +136,8 @@ struct AccountStore {
   // graveyard then tell of it, and its fame joins its account's.
   bool record_death(int32_t char_id, const std::string& killed_by, const std::string& world, int32_t fame,
                     const DeathStats& stats);
+  // The board of the guild of that name (empty for a guild that has none yet).
+  std::string& board_of(const std::string& guild_name);
   // The account buys the skin at its price; the reason when it cannot.
   std::optional<std::string> buy_skin(Account& account, int32_t skin) const;
 };

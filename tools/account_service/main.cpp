@@ -11,7 +11,8 @@
 // plays the characters the service lists, and it tells the service of every death, so that the
 // memorial and the graveyard tell of it. Fixed ports let a restarted service be found again, and
 // --accounts keeps the accounts in that file (made with the sample accounts when it is missing),
-// so that it knows them again; a damaged file stops the service with the reason, untouched.
+// so that it knows them again; a damaged file stops the service with the reason, untouched, and so
+// does a file that another service is using.
 // With --relay a WebSocket relay on a port of the system's choosing stands in front of the
 // service, as the released game's address has it: its base address ("http://127.0.0.1:P/api")
 // is the second line; requests through it reach the service, and its game connections the world

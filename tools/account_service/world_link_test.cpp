@@ -9,14 +9,18 @@
 #include "testpeer/temp_folder.hpp"
 #include "world_server/world_layout.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace qlm::account_service {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
 namespace layout = tools::layout;
 namespace client = proto::client;
 namespace server = proto::server;
@@ -56,6 +60,11 @@ std::optional<StatValue> stat_of(const proto::ObjectStatus& status, uint8_t type
   for (const proto::StatEntry& entry : status.stats)
     if (entry.type == type) return entry.value;
   return std::nullopt;
+}
+
+std::string saved_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void greet(tools::LoopbackClient& client, int32_t game_id) {
@@ -205,6 +214,186 @@ TEST(LinkedWorldRestart, ACharacterMadeBeforeARestartIsPlayedAfterIt) {
   EXPECT_EQ(stat_of(self->status, 76), StatValue(5120));
   EXPECT_TRUE(client.next<server::Joined>());
   world.reset();
+}
+
+// The peers on an account file, started again on the same file as often as a test likes.
+struct PeersOnFile {
+  explicit PeersOnFile(const std::filesystem::path& file) {
+    auto started_world = tools::WorldServer::start(30s);
+    if (!started_world) {
+      ADD_FAILURE() << started_world.error().text;
+      return;
+    }
+    world = std::move(*started_world);
+    auto started_service =
+        AccountService::start({.world_port = world->port(), .lifetime = 30s, .account_file = file});
+    if (!started_service) {
+      ADD_FAILURE() << started_service.error().text;
+      return;
+    }
+    service = std::move(*started_service);
+    link_world(*world, *service, "Lanternfall");
+  }
+  ~PeersOnFile() { world.reset(); }  // before the service it calls
+
+  std::unique_ptr<tools::WorldServer> world;
+  std::unique_ptr<AccountService> service;
+};
+
+// The player's status in the next tick.
+std::optional<proto::ObjectStatus> player_in_next_tick(tools::LoopbackClient& client) {
+  const auto tick = client.next<server::Tick>();
+  if (!tick) return std::nullopt;
+  for (const proto::ObjectStatus& status : tick->statuses)
+    if (status.object_id == layout::kPlayerId) return status;
+  return std::nullopt;
+}
+
+// Whatever the client sent before a line of chat has been answered once the line comes back.
+void settle(tools::LoopbackClient& client) {
+  client.send(client::PlayerText{"settled"});
+  ASSERT_TRUE(client.next<server::ChatMessage>([](const auto& line) { return line.text == "settled"; }));
+}
+
+constexpr int32_t kBandOffer = layout::item::kBandOfTheHollow * 4 + 1;  // Oskar's, for 95 fame
+
+// What a character gains outlives the peers: an item bought on the market and one put on it,
+// loot, a potion, the fame and experience of three kills and a new name are all its own again
+// after a restart, in the world and in the character list.
+TEST(LinkedWorldRestart, WhatACharacterGainedIsItsAgainAfterARestart) {
+  testpeer::TempFolder folder;
+  const std::filesystem::path file = folder / "accounts.json";
+  int32_t made = 0;
+  {
+    PeersOnFile peers(file);
+    ASSERT_TRUE(peers.service);
+    const auto wizard = peers.service->create_character("tester@zarnhollow.test", layout::type::kWizard, 0);
+    ASSERT_TRUE(wizard);
+    made = wizard->character.id;
+    {
+      tools::LoopbackClient town(peers.world->port());
+      greet(town, layout::kTownGameId);
+      town.send(client::Load{made});
+      ASSERT_TRUE(town.next<server::Joined>());
+      town.send(client::MarketBuy{kBandOffer});
+      const auto bought = town.next<server::MarketBuyResult>();
+      ASSERT_TRUE(bought);
+      EXPECT_EQ(bought->code, -1) << bought->text;
+      town.send(client::MarketAdd{{5}, 30});  // the starting bag's shield
+      const auto listed = town.next<server::MarketAddResult>();
+      ASSERT_TRUE(listed);
+      EXPECT_EQ(listed->code, -1) << listed->text;
+      town.send(client::ChooseName{"Wanderer"});
+      const auto named = town.next<server::ChooseNameResult>();
+      ASSERT_TRUE(named);
+      EXPECT_TRUE(named->success) << named->error_text;
+    }
+    tools::LoopbackClient field(peers.world->port());
+    greet(field, layout::kFieldGameId);
+    field.send(client::Load{made});
+    ASSERT_TRUE(field.next<server::Joined>());
+    const layout::Spot slime = layout::kFieldEnemies[0].spot;
+    field.send(client::EnemyHit{1, 1, layout::kFieldEnemies[0].id, true});
+    // From the slime's bag: its wand into the inventory, its potion into the quick slot.
+    field.send(client::InvSwap{2,
+                               slime.x,
+                               slime.y,
+                               {layout::kFirstDropId, 0, layout::item::kEmberWand},
+                               {layout::kPlayerId, 8, -1}});
+    field.send(client::InvSwap{3,
+                               slime.x,
+                               slime.y,
+                               {layout::kFirstDropId, 1, layout::item::kHealthPotion},
+                               {layout::kPlayerId, tools::kHealthQuickSlot, -1}});
+    field.send(client::EnemyHit{4, 4, layout::kFieldEnemies[1].id, true});
+    field.send(client::EnemyHit{5, 5, layout::kWarlordId, true});
+    settle(field);
+    const auto self = player_in_next_tick(field);
+    ASSERT_TRUE(self);
+    EXPECT_EQ(stat_of(*self, 7), StatValue(3)) << "the kills' experience in this life";
+  }
+
+  PeersOnFile peers(file);
+  ASSERT_TRUE(peers.service);
+  tools::LoopbackClient client(peers.world->port());
+  greet(client, layout::kTownGameId);
+  client.send(client::Load{made});
+  const auto first =
+      client.next<server::Update>([](const server::Update& u) { return player_in(u).has_value(); });
+  ASSERT_TRUE(first);
+  const proto::ObjectStatus self = *player_in(*first);
+  const std::pair<uint8_t, StatValue> kept[] = {
+      {31, "Wanderer"},  // the new name
+      {39, 120 - 95},    // the account's fame, less the band's price
+      {57, 2 + 2 + 25},  // the character's: two slimes and the warlord
+      {7, 3},            // level 3 at 910 experience, the next at 1600
+      {6, 100 + 5 + 5 + 800},
+      {5, 1600},
+      {8 + 7, layout::item::kBandOfTheHollow},  // bought into the first free slot
+      {8 + 8, layout::item::kEmberWand},        // looted
+      {8 + 4, layout::item::kHealthPotion},     // the starting bag's
+      {8 + 5, -1},                              // the shield is on the market
+      {tools::kHealthPotionCountStat, 2 + 1}};
+  for (const auto& [stat, value] : kept) EXPECT_EQ(stat_of(self, stat), value) << "stat " << int(stat);
+  ASSERT_TRUE(client.next<server::Joined>());
+  client.send(client::MarketMyOffers{});
+  const auto offers = client.next<server::MarketMyOffersResult>();
+  ASSERT_TRUE(offers);
+  ASSERT_EQ(offers->offers.size(), 1u);
+  EXPECT_EQ(offers->offers[0].item_type, layout::item::kOakShield);
+  EXPECT_EQ(offers->offers[0].price, 30);
+
+  auto list = net::parse_chars(
+      peers.service->respond({"POST", "/char/list", {}, "guid=tester%40zarnhollow.test&password=lantern"})
+          .body);
+  ASSERT_TRUE(list.ok()) << list.error().text;
+  EXPECT_EQ(list->account_name, "Wanderer");
+  EXPECT_EQ(list->fame, 25);
+  const auto listed =
+      std::find_if(list->chars.begin(), list->chars.end(), [&](const auto& c) { return c.id == made; });
+  ASSERT_NE(listed, list->chars.end());
+  EXPECT_EQ(listed->level, 3);
+  EXPECT_EQ(listed->current_fame, 29);
+}
+
+// A change the account service cannot save is not made: the world answers with the reason, and
+// the next tick shows the character as it was; once the file can be written again it is made.
+TEST(LinkedWorldRestart, AChangeThatCannotBeSavedIsRefusedWithTheReasonAndUndone) {
+  testpeer::TempFolder folder;
+  const std::filesystem::path file = folder / "accounts.json";
+  PeersOnFile peers(file);
+  ASSERT_TRUE(peers.service);
+  tools::LoopbackClient town(peers.world->port());
+  greet(town, layout::kTownGameId);
+  town.send(client::Load{1});  // the knight; the account has 120 fame
+  ASSERT_TRUE(town.next<server::Joined>());
+  // A folder where the new file is written first: the write fails, also for root.
+  std::filesystem::create_directory(file.string() + ".tmp");
+  const std::string before = saved_text(file);
+
+  town.send(client::MarketBuy{kBandOffer});
+  const auto refused = town.next<server::MarketBuyResult>();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, 1);
+  EXPECT_THAT(refused->text, HasSubstr("could not be saved"));
+  town.send(client::ChooseName{"Wanderer"});
+  const auto unnamed = town.next<server::ChooseNameResult>();
+  ASSERT_TRUE(unnamed);
+  EXPECT_FALSE(unnamed->success);
+  EXPECT_THAT(unnamed->error_text, HasSubstr("could not be saved"));
+  const auto self = player_in_next_tick(town);
+  ASSERT_TRUE(self);
+  EXPECT_EQ(stat_of(*self, 39), StatValue(120));
+  EXPECT_EQ(stat_of(*self, 8 + 7), StatValue(-1)) << "no band";
+  EXPECT_EQ(stat_of(*self, 31), StatValue("Tester"));
+  EXPECT_EQ(saved_text(file), before);
+
+  std::filesystem::remove(file.string() + ".tmp");
+  town.send(client::MarketBuy{kBandOffer});
+  const auto bought = town.next<server::MarketBuyResult>();
+  ASSERT_TRUE(bought);
+  EXPECT_EQ(bought->code, -1) << bought->text;
+  EXPECT_NE(saved_text(file), before);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The server's side of the market's searches, offers and purchases: every item has a few offers
 // from made-up sellers; what the player buys costs its price in fame and goes to a free
 // inventory slot, what the player lists leaves the inventory until it is taken off the market
-// again. The next tick shows the slots and the fame left.
+// again (the player's listings are the character's, kept with it). The next tick shows the slots
+// and the fame left.
 
 #include <algorithm>
 #include <chrono>
@@ -28,16 +29,25 @@ int32_t unix_seconds() {
           .count());
 }
 
-proto::MarketOffer offer(int32_t id, int32_t item_type, std::string seller, int32_t price,
-                         int32_t hours_left) {
+// Half an hour of the last hour has passed.
+int32_t end_in_hours(int32_t hours_left) { return unix_seconds() + hours_left * 3600 - 1800; }
+
+proto::MarketOffer offer(int32_t id, int32_t item_type, std::string seller, int32_t price, int32_t end_time) {
   proto::MarketOffer o;
   o.offer_id = id;
   o.item_type = static_cast<uint16_t>(item_type);
   o.text = std::move(seller);
   o.price = price;
   o.added = id;
-  o.end_time = unix_seconds() + hours_left * 3600 - 1800;
+  o.end_time = end_time;
   return o;
+}
+
+std::vector<proto::MarketOffer> own_offers(const PlayerState& player) {
+  std::vector<proto::MarketOffer> offers;
+  for (const Listing& listing : player.listed)
+    offers.push_back(offer(listing.id, listing.item, player.name, listing.price, listing.end_time));
+  return offers;
 }
 
 std::vector<proto::MarketOffer> offers_for(int32_t item_type) {
@@ -45,13 +55,13 @@ std::vector<proto::MarketOffer> offers_for(int32_t item_type) {
   if (item_type < 0 || item_type > 0xFFFF) return offers;
   for (int32_t k = 0; k < int32_t(std::size(kSellers)); ++k)
     offers.push_back(offer(item_type * kSellersPerItem + k, item_type, kSellers[k].name, kSellers[k].price,
-                           kSellers[k].hours_left));
+                           end_in_hours(kSellers[k].hours_left)));
   return offers;
 }
 
 server::MarketBuyResult buy_offer(Visit& visit, int32_t offer_id) {
-  for (const proto::MarketOffer& own : visit.market.offers)
-    if (own.offer_id == offer_id) return {1, "That is your own offer.", offer_id};
+  for (const Listing& own : visit.player.listed)
+    if (own.id == offer_id) return {1, "That is your own offer.", offer_id};
   const int32_t item_type = offer_id / kSellersPerItem;
   if (offer_id < 0 || offer_id % kSellersPerItem >= int32_t(std::size(kSellers)) || item_type > 0xFFFF)
     return {1, "That offer is gone.", offer_id};
@@ -70,8 +80,9 @@ server::MarketAddResult add(Visit& visit, const client::MarketAdd& listing) {
   for (const uint8_t slot : listing.slots) {
     if (slot < 4 || slot >= visit.player.slots.size() || visit.player.slots[slot] < 0) continue;
     int32_t& item = visit.player.slots[slot];
-    visit.market.offers.push_back(
-        offer(visit.market.next_id++, item, visit.player.name, listing.price, listing.hours));
+    std::vector<Listing>& own = visit.player.listed;
+    const int32_t id = own.empty() ? 1 : own.back().id + 1;
+    own.push_back({id, item, listing.price, end_in_hours(listing.hours)});
     item = -1;
     ++listed;
   }
@@ -80,14 +91,14 @@ server::MarketAddResult add(Visit& visit, const client::MarketAdd& listing) {
 }
 
 server::MarketRemoveResult remove(Visit& visit, int32_t offer_id) {
-  auto& offers = visit.market.offers;
-  const auto found = std::find_if(offers.begin(), offers.end(),
-                                  [&](const proto::MarketOffer& o) { return o.offer_id == offer_id; });
-  if (found == offers.end()) return {1, "That offer is gone."};
+  std::vector<Listing>& listed = visit.player.listed;
+  const auto found = std::find_if(listed.begin(), listed.end(),
+                                  [&](const Listing& listing) { return listing.id == offer_id; });
+  if (found == listed.end()) return {1, "That offer is gone."};
   const int slot = visit.player.free_inventory_slot();
   if (slot < 0) return {1, "Make room in your inventory first."};
-  visit.player.slots[size_t(slot)] = found->item_type;
-  offers.erase(found);
+  visit.player.slots[size_t(slot)] = found->item;
+  listed.erase(found);
   return {-1, "Back in your inventory."};
 }
 
@@ -103,7 +114,7 @@ bool answer_market(Visit& visit, const proto::ClientPacket& packet, int32_t) {
   } else if (const auto* removal = std::get_if<client::MarketRemove>(&packet)) {
     visit.send(remove(visit, removal->offer_id));
   } else if (std::holds_alternative<client::MarketMyOffers>(packet)) {
-    visit.send(server::MarketMyOffersResult{visit.market.offers});
+    visit.send(server::MarketMyOffersResult{own_offers(visit.player)});
   } else {
     return false;
   }

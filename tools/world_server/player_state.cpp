@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "testpeer/character_levels.hpp"
+
 namespace qlm::tools {
 
 namespace item = layout::item;
@@ -52,8 +54,10 @@ int32_t fame_goal(int32_t fame) {
   return fame;
 }
 
-// The fame a kill earns the character.
+// The fame a kill earns the character, and the experience: the field's enemies' Exp in
+// objects.xml (a slime's, the warlord's).
 constexpr int32_t kMonsterFame = 2, kGodFame = 25;
+constexpr int32_t kMonsterExperience = 5, kGodExperience = 800;
 constexpr int32_t kHealthPerSecond = 1 + kVitality / 5, kMagicPerSecond = 1 + kWisdom / 5;
 
 }  // namespace
@@ -92,7 +96,14 @@ PlayerState::PlayerState(int32_t char_id, const PlayedCharacter& character) : Pl
   level = character.level;
   exp = character.exp;
   exp_goal = character.exp_goal;
+  guild = character.guild;
   for (size_t k = 0; k < 4; ++k) slots[k] = k < character.equipment.size() ? character.equipment[k] : -1;
+  if (character.carried) {
+    std::copy(character.carried->inventory.begin(), character.carried->inventory.end(), slots.begin() + 4);
+    health_potions = character.carried->health_potions;
+    magic_potions = character.carried->magic_potions;
+    listed = character.carried->listed;
+  }
   hp = max_hp();
   mp = max_mp();
 }
@@ -166,6 +177,25 @@ DeathRecord PlayerState::death_record(const std::string& killed_by) const {
 void PlayerState::count_kill(bool god) {
   ++(god ? life.god_kills : life.monster_kills);
   life.fame_earned += god ? kGodFame : kMonsterFame;
+  exp += god ? kGodExperience : kMonsterExperience;
+  while (level < testpeer::kMaxLevel && exp >= testpeer::experience_at_level(level + 1)) ++level;
+  exp_goal = testpeer::experience_at_level(level + 1);
+}
+
+CharacterProgress PlayerState::progress() const {
+  CharacterProgress out{
+      .account_id = account_id,
+      .char_id = char_id,
+      .level = level,
+      .exp = exp,
+      .fame = char_fame + life.fame_earned,
+      .carried = {.health_potions = health_potions, .magic_potions = magic_potions, .listed = listed},
+      .name = name,
+      .account_fame = fame,
+      .guild = guild};
+  std::copy(slots.begin(), slots.begin() + 4, out.equipment.begin());
+  std::copy(slots.begin() + 4, slots.end(), out.carried.inventory.begin());
+  return out;
 }
 
 int PlayerState::free_inventory_slot() const {

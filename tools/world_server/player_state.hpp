@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -16,6 +17,24 @@
 
 namespace qlm::tools {
 
+// An item the player put on the market: off the inventory until it is taken back.
+struct Listing {
+  int32_t id = 0;  // the offer's; the made-up sellers' offers have ids far above these
+  int32_t item = 0;
+  int32_t price = 0;
+  int32_t end_time = 0;  // seconds since 1970
+  bool operator==(const Listing&) const = default;
+};
+
+// What a character carries besides what it wears: the eight inventory slots (-1 for an empty
+// one), the potions in the two quick slots and the items it has on the market.
+struct CarriedItems {
+  std::array<int32_t, 8> inventory{};
+  int32_t health_potions = 0, magic_potions = 0;
+  std::vector<Listing> listed;
+  bool operator==(const CarriedItems&) const = default;
+};
+
 // A character of the account service as the world plays it.
 struct PlayedCharacter {
   int32_t account_id = 0;
@@ -23,11 +42,29 @@ struct PlayedCharacter {
   int32_t object_type = 0;   // the class
   int32_t level = 1;
   int32_t exp = 0;
-  int32_t exp_goal = 0;  // the experience of the next level
-  std::vector<int32_t> equipment;  // up to four slots, -1 for an empty one
-  std::string name = {};           // the account's
-  int32_t skin = 0;                // the skin's object type, 0 for the class's own look
-  int32_t fame = 0;                // the character's own
+  int32_t exp_goal = 0;                      // the experience of the next level
+  std::vector<int32_t> equipment;            // up to four slots, -1 for an empty one
+  std::string name = {};                     // the account's
+  int32_t skin = 0;                          // the skin's object type, 0 for the class's own look
+  int32_t fame = 0;                          // the character's own
+  std::optional<CarriedItems> carried = {};  // none for a character that has not played yet
+  std::string guild = {};                    // the account's, empty when it is in none
+};
+
+// What of a character outlasts its visit, for the account service to keep: its level,
+// experience, fame, what it wears and carries, and its account's name, fame and guild.
+struct CharacterProgress {
+  int32_t account_id = 0;
+  int32_t char_id = 0;
+  int32_t level = 1;
+  int32_t exp = 0;
+  int32_t fame = 0;  // the character's own, with what this life earned
+  std::array<int32_t, 4> equipment{};
+  CarriedItems carried;
+  std::string name;
+  int32_t account_fame = 0;
+  std::string guild;
+  bool operator==(const CharacterProgress&) const = default;
 };
 
 // The stats that a worn item raises, that a used item gives, and the magic an ability costs, for
@@ -87,12 +124,14 @@ struct PlayerState {
   int32_t hp = 100;
   int32_t mp = 100;
   int32_t defense_gained = 0;  // from elixirs drunk
-  int32_t fame = 250;       // the account's (stat 39)
-  int32_t char_fame = 0;    // the character's own (stat 57)
-  int32_t skin = 0;         // stat 76 when not 0
+  int32_t fame = 250;          // the account's (stat 39)
+  int32_t char_fame = 0;       // the character's own (stat 57)
+  int32_t skin = 0;            // stat 76 when not 0
+  std::string guild;           // the account's, empty when it is in none
   LifeRecord life;
   int32_t gold = 75;   // kept here only: the merchant takes it
   int32_t health_potions = 2, magic_potions = 1;  // in the quick slots
+  std::vector<Listing> listed;                    // on the market
   float x = 0, y = 0;  // as the client last reported it
   // Stats 8 to 19: equipment, then inventory; -1 is an empty slot.
   std::array<int32_t, 12> slots{};
@@ -115,8 +154,10 @@ struct PlayerState {
   void regenerate(int32_t elapsed_ms);
   // The record of the death of this character by `killed_by`.
   DeathRecord death_record(const std::string& killed_by) const;
-  // An enemy the player killed: a god counts apart, and each gives fame.
+  // An enemy the player killed: a god counts apart, and each gives fame and experience.
   void count_kill(bool god);
+  // What the account service keeps of this character.
+  CharacterProgress progress() const;
   // What an item used gives (health, magic, defence); false for an item that cannot be used.
   bool take_effect(int32_t item);
 

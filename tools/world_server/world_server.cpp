@@ -145,6 +145,7 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
     return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count());
   };
   std::optional<Visit> visit;
+  CharacterProgress saved;  // what the account service holds of the character played
   int32_t tick_id = 0, ping_serial = 0;
   auto next_tick = Clock::now();
   auto next_ping = Clock::now() + 100ms;
@@ -200,7 +201,10 @@ void WorldServer::serve(testpeer::PeerLink& link, int number) {
           }
           visit->player = std::move(*player);
         }
+        Visit before = *visit;
         handle_packet(*visit, packet, since_begun());
+        if (!before.joined && visit->joined) saved = visit->player.progress();
+        keep_progress(*visit, std::move(before), saved);
         if (!flush()) break;
       }
     }
@@ -314,6 +318,32 @@ std::optional<PlayerState> WorldServer::created_player(const proto::client::Crea
   const auto created = creation(email, create.class_type, create.skin_type);
   if (!created) return std::nullopt;
   return PlayerState(created->first, created->second);
+}
+
+void WorldServer::on_progress(ProgressSave save) {
+  std::lock_guard lock(mutex_);
+  progress_save_ = std::move(save);
+}
+
+void WorldServer::keep_progress(Visit& visit, Visit before, CharacterProgress& saved) const {
+  // The dead are the death report's.
+  if (!before.joined || visit.player.dead) return;
+  CharacterProgress now = visit.player.progress();
+  if (now == saved) return;
+  ProgressSave save;
+  std::string email;
+  {
+    std::lock_guard lock(mutex_);
+    save = progress_save_;
+    email = greeted_email_;
+  }
+  base::Status kept = save ? save(email, now) : base::Status{};
+  if (kept) {
+    saved = std::move(now);
+    return;
+  }
+  before.outbox = refusals(visit.outbox, kept.error().text);
+  visit = std::move(before);
 }
 
 void WorldServer::on_player_death(std::function<void(const DeathRecord&)> report) {

@@ -77,6 +77,13 @@ class WorldServer {
       const std::string& email, uint16_t class_type, uint16_t skin_type)>;
   void on_character_create(CharacterCreation create);
 
+  // Called on the server's thread when a packet changed what the account service keeps of the
+  // character played (CharacterProgress), before the packet is answered. An error undoes what the
+  // packet changed, and its answers refuse with the error's text. Without it nothing is kept.
+  using ProgressSave =
+      std::function<base::Status(const std::string& email, const CharacterProgress& progress)>;
+  void on_progress(ProgressSave save);
+
   // The second player asks the client to trade (the trade opens when the client agrees), or opens
   // a trade at once as if the client had asked.
   void offer_trade() { trade_offered_ = true; }
@@ -116,6 +123,8 @@ class WorldServer {
   // None when the account service has no room for it.
   std::optional<PlayerState> created_player(const proto::client::Create& create) const;
   void report_death(const DeathRecord& death);
+  // After a packet (`before` is the visit as it was): the change is saved, or undone.
+  void keep_progress(Visit& visit, Visit before, CharacterProgress& saved) const;
 
   std::unique_ptr<testpeer::TestWorldPeer> peer_;
   std::string game_private_key_pem_;
@@ -140,6 +149,7 @@ class WorldServer {
   std::function<void(const DeathRecord&)> death_report_;
   CharacterLookup character_lookup_;
   CharacterCreation character_creation_;
+  ProgressSave progress_save_;
 };
 
 }  // namespace qlm::tools

@@ -120,6 +120,31 @@ void hurt_player(Visit& visit, int32_t damage, const std::string& killer) {
   visit.send(server::PlayerDeath{visit.player.account_id, visit.char_id, killer});
 }
 
+std::vector<proto::ServerPacket> refusals(const std::vector<proto::ServerPacket>& answers,
+                                          const std::string& reason) {
+  std::vector<proto::ServerPacket> out;
+  for (const proto::ServerPacket& answer : answers) {
+    if (std::holds_alternative<server::ItemResult>(answer)) {
+      out.push_back(server::ItemResult{1});
+      out.push_back(server::Notice{1, reason});
+    } else if (const auto* bought = std::get_if<server::MarketBuyResult>(&answer)) {
+      out.push_back(server::MarketBuyResult{1, reason, bought->value});
+    } else if (std::holds_alternative<server::MarketAddResult>(answer)) {
+      out.push_back(server::MarketAddResult{1, reason});
+    } else if (std::holds_alternative<server::MarketRemoveResult>(answer)) {
+      out.push_back(server::MarketRemoveResult{1, reason});
+    } else if (std::holds_alternative<server::ChooseNameResult>(answer)) {
+      out.push_back(server::ChooseNameResult{false, reason});
+    } else if (std::holds_alternative<server::CreateGuildResult>(answer)) {
+      out.push_back(server::CreateGuildResult{false, reason});
+    } else if (std::holds_alternative<server::TradeDone>(answer)) {
+      out.push_back(server::TradeDone{1, reason});
+    }
+  }
+  if (out.empty()) out.push_back(server::Notice{1, reason});
+  return out;
+}
+
 void handle_packet(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms) {
   if (answer_trade(visit, packet, now_ms) || answer_inventory(visit, packet, now_ms) ||
       answer_market(visit, packet, now_ms) || answer_npc(visit, packet, now_ms) ||

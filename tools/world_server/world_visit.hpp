@@ -16,12 +16,6 @@
 
 namespace qlm::tools {
 
-// The player's own offers on the market during this visit.
-struct MarketStall {
-  std::vector<proto::MarketOffer> offers;
-  int32_t next_id = 1;  // the made-up sellers' offers have ids far above these
-};
-
 struct Visit {
   uint16_t port = 0;  // of this server, for the trips through portals
   layout::MapKind map = layout::MapKind::Town;
@@ -32,7 +26,6 @@ struct Visit {
   MapLife life{layout::MapKind::Town};
   std::vector<proto::ServerPacket> outbox;
   std::optional<DeathRecord> death;  // set once, when the player dies
-  MarketStall market;
   int32_t last_step_ms = 0;
 
   void send(proto::ServerPacket packet) { outbox.push_back(std::move(packet)); }
@@ -57,6 +50,12 @@ bool answer_inventory(Visit& visit, const proto::ClientPacket& packet,
 bool answer_market(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);  // market_answers.cpp
 bool answer_npc(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);     // npc_answers.cpp
 bool answer_storage(Visit& visit, const proto::ClientPacket& packet, int32_t now_ms);  // storage_answers.cpp
+
+// The answers to a packet whose change could not be kept, instead of `answers`: each answer that
+// told of a success refuses with `reason`, the rest of what the packet made is dropped, and a
+// notice tells the reason when no answer does.
+std::vector<proto::ServerPacket> refusals(const std::vector<proto::ServerPacket>& answers,
+                                          const std::string& reason);
 
 // The player loses `damage` health less what the player's defence stops; at none left the player
 // dies, killed by `killer`.

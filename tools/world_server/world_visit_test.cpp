@@ -665,5 +665,49 @@ TEST(WorldVisit, ALevelOneCharacterThatWalksAwayFromTheWokenWarlordOutrunsHim) {
   EXPECT_GT(nearest_after_3s, 6.0f) << "beyond his reach";
 }
 
+// Kills give the enemies' experience, and enough of it raises the level and the bar's goal.
+TEST(WorldVisitProgress, KillsGiveExperienceAndEnoughOfItALevel) {
+  const PlayedCharacter wizard{
+      .object_type = type::kWizard, .level = 1, .exp = 100, .exp_goal = 400, .equipment = {item::kOakWand}};
+  Visit visit = begin_visit(kFieldGameId, 4040, PlayerState(9, wizard));
+  handle_packet(visit, client::Load{9}, 0);
+  const int32_t max_hp = visit.player.max_hp();
+  handle_packet(visit, client::EnemyHit{1, 1, kFieldEnemies[0].id, true}, 100);
+  handle_packet(visit, client::EnemyHit{2, 2, kFieldEnemies[1].id, true}, 200);
+  EXPECT_EQ(visit.player.exp, 110) << "5 a slime";
+  EXPECT_EQ(visit.player.level, 1);
+  handle_packet(visit, client::EnemyHit{3, 3, kWarlordId, true}, 300);
+  const auto statuses = visit.life.statuses(visit.player);
+  EXPECT_EQ(status_stat(statuses, kPlayerId, 6), 910) << "800 the warlord";
+  EXPECT_EQ(status_stat(statuses, kPlayerId, 7), 3) << "past 400 and 900";
+  EXPECT_EQ(status_stat(statuses, kPlayerId, 5), 1600) << "the experience of level 4";
+  EXPECT_GT(visit.player.max_hp(), max_hp);
+}
+
+// A guild is founded for its fee by an account in none; the reason of a refusal is the answer.
+TEST(WorldVisitProgress, AGuildCostsItsFeeAndOnlyAnAccountInNoneFoundsOne) {
+  const struct {
+    int32_t fame;
+    std::string guild, asked;
+    server::CreateGuildResult answer;
+    int32_t fame_after;
+  } cases[] = {
+      {1200, "", "Hollow Wardens", {true, "You founded Hollow Wardens."}, 200},
+      {8, "", "Hollow Wardens", {false, "A guild costs 1000 fame; you have 8."}, 8},
+      {5000, "Lanternwardens", "Hollow Wardens", {false, "You are in Lanternwardens already."}, 5000},
+      {5000, "", "Hollow-Wardens", {false, "Guild names are letters and spaces, at most 20."}, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.error_text);
+    Visit visit = joined_visit(kTownGameId);
+    visit.player.fame = c.fame;
+    visit.player.guild = c.guild;
+    handle_packet(visit, client::CreateGuild{c.asked}, 10);
+    EXPECT_EQ(sent<server::CreateGuildResult>(visit), std::vector{c.answer});
+    EXPECT_EQ(visit.player.fame, c.fame_after);
+    EXPECT_EQ(visit.player.guild, c.answer.success ? c.asked : c.guild);
+  }
+}
+
 }  // namespace
 }  // namespace qlm::tools

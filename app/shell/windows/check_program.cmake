@@ -1,6 +1,6 @@
 # Checks the Windows program as Explorer sees it: a windowed program (PE subsystem 2, no console),
-# with its manifest (per-monitor DPI awareness, the supported Windows versions), its version
-# information and its icon among its resources (PNG images).
+# with its manifest (per-monitor DPI awareness, long paths, the supported Windows versions), its
+# version information (its copyright among it) and its icon among its resources (PNG images).
 #   cmake -DPROGRAM=zarnhollow.exe -DOBJDUMP=x86_64-w64-mingw32-objdump -DVERSION=1.2.8 -P check_program.cmake
 execute_process(COMMAND ${OBJDUMP} -p -h ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -13,9 +13,10 @@ endif()
 if(NOT headers MATCHES "\\.rsrc")
   message(FATAL_ERROR "no resource section")
 endif()
-file(STRINGS ${PROGRAM} manifest REGEX "dpiAwareness|supportedOS")
-if(NOT manifest MATCHES "PerMonitorV2" OR NOT manifest MATCHES "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a")
-  message(FATAL_ERROR "no manifest with per-monitor DPI awareness and Windows 10: ${manifest}")
+file(STRINGS ${PROGRAM} manifest REGEX "dpiAwareness|supportedOS|longPathAware")
+if(NOT manifest MATCHES "PerMonitorV2" OR NOT manifest MATCHES "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a" OR
+   NOT manifest MATCHES "longPathAware[^>]*>true<")
+  message(FATAL_ERROR "no manifest with per-monitor DPI awareness, long paths and Windows 10: ${manifest}")
 endif()
 # The version information's texts are UTF-16: looked for in the resource section's bytes.
 execute_process(COMMAND ${OBJDUMP} -s -j .rsrc ${PROGRAM} OUTPUT_VARIABLE dump)
@@ -26,7 +27,7 @@ foreach(row IN LISTS rows)
   string(REPLACE " " "" row "${row}")
   string(APPEND resources "${row}")
 endforeach()
-foreach(wanted VS_VERSION_INFO ProductName Zarnhollow FileVersion ${VERSION} zarnhollow.exe)
+foreach(wanted VS_VERSION_INFO ProductName Zarnhollow FileVersion ${VERSION} zarnhollow.exe LegalCopyright)
   string(HEX "${wanted}" ascii)
   string(REGEX REPLACE "(..)" "\\100" utf16 "${ascii}")
   string(FIND "${resources}" "${utf16}" at)
