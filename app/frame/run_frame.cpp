@@ -265,13 +265,17 @@ void wait_for_next_frame(App& app) {
 
 }  // namespace
 
-void run_frame(App& app, FrameTrace* trace_to) {
-  const Tracer trace{trace_to};
+void run_frame(App& app, FrameTrace* trace) {
   wait_for_next_frame(app);
-  FrameValues frame;
   // The readers answer at the frame's time until the frame is over.
   uint32_t now_ms = 0;
   const AnswerClockFrame answer_frame(*app.answer_clock, app.start, now_ms);
+  run_frame_at(app, now_ms, trace);
+}
+
+void run_frame_at(App& app, uint32_t now_ms, FrameTrace* trace_to) {
+  const Tracer trace{trace_to};
+  FrameValues frame;
   frame.clock = step_frame_clock(app.last_frame_ms, now_ms);
   prof_begin_frame();
   trace("clock");

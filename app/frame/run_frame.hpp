@@ -12,4 +12,9 @@ struct FrameTrace;
 // that ran are appended to it.
 void run_frame(App& app, FrameTrace* trace = nullptr);
 
+// The same frame at a clock reading of `now_ms` given by the caller (the golden frames' fixed
+// clock) instead of the application clock, and without the frame-rate cap's wait; the
+// connections' readers keep their own time.
+void run_frame_at(App& app, uint32_t now_ms, FrameTrace* trace = nullptr);
+
 }  // namespace qlm::app
