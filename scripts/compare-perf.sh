@@ -10,12 +10,18 @@
 #   - frame rates under --bench (no vertical sync, no cap): in the town, and with the options
 #     window open over it (the options key pressed once the player is in the world).
 # The runs of the two clients alternate, so that a busy spell of the machine falls on both. Every
-# client runs in a 1280x800 window with its own empty per-user folder.
+# client runs in a 1280x800 window with its own empty per-user folder, pinned to the same cores
+# (taskset) with the software renderer's thread count fixed (LP_NUM_THREADS), so that the two see
+# the same machine; the local peers run on the other cores. Each pair of frame-rate readings (one
+# run of each client, right after one another) gives a ratio, printed with the median of the ratios.
 #
 #   --base COMMIT   the earlier commit (default fa12277)
 #   --runs N        runs a client and measure (default 3)
 #   --stay SECONDS  time in the town before the resident set is read (default 60)
-#   --cpu SECONDS   length of each CPU and frame-rate reading (default 10)
+#   --cpu SECONDS   length of each CPU reading (default 10)
+#   --fps SECONDS   length of each frame-rate reading, a frame rate every 2 s (default 20)
+#   --cores LIST    the clients' cores, as taskset takes them (default: the last four)
+#   --threads N     the software renderer's threads (default: as many as --cores names)
 #   --no-build      use the builds as they are (build/release here, the earlier one in its folder)
 #   QLM_JOBS        parallel compile jobs for the builds (default 3)
 #   QLM_COMPARE_DIR where the earlier commit is built (default ~/.cache/zarnhollow/compare-COMMIT)
@@ -29,6 +35,9 @@ base=fa12277
 runs=3
 stay=60
 cpu=10
+fps=20
+cores=$(($(nproc) - 4))-$(($(nproc) - 1))
+threads=
 build=yes
 while [ $# -gt 0 ]; do
   case $1 in
@@ -36,13 +45,40 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --stay) stay=$2; shift 2 ;;
     --cpu) cpu=$2; shift 2 ;;
+    --fps) fps=$2; shift 2 ;;
+    --cores) cores=$2; shift 2 ;;
+    --threads) threads=$2; shift 2 ;;
     --no-build) build=no; shift ;;
-    *) echo "usage: $0 [--base COMMIT] [--runs N] [--stay SECONDS] [--cpu SECONDS] [--no-build]" >&2; exit 2 ;;
+    *)
+      echo "usage: $0 [--base COMMIT] [--runs N] [--stay SECONDS] [--cpu SECONDS] [--fps SECONDS]" \
+        "[--cores LIST] [--threads N] [--no-build]" >&2
+      exit 2
+      ;;
   esac
 done
 log() { echo "compare-perf: $*" >&2; }
 source scripts/client-probe.sh
 [ "$stay" -gt "$cpu" ] || { log "--stay must be longer than --cpu"; exit 2; }
+[ "$fps" -ge 10 ] || { log "--fps must be at least 10 seconds: the first two frame rates of a run are left out"; exit 2; }
+# The cores as numbers (the clients', then the others for the peers), which also tells a list
+# that taskset would refuse.
+mapfile -t core_sets < <(python3 -c '
+import os, sys
+cores = set()
+for part in sys.argv[1].split(","):
+    first, _, last = part.partition("-")
+    cores.update(range(int(first), int(last or first) + 1))
+usable = os.sched_getaffinity(0)
+if not cores or not cores <= usable:
+    sys.exit(1)
+print(" ".join(map(str, sorted(cores))))
+print(",".join(map(str, sorted(usable - cores))))
+' "$cores" 2>/dev/null)
+[ "${#core_sets[@]}" -eq 2 ] || { log "--cores $cores names cores this machine does not offer"; exit 2; }
+read -r -a client_cores <<< "${core_sets[0]}"
+peer_cores=${core_sets[1]:-$cores}
+threads=${threads:-${#client_cores[@]}}
+log "clients on cores $cores with LP_NUM_THREADS=$threads, local peers on cores $peer_cores"
 
 old_tree=${QLM_COMPARE_DIR:-$HOME/.cache/zarnhollow/compare-$base}
 jobs=${QLM_JOBS:-3}
@@ -88,7 +124,8 @@ printf 'email:tester@zarnhollow.test\npassword:lantern\n' > "$work/credentials.t
 
 peers_pid=
 start_peers() {
-  "${service[$1]}" --world-game-key "${key[$1]}" --lifetime 600 > "$work/peers.out" 2> "$work/peers.err" &
+  taskset -c "$peer_cores" "${service[$1]}" --world-game-key "${key[$1]}" --lifetime 600 \
+    > "$work/peers.out" 2> "$work/peers.err" &
   peers_pid=$!
   pids+=("$peers_pid")
   for _ in $(seq 300); do [ -s "$work/peers.out" ] && break; sleep 0.1; done
@@ -105,8 +142,8 @@ start_client() {
   rm -rf "$work/home"
   mkdir -p "$work/home"
   started=$(now_s)
-  APPDATA=$work/home "${client[$kind]}" --size 1280x800 --account "$account_url" "$@" \
-    > "$work/client.out" 2> "$work/client.err" &
+  APPDATA=$work/home LP_NUM_THREADS=$threads taskset -c "$cores" \
+    "${client[$kind]}" --size 1280x800 --account "$account_url" "$@" > "$work/client.out" 2> "$work/client.err" &
   client_pid=$!
   pids+=("$client_pid")
 }
@@ -150,26 +187,33 @@ one_round() {
   add "$kind" menu_cpu "$(cpu_cores "$cpu")"
   stop_client
   stop_peers
-  # Frame rates under --bench: the town, then the town with the options window open.
-  local how
-  for how in town options; do
-    local hold=()
-    [ $how = options ] && hold=(--hold o:100 --hold -:600000)
-    start_peers "$kind"
-    start_client "$kind" --credentials "$work/credentials.txt" --bench "${hold[@]}"
-    wait_for_log "first world frame" 60 > /dev/null
-    sleep $((cpu + 3))
-    add "$kind" "${how}_fps" "$(bench_fps 2)"
-    stop_client
-    stop_peers
-  done
   log "$kind: round done"
 }
 
+# A frame rate under --bench: the town, or the town with the options window open.
+fps_reading() {
+  local kind=$1 how=$2 hold=()
+  [ "$how" = options ] && hold=(--hold o:100 --hold -:600000)
+  start_peers "$kind"
+  start_client "$kind" --credentials "$work/credentials.txt" --bench "${hold[@]}"
+  wait_for_log "first world frame" 60 > /dev/null
+  sleep $((fps + 1))
+  add "$kind" "${how}_fps" "$(bench_fps 2)"
+  stop_client
+  stop_peers
+}
+
+# The two readings of a pair come one right after the other, the earlier commit first in odd
+# rounds and this tree first in even ones, so that the load of the machine falls alike on both.
 for i in $(seq "$runs"); do
   log "round $i of $runs"
   one_round old
   one_round new
+  order=(old new)
+  [ $((i % 2)) -eq 0 ] && order=(new old)
+  for how in town options; do
+    for kind in "${order[@]}"; do fps_reading "$kind" "$how"; done
+  done
 done
 
 printf '%-44s %12s %12s   %s\n' "measure (median of $runs)" "$base" "this tree" "runs (old | new)"
@@ -186,3 +230,20 @@ row menu_cpu "CPU on the main menu (cores)"
 row town_cpu "CPU in the town (cores)"
 row town_fps "town frame rate, --bench (fps)"
 row options_fps "options window frame rate, --bench (fps)"
+
+# Ratios of the frame rates, one a run: this tree over the earlier commit, and the options window
+# over the town of the same client.
+ratios() {
+  paste <(tr ' ' '\n' <<< "$1" | grep .) <(tr ' ' '\n' <<< "$2" | grep .) |
+    awk '$1 + 0 > 0 && $2 + 0 > 0 { printf "%.2f\n", $2 / $1 }'
+}
+ratio_row() {
+  local label=$1 list
+  list=$(ratios "$2" "$3")
+  printf '%-44s %12s   %s\n' "$label" "$(median <<< "$list")" "$(tr '\n' ' ' <<< "$list")"
+}
+printf '\n%-44s %12s   %s\n' "frame-rate ratio (median of $runs)" "ratio" "runs"
+ratio_row "town, this tree / $base" "${samples[old,town_fps]}" "${samples[new,town_fps]}"
+ratio_row "options window, this tree / $base" "${samples[old,options_fps]}" "${samples[new,options_fps]}"
+ratio_row "options window / town, $base" "${samples[old,town_fps]}" "${samples[old,options_fps]}"
+ratio_row "options window / town, this tree" "${samples[new,town_fps]}" "${samples[new,options_fps]}"
