@@ -93,10 +93,6 @@ void install_logger() {
     }
   }
   base::init_logging(config);
-  // The first line: what runs, and on what.
-  base::log("quillmoor")
-      .info("Zarnhollow {} (build {}) on {}", release::client_version(), release::build_identifier(),
-            system_description());
 }
 
 // Returns the process's exit status: 1 after a failed graphics start-up, a failed --shot or the
@@ -115,6 +111,11 @@ int app_main(std::vector<std::string> args) {
     stop_program("event loop", created.error().text,
                  [] { tell_player_startup_failed(StartupFailure::WindowSystem); });
   }
+  // The log's first line: what runs, and on what. It follows the window system's start, so that a
+  // machine without any display is told so in one line and nothing else.
+  base::log("quillmoor")
+      .info("Zarnhollow {} (build {}) on {}", release::client_version(), release::build_identifier(),
+            system_description());
   // The GL driver loads while App is made, the settings read and the other threads started.
   GlDriverWarmUp gl_warm_up = GlDriverWarmUp::start(&display_loss);
   int status = 0;
