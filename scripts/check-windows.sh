@@ -10,7 +10,8 @@ compiler=x86_64-w64-mingw32-g++-posix
 command -v "$compiler" > /dev/null || { echo "$compiler is missing (scripts/install-deps.sh)" >&2; exit 1; }
 
 # Sources with a Windows branch, Windows-only sources, and sources with a POSIX-only header
-# (which needs a Windows branch); a header counts for the source of the same name. A source
+# (which needs a Windows branch); a header counts for the source of the same name. Sources that
+# need SDL are left out, as SDL is not installed for Windows here (the Windows build compiles them). A source
 # "name_other.cpp" beside a "name_windows.cpp" is the other platforms' half and is left out.
 posix_or_windows='_WIN32|#include <(unistd|fcntl|pwd|poll|netdb|dirent|pthread|dlfcn|spawn|termios)\.h>|#include <(sys|arpa|netinet)/'
 mapfile -t sources < <(
@@ -23,15 +24,16 @@ mapfile -t sources < <(
       twin="${file%_*}_windows.cpp"
       [ "$twin" != "$file" ] && [[ "$file" == *_*.cpp ]] && [ -f "$twin" ] && continue
       echo "$file"
-    done)
+    done | xargs grep -LE '#include <SDL')
 
 # Tests and test helpers with a Windows branch or a POSIX-only header, against the host's
 # GoogleTest headers. Left out: sources that need SDL (not installed for Windows here) and the
 # tests that drive the client's window through X11 and the sanitizer build's helper, which a
-# Windows build does not build.
+# Windows build does not build (the start-up tests of the local world and of the X server's end
+# among them).
 mapfile -t tests < <(
   grep -rlE --include='*.cpp' "$posix_or_windows" libs app tools tests |
-    grep -E '_test\.cpp$|/testing/|^tests/support/' | grep -vE '^tests/(shell|world)/|keep_modules_mapped' |
+    grep -E '_test\.cpp$|/testing/|^tests/support/' | grep -vE '^tests/(shell|world)/|^tests/startup/(early_world|display_loss)_test|keep_modules_mapped' |
     xargs grep -LE '#include <SDL' | sort)
 
 headers=$(mktemp -d)
