@@ -1,8 +1,8 @@
 // A hostile server sends 10,000 players, each with a size and two dyes of its own, in 20 Updates
 // while it ticks and pings: the client, run frame after frame by its frame driver over real
-// loopback sockets, answers every Tick with a Move and every Ping with a Pong in time. The
-// longest frame, as the test's own clock of frame starts sees it, is reported, not asserted:
-// timing figures belong to the benchmarks.
+// loopback sockets, answers every Tick with a Move and every Ping with a Pong in time; so it does
+// behind 100,000 new players, which the frames take far longer to apply. The longest frame, as the test's own
+// clock of frame starts sees it, is reported, not asserted: timing figures belong to the benchmarks.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -124,6 +125,43 @@ TEST(FloodedClient, AnswersEveryTickAndPingInTimeWhileTenThousandLooksArrive) {
   const auto [ticks, pings] = expect_answered(peer, judged_until, kAnswerDeadline);
   EXPECT_GT(ticks, 10);
   EXPECT_GT(pings, 4);
+  EXPECT_EQ(peer.update_acks(), plan.updates + 1);  // the arrival's Update too
+}
+
+// A world too large to apply quickly: 100,000 new players in four Updates. The reader goes on
+// reading and answering while the new objects wait for the game within the bound of bytes, so
+// every Tick and Ping is answered within a second, and every Update acknowledged, however far the
+// frames are behind with them.
+TEST(FloodedClient, AnswersEveryTickWithinASecondWhileAHundredThousandNewObjectsWait) {
+  testpeer::FloodPlan plan;
+  plan.updates = 4;
+  plan.players_per_update = 25'000;
+  plan.gap = 100ms;
+  FloodedApp flooded;
+  ASSERT_EQ(flooded.start(plan, 100s), "");
+  testpeer::FloodPeer& peer = *flooded.peer;
+  App& app = flooded.app;
+
+  constexpr auto kDeadline = 1s;
+  const auto begun = Clock::now();
+  std::optional<Clock::time_point> flood_sent;
+  // Frames until the flood has been sent and some seconds after, then as long as an answer may take.
+  while (Clock::now() - begun < 60s && flooded.running()) {
+    flooded.frame();
+    if (peer.flood_sent() && !flood_sent) flood_sent = Clock::now();
+    if (flood_sent && Clock::now() - *flood_sent > 5s) break;
+  }
+  const Clock::time_point judged_until = Clock::now();
+  while (Clock::now() - judged_until < kDeadline + 500ms && flooded.running()) flooded.frame();
+  ASSERT_TRUE(flooded.running()) << (app.session ? app.session->status : "no session");
+  EXPECT_TRUE(flood_sent) << "the flood was never all sent";
+  const size_t applied = app.session->world ? app.session->world->objects.size() : 0;
+  app.session->finish();
+  std::printf("%zu objects applied by the end\n", applied);
+
+  const auto [ticks, pings] = expect_answered(peer, judged_until, kDeadline);
+  EXPECT_GT(ticks, 20);
+  EXPECT_GT(pings, 8);
   EXPECT_EQ(peer.update_acks(), plan.updates + 1);  // the arrival's Update too
 }
 
