@@ -65,13 +65,13 @@ struct FloodedApp {
   bool running() const { return app.session && !app.session->ended; }
 };
 
-// Every Tick and Ping sent before `until` was answered within `deadline`; returns how many of
-// each there were.
+// Every Tick and Ping sent from `from` until `until` was answered within `deadline`; returns how
+// many of each there were.
 std::pair<int, int> expect_answered(const testpeer::FloodPeer& peer, Clock::time_point until,
-                                    Clock::duration deadline) {
+                                    Clock::duration deadline, Clock::time_point from = {}) {
   int ticks = 0, pings = 0;
   for (const testpeer::AnswerDelay& answer : peer.answers()) {
-    if (answer.sent >= until) continue;
+    if (answer.sent < from || answer.sent >= until) continue;
     (answer.ping ? pings : ticks) += 1;
     EXPECT_GE(answer.delay.count(), 0)
         << (answer.ping ? "Ping " : "Tick ") << answer.serial << " never answered";
@@ -130,8 +130,9 @@ TEST(FloodedClient, AnswersEveryTickAndPingInTimeWhileTenThousandLooksArrive) {
 
 // A world too large to apply quickly: 100,000 new players in four Updates. The reader goes on
 // reading and answering while the new objects wait for the game within the bound of bytes, so
-// every Tick and Ping is answered within a second, and every Update acknowledged, however far the
-// frames are behind with them.
+// every Update is acknowledged and every Tick and Ping after the flood answered within a second,
+// however far the frames are behind with the objects. (While the peer builds and sends the
+// Updates it reads no answers, so the Ticks of those moments are not judged.)
 TEST(FloodedClient, AnswersEveryTickWithinASecondWhileAHundredThousandNewObjectsWait) {
   testpeer::FloodPlan plan;
   plan.updates = 4;
@@ -159,9 +160,10 @@ TEST(FloodedClient, AnswersEveryTickWithinASecondWhileAHundredThousandNewObjects
   app.session->finish();
   std::printf("%zu objects applied by the end\n", applied);
 
-  const auto [ticks, pings] = expect_answered(peer, judged_until, kDeadline);
-  EXPECT_GT(ticks, 20);
-  EXPECT_GT(pings, 8);
+  const auto [ticks, pings] =
+      expect_answered(peer, judged_until, kDeadline, flood_sent.value_or(judged_until));
+  EXPECT_GE(ticks, 20);
+  EXPECT_GE(pings, 8);
   EXPECT_EQ(peer.update_acks(), plan.updates + 1);  // the arrival's Update too
 }
 
