@@ -47,7 +47,7 @@ struct FloodGame {
                              events->pop_front();
                              return event;
                            },
-                           .done = [](size_t) {}};
+                           .done = [](net::WorkCost) {}};
     };
     proto::client::Hello hello;
     hello.build_version = "1.0.0";

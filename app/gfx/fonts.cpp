@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace qlm::app {
 
 struct Font::Impl {
@@ -96,11 +98,21 @@ std::vector<float> Font::rasterize(uint32_t glyph, double k, double left, double
   return coverage;
 }
 
-base::Result<FontPair> load_fonts(std::vector<uint8_t> regular, std::vector<uint8_t> bold) {
+namespace {
+
+base::Error invalid_font(std::string_view file) {
+  if (file.empty()) return base::Error{"InvalidFont"};
+  return base::Error{fmt::format("{}: InvalidFont", file)};
+}
+
+}  // namespace
+
+base::Result<FontPair> load_fonts(std::vector<uint8_t> regular, std::vector<uint8_t> bold,
+                                  std::string_view regular_file, std::string_view bold_file) {
   std::shared_ptr<const Font> r = Font::parse(std::move(regular));
-  if (!r) return base::Error{"InvalidFont"};
+  if (!r) return invalid_font(regular_file);
   std::shared_ptr<const Font> b = Font::parse(std::move(bold));
-  if (!b) return base::Error{"InvalidFont"};
+  if (!b) return invalid_font(bold_file);
   return FontPair{{std::move(r), std::move(b)}};
 }
 

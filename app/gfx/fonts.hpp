@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
@@ -51,8 +52,10 @@ struct FontPair {
   const Font& operator[](uint8_t index) const { return *fonts[index == 0 ? 0 : 1]; }
 };
 
-// Fails with "InvalidFont" when either byte list is not a font.
-base::Result<FontPair> load_fonts(std::vector<uint8_t> regular, std::vector<uint8_t> bold);
+// Fails with "InvalidFont" when either byte list is not a font, after the file's name when given
+// ("fonts/x.ttf: InvalidFont").
+base::Result<FontPair> load_fonts(std::vector<uint8_t> regular, std::vector<uint8_t> bold,
+                                  std::string_view regular_file = {}, std::string_view bold_file = {});
 
 // The font's scale at whole pixel size px: (ascent − descent) × px ÷ upem ÷ (ascent − descent).
 double font_scale(const Font& font, uint32_t px);

@@ -46,7 +46,8 @@ ReadAssets read_assets(const AssetLocator& locate) {
   } else if (!bold) {
     read.font_failed = base::Error{bold.error().fmt()};
   } else {
-    read.fonts = load_fonts(std::move(regular).value(), std::move(bold).value());
+    read.fonts = load_fonts(std::move(regular).value(), std::move(bold).value(), read.manifest.fonts.regular,
+                            read.manifest.fonts.bold);
   }
   return read;
 }

@@ -94,7 +94,7 @@ TEST_F(Startup, ACorruptBoldFontFailsAfterTheSummary) {
   folder.write_bytes("fonts/DejaVuSans-Bold.ttf", "not a font at all");
   const StartupResult result = start();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text, "InvalidFont");
+  EXPECT_EQ(result.error().text, "fonts/DejaVuSans-Bold.ttf: InvalidFont");
   EXPECT_TRUE(logged("loaded "));
 }
 

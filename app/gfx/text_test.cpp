@@ -49,11 +49,15 @@ const render::gpu::NullDevice::TextureWrite& upload_of(const render::gpu::NullDe
   throw std::runtime_error("no upload");
 }
 
-TEST(LoadFonts, BytesThatAreNoFontAreInvalidFont) {
+TEST(LoadFonts, BytesThatAreNoFontAreInvalidFontAfterTheFilesName) {
   auto fonts = load_fonts(read_font("DejaVuSans.ttf"), {1, 2, 3});
   ASSERT_FALSE(fonts);
   EXPECT_EQ(fonts.error().text, "InvalidFont");
   EXPECT_FALSE(load_fonts({}, read_font("DejaVuSans.ttf")));
+  // With the files' names, the error says which file is damaged.
+  auto named = load_fonts(read_font("DejaVuSans.ttf"), {1, 2, 3}, "fonts/regular.ttf", "fonts/bold.ttf");
+  ASSERT_FALSE(named);
+  EXPECT_EQ(named.error().text, "fonts/bold.ttf: InvalidFont");
 }
 
 TEST(PixelSize, RoundsHalfAwayAndSaturates) {

@@ -262,6 +262,8 @@ AccountAnswer transport_error_message(AccountAnswer answer) {
        "The server's certificate couldn't be verified. Check the server's address."},
       {net::kRedirectRefusedWords, kRedirected},
       {net::kTooManyRedirectsWords, kRedirected},
+      {net::kReplyCutOffWords,
+       "The server began to answer but didn't finish in time. Try again in a minute."},
   };
   for (const auto& [words, message] : kServerFaults) {
     if (failure.find(words) != std::string::npos) return base::Error{std::string(message)};

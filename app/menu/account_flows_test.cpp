@@ -82,6 +82,8 @@ TEST(AccountMessages, TransportFailuresAreKeptApartFromBodiesAndLoggedOnce) {
        "The server couldn't do that right now (error 503). Try again in a minute."},
       {"bad reply HTTP  502 \n", "The server couldn't do that right now (error 502). Try again in a minute."},
       {"Couldn't connect to server", "Can't reach the server. Check your internet connection and try again."},
+      {"http://x/char/list: the reply began but did not end in time (Operation timed out)",
+       "The server began to answer but didn't finish in time. Try again in a minute."},
   };
   for (const auto& [failure, message] : cases) {
     log.str("");

@@ -19,15 +19,17 @@ struct FakeConnection {
   bool closed = false;
   std::shared_ptr<SharedSession> session;
   std::shared_ptr<const int32_t> reader_now;
-  size_t pending_work = 0;
+  net::WorkCost pending_work;
+  uint64_t received = 0;  // the bytes the socket would have read
 
   // The packet arrives: answered at once, then queued for the game.
   void push_packet(proto::ServerPacket packet) {
     session->answer(packet, *reader_now, [this](const proto::ClientPacket& reply) {
       if (!closed) sent.push_back(reply);
     });
-    pending_work += net::packet_work(packet);
-    events.push_back(net::event::Packet{std::make_unique<proto::ServerPacket>(std::move(packet))});
+    const net::WorkCost cost = net::packet_cost(packet);
+    pending_work += cost;
+    events.push_back(net::event::Packet{std::make_unique<proto::ServerPacket>(std::move(packet)), cost});
   }
   void push_closed(std::string text) { events.push_back(net::event::Closed{std::move(text)}); }
 
@@ -72,8 +74,13 @@ struct FakeNetwork {
             connection->events.pop_front();
             return event;
           },
-          .done = [connection](
-                      size_t work) { connection->pending_work -= std::min(work, connection->pending_work); },
+          .done =
+              [connection](net::WorkCost work) {
+                net::WorkCost& pending = connection->pending_work;
+                pending.packets -= std::min(work.packets, pending.packets);
+                pending.bytes -= std::min(work.bytes, pending.bytes);
+              },
+          .received = [connection] { return connection->received; },
       };
     };
   }

@@ -6,7 +6,9 @@
 
 #include "base/log.hpp"
 #include "base/numbers.hpp"
+#include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "net/http_client.hpp"
 
 namespace qlm::app {
 namespace {
@@ -35,6 +37,8 @@ std::optional<int32_t> WaveClock::shown_seconds(int32_t now) const {
 }
 
 std::string end_status_text(std::string_view text) {
+  if (text.find(net::kCertificateRefusedWords) != std::string_view::npos)
+    return std::string(kCertificateRefusedText);
   const bool cannot_connect = text.size() > 12 && text.starts_with("can't connect");
   if (cannot_connect || text.find("/ws/") != std::string_view::npos) return std::string(kUnreachableText);
   return fmt::format("Disconnected: {}", text);
@@ -81,6 +85,7 @@ void Game::start_entry(const net::ConnectTarget& to, const proto::client::Hello&
 void Game::open_connection() {
   deferred_update.reset();  // the old connection's, for the world it leaves
   connection = open_link(target, session.shared);
+  bytes_seen = 0;
   proto::client::Hello greeting = hello;
   greeting.extra_data.clear();
   connection.send(greeting);
@@ -111,17 +116,15 @@ void Game::update(int32_t now, const data::Definitions& defs) {
       if (retry == RetryState::Idle) status = "Connected, entering the game…";
       entry_step(now);
     } else if (auto* packet = std::get_if<net::event::Packet>(&*event)) {
-      work_done(1);  // the event; an Update's new objects count as they are applied
       auto* update = packet->packet ? std::get_if<proto::server::Update>(packet->packet.get()) : nullptr;
       if (update && update->new_objects.size() > budget) {
-        deferred_update = DeferredUpdate{std::move(*update), 0};
+        // Its memory stays the backlog's until the last part is applied.
+        deferred_update = DeferredUpdate{std::move(*update), 0, false, packet->cost};
         apply_deferred_update(budget, now, defs);
-      } else if (packet->packet) {
-        if (update) {
-          budget -= update->new_objects.size();
-          work_done(update->new_objects.size());
-        }
-        handle_packet(*packet->packet, now, defs);
+      } else {
+        if (update) budget -= update->new_objects.size();
+        if (packet->packet) handle_packet(*packet->packet, now, defs);
+        work_done(packet->cost);
       }
     } else if (!handle_closed(std::get<net::event::Closed>(*event).text, now)) {
       return;
@@ -135,7 +138,7 @@ void Game::update(int32_t now, const data::Definitions& defs) {
   }
 }
 
-void Game::work_done(size_t work) {
+void Game::work_done(net::WorkCost work) {
   if (connection.done) connection.done(work);
 }
 
@@ -150,13 +153,15 @@ void Game::apply_deferred_update(size_t& budget, int32_t now, const data::Defini
                           std::make_move_iterator(from + std::ptrdiff_t(take)));
   deferred.next += take;
   budget -= take;
-  work_done(take);
   const bool last_part = deferred.next == objects.size();
   if (last_part) part.removed = std::move(deferred.update.removed);  // drops come after the new objects
   // The reader acknowledged the whole Update; the part is handled while the rest is still held,
   // so that it knows it is one.
+  const net::WorkCost cost = deferred.cost;
   handle_packet(proto::ServerPacket(std::move(part)), now, defs);
-  if (last_part) deferred_update.reset();
+  if (!last_part) return;
+  deferred_update.reset();
+  work_done(cost);
 }
 
 void Game::acknowledge_shot(const proto::ServerPacket& packet, int32_t now) {
@@ -217,7 +222,8 @@ void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const d
     connection.send(proto::client::QuestDamageSubscribe{});
     // Until the player's object arrives the world is black: the status keeps saying why, and the check after
     // the reactions clears it once the object is there.
-    if (status == kSilentServerText) status = entry_status;
+    if (status == kSilentServerText || status == kSlowServerText) status = entry_status;
+    joined_ms = now;
     entry_step(now);
   } else if (const auto* failure = std::get_if<proto::server::Failure>(&packet)) {
     handle_failure(*failure);
@@ -250,7 +256,13 @@ void Game::entry_step(int32_t now) {
 void Game::follow_entry(int32_t now) {
   if (ended || failed || (world && world->player())) return;
   if (!entry_step_ms) return entry_step(now);
-  if (base::wrap_sub(now, *entry_step_ms) >= kSilentServerMs) status = kSilentServerText;
+  if (const uint64_t received = connection.received ? connection.received() : 0; received != bytes_seen) {
+    bytes_seen = received;
+    bytes_seen_ms = now;
+  }
+  if (base::wrap_sub(now, *entry_step_ms) < kSilentServerMs) return;
+  const bool still_sending = bytes_seen_ms && base::wrap_sub(now, *bytes_seen_ms) < kSilentServerMs;
+  status = still_sending ? kSlowServerText : kSilentServerText;
 }
 
 void Game::handle_failure(const proto::server::Failure& failure) {
@@ -268,7 +280,8 @@ void Game::handle_failure(const proto::server::Failure& failure) {
     failed = true;
     // The server's reason is what the player reads, also once it closes the connection.
     constexpr size_t kShownChars = 200;
-    status = base::cut_with_ellipsis(message, kShownChars);
+    const bool blank = base::trim_white_space(failure.message).empty();
+    status = blank ? std::string(kNoReasonText) : base::cut_with_ellipsis(message, kShownChars);
     game_log().warn("the server failed the session: {}", message);
   }
 }
@@ -277,7 +290,10 @@ bool Game::handle_closed(const std::string& text, int32_t now) {
   game_log().info("disconnected: {}", base::escape_for_log(text));
   std::optional<int32_t> step;
   if (retry == RetryState::Idle) {
-    if (player_joined(world) && !died && !failed) step = 0;
+    const bool soon_after_join = joined_ms && base::wrap_sub(now, *joined_ms) < kSteadyJoinMs;
+    constexpr int32_t kLastStep = int32_t(std::size(kRetryDelays)) - 1;
+    if (player_joined(world) && !died && !failed)
+      step = soon_after_join ? std::min(retry_count, kLastStep) : 0;
   } else if (retry_count <= 11) {
     step = retry_count;
   } else {
@@ -379,7 +395,8 @@ LinkOpener network_link_opener(std::shared_ptr<AnswerClock> clock) {
                   connection->close();
                 },
             .next_event = [connection] { return connection->events().try_recv(); },
-            .done = [connection](size_t work) { connection->done(work); },
+            .done = [connection](net::WorkCost work) { connection->done(work); },
+            .received = [connection] { return connection->received_bytes(); },
         };
       };
 }

@@ -126,9 +126,10 @@ inline constexpr size_t kMaxChatLines = 200;
 // How many new objects one frame applies: an Update with more spreads over the next frames, and
 // every later packet waits behind it (the reader has answered them already).
 inline constexpr size_t kNewObjectsPerFrame = 500;
-// The work (packets and new objects) the reader lets wait for the game before it stops reading
-// the socket: a flood then slows the server, and memory stays bounded.
-inline constexpr size_t kPendingWorkBound = 8 * kNewObjectsPerFrame;
+// The work the reader lets wait for the game before it decodes no more: packets, and the memory
+// they hold decoded. A flood then slows the server and memory stays bounded, while a world of
+// many new objects waits within the bytes and the reader goes on answering.
+inline constexpr net::WorkCost kPendingWorkBound{.packets = 4'000, .bytes = size_t{64} << 20};
 inline constexpr double kDefaultCameraAngle = 5.497787143782138;  // 7π/4
 
 inline constexpr std::string_view kLostText = "Connection lost: getting you back in…";
@@ -138,6 +139,16 @@ inline constexpr std::string_view kSilentServerText =
     "The server isn't answering.\nPress Escape, then Return home, to leave.";
 inline constexpr std::string_view kUnreachableText =
     "Can't reach the game server. Check your internet connection and try again.";
+// Entering a world that goes on arriving, too slowly for a step forward.
+inline constexpr std::string_view kSlowServerText =
+    "The server is still sending the world, slowly.\nPress Escape, then Return home, to leave.";
+inline constexpr std::string_view kCertificateRefusedText =
+    "The game server's certificate couldn't be verified, so the connection was not made.";
+// A Failure with no words of its own.
+inline constexpr std::string_view kNoReasonText = "The server ended the session without giving a reason.";
+// A drop this soon after the player got in goes on with the back-off where it was: a server that
+// lets the player in and drops it again is not tried at once, over and over.
+inline constexpr int32_t kSteadyJoinMs = 30'000;
 
 // What `Game::finish` hands to the caller that ends the session.
 struct FinishedGame {
@@ -193,6 +204,7 @@ struct Game {
     proto::server::Update update;
     size_t next = 0;
     bool loot_heard = false;  // one "loot_appears" for the whole Update
+    net::WorkCost cost;       // given back once the last part is applied
   };
   std::optional<DeferredUpdate> deferred_update;
   int32_t invite_time = 0;
@@ -203,6 +215,10 @@ struct Game {
   RetryState retry = RetryState::Idle;
   int32_t retry_due = 0;
   int32_t retry_count = 0;
+  std::optional<int32_t> joined_ms;  // when the player last got in
+  // The bytes the connection had received when last looked at, and when that count last grew.
+  uint64_t bytes_seen = 0;
+  std::optional<int32_t> bytes_seen_ms;
   int32_t character_id = -1;
   int32_t world_changes = 0;
   int32_t view_radius = 15;
@@ -256,7 +272,7 @@ struct Game {
   void start_entry(const net::ConnectTarget& to, const proto::client::Hello& greeting,
                    const world::CharacterChoice& choice, LinkOpener open);
   void open_connection();
-  void work_done(size_t work);  // tells the connection
+  void work_done(net::WorkCost work);  // tells the connection
   // Applies as much of the deferred Update as `budget` allows, and takes that from it.
   void apply_deferred_update(size_t& budget, int32_t now, const data::Definitions& defs);
   void handle_packet(const proto::ServerPacket& packet, int32_t now, const data::Definitions& defs);

@@ -2,6 +2,7 @@
 // The session's hold on one game connection, as a small table of operations, so that tests can
 // put a scripted connection in place of a real socket.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,7 +18,8 @@ struct GameLink {
   std::function<void(const proto::ClientPacket&)> send;          // queued; dropped after the end
   std::function<void()> close;                                   // harmless when repeated
   std::function<std::optional<net::ConnectionEvent>()> next_event;  // never waits
-  std::function<void(size_t work)> done;  // the game has done this much of its events' work
+  std::function<void(net::WorkCost work)> done;  // the game is done with this much of its events' work
+  std::function<uint64_t()> received;            // the bytes received so far; none: not known
 };
 
 // Opens a connection to a world server; the session calls it for every new connection, with the

@@ -1,6 +1,7 @@
 // The session's connection life on a scripted connection with a simulated clock: greeting,
 // joining, the reconnect back-off with its texts, failures and changes of world.
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <spdlog/sinks/ostream_sink.h>
 
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "base/log.hpp"
+#include "net/http_client.hpp"
 #include "session/session_fixture.hpp"
 
 namespace qlm::app {
@@ -181,6 +183,36 @@ TEST(EndStatusText, TellsUnreachableServersApart) {
   EXPECT_EQ(end_status_text("can't conne"), "Disconnected: can't conne");
   EXPECT_EQ(end_status_text("bad"), "Disconnected: bad");
   EXPECT_EQ(end_status_text("wss://relay/ws/host:2050 handshake failed"), kUnreachableText);
+  // The relay was reached, and its certificate refused: not a fault of the player's network.
+  EXPECT_EQ(end_status_text(fmt::format("wss://relay/ws/host:2050: {} (self-signed certificate)",
+                                        net::kCertificateRefusedWords)),
+            kCertificateRefusedText);
+}
+
+// A server that lets the player in and drops it again at once, over and over: each drop soon
+// after the Joined waits longer, as the tries before it did; a stay past the steady time starts
+// the back-off again at its first step.
+TEST_F(GameLife, DropsSoonAfterEveryJoinWaitLongerAndLonger) {
+  enter(0);
+  std::vector<int32_t> waits;
+  int32_t now = 0;
+  const auto drop_and_get_back_in = [&](int32_t stay) {
+    now += stay;
+    link().push_closed("the server closed the connection");
+    game.update(now, defs);
+    EXPECT_EQ(game.retry, RetryState::Waiting);
+    waits.push_back(game.retry_due - now);
+    now = game.retry_due;
+    game.update(now, defs);
+    enter(now);
+    EXPECT_EQ(game.retry, RetryState::Idle);
+  };
+  for (int drop = 0; drop < 13; ++drop) drop_and_get_back_in(drop == 0 ? kSteadyJoinMs : 550);
+  drop_and_get_back_in(kSteadyJoinMs);
+  drop_and_get_back_in(550);
+  EXPECT_THAT(waits, ElementsAre(500, 1000, 2000, 3000, 5000, 8000, 10000, 15000, 15000, 20000, 20000, 20000,
+                                 20000, 500, 1000));
+  EXPECT_FALSE(game.ended);
 }
 
 TEST_F(GameLife, AccountInUseDuringARetryLeadsToTheNextTry) {
@@ -338,7 +370,7 @@ TEST_F(GameLife, AFloodOfNewObjectsSpreadsOverFramesAndLaterPacketsWaitBehindItT
     now += 100;
   }
   EXPECT_FALSE(game.deferred_update);
-  EXPECT_EQ(link().pending_work, 0u) << "the game gives back all the work it took";
+  EXPECT_EQ(link().pending_work, net::WorkCost{}) << "the game gives back all the work it took";
 }
 
 TEST_F(GameLife, LootInEveryPartOfASpreadUpdateIsHeardOnce) {
@@ -417,12 +449,14 @@ TEST_F(GameLife, ServerTextIsEscapedInLogLines) {
 
 TEST_F(GameLife, AFailuresReasonIsWhatThePlayerReadsAfterTheCloseAndIsLogged) {
   struct Case {
-    std::string sent, shown;
+    std::string sent, shown, logged;
   };
   const std::string long_reason(300, 'x');
-  for (const Case& c :
-       {Case{"Server is full", "Server is full"}, Case{"Banned\nfor cheating", "Banned\\nfor cheating"},
-        Case{long_reason, std::string(200, 'x') + "…"}}) {
+  const std::string no_reason(kNoReasonText);
+  for (const Case& c : {Case{"Server is full", "Server is full", "Server is full"},
+                        Case{"Banned\nfor cheating", "Banned\\nfor cheating", "Banned\\nfor cheating"},
+                        Case{long_reason, std::string(200, 'x') + "…", std::string(20, 'x')},
+                        Case{"", no_reason, "\n"}, Case{" \t ", no_reason, " \\t \n"}}) {
     SCOPED_TRACE(c.shown);
     LogCapture log;
     FakeNetwork net;
@@ -434,7 +468,7 @@ TEST_F(GameLife, AFailuresReasonIsWhatThePlayerReadsAfterTheCloseAndIsLogged) {
     g.update(0, defs);
     EXPECT_TRUE(g.ended);
     EXPECT_EQ(g.status, c.shown);
-    EXPECT_THAT(log.text(), HasSubstr("the server failed the session: " + c.shown.substr(0, 20)));
+    EXPECT_THAT(log.text(), HasSubstr("the server failed the session: " + c.logged));
   }
 }
 
@@ -460,6 +494,25 @@ TEST_F(GameLife, EnteringSaysSoUntilThePlayersObjectAndThenThatTheServerIsSilent
   EXPECT_EQ(game.status, "");
   game.update(60'000, defs);
   EXPECT_EQ(game.status, "") << "in the world the silence is not counted";
+}
+
+// Bytes that go on arriving (a world sent slowly, or far behind) are no silence: the status says
+// the server is still sending until they stop too.
+TEST_F(GameLife, EnteringWhileBytesStillArriveSaysTheServerIsStillSending) {
+  link().events.push_back(net::event::Connected{});
+  game.update(0, defs);
+  for (int32_t now = 1000; now <= 15'000; now += 1000) {
+    link().received += 100;
+    game.update(now, defs);
+  }
+  EXPECT_EQ(game.status, kSlowServerText);
+  game.update(15'000 + kSilentServerMs - 1, defs);
+  EXPECT_EQ(game.status, kSlowServerText);
+  game.update(15'000 + kSilentServerMs, defs);
+  EXPECT_EQ(game.status, kSilentServerText) << "the bytes stopped too";
+  link().received += 100;
+  deliver(map_info("Nexus", "The Nexus"), 26'000);
+  EXPECT_EQ(game.status, "Entering The Nexus…");
 }
 
 }  // namespace

@@ -75,14 +75,31 @@ TEST(Manifest, ErrorTextsAndPositions) {
        "manifest.json: invalid value: integer `-1`, expected u32 at line 2 column 36"},
       {manifest({{"image_sets", R"([{"name": "a", "w": 4294967296, "h": 1}])"}}),
        "manifest.json: invalid value: integer `4294967296`, expected u32 at line 2 column 44"},
-      {manifest({{"image_sets", R"([{"name": "a", "w": 4294967295, "h": 0}])"}}), "ok"},
+      {manifest({{"image_sets", R"([{"name": "a", "w": 4294967295, "h": 0}])"}}), "ok"},  // no sheet to cut
+      {manifest(
+           {{"image_sets",
+             R"([{"name": "a", "file": "a.png", "w": 8, "h": 8}, {"name": "g", "file": "g.png", "w": 0, "h": 0}])"}}),
+       "manifest.json: image set with cells `g` of 0x0 pixels; each side must be at least 1 at line 2 column "
+       "73"},
+      {manifest({{"image_sets", R"([{"name": "a", "file": "a.png", "w": 8, "h": 0}])"}}),
+       "manifest.json: image set with cells `a` of 8x0 pixels; each side must be at least 1 at line 2 column "
+       "25"},
+      {manifest(
+           {{"animated_chars",
+             R"([{"name": "c", "file": "c.png", "w": 8, "h": 8, "sheet_w": 0, "sheet_h": 24, "dir": "right"}])"}}),
+       "manifest.json: animated character with blocks `c` of 0x24 pixels; each side must be at least 1 at "
+       "line 3 column "
+       "29"},
       {manifest({{"image_sets", R"([["a", 8, 8]])"}}),
        "manifest.json: invalid type: integer `8`, expected a string at line 2 column 22"},
       {manifest({{"image_sets", R"([["a", null, 8]])"}}),
        "manifest.json: invalid length 3, expected struct ImageSetDef with 4 elements at line 2 column 29"},
-      {manifest({{"image_sets", "5"}}), "manifest.json: invalid type: integer `5`, expected a sequence at line 2 column 15"},
-      {manifest({{"image_sets", "null"}}), "manifest.json: invalid type: null, expected a sequence at line 2 column 18"},
-      {manifest({{"particles", "3"}}), "manifest.json: invalid type: integer `3`, expected a string at line 5 column 14"},
+      {manifest({{"image_sets", "5"}}),
+       "manifest.json: invalid type: integer `5`, expected a sequence at line 2 column 15"},
+      {manifest({{"image_sets", "null"}}),
+       "manifest.json: invalid type: null, expected a sequence at line 2 column 18"},
+      {manifest({{"particles", "3"}}),
+       "manifest.json: invalid type: integer `3`, expected a string at line 5 column 14"},
       {manifest({{"fonts", "[\"r\"]"}}),
        "manifest.json: invalid length 1, expected struct Fonts with 2 elements at line 9 column 14"},
       {manifest({{"emotes", R"("emotes": [{"code": "x", "frames": [{"a": 1, "b": 2}]}])"}}),
@@ -115,10 +132,12 @@ TEST(Manifest, ErrorTextsAndPositions) {
       {"\xEF\xBB\xBF" + manifest(), "manifest.json: expected value at line 1 column 1"},
       {"5", "manifest.json: invalid type: integer `5`, expected struct Manifest at line 1 column 1"},
       {manifest({{"x", "\"x\": 1,"}}), "manifest.json: trailing comma at line 11 column 1"},
-      {manifest({{"image_sets", "[[\"a\", null, 1, 1],]"}}), "manifest.json: trailing comma at line 2 column 34"},
+      {manifest({{"image_sets", "[[\"a\", null, 1, 1],]"}}),
+       "manifest.json: trailing comma at line 2 column 34"},
       {manifest() + "\n}", "manifest.json: trailing characters at line 11 column 1"},
       {manifest() + " \r\n\n\t ", "ok"},
-      {manifest({{"particles", "\"p\xFF.xml\""}}), "manifest.json: invalid unicode code point at line 5 column 21"},
+      {manifest({{"particles", "\"p\xFF.xml\""}}),
+       "manifest.json: invalid unicode code point at line 5 column 21"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.input), c.error) << c.input;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::chrono::milliseconds connect_timeout{10'000};
 constexpr std::size_t receive_chunk = 65'536;
+// While the game is behind, how often the reader looks whether it has caught up.
+constexpr std::chrono::milliseconds room_look{10};
 
 // Plain TCP: connect, hand the writer its duplicate, read until the end. Returns the end text.
 std::string run_tcp(SocketThreadData& data) {
@@ -46,25 +49,37 @@ std::string run_tcp(SocketThreadData& data) {
   // The scratch buffer lives on the heap: 64 KiB is too much for a small thread stack.
   std::vector<std::uint8_t> scratch(receive_chunk);
   proto::ReceiveBuffer buffer;
+  Backlog* const backlog = data.events.backlog.get();
+  std::optional<std::string> stream_end;  // the socket's end, once read: frames before it still go out
   std::string end;
   for (;;) {
-    if (data.events.backlog && !data.events.backlog->wait_for_room()) {
-      end = clean_end_text;
+    Delivery delivery = deliver_frames(data.events, buffer);
+    if (delivery.bad) {
+      end = std::move(*delivery.bad);
+      break;
+    }
+    if (delivery.held) {
+      if (data.slot->closed()) {  // the game let go: nothing more is taken
+        end = clean_end_text;
+        break;
+      }
+      // Behind the game: read ahead, encoded, while that stays small; look for room meanwhile.
+      if (stream_end || buffer.unread().size() >= read_ahead_bytes) {
+        backlog->wait_for_room(room_look);
+        continue;
+      }
+      if (!readable_within(*reader, room_look)) continue;
+    } else if (stream_end) {
+      end = std::move(*stream_end);
       break;
     }
     auto got = receive_some(*reader, scratch);
-    if (!got) {
-      end = got.error().text;
-      break;
+    if (!got || *got == 0) {
+      stream_end = got ? std::string(server_closed_text) : got.error().text;
+      continue;
     }
-    if (*got == 0) {
-      end = server_closed_text;
-      break;
-    }
-    if (auto bad = decode_ws_message(data.events, buffer, proto::ByteView(scratch.data(), *got))) {
-      end = std::move(*bad);
-      break;
-    }
+    data.events.count_received(*got);
+    buffer.append(proto::ByteView(scratch.data(), *got));
   }
   // The writer may wait for a frame or sit in a send to a peer that reads no more: the empty
   // frame ends the first, the shutdown the second.
@@ -82,29 +97,40 @@ std::string connect_failed_text(std::string_view host, std::uint16_t port, std::
   return fmt::format("can't connect to {}:{}: {}", host, port, error);
 }
 
-void Backlog::add(std::size_t work) {
+void Backlog::add(WorkCost work) {
   std::lock_guard lock(mutex_);
   pending_ += work;
 }
 
-void Backlog::done(std::size_t work) {
+void Backlog::done(WorkCost work) {
   {
     std::lock_guard lock(mutex_);
-    pending_ -= std::min(work, pending_);
-    if (pending_ > bound_) return;
+    pending_.packets -= std::min(work.packets, pending_.packets);
+    pending_.bytes -= std::min(work.bytes, pending_.bytes);
+    if (!room_locked({})) return;
   }
   room_.notify_all();
 }
 
-bool Backlog::has_room() const {
+bool Backlog::room_locked(WorkCost more) const {
+  return pending_.packets + more.packets <= bound_.packets && pending_.bytes + more.bytes <= bound_.bytes;
+}
+
+bool Backlog::has_room(WorkCost more) const {
   std::lock_guard lock(mutex_);
-  return pending_ <= bound_;
+  return room_locked(more);
 }
 
 bool Backlog::wait_for_room() {
   std::unique_lock lock(mutex_);
-  room_.wait(lock, [&] { return closed_ || pending_ <= bound_; });
+  room_.wait(lock, [&] { return closed_ || room_locked({}); });
   return !closed_;
+}
+
+bool Backlog::wait_for_room(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  room_.wait_for(lock, limit, [&] { return closed_ || room_locked({}); });
+  return !closed_ && room_locked({});
 }
 
 void Backlog::close() {
@@ -115,22 +141,25 @@ void Backlog::close() {
   room_.notify_all();
 }
 
-std::size_t packet_work(const proto::ServerPacket& packet) {
-  const auto* update = std::get_if<proto::server::Update>(&packet);
-  return 1 + (update ? update->new_objects.size() : 0);
+WorkCost Backlog::pending() const {
+  std::lock_guard lock(mutex_);
+  return pending_;
 }
+
+WorkCost packet_cost(const proto::ServerPacket& packet) { return {1, proto::decoded_size(packet)}; }
 
 Connection::Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing,
                        std::shared_ptr<SocketSlot> socket, std::shared_ptr<Backlog> backlog,
-                       base::Thread thread)
+                       std::shared_ptr<std::atomic<std::uint64_t>> received, base::Thread thread)
     : events_(std::move(events)),
       outgoing_(std::move(outgoing)),
       socket_(std::move(socket)),
       backlog_(std::move(backlog)),
+      received_(std::move(received)),
       thread_(std::move(thread)) {}
 
 Connection Connection::open(const ConnectTarget& target, PacketAnswerer answer,
-                            std::optional<std::size_t> work_bound) {
+                            std::optional<WorkCost> work_bound) {
   auto [event_sender, event_receiver] = make_channel<ConnectionEvent>();
   auto [outgoing_sender, outgoing_receiver] = make_channel<proto::Bytes>();
   auto slot = std::make_shared<SocketSlot>();
@@ -140,18 +169,20 @@ Connection Connection::open(const ConnectTarget& target, PacketAnswerer answer,
   Sender<proto::Bytes> writer_stop = target.relay ? Sender<proto::Bytes>() : outgoing_sender;
   Sender<proto::Bytes> answers =
       answer ? Sender<proto::Bytes>::uncounted(outgoing_sender) : Sender<proto::Bytes>();
-  SocketThreadData data{EventSink{std::move(event_sender), std::move(answer), std::move(answers), backlog},
-                        std::move(outgoing_receiver),
-                        target.host,
-                        target.relay,
-                        target.port,
-                        slot,
-                        std::move(writer_stop)};
+  auto received = std::make_shared<std::atomic<std::uint64_t>>(0);
+  SocketThreadData data{
+      EventSink{std::move(event_sender), std::move(answer), std::move(answers), backlog, received},
+      std::move(outgoing_receiver),
+      target.host,
+      target.relay,
+      target.port,
+      slot,
+      std::move(writer_stop)};
   base::Thread thread = base::Thread::start_or_abort(
       "game-socket", [data = std::move(data)]() mutable { socket_thread(std::move(data)); },
       "spawn socket thread");
   return Connection(std::move(event_receiver), std::move(outgoing_sender), std::move(slot),
-                    std::move(backlog), std::move(thread));
+                    std::move(backlog), std::move(received), std::move(thread));
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -161,6 +192,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     outgoing_ = std::move(other.outgoing_);
     socket_ = std::move(other.socket_);
     backlog_ = std::move(other.backlog_);
+    received_ = std::move(other.received_);
     thread_ = std::move(other.thread_);
   }
   return *this;
@@ -187,7 +219,7 @@ void Connection::close() {
   if (backlog_) backlog_->close();  // a reader waiting for room ends too
 }
 
-void Connection::done(std::size_t work) {
+void Connection::done(WorkCost work) {
   if (backlog_) backlog_->done(work);
 }
 
@@ -209,40 +241,50 @@ void tcp_writer_thread(Receiver<proto::Bytes> outgoing, SocketHandle socket) {
 
 std::optional<std::string> decode_ws_message(Sender<ConnectionEvent>& events, proto::ReceiveBuffer& buffer,
                                              proto::ByteView message) {
-  EventSink sink{events, {}, {}, {}};
+  EventSink sink{events, {}, {}, {}, {}};
   return decode_ws_message(sink, buffer, message);
 }
 
 std::optional<std::string> decode_ws_message(EventSink& events, proto::ReceiveBuffer& buffer,
                                              proto::ByteView message) {
   buffer.append(message);
+  return deliver_frames(events, buffer).bad;
+}
+
+Delivery deliver_frames(EventSink& events, proto::ReceiveBuffer& buffer) {
   const AnswerQueue queue_answer = [&](const proto::ClientPacket& reply) {
     events.answers.send(proto::encode_client_packet(reply));
   };
-  std::size_t work = 0;
+  WorkCost work;
   std::vector<ConnectionEvent> batch;
-  std::optional<std::string> end;
+  Delivery delivery;
   for (;;) {
+    // One frame past a bound at most: the room is looked at before each.
+    if (events.backlog && !events.backlog->has_room(work)) {
+      delivery.held = !buffer.unread().empty();
+      break;
+    }
     proto::SplitResult split = proto::split_frame(buffer);
     if (std::holds_alternative<proto::NoFrame>(split)) break;
     if (const auto* bad = std::get_if<proto::BadFrameLength>(&split)) {
-      end = fmt::format("bad frame length {}", bad->length);
+      delivery.bad = fmt::format("bad frame length {}", bad->length);
       break;
     }
     const auto& frame = std::get<proto::Frame>(split);
     auto packet = proto::decode_server_packet(frame.id, frame.payload);
     if (!packet) {
-      end = fmt::format("message {}: {}", frame.id, packet.error().text());
+      delivery.bad = fmt::format("message {}: {}", frame.id, packet.error().text());
       break;
     }
-    event::Packet decoded{std::make_unique<proto::ServerPacket>(std::move(*packet))};
+    event::Packet decoded{std::make_unique<proto::ServerPacket>(std::move(*packet)), {}};
     if (events.answer) events.answer(*decoded.packet, queue_answer);
-    work += packet_work(*decoded.packet);
+    decoded.cost = packet_cost(*decoded.packet);
+    work += decoded.cost;
     batch.emplace_back(std::move(decoded));
   }
   if (events.backlog) events.backlog->add(work);  // before the game can take any of it
-  events.sender.send_all(batch);  // one hand-over per chunk; a gone receiver just drops them
-  return end;
+  events.sender.send_all(batch);                  // one hand-over per read; a gone receiver just drops them
+  return delivery;
 }
 
 }  // namespace qlm::net

@@ -6,6 +6,8 @@
 // connection owns its socket thread and the socket thread its writer: destroying a connection
 // shuts its socket down and waits for both, which every blocking step allows within moments.
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -35,12 +37,30 @@ struct ConnectTarget {
   bool operator==(const ConnectTarget&) const = default;
 };
 
+// What a decoded packet keeps waiting for the game: one packet and the memory it holds.
+struct WorkCost {
+  std::size_t packets = 0;
+  std::size_t bytes = 0;
+
+  WorkCost& operator+=(const WorkCost& more) {
+    packets += more.packets;
+    bytes += more.bytes;
+    return *this;
+  }
+  bool operator==(const WorkCost&) const = default;
+};
+
+// A packet's cost: one packet and its decoded size.
+WorkCost packet_cost(const proto::ServerPacket& packet);
+
 namespace event {
 // The transport is ready: after the TCP connect, or after the WebSocket handshake.
 struct Connected {};
-// One decoded server frame, behind a pointer so that events stay small.
+// One decoded server frame, behind a pointer so that events stay small, with what it added to
+// the connection's backlog: the game gives that back once it is done with the packet.
 struct Packet {
   std::unique_ptr<proto::ServerPacket> packet;
+  WorkCost cost;
 };
 // The connection has ended; always the last event.
 struct Closed {
@@ -57,31 +77,36 @@ using AnswerQueue = std::function<void(const proto::ClientPacket&)>;
 // so that it can order them with whatever else it guards.
 using PacketAnswerer = std::function<void(const proto::ServerPacket& packet, const AnswerQueue& send)>;
 
-// The work the game has not yet taken off the connection: one unit per packet event and one per
-// new object of an Update. Past the bound the socket thread reads nothing more until the game
-// has caught up, so that memory stays bounded under any flood and TCP slows the server down.
+// The work the game has not yet done off the connection, counted in packets and in the bytes
+// they hold decoded. Past either bound the socket thread decodes nothing more until the game has
+// caught up, so that memory stays bounded under any flood (a few large frames as much as many
+// small ones) and TCP slows the server down. Many new objects in a few Updates stop it only by
+// their bytes: the reader goes on answering while they wait.
 class Backlog {
  public:
-  explicit Backlog(std::size_t bound) : bound_(bound) {}
-  void add(std::size_t work);
-  // The game has done this much of it.
-  void done(std::size_t work);
-  bool has_room() const;
+  explicit Backlog(WorkCost bound) : bound_(bound) {}
+  void add(WorkCost work);
+  // The game is done with this much of it.
+  void done(WorkCost work);
+  // Whether `more` on top of what is pending stays within both bounds.
+  bool has_room(WorkCost more = {}) const;
   // Waits until there is room or the backlog is closed; false once closed.
   bool wait_for_room();
+  // The same for at most `limit`; false without room.
+  bool wait_for_room(std::chrono::milliseconds limit);
   // Wakes a waiting reader for good.
   void close();
+  WorkCost pending() const;
 
  private:
+  bool room_locked(WorkCost more) const;
+
   mutable std::mutex mutex_;
   std::condition_variable room_;
-  std::size_t pending_ = 0;
-  std::size_t bound_;
+  WorkCost pending_;
+  WorkCost bound_;
   bool closed_ = false;
 };
-
-// A packet's share of the backlog.
-std::size_t packet_work(const proto::ServerPacket& packet);
 
 // Where the socket thread delivers events: the event queue, the answerer with its own way into
 // the outgoing queue, and the backlog the events add to (none: unbounded).
@@ -90,7 +115,12 @@ struct EventSink {
   PacketAnswerer answer;
   Sender<proto::Bytes> answers;
   std::shared_ptr<Backlog> backlog;
+  // The bytes read off the socket so far (none: not counted).
+  std::shared_ptr<std::atomic<std::uint64_t>> received;
 
+  void count_received(std::size_t bytes) {
+    if (received) received->fetch_add(bytes, std::memory_order_relaxed);
+  }
   bool send(ConnectionEvent event) { return sender.send(std::move(event)); }
 };
 
@@ -103,9 +133,9 @@ class Connection {
  public:
   // Starts the socket thread and returns at once; packets sent before the transport is up wait
   // in the outgoing queue. `answer`, when given, answers packets on the socket thread; with a
-  // `work_bound`, reading waits while more work than that is pending (see `done`).
+  // `work_bound`, decoding waits while more work than that is pending (see `done`).
   static Connection open(const ConnectTarget& target, PacketAnswerer answer = {},
-                         std::optional<std::size_t> work_bound = std::nullopt);
+                         std::optional<WorkCost> work_bound = std::nullopt);
 
   Connection(Connection&& other) noexcept = default;
   // Ends the connection held before, as the destructor does.
@@ -119,20 +149,24 @@ class Connection {
   void send_frame(proto::Bytes frame);
   // Shuts the socket down and closes it, also while still connecting; a second call is harmless.
   void close();
-  // The game has done this much of the work its events brought (see `Backlog`).
-  void done(std::size_t work);
+  // The game is done with this much of the work its events brought (see `Backlog`).
+  void done(WorkCost work);
+  // The bytes read off the socket so far, however far the game is behind with them.
+  std::uint64_t received_bytes() const { return received_ ? received_->load(std::memory_order_relaxed) : 0; }
   // The events in the order the socket thread sent them; take them with try_recv.
   Receiver<ConnectionEvent>& events() { return events_; }
 
  private:
   Connection(Receiver<ConnectionEvent> events, Sender<proto::Bytes> outgoing,
-             std::shared_ptr<SocketSlot> socket, std::shared_ptr<Backlog> backlog, base::Thread thread);
+             std::shared_ptr<SocketSlot> socket, std::shared_ptr<Backlog> backlog,
+             std::shared_ptr<std::atomic<std::uint64_t>> received, base::Thread thread);
   void release();
 
   Receiver<ConnectionEvent> events_;
   Sender<proto::Bytes> outgoing_;
   std::shared_ptr<SocketSlot> socket_;
   std::shared_ptr<Backlog> backlog_;
+  std::shared_ptr<std::atomic<std::uint64_t>> received_;
   base::Thread thread_;
 };
 
@@ -158,11 +192,26 @@ void socket_thread(SocketThreadData data);
 // handle.
 void tcp_writer_thread(Receiver<proto::Bytes> outgoing, SocketHandle socket);
 
+// How far past the backlog's bounds the reader reads on, encoded, while it decodes nothing: up
+// to one largest frame, so that what a server says just before it hangs up (a Failure) reaches
+// the client even behind a flood, and is decoded in its turn.
+inline constexpr std::size_t read_ahead_bytes = std::size_t{proto::max_frame_length};
+
+// What delivering the buffered frames came to: the end text on a bad frame, and whether bytes
+// are still buffered because the backlog had no room for more.
+struct Delivery {
+  std::optional<std::string> bad;
+  bool held = false;
+};
+
+// Delivers every whole frame in the buffer as a Packet event, in order, while the sink's backlog
+// (if any) has room. The end text on a bad frame length ("bad frame length {}") or an undecodable
+// frame ("message {}: {}"); frames before it are delivered. The sink's answerer, if any, answers
+// each packet as it is decoded, and its backlog takes the packets' cost.
+Delivery deliver_frames(EventSink& events, proto::ReceiveBuffer& buffer);
+
 // Appends received bytes (one WebSocket message, or one TCP chunk) to the buffer and delivers
-// every whole frame in it as a Packet event, in order. The end text on a bad frame length
-// ("bad frame length {}") or an undecodable frame ("message {}: {}"); frames before it are
-// delivered. The sink's answerer, if any, answers each packet as it is decoded, and its backlog,
-// if any, takes the packets' work.
+// what `deliver_frames` does.
 std::optional<std::string> decode_ws_message(EventSink& events, proto::ReceiveBuffer& buffer,
                                              proto::ByteView message);
 // The same without an answerer.

@@ -6,11 +6,18 @@
 
 #include <cerrno>
 #include <chrono>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
 #include <spdlog/sinks/ostream_sink.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 #include <sstream>
 
@@ -201,17 +208,17 @@ TEST_P(ConnectionTest, OneChunkOfThreeFramesGivesThreePacketsInOrder) {
   for (const auto& packet : sent) EXPECT_EQ(expect_packet(connection), packet);
 }
 
-// A flood the game has not caught up with: past the bound of pending work the reader reads no
-// more, so the rest waits in the socket, and each part of the work the game does lets more in.
+// A flood the game has not caught up with: past the bound of pending work the reader decodes no
+// more, so the rest waits, and each part of the work the game does lets more in.
 TEST_P(ConnectionTest, PastTheBoundOfPendingWorkTheReaderWaitsForTheGame) {
   constexpr int kUpdates = 24;
-  constexpr size_t kObjects = 500;
-  Connection connection = Connection::open(target_, {}, 2000);
+  proto::server::Update update;
+  update.new_objects.resize(500);
+  const WorkCost cost = packet_cost(update);
+  Connection connection = Connection::open(target_, {}, WorkCost{1000, 4 * cost.bytes});
   auto link = accept();
   ASSERT_TRUE(link);
   expect_connected(connection);
-  proto::server::Update update;
-  update.new_objects.resize(kObjects);
   const proto::Bytes frame = proto::encode_server_packet(update);
   std::thread flood([&] {
     for (int i = 0; i < kUpdates; ++i) link->send(frame);
@@ -223,14 +230,62 @@ TEST_P(ConnectionTest, PastTheBoundOfPendingWorkTheReaderWaitsForTheGame) {
   };
   const int first = take_all();
   EXPECT_GE(first, 4);
-  EXPECT_LE(first, 16) << "one read past the bound at most";
+  EXPECT_LE(first, 5) << "one packet past the bound at most";
   int total = first, last = first;
   for (int round = 0; round < kUpdates && total < kUpdates; ++round) {
-    connection.done(size_t(last) * (kObjects + 1));  // what was taken is done
+    connection.done({size_t(last), size_t(last) * cost.bytes});  // what was taken is done
     last = take_all();
     total += last;
   }
   EXPECT_EQ(total, kUpdates);
+  flood.join();
+}
+
+// Heavy Ticks of int stats, several times their size once decoded, while the game takes nothing:
+// what waits for the game stays within the bound of bytes (and one Tick past it), and every Tick
+// follows in order as the game catches up.
+TEST_P(ConnectionTest, HeavyTicksWaitWithinTheBoundOfBytes) {
+  constexpr int kTicks = 40;
+  constexpr WorkCost kBound{4000, size_t{64} << 20};
+  proto::server::Tick tick;
+  tick.statuses.resize(20'000);
+  for (proto::ObjectStatus& status : tick.statuses) status.stats.assign(6, proto::StatEntry{0, int32_t{100}});
+  const WorkCost cost = packet_cost(tick);
+  ASSERT_GT(size_t(kTicks) * cost.bytes, 4 * kBound.bytes) << "a flood far past the bound";
+  Connection connection = Connection::open(target_, {}, kBound);
+  auto link = accept();
+  ASSERT_TRUE(link);
+  expect_connected(connection);
+  std::thread flood([&] {
+    for (int i = 1; i <= kTicks; ++i) {
+      tick.tick_id = i;
+      if (!link->send(proto::encode_server_packet(tick))) return;
+    }
+  });
+  std::vector<std::int32_t> ids;
+  WorkCost held;
+  const auto take_all = [&](std::chrono::milliseconds quiet) {
+    WorkCost taken;
+    while (auto event = next_event(connection, quiet)) {
+      auto* packet = std::get_if<event::Packet>(&*event);
+      ASSERT_TRUE(packet) << "event " << event->index();
+      ids.push_back(std::get<proto::server::Tick>(*packet->packet).tick_id);
+      taken += packet->cost;
+    }
+    held += taken;
+  };
+  take_all(1s);
+  EXPECT_LE(held.bytes, kBound.bytes + cost.bytes) << ids.size() << " Ticks held";
+  EXPECT_LT(ids.size(), size_t(kTicks));
+  for (int round = 0; round < kTicks && ids.size() < size_t(kTicks); ++round) {
+    connection.done(held);
+    held = {};
+    take_all(300ms);
+    EXPECT_LE(held.bytes, kBound.bytes + cost.bytes);
+  }
+  std::vector<std::int32_t> expected(kTicks);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(ids, expected);
   flood.join();
 }
 
@@ -322,6 +377,56 @@ TEST_P(ConnectionTest, ClosingTwiceIsHarmlessAndLaterSendsAreDropped) {
   }
   EXPECT_TRUE(link->ended());
   EXPECT_EQ(received, 0u);
+}
+
+// A server that says why it ends the session and then resets the connection, far ahead of a game
+// that takes nothing: the reader reads ahead of the bound, so the Failure has arrived before the
+// reset (which drops whatever the server had not sent yet), and it is delivered after the flood,
+// in order, with the reset's text last.
+TEST(ConnectionBehindTheGame, AFailureBeforeAResetArrivesBehindAFlood) {
+  auto listening = testpeer::listen_loopback(1);
+  ASSERT_TRUE(listening) << listening.error().text;
+  Connection connection =
+      Connection::open({"127.0.0.1", std::nullopt, listening->port}, {}, WorkCost{4000, size_t{1} << 20});
+  const SocketHandle peer = testpeer::accept_connection(listening->socket);
+  ASSERT_NE(peer, invalid_socket);
+  expect_connected(connection);
+  testpeer::set_socket_timeouts(peer, 5s, 5s);  // a reader that stops would leave the sends hanging
+  connection.send(proto::client::Pong{1, 0});   // never read: the close becomes a reset
+
+  constexpr int kFrames = 256;  // 16 MB: more than the system's buffers on both sides hold
+  const proto::Bytes filler =
+      proto::encode_server_packet(proto::server::Unknown{250, proto::Bytes(64'000, 7)});
+  bool sent = true;
+  for (int i = 0; i < kFrames && sent; ++i) sent = send_all(peer, filler).ok();
+  sent = sent && send_all(peer, proto::encode_server_packet(failure("Server restarting"))).ok();
+  EXPECT_TRUE(sent) << "the reader stopped reading";
+  std::this_thread::sleep_for(300ms);
+  const linger abort_at_close{1, 0};
+  ::setsockopt(peer, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort_at_close),
+               sizeof abort_at_close);
+  close_socket(peer);
+  close_socket(listening->socket);
+  std::this_thread::sleep_for(200ms);  // the reset has arrived before the game looks
+
+  int fillers = 0;
+  std::optional<proto::ServerPacket> last;
+  std::optional<std::string> end;
+  while (auto event = next_event(connection, 2s)) {
+    if (auto* closed = std::get_if<event::Closed>(&*event)) {
+      end = closed->text;
+      break;
+    }
+    auto* packet = std::get_if<event::Packet>(&*event);
+    ASSERT_TRUE(packet);
+    fillers += std::holds_alternative<proto::server::Unknown>(*packet->packet);
+    last = *packet->packet;
+    connection.done(packet->cost);
+  }
+  EXPECT_EQ(fillers, kFrames);
+  EXPECT_EQ(last, failure("Server restarting"));
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(end->empty());
 }
 
 TEST(ConnectionFailures, ARefusedWorldPortNamesTheWorldServer) {
@@ -422,7 +527,7 @@ TEST(SecureRelay, ACertificateFromAnotherAuthorityFailsTheHandshake) {
   Connection connection = Connection::open({"world.test", (*relay)->base_url(), 2050});
   const std::string text = expect_closed(connection);
   EXPECT_TRUE(text.starts_with(url + ": ")) << text;
-  EXPECT_NE(text.find("certificate verify failed"), std::string::npos) << text;
+  EXPECT_NE(text.find(kCertificateRefusedWords), std::string::npos) << text;
 }
 
 TEST(SecureRelay, ACertificateForAnotherNameFailsTheHandshake) {
@@ -436,6 +541,7 @@ TEST(SecureRelay, ACertificateForAnotherNameFailsTheHandshake) {
   Connection connection = Connection::open({"world.test", base, 2050});
   const std::string text = expect_closed(connection);
   EXPECT_TRUE(text.starts_with(base + "/world.test:2050: ")) << text;
+  EXPECT_NE(text.find(kCertificateRefusedWords), std::string::npos) << text;
 }
 
 // A listener whose backlog is full: the next connect hangs until it times out, as the system

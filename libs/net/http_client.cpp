@@ -222,6 +222,9 @@ struct HttpAgent::Impl {
         const char* text = error_text[0] ? error_text : curl_easy_strerror(code);
         if (code == CURLE_PEER_FAILED_VERIFICATION)
           return Error{fmt::format("{}: {} ({})", url_for_display(current), kCertificateRefusedWords, text)};
+        // The server was reached and answering: no fault of the player's network.
+        if (code == CURLE_OPERATION_TIMEDOUT && (status > 0 || !sink.body.empty()))
+          return Error{fmt::format("{}: {} ({})", url_for_display(current), kReplyCutOffWords, text)};
         return Error{fmt::format("{}: {}", url_for_display(current), text)};
       }
       char* location = nullptr;

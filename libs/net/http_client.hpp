@@ -25,12 +25,14 @@ namespace qlm::net {
 class TlsClientConfig;
 
 // Words of the failure texts for faults on the server's side, which callers tell apart from a
-// server that cannot be reached: a reply over the cap, a certificate that failed verification, a
-// redirect refused or one too many.
+// server that cannot be reached: a reply over the cap, a certificate that failed verification (of
+// the account service, or of the game's WebSocket relay), a redirect refused or one too many, and
+// a reply that began but was cut off by the time-out.
 inline constexpr std::string_view kReplyTooLargeWords = "the reply is larger than";
 inline constexpr std::string_view kCertificateRefusedWords = "the server's certificate could not be verified";
 inline constexpr std::string_view kRedirectRefusedWords = "refused a redirect";
 inline constexpr std::string_view kTooManyRedirectsWords = "too many redirects";
+inline constexpr std::string_view kReplyCutOffWords = "the reply began but did not end in time";
 
 struct FormField {
   std::string name;

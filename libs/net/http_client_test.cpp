@@ -6,9 +6,12 @@
 #include <fstream>
 #include <list>
 #include <thread>
+#include <vector>
 
 #include "base/testing/scoped_env.hpp"
+#include "net/socket.hpp"
 #include "net/tls_config.hpp"
+#include "testpeer/listen_socket.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_certificates.hpp"
 #include "testpeer/test_http_server.hpp"
@@ -245,4 +248,34 @@ TEST(HttpClient, UnreachableServiceGivesTheClientsText) {
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().text.rfind("http://127.0.0.1:1/char/list: ", 0), 0u) << outcome.error().text;
   EXPECT_EQ(outcome.error().text.find("status code"), std::string::npos);
+}
+
+// A reply that begins and then stops coming: the time-out says the server answered and did not
+// finish, which is no fault of the player's network; one that never begins says the plain time-out.
+TEST(HttpClient, ATimeOutAfterTheReplyBeganSaysSo) {
+  for (const bool began : {true, false}) {
+    SCOPED_TRACE(began);
+    auto listening = testpeer::listen_loopback(1);
+    ASSERT_TRUE(listening) << listening.error().text;
+    std::thread server([&] {
+      const net::SocketHandle peer = testpeer::accept_connection(listening->socket);
+      if (peer == net::invalid_socket) return;
+      std::vector<std::uint8_t> request(64 * 1024);
+      if (testpeer::wait_readable(peer, std::chrono::seconds(3))) (void)net::receive_some(peer, request);
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<Chars>";
+      if (began) (void)net::send_all(peer, {reinterpret_cast<const std::uint8_t*>(head.data()), head.size()});
+      testpeer::wait_readable(peer, std::chrono::seconds(3));  // until the client gives up
+      net::close_socket(peer);
+    });
+    net::HttpAgentSettings quick;
+    quick.post_timeout = std::chrono::milliseconds(500);
+    auto agent = std::make_shared<net::HttpAgent>(net::tls_client_config(), quick);
+    const std::string url = "http://127.0.0.1:" + std::to_string(listening->port) + "/char/list";
+    const auto outcome = agent->post_form(url, "");
+    server.join();
+    net::close_socket(listening->socket);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text.find(net::kReplyCutOffWords) != std::string::npos, began)
+        << outcome.error().text;
+  }
 }

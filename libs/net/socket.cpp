@@ -225,6 +225,14 @@ base::Status send_all(SocketHandle socket, std::span<const std::uint8_t> bytes) 
   return {};
 }
 
+bool readable_within(SocketHandle socket, std::chrono::milliseconds limit) {
+  pollfd watched{};
+  watched.fd = socket;
+  watched.events = POLLIN;
+  // A failed poll counts as readable: the receive that follows reports the error.
+  return poll_sockets(&watched, 1, static_cast<int>(limit.count())) != 0;
+}
+
 base::Result<std::size_t> receive_some(SocketHandle socket, std::span<std::uint8_t> buffer) {
   const std::size_t size = std::min(buffer.size(), max_send_call);
   for (;;) {

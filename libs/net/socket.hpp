@@ -49,6 +49,8 @@ base::Status set_no_delay(SocketHandle socket);
 base::Result<std::size_t> send_some(SocketHandle socket, std::span<const std::uint8_t> bytes);
 // Sends every byte; fails on an error or a send that takes nothing.
 base::Status send_all(SocketHandle socket, std::span<const std::uint8_t> bytes);
+// Waits at most `limit` for bytes, the end of the stream or an error to be there to receive.
+bool readable_within(SocketHandle socket, std::chrono::milliseconds limit);
 // One blocking receive: the bytes read, 0 at the end of the stream or after a local shutdown.
 base::Result<std::size_t> receive_some(SocketHandle socket, std::span<std::uint8_t> buffer);
 

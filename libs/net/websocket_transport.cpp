@@ -15,6 +15,7 @@
 #include <openssl/x509v3.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -30,6 +31,7 @@
 #include "base/log.hpp"
 #include "net/account_address.hpp"
 #include "net/connection.hpp"
+#include "net/http_client.hpp"
 #include "net/ip_address.hpp"
 #include "net/relay_address.hpp"
 #include "net/tls_config.hpp"
@@ -91,7 +93,7 @@ class WebSocketSession {
     if constexpr (std::is_same_v<Stream, TlsStream>) {
       beast::get_lowest_layer(ws_).expires_after(handshake_timeout);
       ws_.next_layer().async_handshake(asio::ssl::stream_base::client, [this](const error_code& error) {
-        if (error) return end(fmt::format("{}: {}", shown_url_, error.message()));
+        if (error) return end(fmt::format("{}: {}", shown_url_, tls_failure_text(error)));
         websocket_handshake();
       });
     } else {
@@ -104,6 +106,13 @@ class WebSocketSession {
   websocket::stream<Stream>& stream() { return ws_; }
 
  private:
+  // A certificate the client would not trust says so: the relay was reached.
+  std::string tls_failure_text(const error_code& error) {
+    const long verified = SSL_get_verify_result(ws_.next_layer().native_handle());
+    if (verified == X509_V_OK) return error.message();
+    return fmt::format("{} ({})", kCertificateRefusedWords, X509_verify_cert_error_string(verified));
+  }
+
   void websocket_handshake() {
     beast::get_lowest_layer(ws_).expires_never();  // the WebSocket's own time-outs take over
     websocket::stream_base::timeout timeouts{};
@@ -121,27 +130,45 @@ class WebSocketSession {
   }
 
   void read() {
+    reading_ = true;
     ws_.async_read(incoming_, [this](const error_code& error, std::size_t) {
+      reading_ = false;
       if (ended_) return;
-      if (error) return end(is_stream_end(error) ? std::string(server_closed_text) : error.message());
-      if (ws_.got_binary()) {
+      if (error) {
+        stream_end_ = is_stream_end(error) ? std::string(server_closed_text) : error.message();
+      } else if (ws_.got_binary()) {
         const auto bytes = incoming_.cdata();
-        const proto::ByteView message(static_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        if (auto bad = decode_ws_message(data_.events, frames_, message)) return end(std::move(*bad));
+        data_.events.count_received(bytes.size());
+        frames_.append(proto::ByteView(static_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
       }
       // Text messages are dropped; pings are answered by the WebSocket itself.
       incoming_.consume(incoming_.size());
-      read_when_room();
+      deliver_and_read();
     });
   }
 
-  // Reads on once the game has caught up with the backlog; writing goes on meanwhile.
-  void read_when_room() {
+  // Delivers the buffered frames the backlog has room for, then reads on: behind the game only
+  // ahead as far as `read_ahead_bytes`, while a timer looks for room. After the stream's end the
+  // frames before it still go out, then the connection ends.
+  void deliver_and_read() {
     if (ended_) return;
-    if (!data_.events.backlog || data_.events.backlog->has_room()) return read();
+    Delivery delivery = deliver_frames(data_.events, frames_);
+    if (delivery.bad) return end(std::move(*delivery.bad));
+    if (delivery.held) watch_for_room();
+    if (stream_end_) {
+      if (!delivery.held) end(std::move(*stream_end_));
+      return;
+    }
+    if (!reading_ && (!delivery.held || frames_.unread().size() < read_ahead_bytes)) read();
+  }
+
+  void watch_for_room() {
+    if (watching_room_) return;
+    watching_room_ = true;
     room_watch_.expires_after(send_cadence);
     room_watch_.async_wait([this](const error_code& error) {
-      if (!error) read_when_room();
+      watching_room_ = false;
+      if (!error) deliver_and_read();
     });
   }
 
@@ -197,6 +224,9 @@ class WebSocketSession {
   beast::flat_buffer incoming_;
   proto::ReceiveBuffer frames_;
   proto::Bytes writing_;
+  std::optional<std::string> stream_end_;  // read, with frames before it perhaps still held
+  bool reading_ = false;
+  bool watching_room_ = false;
   bool ended_ = false;
   std::string end_text_;
 };

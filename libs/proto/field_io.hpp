@@ -6,6 +6,8 @@
 #include <array>
 #include <concepts>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <variant>
 
 #include "proto/frame.hpp"
@@ -222,6 +224,85 @@ class FieldWriter {
 
   WireWriter out_;
 };
+
+// Adds up the heap that a decoded value holds beyond its own size, each allocation with the
+// allocator's bookkeeping: what a packet costs once decoded, which can be many times its bytes on
+// the wire (a stat of five bytes takes a whole entry).
+class HeapSizer {
+ public:
+  size_t bytes() const { return bytes_; }
+
+  template <class... T>
+  void operator()(T&... values) {
+    (add(values), ...);
+  }
+
+  void short_bytes(const Bytes& v) { add(v); }
+  void bytes_u32(const Bytes& v) { add(v); }
+  void long_text(const std::string& v) { add(v); }
+  void rest(const Bytes& v) { add(v); }
+
+  template <EntryList L>
+  void short_list(L& v) {
+    add(v);
+  }
+
+  template <class T>
+  void tail(std::optional<T>& v) {
+    if (v) add(*v);
+  }
+
+  template <class A, class B>
+  void either(bool, std::variant<A, B>& v) {
+    std::visit([&](auto& held) { add(held); }, v);
+  }
+
+  void image(int32_t&, int32_t&, Bytes& pixels) { add(pixels); }
+
+ private:
+  static constexpr size_t kAllocationOverhead = 16;
+
+  // Whether a container keeps its elements inside itself (a short string, a small vector).
+  template <class C>
+  static bool holds_inline(const C& container) {
+    const auto* data = reinterpret_cast<const unsigned char*>(container.data());
+    const auto* self = reinterpret_cast<const unsigned char*>(&container);
+    return data >= self && data < self + sizeof(C);
+  }
+  template <class C>
+  void allocation(const C& container, size_t bytes) {
+    if (bytes > 0 && !holds_inline(container)) bytes_ += bytes + kAllocationOverhead;
+  }
+
+  template <class T>
+  requires std::is_arithmetic_v<T>
+  void add(T&) {}
+  void add(const std::string& v) { allocation(v, v.capacity() + 1); }
+  void add(const Bytes& v) { allocation(v, v.capacity()); }
+  void add(const std::vector<bool>& v) {
+    if (v.capacity() > 0) bytes_ += v.capacity() / 8 + kAllocationOverhead;
+  }
+
+  template <class T>
+  requires Record<T, HeapSizer>
+  void add(T& v) { v.fields(*this); }
+
+  template <EntryList L>
+  void add(L& v) {
+    allocation(v, v.capacity() * sizeof(typename L::value_type));
+    for (auto& entry : v) add(entry);
+  }
+
+  size_t bytes_ = 0;
+};
+
+template <class Kind>
+size_t heap_size(const Kind& kind) {
+  HeapSizer sizer;
+  // The sizer never changes the value, as the writer does not.
+  const_cast<Kind&>(kind).fields(sizer);
+  return sizer.bytes();
+}
 
 template <class Kind>
 void write_fields(const Kind& kind, Bytes& out) {

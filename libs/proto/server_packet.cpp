@@ -35,6 +35,11 @@ WireResult<ServerPacket> decode_server_packet(uint8_t id, ByteView payload) {
   return ServerPacket(server::Unknown{id, Bytes(payload.begin(), payload.end())});
 }
 
+size_t decoded_size(const ServerPacket& packet) {
+  constexpr size_t kOwnAllocation = sizeof(ServerPacket) + 16;
+  return kOwnAllocation + std::visit([](const auto& kind) { return detail::heap_size(kind); }, packet);
+}
+
 Bytes encode_server_packet(const ServerPacket& packet) {
   return detail::encode_packet(packet, packet_id(packet));
 }

@@ -573,6 +573,9 @@ WireResult<ServerPacket> decode_server_packet(uint8_t id, ByteView payload);
 // The world server's side: the bytes of one frame holding the packet.
 Bytes encode_server_packet(const ServerPacket& packet);
 
+// The memory a decoded packet holds, its own allocation included.
+size_t decoded_size(const ServerPacket& packet);
+
 uint8_t packet_id(const ServerPacket& packet);
 std::string_view packet_name(const ServerPacket& packet);  // "Unknown" for Unknown
 

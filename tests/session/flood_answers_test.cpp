@@ -1,8 +1,8 @@
 // A hostile server sends 10,000 players, each with a size and two dyes of its own, in 20 Updates
 // while it ticks and pings: the client, run frame after frame by its frame driver over real
-// loopback sockets, answers every Tick with a Move and every Ping with a Pong in time. The
-// longest frame, as the test's own clock of frame starts sees it, is reported, not asserted:
-// timing figures belong to the benchmarks.
+// loopback sockets, answers every Tick with a Move and every Ping with a Pong in time; so it does
+// behind 100,000 new players, which the frames take far longer to apply. The longest frame, as the test's own
+// clock of frame starts sees it, is reported, not asserted: timing figures belong to the benchmarks.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -71,13 +72,13 @@ struct FloodedApp {
   bool running() const { return app.session && !app.session->ended; }
 };
 
-// Every Tick and Ping sent before `until` was answered within `deadline`; returns how many of
-// each there were.
+// Every Tick and Ping sent from `from` until `until` was answered within `deadline`; returns how
+// many of each there were.
 std::pair<int, int> expect_answered(const testpeer::FloodPeer& peer, Clock::time_point until,
-                                    Clock::duration deadline) {
+                                    Clock::duration deadline, Clock::time_point from = {}) {
   int ticks = 0, pings = 0;
   for (const testpeer::AnswerDelay& answer : peer.answers()) {
-    if (answer.sent >= until) continue;
+    if (answer.sent < from || answer.sent >= until) continue;
     (answer.ping ? pings : ticks) += 1;
     EXPECT_GE(answer.delay.count(), 0)
         << (answer.ping ? "Ping " : "Tick ") << answer.serial << " never answered";
@@ -131,6 +132,45 @@ TEST(FloodedClient, AnswersEveryTickAndPingInTimeWhileTenThousandLooksArrive) {
   const auto [ticks, pings] = expect_answered(peer, judged_until, kAnswerDeadline);
   EXPECT_GT(ticks, 10);
   EXPECT_GT(pings, 4);
+  EXPECT_EQ(peer.update_acks(), plan.updates + 1);  // the arrival's Update too
+}
+
+// A world too large to apply quickly: 100,000 new players in four Updates. The reader goes on
+// reading and answering while the new objects wait for the game within the bound of bytes, so
+// every Update is acknowledged and every Tick and Ping after the flood answered within a second,
+// however far the frames are behind with the objects. (While the peer builds and sends the
+// Updates it reads no answers, so the Ticks of those moments are not judged.)
+TEST(FloodedClient, AnswersEveryTickWithinASecondWhileAHundredThousandNewObjectsWait) {
+  testpeer::FloodPlan plan;
+  plan.updates = 4;
+  plan.players_per_update = 25'000;
+  plan.gap = 100ms;
+  FloodedApp flooded;
+  ASSERT_EQ(flooded.start(plan, 100s), "");
+  testpeer::FloodPeer& peer = *flooded.peer;
+  App& app = flooded.app;
+
+  constexpr auto kDeadline = 1s;
+  const auto begun = Clock::now();
+  std::optional<Clock::time_point> flood_sent;
+  // Frames until the flood has been sent and some seconds after, then as long as an answer may take.
+  while (Clock::now() - begun < 60s && flooded.running()) {
+    flooded.frame();
+    if (peer.flood_sent() && !flood_sent) flood_sent = Clock::now();
+    if (flood_sent && Clock::now() - *flood_sent > 5s) break;
+  }
+  const Clock::time_point judged_until = Clock::now();
+  while (Clock::now() - judged_until < kDeadline + 500ms && flooded.running()) flooded.frame();
+  ASSERT_TRUE(flooded.running()) << (app.session ? app.session->status : "no session");
+  EXPECT_TRUE(flood_sent) << "the flood was never all sent";
+  const size_t applied = app.session->world ? app.session->world->objects.size() : 0;
+  app.session->finish();
+  std::printf("%zu objects applied by the end\n", applied);
+
+  const auto [ticks, pings] =
+      expect_answered(peer, judged_until, kDeadline, flood_sent.value_or(judged_until));
+  EXPECT_GE(ticks, 20);
+  EXPECT_GE(pings, 8);
   EXPECT_EQ(peer.update_acks(), plan.updates + 1);  // the arrival's Update too
 }
 
