@@ -468,7 +468,10 @@ TEST_F(GameLife, AFailuresReasonIsWhatThePlayerReadsAfterTheCloseAndIsLogged) {
     g.update(0, defs);
     EXPECT_TRUE(g.ended);
     EXPECT_EQ(g.status, c.shown);
-    EXPECT_THAT(log.text(), HasSubstr("the server failed the session: " + c.logged));
+    // A line ends in "\r\n" in the Windows build.
+    std::string logged = log.text();
+    std::erase(logged, '\r');
+    EXPECT_THAT(logged, HasSubstr("the server failed the session: " + c.logged));
   }
 }
 
