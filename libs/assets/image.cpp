@@ -124,8 +124,13 @@ base::Result<RgbaImage, AssetError> decode_image(std::string_view name, std::spa
   return std::move(image).value();
 }
 
-base::Result<std::vector<uint8_t>> encode_png(const RgbaImage& image) {
+base::Result<std::vector<uint8_t>> encode_png(const RgbaImage& image, PngEncoding encoding) {
   if (!holds_every_pixel(image)) return base::Error{"the image is empty"};
+  std::vector<uint8_t> rgb;
+  if (!encoding.alpha) {
+    rgb.resize(size_t{image.width} * image.height * 3);
+    for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) std::copy_n(&image.pixels[i], 3, &rgb[o]);
+  }
   const std::unique_ptr<spng_ctx, SpngFree> png(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!png) return base::Error{"out of memory"};
   const auto png_error = [](int code) {
@@ -135,11 +140,16 @@ base::Result<std::vector<uint8_t>> encode_png(const RgbaImage& image) {
   header.width = image.width;
   header.height = image.height;
   header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  header.color_type = encoding.alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
   if (int e = spng_set_option(png.get(), SPNG_ENCODE_TO_BUFFER, 1)) return png_error(e);
+  if (encoding.compression_level >= 0) {
+    if (int e = spng_set_option(png.get(), SPNG_IMG_COMPRESSION_LEVEL, encoding.compression_level)) {
+      return png_error(e);
+    }
+  }
   if (int e = spng_set_ihdr(png.get(), &header)) return png_error(e);
-  const size_t size = size_t{image.width} * image.height * 4;
-  if (int e = spng_encode_image(png.get(), image.pixels.data(), size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) {
+  const std::span<const uint8_t> pixels = encoding.alpha ? std::span<const uint8_t>(image.pixels) : rgb;
+  if (int e = spng_encode_image(png.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) {
     return png_error(e);
   }
   size_t length = 0;

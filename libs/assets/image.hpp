@@ -29,8 +29,15 @@ inline constexpr uint64_t kMaxImageBytes = uint64_t{256} << 20;
 // naming `name`.
 base::Result<RgbaImage, AssetError> decode_image(std::string_view name, std::span<const uint8_t> bytes);
 
-// A PNG file of the image: 8-bit RGBA, default compression, adaptive filtering.
-base::Result<std::vector<uint8_t>> encode_png(const RgbaImage& image);
+// How a PNG is written: 8-bit RGBA at the library's default compression, or without the alpha
+// channel at the strongest, for pictures kept in the repository, where their size counts.
+struct PngEncoding {
+  bool alpha = true;
+  int compression_level = -1;  // 0 to 9; -1 leaves the library's default
+};
+
+// A PNG file of the image, with adaptive filtering.
+base::Result<std::vector<uint8_t>> encode_png(const RgbaImage& image, PngEncoding encoding = {});
 
 // A JPEG file of the image at `quality` (1 to 100), chroma halved both ways, alpha dropped.
 base::Result<std::vector<uint8_t>> encode_jpeg(const RgbaImage& image, int quality);

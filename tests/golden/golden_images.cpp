@@ -1,13 +1,10 @@
 #include "golden_images.hpp"
 
-#include <spng.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <system_error>
 
 namespace qlm::golden {
@@ -24,9 +21,6 @@ bool sizes_match(const assets::RgbaImage& a, const assets::RgbaImage& b) {
          a.pixels.size() == size_t{a.width} * a.height * 4;
 }
 
-struct SpngFree {
-  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
 
 }  // namespace
 
@@ -70,37 +64,12 @@ assets::RgbaImage difference_picture(const assets::RgbaImage& drawn, const asset
 }
 
 base::Status write_rgb_png(const std::string& path, const assets::RgbaImage& image) {
-  if (image.pixels.size() != size_t{image.width} * image.height * 4 || image.pixels.empty()) {
-    return base::Error{path + ": the frame is empty"};
-  }
-  std::vector<uint8_t> rgb(size_t{image.width} * image.height * 3);
-  for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) std::copy_n(&image.pixels[i], 3, &rgb[o]);
-
-  const std::unique_ptr<spng_ctx, SpngFree> png(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!png) return base::Error{"out of memory"};
-  const auto failed = [&](int code) {
-    return base::Error{path + ": PNG encoding failed: " + spng_strerror(code)};
-  };
-  spng_ihdr header{};
-  header.width = image.width;
-  header.height = image.height;
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  if (int e = spng_set_option(png.get(), SPNG_ENCODE_TO_BUFFER, 1)) return failed(e);
-  if (int e = spng_set_option(png.get(), SPNG_IMG_COMPRESSION_LEVEL, 9)) return failed(e);
-  if (int e = spng_set_ihdr(png.get(), &header)) return failed(e);
-  if (int e = spng_encode_image(png.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
-    return failed(e);
-  size_t length = 0;
-  int error = 0;
-  const std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(png.get(), &length, &error),
-                                                           &std::free);
-  if (!buffer) return failed(error);
-
+  const auto png = assets::encode_png(image, {.alpha = false, .compression_level = 9});
+  if (!png) return base::Error{path + ": " + png.error().text};
   const std::string partial = path + ".partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(buffer.get()), static_cast<std::streamsize>(length));
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     if (!out.flush()) return base::Error{partial + ": could not be written"};
   }
   std::error_code moved;
