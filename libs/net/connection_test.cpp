@@ -231,8 +231,11 @@ TEST_P(ConnectionTest, PastTheBoundOfPendingWorkTheReaderWaitsForTheGame) {
   const int first = take_all();
   EXPECT_GE(first, 4);
   EXPECT_LE(first, 5) << "one packet past the bound at most";
+  // Rounds end when nothing comes for a while, which a loaded machine can make happen early: the
+  // catch-up is bounded by a time far past what it needs, not by a count of rounds.
+  const auto give_up = std::chrono::steady_clock::now() + 120s;
   int total = first, last = first;
-  for (int round = 0; round < kUpdates && total < kUpdates; ++round) {
+  while (total < kUpdates && std::chrono::steady_clock::now() < give_up) {
     connection.done({size_t(last), size_t(last) * cost.bytes});  // what was taken is done
     last = take_all();
     total += last;
@@ -277,7 +280,8 @@ TEST_P(ConnectionTest, HeavyTicksWaitWithinTheBoundOfBytes) {
   take_all(1s);
   EXPECT_LE(held.bytes, kBound.bytes + cost.bytes) << ids.size() << " Ticks held";
   EXPECT_LT(ids.size(), size_t(kTicks));
-  for (int round = 0; round < kTicks && ids.size() < size_t(kTicks); ++round) {
+  const auto give_up = std::chrono::steady_clock::now() + 120s;  // as above: time, not rounds
+  while (ids.size() < size_t(kTicks) && std::chrono::steady_clock::now() < give_up) {
     connection.done(held);
     held = {};
     take_all(300ms);
