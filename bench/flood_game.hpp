@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "client/app.hpp"
 #include "null_device.hpp"
-#include "shell/app.hpp"
 #include "shell/handler.hpp"
 #include "testpeer/flood_peer.hpp"
 #include "view/world_objects_scene.hpp"

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/threads
 tests=(net_connection_test net_connection_unit_test net_http_client_test session_test session_loopback_test
-  flood_loopback_test world_agreement_test startup_e2e_test shell_test account_requests_test)
+  flood_loopback_test world_agreement_test startup_e2e_test shell_test account_requests_test client_accounts_test)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLM_SANITIZE=thread -DQLM_DEMO_GAME_KEY=ON \
   -DQLM_DEMO_RELEASE_KEY=ON -DCMAKE_UNITY_BUILD=ON > /dev/null
 cmake --build "$build" --target "${tests[@]}" zarnhollow

@@ -6,9 +6,9 @@
 
 #include "audio/sound_path.hpp"
 #include "base/log.hpp"
-#include "menu/settings.hpp"
 #include "net/http_client.hpp"
 #include "net/tls_config.hpp"
+#include "prefs/settings.hpp"
 
 namespace qlm::app {
 namespace {

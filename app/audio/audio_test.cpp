@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "base/log.hpp"
-#include "menu/settings.hpp"
+#include "prefs/settings.hpp"
 
 namespace qlm::app {
 namespace {

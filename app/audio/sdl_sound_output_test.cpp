@@ -13,9 +13,9 @@
 #include "audio/audio.hpp"
 #include "audio/sdl_sound_output.hpp"
 #include "base/testing/scoped_env.hpp"
-#include "menu/settings.hpp"
 #include "net/http_client.hpp"
 #include "net/tls_config.hpp"
+#include "prefs/settings.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_http_server.hpp"
 

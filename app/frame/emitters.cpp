@@ -8,8 +8,8 @@
 
 #include "base/numbers.hpp"
 #include "frame/effects_phase.hpp"
+#include "frame/nearby.hpp"
 #include "gfx/lookups.hpp"
-#include "shell/nearby.hpp"
 
 namespace qlm::app {
 namespace {

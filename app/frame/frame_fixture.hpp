@@ -2,13 +2,13 @@
 // The application state with a game session on a scripted connection, for the frame's tests.
 
 #include "base/testing/scoped_env.hpp"
+#include "client/app.hpp"
 #include "frame/frame_values.hpp"
 #include "gfx/fonts.hpp"
 #include "gfx/graphics.hpp"
 #include "hud/hud_fixture.hpp"
 #include "render/gpu_null.hpp"
 #include "session/session_fixture.hpp"
-#include "shell/app.hpp"
 #include "testpeer/temp_folder.hpp"
 
 namespace qlm::app::testing {

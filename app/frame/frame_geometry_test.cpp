@@ -9,7 +9,7 @@
 
 #include "frame/frame_aim.hpp"
 #include "frame/frame_clock.hpp"
-#include "frame/frame_layout.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::app {
 namespace {

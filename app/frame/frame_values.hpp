@@ -10,13 +10,13 @@
 
 #include "frame/frame_aim.hpp"
 #include "frame/frame_clock.hpp"
-#include "frame/frame_layout.hpp"
 #include "frame/movement.hpp"
 #include "hud/side_panel_model.hpp"
 #include "keys/key_index.hpp"
 #include "menu/menu_state.hpp"
 #include "release/changelog.hpp"
 #include "view/camera.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::app {
 

@@ -9,7 +9,7 @@
 #include "frame/interactions.hpp"
 #include "frame/options_and_changelog.hpp"
 #include "frame/phases.hpp"
-#include "menu/bindings.hpp"
+#include "keys/bindings.hpp"
 
 namespace qlm::app {
 namespace {

@@ -10,7 +10,7 @@
 #include "frame/phases.hpp"
 #include "frame/run_frame.hpp"
 #include "hud/hud_fixture.hpp"
-#include "menu/bindings.hpp"
+#include "keys/bindings.hpp"
 #include "render/gpu_null.hpp"
 
 namespace qlm::app {

@@ -5,12 +5,12 @@
 
 #include <cmath>
 
+#include "client/world_entry.hpp"
 #include "data/definitions.hpp"
 #include "frame/options_and_changelog.hpp"
 #include "frame/phases.hpp"
 #include "hud/npc_kind.hpp"
 #include "hud/npc_panel.hpp"
-#include "shell/world_entry.hpp"
 
 namespace qlm::app {
 namespace {

@@ -2,8 +2,8 @@
 // What the interact key does with the object next to the player: enter a portal, buy from a
 // merchant, open an NPC's panel, or else enter the nearest portal within reach.
 
+#include "client/app.hpp"
 #include "frame/frame_values.hpp"
-#include "shell/app.hpp"
 
 namespace qlm::app {
 

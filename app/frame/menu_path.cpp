@@ -1,9 +1,9 @@
 // The menu path: the queued keys and clicks reach the menu and the menu is drawn; the commands
 // they raised run after the frame is presented (menu/menu_commands).
 
+#include "client/account_flows.hpp"
 #include "frame/options_and_changelog.hpp"
 #include "frame/phases.hpp"
-#include "menu/account_flows.hpp"
 #include "menu/menu_input.hpp"
 
 namespace qlm::app {

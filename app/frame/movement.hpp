@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "client/app.hpp"
 #include "keys/key_index.hpp"
-#include "shell/app.hpp"
 
 namespace qlm::app {
 

@@ -8,12 +8,12 @@
 #include "base/log.hpp"
 #include "base/numbers.hpp"
 #include "base/unicode.hpp"
+#include "client/account_flows.hpp"
 #include "frame/phases.hpp"
 #include "hud/npc_panel_draw.hpp"
 #include "hud/npc_panel_input.hpp"
 #include "hud/npc_service.hpp"
 #include "hud/stat_types.hpp"
-#include "menu/account_flows.hpp"
 #include "net/http_client.hpp"
 #include "world/world.hpp"
 

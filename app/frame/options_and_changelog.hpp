@@ -1,7 +1,7 @@
 #pragma once
 // How the frame hands the pointer to the options and changelog windows before anything else.
 
-#include "shell/app.hpp"
+#include "client/app.hpp"
 
 namespace qlm::app {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/account_flows.hpp"
+#include "client/app.hpp"
+#include "client/world_entry.hpp"
 #include "frame/options_and_changelog.hpp"
 #include "gfx/text.hpp"
-#include "menu/account_flows.hpp"
 #include "render/renderer.hpp"
-#include "shell/app.hpp"
-#include "shell/world_entry.hpp"
 
 namespace qlm::app {
 namespace {
@@ -28,18 +28,6 @@ void centred_text(UiCtx& ui, std::string_view text, const UiRect& panel, float t
 }
 
 }  // namespace
-
-PauseMenuLayout pause_menu_layout(float width, float height) {
-  PauseMenuLayout layout;
-  const float p = std::clamp(std::min(height / 720.0f, width / 1000.0f), 0.5f, 3.0f);
-  layout.scale = p;
-  layout.panel = {(width - 320 * p) / 2, (height - 420 * p) / 2, 320 * p, 420 * p};
-  for (size_t k = 0; k < kPauseButtons.size(); ++k) {
-    layout.buttons[k] = {kPauseButtons[k].action, layout.panel.x + 30 * p,
-                         layout.panel.y + 80 * p + float(k) * 54 * p, 320 * p - 60 * p, 42 * p};
-  }
-  return layout;
-}
 
 bool run_pause_clicks(App& app) {
   const std::vector<QueuedClick> clicks = std::exchange(app.clicks, {});

@@ -1,8 +1,8 @@
 #pragma once
 // The phases of a frame that live in files of their own, in the order the frame runs them.
 
+#include "client/app.hpp"
 #include "frame/frame_values.hpp"
-#include "shell/app.hpp"
 
 namespace qlm::app {
 

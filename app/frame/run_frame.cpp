@@ -1,17 +1,17 @@
 #include "frame/run_frame.hpp"
 
 #include "base/log.hpp"
+#include "base/prof.hpp"
+#include "client/account_flows.hpp"
+#include "client/menu_commands.hpp"
+#include "client/world_entry.hpp"
 #include "frame/frame_cap.hpp"
+#include "frame/nearby.hpp"
 #include "frame/options_and_changelog.hpp"
 #include "frame/pause_menu.hpp"
 #include "frame/phases.hpp"
-#include "menu/account_flows.hpp"
-#include "menu/menu_commands.hpp"
-#include "shell/frame_end.hpp"
-#include "shell/nearby.hpp"
-#include "shell/pointer.hpp"
-#include "shell/prof.hpp"
-#include "shell/world_entry.hpp"
+#include "frame/pointer.hpp"
+#include "gfx/frame_end.hpp"
 #include "view/world_view.hpp"
 
 namespace qlm::app {
@@ -124,9 +124,9 @@ void draw_world(App& app, FrameValues& frame) {
                         .speech_balloons_on = s.text_bubbles,
                         .damage_numbers = s.damage_numbers,
                         .hallucinating = (conditions & condition_bit::kHallucinating) != 0};
-  prof_lap("pre-world");
+  base::prof_lap("pre-world");
   reserve_for_arrivals(graphics.renderer, game, graphics.definitions);
-  draw_world_view(view, graphics);
+  draw_world_view(view, graphics, app.world_view_caches);
   const PostEffect post = post_effect_for(conditions, frame.clock.now_ms, camera.tile_size);
   graphics.renderer.end_world(post.filter, post.radius);
 }
@@ -176,19 +176,19 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
   run_side_panel_clicks(app, frame);
   trace("chat texts");
   send_chat_texts(app, frame);
-  prof_lap("pre");
+  base::prof_lap("pre");
 
   trace("poll");
   app.session->update(static_cast<int32_t>(frame.clock.now_ms), app.graphics->definitions);
-  prof_lap("poll");
+  base::prof_lap("poll");
   trace("world step");
   run_world_step(app, frame);
-  prof_lap("update");
+  base::prof_lap("update");
   trace("camera angle");
   save_camera_angle_and_effect_hook(app, frame);
   trace("effects");
   run_effects(app, frame);
-  prof_lap("effects");
+  base::prof_lap("effects");
 
   Graphics& graphics = *app.graphics;
   graphics.renderer.begin_frame();
@@ -200,17 +200,17 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
     trace("world view");
     trace("quest board");
     draw_quest_board(app, frame, ui);
-    prof_lap("quest");
+    base::prof_lap("quest");
   }
   if (app.session->world && frame.panel_model) {
     trace("side panel");
-    prof_lap("pre-panel");
+    base::prof_lap("pre-panel");
     draw_side_panel(app, frame, ui);
-    prof_lap("panel");
+    base::prof_lap("panel");
   }
   const world::WorldObject* player = player_object(app);
   frame.player_name = player ? player->name().value_or("") : std::string_view();
-  prof_lap("pre-chat");
+  base::prof_lap("pre-chat");
   trace("chat and status");
   draw_chat_box(app, frame, ui);
   draw_counters_and_wave(app, frame, ui);
@@ -222,9 +222,9 @@ void run_game_path(App& app, FrameValues& frame, const Tracer& trace) {
     draw_open_player_menu(app, frame, ui);
     draw_open_npc_panel(app, frame, ui);
     draw_open_market_window(app, frame, ui);
-    prof_lap("chat..windows");
+    base::prof_lap("chat..windows");
     draw_pointer_overlays(app, frame, ui);
-    prof_lap("overlay");
+    base::prof_lap("overlay");
   }
   trace("pointer");
   update_pointer_and_crosshair(app, frame);
@@ -277,7 +277,7 @@ void run_frame_at(App& app, uint32_t now_ms, FrameTrace* trace_to) {
   const Tracer trace{trace_to};
   FrameValues frame;
   frame.clock = step_frame_clock(app.last_frame_ms, now_ms);
-  prof_begin_frame();
+  base::prof_begin_frame();
   trace("clock");
 
   settle_npc_service_replies(app, frame);
@@ -289,7 +289,7 @@ void run_frame_at(App& app, uint32_t now_ms, FrameTrace* trace_to) {
   settle_account_reply(app);
   trace("update monitor");
   run_update_monitor(app, frame);
-  prof_lap("advance");
+  base::prof_lap("advance");
   trace("sound");
   run_sound_and_music(app, frame);
   trace("movement");

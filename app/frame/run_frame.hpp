@@ -1,7 +1,7 @@
 #pragma once
 // One frame of the whole application, run by the event handler for every redraw request.
 
-#include "shell/app.hpp"
+#include "client/app.hpp"
 
 namespace qlm::app {
 

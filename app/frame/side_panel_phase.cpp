@@ -4,10 +4,10 @@
 #include <unordered_set>
 #include <variant>
 
+#include "frame/nearby.hpp"
 #include "frame/phases.hpp"
 #include "hud/side_panel_draw.hpp"
-#include "menu/bindings.hpp"
-#include "shell/nearby.hpp"
+#include "keys/bindings.hpp"
 
 namespace qlm::app {
 namespace {

@@ -1,11 +1,11 @@
 #include "frame/update_monitor.hpp"
 
+#include "client/app_test_support.hpp"
 #include "frame/frame_fixture.hpp"
+#include "frame/frame_values.hpp"
 #include "frame/options_and_changelog.hpp"
 #include "frame/phases.hpp"
-#include "frame/frame_values.hpp"
 #include "release/version.hpp"
-#include "shell/shell_test_support.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 
 #include "base/numbers.hpp"
 #include "frame/phases.hpp"
-#include "menu/settings.hpp"
+#include "prefs/settings.hpp"
 #include "world/condition.hpp"
 
 namespace qlm::app {

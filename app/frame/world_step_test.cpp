@@ -10,7 +10,7 @@
 
 #include "base/numbers.hpp"
 #include "frame/frame_fixture.hpp"
-#include "menu/settings.hpp"
+#include "prefs/settings.hpp"
 #include "world/condition.hpp"
 
 namespace qlm::app {

@@ -18,14 +18,12 @@
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
 #include "render/renderer.hpp"
-#include "view/ground_cache.hpp"  // the world view's cache; it starts empty and only the world view fills it
 
 namespace qlm::app {
 
 struct Graphics {
   render::Renderer renderer;
   Sprites sprites{};
-  GroundTileCache ground_tiles{};
   RedrawCache redraw{};
   // The world view's soft shadow disc, packed on first use and kept for the run.
   std::optional<render::SpriteRect> shadow{};

@@ -9,17 +9,17 @@
 
 #include "base/numbers.hpp"
 #include "base/utf8.hpp"
-#include "frame/frame_layout.hpp"
 #include "gfx/emote_text.hpp"
 #include "gfx/ui.hpp"
 #include "gfx/ui_colours.hpp"
 #include "hud/input_box.hpp"
 #include "hud/quest_board.hpp"
 #include "hud/tooltip_draw.hpp"
-#include "menu/playable_classes.hpp"
-#include "menu/text_edit.hpp"
+#include "keys/text_edit.hpp"
 #include "render/renderer.hpp"
 #include "session/game.hpp"
+#include "session/playable_classes.hpp"
+#include "view/frame_layout.hpp"
 #include "view/world_labels.hpp"
 
 namespace qlm::app {

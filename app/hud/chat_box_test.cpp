@@ -7,15 +7,15 @@
 
 #include <functional>
 
-#include "frame/frame_layout.hpp"
 #include "gfx/drawn_text_probe.hpp"
 #include "gfx/ui_colours.hpp"
 #include "hud/chat_box.hpp"
 #include "hud/hud_fixture.hpp"
 #include "hud/input_box.hpp"
-#include "menu/fake_clipboard.hpp"
-#include "menu/text_edit.hpp"
+#include "keys/fake_clipboard.hpp"
+#include "keys/text_edit.hpp"
 #include "session/game.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::app {
 namespace {

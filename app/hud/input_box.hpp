@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "gfx/ui.hpp"
-#include "menu/text_edit.hpp"
+#include "keys/text_edit.hpp"
 
 namespace qlm::app {
 

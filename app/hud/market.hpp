@@ -10,9 +10,9 @@
 
 #include "gfx/ui.hpp"
 #include "hud/input_box.hpp"
+#include "keys/clipboard.hpp"
 #include "keys/key_index.hpp"
-#include "menu/clipboard.hpp"
-#include "menu/text_edit.hpp"
+#include "keys/text_edit.hpp"
 #include "proto/records.hpp"
 
 namespace qlm::data {

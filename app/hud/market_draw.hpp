@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/frame_layout.hpp"
 #include "gfx/ui.hpp"
 #include "hud/market.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::world {
 struct WorldObject;

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/frame_layout.hpp"
 #include "gfx/graphics.hpp"
+#include "gfx/screenshot.hpp"
 #include "hud/market_draw.hpp"
 #include "hud/stat_types.hpp"
 #include "render/gl_test_window.hpp"
-#include "shell/screenshot.hpp"
+#include "view/frame_layout.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {

@@ -7,8 +7,8 @@
 #include "data/definitions.hpp"
 #include "hud/market.hpp"
 #include "hud/stat_types.hpp"
-#include "menu/class_skins.hpp"
 #include "net/account_replies.hpp"
+#include "session/class_skins.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {

@@ -13,7 +13,7 @@
 #include "gfx/ui.hpp"
 #include "hud/npc_kind.hpp"
 #include "hud/text_wrap.hpp"
-#include "menu/text_edit.hpp"
+#include "keys/text_edit.hpp"
 #include "net/fame_replies.hpp"
 
 namespace qlm::data {

@@ -16,7 +16,7 @@
 #include "hud/input_box.hpp"
 #include "hud/stat_types.hpp"
 #include "hud/text_wrap.hpp"
-#include "menu/text_lines.hpp"
+#include "prefs/text_lines.hpp"
 #include "render/renderer.hpp"
 #include "world/world.hpp"
 

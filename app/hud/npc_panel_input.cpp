@@ -8,7 +8,7 @@
 #include "base/numbers.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "menu/text_lines.hpp"
+#include "prefs/text_lines.hpp"
 
 namespace qlm::app {
 namespace {

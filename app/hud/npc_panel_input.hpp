@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "hud/npc_panel.hpp"
+#include "keys/clipboard.hpp"
 #include "keys/key_index.hpp"
-#include "menu/clipboard.hpp"
 
 namespace qlm::app {
 

@@ -10,7 +10,7 @@
 #include "hud/hud_fixture.hpp"
 #include "hud/npc_panel_draw.hpp"
 #include "hud/stat_types.hpp"
-#include "menu/fake_clipboard.hpp"
+#include "keys/fake_clipboard.hpp"
 
 namespace qlm::app {
 namespace {

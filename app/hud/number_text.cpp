@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "menu/settings.hpp"
+#include "prefs/settings.hpp"
 
 namespace qlm::app {
 

@@ -12,7 +12,7 @@
 #include "gfx/ui.hpp"
 #include "hud/item_colors.hpp"
 #include "hud/stat_types.hpp"
-#include "menu/playable_classes.hpp"
+#include "session/playable_classes.hpp"
 #include "view/world_labels.hpp"
 #include "world/world.hpp"
 

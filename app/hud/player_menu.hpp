@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "hud/side_panel_model.hpp"
-#include "menu/text_edit.hpp"
+#include "keys/text_edit.hpp"
 
 namespace qlm::data {
 struct Definitions;

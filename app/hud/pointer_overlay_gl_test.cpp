@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/frame_layout.hpp"
 #include "gfx/graphics.hpp"
+#include "gfx/screenshot.hpp"
+#include "hud/hud_gl_window.hpp"
 #include "hud/player_card.hpp"
 #include "hud/pointer_overlay.hpp"
 #include "hud/tooltip_draw.hpp"
-#include "hud/hud_gl_window.hpp"
-#include "shell/screenshot.hpp"
+#include "view/frame_layout.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/frame_layout.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::data {
 struct Definitions;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "frame/frame_layout.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::world {
 class World;

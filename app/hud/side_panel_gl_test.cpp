@@ -3,14 +3,14 @@
 // side_panel_bag.png in the build folder for a person to look at.
 #include <gtest/gtest.h>
 
-#include "frame/frame_layout.hpp"
 #include "gfx/graphics.hpp"
+#include "gfx/screenshot.hpp"
 #include "hud/hud_fixture.hpp"
 #include "hud/hud_gl_window.hpp"
 #include "hud/minimap.hpp"
 #include "hud/side_panel_draw.hpp"
 #include "hud/side_panel_model.hpp"
-#include "shell/screenshot.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::app {
 namespace {

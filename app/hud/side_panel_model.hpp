@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame_layout.hpp"
 #include "gfx/ui.hpp"
 #include "hud/minimap.hpp"
 #include "session/quick_potions.hpp"
+#include "view/frame_layout.hpp"
 #include "world/shared_text.hpp"
 
 namespace qlm::data {

@@ -13,7 +13,7 @@
 #include "hud/activate_text.hpp"
 #include "hud/interaction.hpp"
 #include "hud/number_text.hpp"
-#include "menu/text_lines.hpp"
+#include "prefs/text_lines.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {

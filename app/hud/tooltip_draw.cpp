@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "base/utf8.hpp"
-#include "frame/frame_layout.hpp"
 #include "gfx/emote_text.hpp"
 #include "gfx/redraw.hpp"
 #include "gfx/ui.hpp"
 #include "hud/item_colors.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::app {
 namespace {

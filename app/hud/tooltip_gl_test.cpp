@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/frame_layout.hpp"
 #include "gfx/graphics.hpp"
+#include "gfx/screenshot.hpp"
+#include "hud/hud_gl_window.hpp"
 #include "hud/item_colors.hpp"
 #include "hud/tooltip.hpp"
 #include "hud/tooltip_draw.hpp"
-#include "hud/hud_gl_window.hpp"
-#include "shell/screenshot.hpp"
+#include "view/frame_layout.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {

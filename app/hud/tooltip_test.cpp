@@ -3,8 +3,8 @@
 #include "base/utf8.hpp"
 #include "gfx/emote_text.hpp"
 #include "hud/hud_fixture.hpp"
-#include "frame/frame_layout.hpp"
 #include "hud/tooltip_draw.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::app {
 namespace {

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "frame/frame_layout.hpp"
 #include "gfx/redraw.hpp"
 #include "gfx/text.hpp"
 #include "gfx/ui.hpp"
@@ -16,6 +15,7 @@
 #include "hud/tooltip.hpp"
 #include "hud/tooltip_draw.hpp"
 #include "session/game.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::app {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/frame_layout.hpp"
 #include "hud/hud_fixture.hpp"
 #include "hud/side_panel_model.hpp"
 #include "hud/trade_window.hpp"
 #include "session/game.hpp"
+#include "view/frame_layout.hpp"
 
 namespace qlm::app {
 namespace {

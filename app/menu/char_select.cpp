@@ -3,12 +3,12 @@
 #include "data/definitions.hpp"
 #include "gfx/redraw.hpp"
 #include "gfx/text.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/class_quests.hpp"
 #include "menu/entry_screens.hpp"
 #include "menu/menu_cards.hpp"
-#include "gfx/ui_colours.hpp"
-#include "menu/playable_classes.hpp"
 #include "render/renderer.hpp"
+#include "session/playable_classes.hpp"
 
 #include <algorithm>
 #include <array>

@@ -5,13 +5,13 @@
 #include "data/definitions.hpp"
 #include "gfx/redraw.hpp"
 #include "gfx/text.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/class_quests.hpp"
-#include "menu/class_skins.hpp"
 #include "menu/entry_screens.hpp"
 #include "menu/menu_cards.hpp"
-#include "gfx/ui_colours.hpp"
-#include "menu/playable_classes.hpp"
 #include "render/renderer.hpp"
+#include "session/class_skins.hpp"
+#include "session/playable_classes.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "base/numbers.hpp"
 #include "base/unicode.hpp"
+#include "gfx/game_title.hpp"
 #include "gfx/text.hpp"
 #include "gfx/ui_colours.hpp"
-#include "menu/game_title.hpp"
 #include "menu/logo.hpp"
 #include "render/renderer.hpp"
 

@@ -1,7 +1,7 @@
 #include "menu/logo.hpp"
 
 #include "base/utf8.hpp"
-#include "menu/game_title.hpp"
+#include "gfx/game_title.hpp"
 #include "render/renderer.hpp"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // equipment slots, and texts placed by their right end or centred in a span.
 
 #include "gfx/ui.hpp"
-#include "menu/text_lines.hpp"
+#include "prefs/text_lines.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,15 +1,15 @@
 #include "menu/menu_frame.hpp"
 
+#include "gfx/game_title.hpp"
 #include "gfx/text.hpp"
+#include "gfx/ui_colours.hpp"
 #include "menu/account_screens.hpp"
 #include "menu/char_select.hpp"
 #include "menu/class_screens.hpp"
 #include "menu/confirm_dialog.hpp"
 #include "menu/entry_screens.hpp"
-#include "menu/game_title.hpp"
 #include "menu/legends_screens.hpp"
 #include "menu/logo.hpp"
-#include "gfx/ui_colours.hpp"
 #include "render/renderer.hpp"
 
 #include <algorithm>

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "gfx/screenshot.hpp"
 #include "gfx/startup_window.hpp"
 #include "menu/menu_state.hpp"
 #include "render/gl_test_window.hpp"
-#include "shell/screenshot.hpp"
 
 namespace qlm::app {
 namespace {

@@ -6,8 +6,8 @@
 // `commands`, which the caller runs after the frame is drawn.
 
 #include "gfx/ui.hpp"
+#include "keys/clipboard.hpp"
 #include "keys/key_index.hpp"
-#include "menu/clipboard.hpp"
 #include "menu/menu_state.hpp"
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/fake_clipboard.hpp"
+#include "keys/fake_clipboard.hpp"
 
 namespace qlm::app {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "gfx/drawn_text_probe.hpp"
 #include "gfx/ui_colours.hpp"
+#include "keys/fake_clipboard.hpp"
 #include "menu/confirm_dialog.hpp"
 #include "menu/entry_screens.hpp"
-#include "menu/fake_clipboard.hpp"
 #include "menu/logo.hpp"
 #include "menu/menu_fixture.hpp"
 #include "menu/menu_frame.hpp"

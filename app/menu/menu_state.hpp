@@ -5,8 +5,8 @@
 // run. Drawing is immediate-mode: each frame's drawing rebuilds the regions, and the next frame's
 // clicks are tested against them.
 
+#include "keys/text_edit.hpp"
 #include "menu/sky.hpp"
-#include "menu/text_edit.hpp"
 #include "net/account_replies.hpp"
 #include "net/fame_replies.hpp"
 

@@ -5,9 +5,9 @@
 // that changes the settings says so, and the caller saves them.
 
 #include "gfx/ui.hpp"
+#include "keys/bindings.hpp"
 #include "keys/key_index.hpp"
-#include "menu/bindings.hpp"
-#include "menu/settings.hpp"
+#include "prefs/settings.hpp"
 
 #include <array>
 #include <cstdint>

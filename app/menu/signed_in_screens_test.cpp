@@ -17,10 +17,10 @@
 #include "menu/char_select.hpp"
 #include "menu/class_quests.hpp"
 #include "menu/class_screens.hpp"
-#include "menu/class_skins.hpp"
 #include "menu/legends_screens.hpp"
 #include "menu/menu_fixture.hpp"
 #include "menu/menu_frame.hpp"
+#include "session/class_skins.hpp"
 
 namespace qlm::app {
 namespace {

@@ -1,15 +1,15 @@
 // The session start-up, the character-list requests and the world entry against a loopback
 // account service.
-#include "menu/account_flows.hpp"
+#include "client/account_flows.hpp"
 
 #include "base/log.hpp"
 #include "base/testing/scoped_env.hpp"
+#include "client/app_test_support.hpp"
+#include "client/world_entry.hpp"
 #include "net/credential_encryption.hpp"
 #include "session/fake_link.hpp"
 #include "shell/handler.hpp"
 #include "shell/session_start.hpp"
-#include "shell/shell_test_support.hpp"
-#include "shell/world_entry.hpp"
 #include "testpeer/temp_folder.hpp"
 #include "testpeer/test_http_server.hpp"
 

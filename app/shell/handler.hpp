@@ -4,7 +4,7 @@
 // result and starts the session, keeps the surface size in step, queues input, and runs one frame
 // per redraw request, asking for the next, so that frames run back to back.
 
-#include "shell/app.hpp"
+#include "client/app.hpp"
 
 #include <functional>
 #include <span>

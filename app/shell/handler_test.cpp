@@ -1,8 +1,8 @@
 #include "shell/handler.hpp"
 
 #include "base/log.hpp"
+#include "client/app_test_support.hpp"
 #include "render/gpu_null.hpp"
-#include "shell/shell_test_support.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // routed by what is on screen, and the frame driver consumes the records once per frame. Only a
 // few toggles act at once (fullscreen, pause, the chat line, the windows' own keys).
 
+#include "client/app.hpp"
 #include "keys/key_index.hpp"
-#include "shell/app.hpp"
 
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
 #include "shell/input.hpp"
 
-#include "shell/shell_test_support.hpp"
+#include "client/app_test_support.hpp"
 
 #include "base/numbers.hpp"
 #include "base/testing/scoped_env.hpp"

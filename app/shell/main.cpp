@@ -5,18 +5,18 @@
 #include "base/log.hpp"
 #include "base/log_file.hpp"
 #include "base/platform.hpp"
+#include "base/prof.hpp"
 #include "base/thread.hpp"
 #include "base/utf8.hpp"
-#include "menu/private_files.hpp"
-#include "menu/store.hpp"
+#include "client/app.hpp"
 #include "net/http_client.hpp"
 #include "net/socket.hpp"
+#include "prefs/private_files.hpp"
+#include "prefs/store.hpp"
 #include "release/version.hpp"
-#include "shell/app.hpp"
 #include "shell/display_loss.hpp"
 #include "shell/gl_warm_up.hpp"
 #include "shell/handler.hpp"
-#include "shell/prof.hpp"
 #include "shell/sdl_loop.hpp"
 #include "shell/session_start.hpp"
 #include "shell/system_version.hpp"
@@ -61,7 +61,7 @@ void build_and_run(App& app, std::vector<std::string> args, GlDriverWarmUp gl_wa
   app.title_stamp = Clock::now();
   app.cap_stamp = Clock::now();
   if (has_arg(app.args, "--bench")) {
-    profiling_on = true;
+    base::profiling_on = true;
     app.bench = BenchStats{Clock::now()};
   }
   app.present_stamp = Clock::now();

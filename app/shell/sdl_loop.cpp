@@ -6,7 +6,7 @@
 #include "base/platform.hpp"
 #include "base/utf8.hpp"
 #include "gfx/startup_window.hpp"
-#include "menu/store.hpp"
+#include "prefs/store.hpp"
 #include "render/gpu_gl.hpp"
 #include "shell/display_check.hpp"
 #include "shell/handler.hpp"

@@ -2,11 +2,11 @@
 // The window shell over SDL2: the event loop on the main thread, the window and its operations,
 // and the clipboard.
 
-#include "menu/clipboard.hpp"
-#include "shell/app.hpp"
+#include "client/app.hpp"
+#include "client/startup_failure.hpp"
+#include "keys/clipboard.hpp"
 #include "shell/display_loss.hpp"
 #include "shell/gl_warm_up.hpp"
-#include "shell/startup_failure.hpp"
 
 namespace qlm::app {
 

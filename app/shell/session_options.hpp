@@ -3,7 +3,7 @@
 // base address, the WebSocket relay derived from it and which sign-in runs. No I/O here.
 
 #include "base/result.hpp"
-#include "shell/hooks.hpp"
+#include "client/hooks.hpp"
 
 #include <optional>
 #include <string>

@@ -4,10 +4,10 @@
 #include "base/paths.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "menu/account_flows.hpp"
+#include "client/account_flows.hpp"
+#include "client/world_entry.hpp"
 #include "net/account_address.hpp"
 #include "shell/session_options.hpp"
-#include "shell/world_entry.hpp"
 #include "update/hand_over_game.hpp"
 #include "update/updater.hpp"
 

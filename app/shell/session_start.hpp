@@ -3,8 +3,8 @@
 // service, the updater, and a handed-over game or the sign-in.
 
 #include "base/result.hpp"
-#include "shell/app.hpp"
-#include "shell/world_entry.hpp"
+#include "client/app.hpp"
+#include "client/world_entry.hpp"
 
 #include <optional>
 #include <string>

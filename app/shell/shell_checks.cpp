@@ -1,7 +1,7 @@
 #include "shell/shell_checks.hpp"
 
 #include "base/unicode.hpp"
-#include "shell/hooks.hpp"
+#include "client/hooks.hpp"
 #include "update/resume.hpp"
 
 #include <algorithm>

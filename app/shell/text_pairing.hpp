@@ -6,7 +6,7 @@
 // text comes for it or the window system's queue is empty; a text that finds no waiting press
 // (an input method's, or one that came later still) goes on as typed text of its own.
 
-#include "shell/app_event.hpp"
+#include "client/app_event.hpp"
 
 #include <deque>
 #include <string>

@@ -2,9 +2,9 @@
 // deliver them, into the menu's text field and the chat line.
 #include "shell/text_pairing.hpp"
 
+#include "client/app_test_support.hpp"
 #include "menu/menu_input.hpp"
 #include "shell/handler.hpp"
-#include "shell/shell_test_support.hpp"
 
 #include <gtest/gtest.h>
 

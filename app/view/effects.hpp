@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "menu/pet_shot_look.hpp"
+#include "prefs/pet_shot_look.hpp"
 #include "proto/server_packet.hpp"
 #include "render/frame_lists.hpp"
 #include "world/world.hpp"

@@ -8,8 +8,8 @@
 
 #include "gfx/graphics.hpp"
 #include "gfx/lookups.hpp"
+#include "gfx/screenshot.hpp"
 #include "render/gl_test_window.hpp"
-#include "shell/screenshot.hpp"
 #include "view/ground_pass.hpp"
 #include "view/ground_tiles.hpp"
 #include "view/world_view.hpp"
@@ -73,6 +73,7 @@ Rgb rgb(uint32_t c) { return {int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0
 struct GroundView : ::testing::Test {
   render::testing::GlTestWindow window{kWidth, kHeight};
   std::unique_ptr<Graphics> graphics;
+  GroundTileCache caches;
 
   void SetUp() override {
     auto renderer = window.make_renderer();
@@ -97,7 +98,7 @@ TEST_F(GroundView, RendersASmallWorld) {
     const DriverAllocations driver;
     g.renderer.begin_frame();
     draw_ground_pass(camera, kWidth, kHeight, visible_radius(camera, kWidth, kHeight), now, world,
-                     g.definitions.grounds, g.sprites, g.ground_tiles, g.renderer);
+                     g.definitions.grounds, g.sprites, caches, g.renderer);
     g.renderer.end_world(render::PostFilter::None, 0);
     EXPECT_TRUE(g.renderer.request_capture());
     EXPECT_EQ(g.renderer.render(kClear), render::gpu::SurfaceStatus::Success);
@@ -127,8 +128,8 @@ TEST_F(GroundView, RendersASmallWorld) {
   };
   EXPECT_EQ(at(shot, kLeft + 5, kTop + 6, 0.3, 0.6), texel(kDirt, kLeft + 5, kTop + 6, 0.3, 0.6));
   // The rock shelf's upper border comes from its edge cell, not its own cell.
-  const GroundTile border = ground_tile_cache(g.ground_tiles, world, g.definitions.grounds, g.sprites, g.renderer,
-                                             kLeft + 2, kTop + 3);
+  const GroundTile border =
+      ground_tile_cache(caches, world, g.definitions.grounds, g.sprites, g.renderer, kLeft + 2, kTop + 3);
   EXPECT_EQ(border.kind, GroundTileKind::Composed);
   EXPECT_TRUE(border.overlay);
   EXPECT_EQ(at(shot, kLeft + 2, kTop + 4, 0.5, 0.5), texel(kRock, kLeft + 2, kTop + 4, 0.5, 0.5));
@@ -183,7 +184,7 @@ TEST_F(GroundView, NothingOfTheGroundShowsBeyondTheWalledMapEdge) {
                           .now = 0};
     const DriverAllocations driver;
     g.renderer.begin_frame();
-    draw_world_view(view, g);
+    draw_world_view(view, g, caches);
     g.renderer.end_world(render::PostFilter::None, 0);
     ASSERT_TRUE(g.renderer.request_capture());
     ASSERT_EQ(g.renderer.render(kClear), render::gpu::SurfaceStatus::Success);

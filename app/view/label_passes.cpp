@@ -1,6 +1,6 @@
 #include "view/label_passes.hpp"
 
-#include "menu/playable_classes.hpp"
+#include "session/playable_classes.hpp"
 #include "view/kept_pass_draw.hpp"
 #include "view/name_labels.hpp"
 #include "world/condition.hpp"

@@ -67,7 +67,7 @@ struct LabelPasses : ::testing::Test {
     build_draw_list(v.camera, 20, world, defs, v.shots, items);
     DrawSortBuffers buffers;
     sort_draw_list(items, buffers);
-    const ObjectScene scene{v, r, graphics.redraw, graphics.ground_tiles};
+    const ObjectScene scene{v, r, graphics.redraw, asset_view_caches()};
     const LabelPainter painter{r,    graphics.sprites, graphics.fonts, graphics.glyphs, graphics.redraw, 1,
                                v.now};
     phase(scene, painter, LabelInputs{anchors, items});
@@ -209,7 +209,7 @@ struct KeptNames : LabelPasses {
   void tick(int32_t id, std::vector<proto::StatEntry> stats) {
     world.apply_tick({1, 0, {proto::ObjectStatus{id, 9.5f, 8.5f, proto::StatList(stats.begin(), stats.end())}}}, 0);
   }
-  NameLabelCache& cache() { return graphics.ground_tiles.names; }
+  NameLabelCache& cache() { return asset_view_caches().names; }
 };
 
 // A balloon is read over the names around its speaker: it is drawn after every name.
@@ -382,7 +382,7 @@ TEST_F(LabelPasses, KeptHealthBarsAreWhatTheyWouldBeDrawnAfresh) {
   std::vector<std::vector<render::Instance>> expected;
   for (const State& state : states) {
     enter(state);
-    graphics.ground_tiles.health_bars = {};
+    asset_view_caches().health_bars = {};
     expected.push_back(bars());
     ASSERT_FALSE(expected.back().empty());
   }

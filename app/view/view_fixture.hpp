@@ -172,4 +172,11 @@ inline Graphics& asset_graphics() {
   return *graphics;
 }
 
+// The world view's caches that go with asset_graphics(), kept for the test program as a run keeps
+// its own.
+inline GroundTileCache& asset_view_caches() {
+  static GroundTileCache caches;
+  return caches;
+}
+
 }  // namespace qlm::app::testing

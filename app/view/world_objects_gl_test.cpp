@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/screenshot.hpp"
 #include "render/gl_test_window.hpp"
-#include "shell/screenshot.hpp"
 #include "view/camera.hpp"
 #include "view/world_objects_scene.hpp"
 
@@ -29,10 +29,11 @@ TEST(WorldObjectsGl, SceneWithPlayersMonstersWallsShotsParticlesAndLabels) {
   });
   ASSERT_TRUE(started) << started.error().text;
   Graphics& graphics = **started;
+  GroundTileCache caches;
   const testing::ObjectScenery scenery = testing::make_object_scenery(graphics.definitions);
 
   graphics.renderer.begin_frame();
-  testing::draw_scene_frame(graphics, scenery, kWidth, kHeight, 1000);
+  testing::draw_scene_frame(graphics, caches, scenery, kWidth, kHeight, 1000);
   graphics.renderer.end_world(render::PostFilter::None, 0);
   ASSERT_TRUE(graphics.renderer.request_capture());
   ASSERT_EQ(graphics.renderer.render(0x000000), render::gpu::SurfaceStatus::Success);

@@ -146,8 +146,8 @@ ObjectScenery make_crowd(const data::Definitions& defs, uint32_t objects, uint32
   return s;
 }
 
-void draw_scene_frame(Graphics& graphics, const ObjectScenery& scenery, uint32_t width, uint32_t height,
-                      int32_t now) {
+void draw_scene_frame(Graphics& graphics, GroundTileCache& caches, const ObjectScenery& scenery,
+                      uint32_t width, uint32_t height, int32_t now) {
   const world::WorldObject& me = *scenery.world.player();
   const ViewParams view{.camera = frame_camera(width, height, 1.0, true, 0.0, me.x, me.y),
                         .sprites = graphics.sprites,
@@ -157,7 +157,7 @@ void draw_scene_frame(Graphics& graphics, const ObjectScenery& scenery, uint32_t
                         .floating_texts = scenery.floating_texts,
                         .speech_balloons = scenery.speech_balloons,
                         .now = now};
-  draw_world_view(view, graphics);
+  draw_world_view(view, graphics, caches);
 }
 
 }  // namespace qlm::app::testing

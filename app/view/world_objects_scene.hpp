@@ -10,6 +10,7 @@
 #include "render/gpu_null.hpp"
 #include "session/world_texts.hpp"
 #include "view/effects.hpp"
+#include "view/ground_cache.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app::testing {
@@ -44,7 +45,7 @@ ObjectScenery make_object_scenery(const data::Definitions& defs);
 ObjectScenery make_crowd(const data::Definitions& defs, uint32_t objects, uint32_t shots, uint32_t particles);
 
 // Draws the whole world frame (ground, objects, particles, labels) into the renderer's lists.
-void draw_scene_frame(Graphics& graphics, const ObjectScenery& scenery, uint32_t width, uint32_t height,
-                      int32_t now);
+void draw_scene_frame(Graphics& graphics, GroundTileCache& caches, const ObjectScenery& scenery,
+                      uint32_t width, uint32_t height, int32_t now);
 
 }  // namespace qlm::app::testing

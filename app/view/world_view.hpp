@@ -1,7 +1,7 @@
 #pragma once
 // One frame of the world view: the record the frame driver builds every frame and the phases that
 // draw the world from it into the renderer's lists. Nothing here lives across frames except the
-// caches of the graphics state.
+// caches that the caller keeps.
 
 #include <cstdint>
 #include <span>
@@ -17,6 +17,7 @@
 namespace qlm::app {
 
 struct Graphics;
+struct GroundTileCache;
 
 struct ViewParams {
   ViewCamera camera;  // already snapped
@@ -39,8 +40,9 @@ struct ViewParams {
 
 // Draws one frame of the world: the ground, the sorted objects with their shadows, the particles,
 // then the condition icons, health bars, floating texts, balloons and names over them. It uses the
-// graphics state's renderer, redraw cache, ground tile cache, shadow texture, fonts and glyphs.
+// graphics state's renderer, redraw cache, shadow texture, fonts and glyphs, and the world view's
+// caches, which the caller keeps from frame to frame.
 // Each phase ends with its profiler lap.
-void draw_world_view(const ViewParams& view, Graphics& graphics);
+void draw_world_view(const ViewParams& view, Graphics& graphics, GroundTileCache& caches);
 
 }  // namespace qlm::app

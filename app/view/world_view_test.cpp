@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/prof.hpp"
+#include "base/prof.hpp"
 #include "view/ground_tiles.hpp"
 #include "view/view_fixture.hpp"
 
@@ -46,22 +46,22 @@ TEST(WorldView, DrawsEveryPhaseInOrder) {
                         .speech_balloons = {},
                         .now = 100};
 
-  const bool profiling = profiling_on;
-  profiling_on = true;
-  prof_report(1);  // empties the buckets
-  prof_begin_frame();
+  const bool profiling = base::profiling_on;
+  base::profiling_on = true;
+  base::prof_report(1);  // empties the buckets
+  base::prof_begin_frame();
   render::Renderer& r = graphics.renderer;
   r.begin_frame();
-  draw_world_view(view, graphics);
+  draw_world_view(view, graphics, asset_view_caches());
   std::vector<std::string_view> laps;
-  for (const ProfBucket& bucket : prof_buckets()) laps.push_back(bucket.first);
-  prof_report(1);
-  profiling_on = profiling;
+  for (const base::ProfBucket& bucket : base::prof_buckets()) laps.push_back(bucket.first);
+  base::prof_report(1);
+  base::profiling_on = profiling;
   EXPECT_EQ(laps, (std::vector<std::string_view>{"v.ground", "v.sort", "v.objects", "v.particles", "v.icons",
                                                  "v.hp", "v.text"}));
 
   const GroundTile ground =
-      ground_tile_cache(graphics.ground_tiles, world, defs.grounds, graphics.sprites, r, 8, 8);
+      ground_tile_cache(asset_view_caches(), world, defs.grounds, graphics.sprites, r, 8, 8);
   ASSERT_EQ(ground.state, GroundTileState::Built);
   auto made_by = [&](const render::Instance& i) -> std::string {
     auto shows = [&](render::SpriteRect rect) { return i.uv == page_uv(r, rect); };

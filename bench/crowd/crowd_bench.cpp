@@ -36,7 +36,8 @@ struct CrowdGame : bench::FloodGame {
   // Whether the last frame still made or put off anything of the crowd's looks and names.
   bool busy() const {
     const Graphics& g = *app.graphics;
-    return g.redraw.deferred != 0 || g.glyphs.deferred != 0 || g.ground_tiles.names.made_this_frame() != 0;
+    return g.redraw.deferred != 0 || g.glyphs.deferred != 0 ||
+           app.world_view_caches.names.made_this_frame() != 0;
   }
 };
 

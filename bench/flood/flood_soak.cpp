@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "base/log.hpp"
+#include "client/app.hpp"
 #include "int_argument.hpp"
 #include "null_device.hpp"
-#include "shell/app.hpp"
 #include "shell/handler.hpp"
 #include "testpeer/flood_peer.hpp"
 #include "view/world_objects_scene.hpp"

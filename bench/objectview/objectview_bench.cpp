@@ -20,6 +20,7 @@ constexpr uint32_t kWidth = 1280, kHeight = 800;
 // range(0): the load in thousandths of 2,000 objects, 1,000 shots and 6,000 particles.
 void BM_WorldFrame(benchmark::State& state) {
   static std::unique_ptr<Graphics> graphics = testing::null_device_graphics(kWidth, kHeight);
+  static GroundTileCache caches;
   if (!graphics) {
     state.SkipWithError("graphics start-up failed");
     return;
@@ -31,7 +32,7 @@ void BM_WorldFrame(benchmark::State& state) {
   const bench::CountedLoop counted;
   for (auto _ : state) {
     graphics->renderer.begin_frame();
-    testing::draw_scene_frame(*graphics, crowd, kWidth, kHeight, now);
+    testing::draw_scene_frame(*graphics, caches, crowd, kWidth, kHeight, now);
     benchmark::DoNotOptimize(graphics->renderer.instances.data());
     now += 16;
   }

@@ -45,13 +45,14 @@ world::World patchwork() {
 
 struct Scene {
   std::unique_ptr<Graphics> g = graphics();
+  GroundTileCache caches;
   world::World world = patchwork();
   ViewCamera camera = frame_camera(kWidth, kHeight, 1.0, true, 0.3, 128.3, 127.7);
   double radius = visible_radius(camera, kWidth, kHeight);
 
   size_t pass(int32_t now) {
     g->renderer.begin_frame();
-    draw_ground_pass(camera, kWidth, kHeight, radius, now, world, g->definitions.grounds, g->sprites, g->ground_tiles,
+    draw_ground_pass(camera, kWidth, kHeight, radius, now, world, g->definitions.grounds, g->sprites, caches,
                      g->renderer);
     return g->renderer.instances.size();
   }
@@ -79,7 +80,7 @@ BENCHMARK(BM_GroundPassWarm);
 void BM_PushSameSpriteCount(benchmark::State& state) {
   Scene& s = scene();
   const size_t sprites = s.pass(1616);  // with the animated grounds scrolled, as in the warm pass
-  const render::SpriteRect rect = s.g->ground_tiles.tiles.front().base;
+  const render::SpriteRect rect = s.caches.tiles.front().base;
   const bench::CountedLoop counted;
   for (auto _ : state) {
     s.g->renderer.begin_frame();
@@ -104,7 +105,7 @@ void BM_CacheRebuildAfterOnePercent(benchmark::State& state) {
   const auto request_all = [&] {
     for (int32_t y = 0; y < kSide; ++y)
       for (int32_t x = 0; x < kSide; ++x)
-        benchmark::DoNotOptimize(ground_tile_cache(s.g->ground_tiles, s.world, s.g->definitions.grounds, s.g->sprites,
+        benchmark::DoNotOptimize(ground_tile_cache(s.caches, s.world, s.g->definitions.grounds, s.g->sprites,
                                                    s.g->renderer, x, y));
   };
   request_all();
@@ -119,8 +120,8 @@ void BM_CacheRebuildAfterOnePercent(benchmark::State& state) {
     }
     request_all();
   }
-  state.counters["composed"] = double(s.g->ground_tiles.blend_tiles.size() + s.g->ground_tiles.edge_tiles.size() +
-                                      s.g->ground_tiles.composite_tiles.size());
+  state.counters["composed"] =
+      double(s.caches.blend_tiles.size() + s.caches.edge_tiles.size() + s.caches.composite_tiles.size());
 }
 BENCHMARK(BM_CacheRebuildAfterOnePercent)->Unit(benchmark::kMillisecond);
 

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "base/testing/scoped_env.hpp"
+#include "client/app.hpp"
 #include "golden_images.hpp"
 #include "golden_scenes.hpp"
 #include "render/gl_test_window.hpp"
-#include "shell/app.hpp"
 #include "testpeer/temp_folder.hpp"
 
 namespace qlm::golden {

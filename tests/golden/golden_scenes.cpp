@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "client/app.hpp"
 #include "frame/options_and_changelog.hpp"
 #include "frame/phases.hpp"
 #include "frame/run_frame.hpp"
@@ -13,7 +14,6 @@
 #include "menu/sky.hpp"
 #include "release/version.hpp"
 #include "session/fake_link.hpp"
-#include "shell/app.hpp"
 #include "world/world.hpp"
 #include "world_server/world_maps.hpp"
 #include "world_server/world_visit.hpp"

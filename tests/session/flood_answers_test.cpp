@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "client/app.hpp"
 #include "render/gpu_null.hpp"
-#include "shell/app.hpp"
 #include "shell/handler.hpp"
 #include "testpeer/flood_peer.hpp"
 #include "view/world_objects_scene.hpp"

@@ -66,7 +66,7 @@ TEST(HostileServer, ThousandsOfSizesAndDyesKeepTheAtlasWithinItsBound) {
                           .speech_balloons = {},
                           .now = now()};
     graphics.renderer.begin_frame();
-    draw_world_view(view, graphics);
+    draw_world_view(view, graphics, testing::asset_view_caches());
     last_instances = graphics.renderer.instances.size();
     ++frames;
     if (graphics.redraw.variants_full_logged) ++frames_past_bound;

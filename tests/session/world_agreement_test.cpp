@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "client/app.hpp"
 #include "render/gpu_null.hpp"
-#include "shell/app.hpp"
 #include "shell/handler.hpp"
 #include "testpeer/peer_link.hpp"
 #include "testpeer/test_world_peer.hpp"
