@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the test programs that start threads (the network's, the game session's, the flood and
 # agreement runs of the whole client, the start-up's, the shell's and the account flows', with the
-# client program that some of them run) under ThreadSanitizer, and runs them: any report fails the run. Only reports
-# from outside libraries are left out (scripts/tsan.supp says which, and why). Arguments go to
-# CTest. Expects the packages of scripts/install-deps.sh.
+# client program that some of them run) under ThreadSanitizer, and runs them: any report fails the
+# run. Only reports from outside libraries are left out (scripts/tsan.supp says which, and why).
+# Arguments go to CTest. Expects the packages of scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/threads
