@@ -51,8 +51,8 @@ struct FloodGame {
     };
     proto::client::Hello hello;
     hello.build_version = "1.0.0";
-    app.session.emplace(app::Game::create({"127.0.0.1", std::nullopt, 2050}, hello,
-                                          world::CharacterChoice{world::CharacterChoice::Load{1}}, opener));
+    app.set_session(app::Game::create({"127.0.0.1", std::nullopt, 2050}, hello,
+                                      world::CharacterChoice{world::CharacterChoice::Load{1}}, opener));
     events->push_back(net::event::Connected{});
     push(testpeer::flood_map());
     push(testpeer::flood_arrival());

@@ -361,9 +361,8 @@ TEST_F(PosterTest, AFailedRefreshDuringAResumedGameKeepsItsCredentials) {
     script("/char/list", answer);
     app.credentials = Credentials{"a@b.c", "pw"};
     app.signin_flags.guest_account = true;
-    app.session.emplace(
-        Game::create(net::ConnectTarget{"127.0.0.1", std::nullopt, 2050}, proto::client::Hello{},
-                     world::CharacterChoice{world::CharacterChoice::Load{12}}, network.opener()));
+    app.set_session(Game::create(net::ConnectTarget{"127.0.0.1", std::nullopt, 2050}, proto::client::Hello{},
+                                 world::CharacterChoice{world::CharacterChoice::Load{12}}, network.opener()));
     app.menu.screen = Screen::CharSelect;
     refresh_char_list(app);
     settle();

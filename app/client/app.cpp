@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace qlm::app {
 
@@ -9,6 +10,14 @@ int32_t App::now_ms() const {
   // The 64-bit count wraps as a 32-bit one (after 49.7 days), so differences of times keep working.
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   return static_cast<int32_t>(static_cast<uint32_t>(std::max<int64_t>(elapsed, 0)));
+}
+
+Game& App::set_session(Game game) {
+  session.reset();
+  effects = Effects{};
+  session.emplace(std::move(game));
+  session->effects = &effects;
+  return *session;
 }
 
 WindowState window_placement(const Window& window) {

@@ -34,6 +34,7 @@
 #include "update/hand_over.hpp"
 #include "update/resume.hpp"
 #include "update/update_state.hpp"
+#include "view/effects.hpp"
 #include "view/ground_cache.hpp"
 
 #include <cstdint>
@@ -147,7 +148,9 @@ struct App : FrameEndState {
   Clipboard clipboard = no_clipboard();
 
   // Game session and in-game interface. New sessions open their connections through
-  // `open_game_link` (the network; tests put a scripted connection in its place).
+  // `open_game_link` (the network; tests put a scripted connection in its place) and begin with
+  // `set_session`, which gives each fresh `effects` (its visual effects) as its effect sink.
+  Effects effects;
   std::optional<Game> session;
   // The clock of every packet the client sends, shared with the connections' readers.
   std::shared_ptr<AnswerClock> answer_clock = std::make_shared<AnswerClock>();
@@ -225,6 +228,9 @@ struct App : FrameEndState {
 
   // Milliseconds since `start`, as the signed 32-bit count the game's times use.
   int32_t now_ms() const;
+  // Makes `game` the session in place of any earlier one (which the caller has finished), with
+  // fresh effects as its effect sink.
+  Game& set_session(Game game);
 };
 
 // The window's placement as a hand-over record carries it: outer position, inner size, and

@@ -73,10 +73,9 @@ struct FakeWindow {
 
 // A session on a scripted connection, as entering a world makes it.
 inline Game& start_test_game(App& app, testing::FakeNetwork& network) {
-  app.session.emplace(Game::create({"127.0.0.1", std::nullopt, 2050}, proto::client::Hello{},
-                                   world::CharacterChoice{world::CharacterChoice::Load{1}},
-                                   network.opener()));
-  return *app.session;
+  return app.set_session(Game::create({"127.0.0.1", std::nullopt, 2050}, proto::client::Hello{},
+                                      world::CharacterChoice{world::CharacterChoice::Load{1}},
+                                      network.opener()));
 }
 
 // A world of 16 × 16 squares in the session, with the player's object at (x, y).

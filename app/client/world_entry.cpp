@@ -52,8 +52,7 @@ void reset_in_game_state(App& app) {
 // The old session, if any, closes its connection as the new one takes its place.
 void replace_session(App& app, Game game) {
   if (app.session) app.session->finish();
-  app.session.reset();
-  app.session.emplace(std::move(game));
+  app.set_session(std::move(game));
   if (app.settings.cameraAngle) app.session->camera_angle = *app.settings.cameraAngle;
   reset_in_game_state(app);
 }

@@ -12,14 +12,13 @@ void run_effects(App& app, FrameValues& frame) {
   Graphics& graphics = *app.graphics;
   const data::Definitions& defs = graphics.definitions;
   const auto now = static_cast<int32_t>(frame.clock.now_ms);
-  burst_hit_sparks(game.effects, graphics.sprites, defs);
+  burst_hit_sparks(app.effects, graphics.sprites, defs);
   if (game.world) {
     if (const world::WorldObject* player = game.world->player()) {
-      run_emitters(game.effects, *game.world, defs, graphics.sprites, frame.clock.dt_ms, player->x,
-                   player->y);
+      run_emitters(app.effects, *game.world, defs, graphics.sprites, frame.clock.dt_ms, player->x, player->y);
     }
   }
-  std::tie(frame.shake_x, frame.shake_y) = game.effects.shake_offset(now);
+  std::tie(frame.shake_x, frame.shake_y) = app.effects.shake_offset(now);
   if (game.world) show_merchant_labels(game, defs, now);
 }
 

@@ -51,7 +51,7 @@ struct EffectsPhase : testing::FrameFixture {
     </Objects>)")
                     .ok());
   }
-  Effects& effects() { return app.session->effects; }
+  Effects& effects() { return app.effects; }
   world::World& world() { return *app.session->world; }
 
   HitEntry hit(std::optional<uint16_t> type, bool kill = false, std::string name = "", int32_t speed = 0) {
@@ -95,6 +95,24 @@ struct EffectsPhase : testing::FrameFixture {
     return effects().particles.size() - before;
   }
 };
+
+TEST_F(EffectsPhase, TheSessionStartsTheAppsEffectsAndEachSessionHasFreshOnes) {
+  enter_game();
+  EXPECT_EQ(app.session->effects, &app.effects);
+  network.set_reader_time(10);
+  link().push_packet(proto::server::VisualEffect{6, testing::kPlayerId, 0, 0, 0, 0, 0x00FF00, 0, 0});
+  app.session->update(10, defs);
+  EXPECT_EQ(effects().particles.size(), 10u);
+  effects().particles_off = true;
+  effects().random_state = 77;
+  effects().shake = {true, 5};
+  app.set_session(Game(world::CharacterChoice{world::CharacterChoice::Load{testing::kCharId}}));
+  EXPECT_EQ(app.session->effects, &app.effects);
+  EXPECT_TRUE(effects().particles.empty());
+  EXPECT_FALSE(effects().particles_off);
+  EXPECT_EQ(effects().random_state, 0u);
+  EXPECT_FALSE(effects().shake.present);
+}
 
 TEST_F(EffectsPhase, SparkCountsForAKillAHitAndANamedProjectile) {
   enter_game();

@@ -30,7 +30,7 @@ struct FrameFixture : SessionFixture {
   // The player enters the fixture's map, and the session moves into the application state.
   void enter_game(int32_t now = 0) {
     enter(now);
-    app.session.emplace(std::move(game));
+    app.set_session(std::move(game));
   }
 
   world::WorldObject& player() { return *app.session->world->player(); }

@@ -44,7 +44,7 @@ struct Hotkeys : testing::FrameFixture {
 
   void enter_map(const std::string& name, std::vector<proto::StatEntry> player_stats = {}) {
     enter(0, map_info(name, name), std::move(player_stats));
-    app.session.emplace(std::move(game));
+    app.set_session(std::move(game));
   }
 
   void add(int32_t id, uint16_t type, float x, float y) {
@@ -127,7 +127,7 @@ TEST_F(Hotkeys, PlaceKeysInThePlaceItselfOnlySayWhereThePlayerIs) {
 }
 
 TEST_F(Hotkeys, TheNexusKeyDoesNothingBeforeTheMapIsKnown) {
-  app.session.emplace(std::move(game));
+  app.set_session(std::move(game));
   press({key::KeyR});
   EXPECT_THAT(app.session->chat, IsEmpty());
   EXPECT_EQ(escapes(), 0u);
@@ -266,7 +266,7 @@ TEST_F(Interactions, AnNpcOpensItsPanelAndTheCharacterChangerLeavesAfterTheFrame
 
 TEST_F(Interactions, TheNpcHookWaitsForThePlayerAndIsTakenOnce) {
   app.npc_hook = "GuildBoard";
-  app.session.emplace(std::move(game));  // still connecting
+  app.set_session(std::move(game));  // still connecting
   press({});
   EXPECT_EQ(app.npc_hook, "GuildBoard");
   game = std::move(*app.session);
@@ -309,8 +309,8 @@ TEST_F(Interactions, TheOpenOptionsWindowTakesTheClicksAndSavesASliderOnReleasin
   app.settings.particles = false;
   app.settings.petShots = false;
   press({});
-  EXPECT_TRUE(app.session->effects.particles_off);
-  EXPECT_FALSE(app.session->effects.pets_shots_shown);
+  EXPECT_TRUE(app.effects.particles_off);
+  EXPECT_FALSE(app.effects.pets_shots_shown);
 }
 
 TEST_F(Interactions, ReturnHomeFromTheOptionsWindowEndsTheFrameUnpresented) {

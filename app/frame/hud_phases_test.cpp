@@ -45,7 +45,7 @@ struct HudPhases : testing::GameFrameFixture {
     proto::server::MapInfo map = map_info();
     map.width = map.height = 256;
     enter(0, map);
-    app.session.emplace(std::move(game));
+    app.set_session(std::move(game));
   }
 };
 

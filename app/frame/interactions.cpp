@@ -82,7 +82,7 @@ void interact_with_nearest(App& app, FrameValues& frame) {
 void run_interactions(App& app, FrameValues& frame) {
   run_npc_hook(app, frame);
   if (app.options.open) run_options_window_in_game(app);
-  copy_effect_switches(app.settings, app.session->effects);
+  copy_effect_switches(app.settings, app.effects);
   if (std::exchange(app.options.return_home, false)) leave_game(app, std::nullopt);
 }
 

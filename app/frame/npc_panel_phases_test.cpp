@@ -87,7 +87,7 @@ struct NpcPanelPhases : testing::FrameFixture {
 TEST_F(NpcPanelPhases, TheBoardLoadsWithTheAccountsCredentialsAndSaveStoresIt) {
   start_service();
   enter(0, map_info(), {int_stat(stat::kGuildRank, 30), text_stat(stat::kGuildName, "Lanternwardens")});
-  app.session.emplace(std::move(game));
+  app.set_session(std::move(game));
   open(NpcKind::GuildBoard);
   ASSERT_TRUE(settled());
   EXPECT_EQ(board().text, "Meet at the fountain.");
@@ -131,7 +131,7 @@ TEST_F(NpcPanelPhases, ABoardOfSpacesShowsTheEmptyText) {
 TEST_F(NpcPanelPhases, TheBoardIsNeverShownAsSavedWhenItWasNot) {
   start_service();
   enter(0, map_info(), {int_stat(stat::kGuildRank, 20)});
-  app.session.emplace(std::move(game));
+  app.set_session(std::move(game));
   open(NpcKind::GuildBoard);
   ASSERT_TRUE(settled());
 
@@ -188,7 +188,7 @@ TEST_F(NpcPanelPhases, MembersLoadAndRankChangesGoToTheGameServer) {
   start_service();
   // The service lists Second as the Founder and Tester as an Initiate; the player leads the guild.
   enter(0, map_info(), {int_stat(stat::kGuildRank, 40), text_stat(stat::kName, "Second")});
-  app.session.emplace(std::move(game));
+  app.set_session(std::move(game));
   open(NpcKind::GuildChronicle);
   std::get<npc_panel::Members>(app.npc_panel.kind).page = 3;
   ASSERT_TRUE(settled());

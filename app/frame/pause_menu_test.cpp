@@ -47,7 +47,7 @@ TEST_F(PauseMenuWords, SayTheWorldGoesOn) {
 struct PauseClicks : testing::FrameFixture {
   void SetUp() override {
     enter(0, map_info("Realm", "Realm"));
-    app.session.emplace(std::move(game));
+    app.set_session(std::move(game));
     app.paused = true;
     const PauseMenuLayout layout = pause_menu_layout(1280, 720);
     app.pause_regions.assign(layout.buttons.begin(), layout.buttons.end());

@@ -112,7 +112,7 @@ void draw_world(App& app, FrameValues& frame) {
                         .sprites = graphics.sprites,
                         .definitions = graphics.definitions,
                         .world = world,
-                        .effects = game.effects,
+                        .effects = app.effects,
                         .floating_texts = game.floating_texts,
                         .speech_balloons = game.speech,
                         .now = static_cast<int32_t>(frame.clock.now_ms),

@@ -107,7 +107,7 @@ TEST_F(RunFrame, TheGamePathRunsEveryPhaseInOrder) {
 
 TEST_F(RunFrame, WithoutThePlayerInTheWorldNothingOfTheWorldIsDrawn) {
   app.graphics = null_graphics(&device);
-  app.session.emplace(std::move(game));  // connecting: no world yet
+  app.set_session(std::move(game));  // connecting: no world yet
   EXPECT_THAT(frame(),
               ElementsAreArray(after_common({"game", "hotkeys", "interactions", "market clicks",
                                              "npc panel input", "side panel clicks", "chat texts", "poll",

@@ -36,7 +36,7 @@ struct SidePanelClicks : testing::GameFrameFixture {
 
   void enter_with(std::vector<proto::StatEntry> stats) {
     enter(0, map_info(), std::move(stats));
-    app.session.emplace(std::move(game));
+    app.set_session(std::move(game));
   }
 
   // One frame's clicks at `now`: the model afresh, then the step; `tweak` changes the model first.

@@ -166,7 +166,7 @@ TEST_F(UpdateMonitor, TheVersionToastComesOncePerRunOnACalmScreen) {
 TEST_F(UpdateMonitor, InAGameTheToastWaitsForThePlayersObject) {
   app.updater.reset();
   app.menu.screen = Screen::MainMenu;
-  app.session.emplace(std::move(game));
+  app.set_session(std::move(game));
   run_update_monitor(app, frame);
   EXPECT_FALSE(app.version_toast_done);
   link().events.push_back(net::event::Connected{});

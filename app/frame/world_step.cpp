@@ -164,9 +164,8 @@ void expire_world_texts(Game& game, int32_t now) {
   });
 }
 
-void take_impacts(Game& game) {
+void take_impacts(Game& game, Effects& effects) {
   world::World& world = *game.world;
-  Effects& effects = game.effects;
   const std::optional<int32_t> me = player_id(game);
   for (const world::ProjectileImpact& impact : std::exchange(world.impacts, {})) {
     HitEntry hit;
@@ -195,7 +194,8 @@ void take_impacts(Game& game) {
   }
 }
 
-void step_world(Game& game, const FrameClock& clock, const MoveInput& move, const data::Definitions& defs) {
+void step_world(Game& game, Effects& effects, const FrameClock& clock, const MoveInput& move,
+                const data::Definitions& defs) {
   turn_camera(game, move, clock.dt_ms);
   if (!game.world) return;
   world::World& world = *game.world;
@@ -207,9 +207,9 @@ void step_world(Game& game, const FrameClock& clock, const MoveInput& move, cons
   report_tick_events(game, world.tick(now, defs), now, defs);
   show_gained_conditions(game, now);
   expire_world_texts(game, now);
-  take_impacts(game);
-  game.effects.step_particles(clock.dt_ms, world);
-  game.effects.expire_pulses(now);
+  take_impacts(game, effects);
+  effects.step_particles(clock.dt_ms, world);
+  effects.expire_pulses(now);
 }
 
 bool keep_camera_angle(Settings& settings, double angle, double rotation) {
@@ -224,7 +224,7 @@ bool effect_burst_due(int32_t now, int32_t last_effect_ms) {
 }
 
 void run_world_step(App& app, FrameValues& frame) {
-  step_world(*app.session, frame.clock, frame.move, app.graphics->definitions);
+  step_world(*app.session, app.effects, frame.clock, frame.move, app.graphics->definitions);
 }
 
 void save_camera_angle_and_effect_hook(App& app, FrameValues& frame) {
@@ -233,7 +233,7 @@ void save_camera_angle_and_effect_hook(App& app, FrameValues& frame) {
   const auto now = static_cast<int32_t>(frame.clock.now_ms);
   if (app.effect_kind && game.world && effect_burst_due(now, app.last_effect_ms)) {
     app.last_effect_ms = now;
-    game.effects.show_at_player(*app.effect_kind, *game.world, now);
+    app.effects.show_at_player(*app.effect_kind, *game.world, now);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "frame/frame_clock.hpp"
 #include "frame/movement.hpp"
 #include "session/game.hpp"
+#include "view/effects.hpp"
 #include "world/combat.hpp"
 
 namespace qlm::app {
@@ -35,10 +36,11 @@ void show_gained_conditions(Game& game, int32_t now);
 void expire_world_texts(Game& game, int32_t now);
 
 // The world's projectile impacts become hit entries of the effects, as the pet settings allow.
-void take_impacts(Game& game);
+void take_impacts(Game& game, Effects& effects);
 
 // Everything of the world step: camera, movement, tick, texts, impacts, particles and pulses.
-void step_world(Game& game, const FrameClock& clock, const MoveInput& move, const data::Definitions& defs);
+void step_world(Game& game, Effects& effects, const FrameClock& clock, const MoveInput& move,
+                const data::Definitions& defs);
 
 // Keeps the settings' camera angle equal to the game's while the player is not turning; true
 // when it changed, and the settings file must be written.

@@ -238,7 +238,7 @@ TEST_F(WorldStep, ImpactsBecomeHitEntriesAsThePetSettingsAllow) {
   enter_game();
   add(kSlimeId, testing::kSlimeType, {{2, 140}});
   add(kBatId, 0x0601);
-  Effects& effects = session().effects;
+  Effects& effects = app.effects;
   const auto impact = [](bool pet, int32_t owner, int32_t target) {
     world::ProjectileImpact i;
     i.object_id = "Glob";
@@ -272,7 +272,7 @@ TEST_F(WorldStep, ImpactsBecomeHitEntriesAsThePetSettingsAllow) {
     effects.pet_shot_look = c.look;
     effects.pets_shots_shown = c.pet_shots;
     world().impacts.push_back(impact(c.pet, c.owner, kSlimeId));
-    take_impacts(session());
+    take_impacts(session(), effects);
     EXPECT_TRUE(world().impacts.empty());
     ASSERT_EQ(effects.hits.size(), c.alpha ? 1u : 0u) << c.pet << " " << c.owner << " " << int(c.look);
     if (c.alpha) {
@@ -283,7 +283,7 @@ TEST_F(WorldStep, ImpactsBecomeHitEntriesAsThePetSettingsAllow) {
   effects.hits.clear();
   world().impacts = {impact(false, other, kSlimeId), impact(false, other, kBatId), impact(false, other, 0),
                      impact(false, other, 55)};
-  take_impacts(session());
+  take_impacts(session(), effects);
   ASSERT_EQ(effects.hits.size(), 3u) << "the impact on a target that is gone is dropped";
   const HitEntry& hit = effects.hits[0];
   EXPECT_EQ(hit.text, "Glob");
@@ -302,7 +302,7 @@ TEST_F(WorldStep, WithoutAWorldOnlyTheCameraTurns) {
   session().world.reset();
   session().floating_texts.push_back({"-5", 1, kDamageRed, 0, 1});
   const double before = session().camera_angle;
-  step_world(session(), FrameClock{5000, 100}, MoveInput{.rotation = 1}, defs);
+  step_world(session(), app.effects, FrameClock{5000, 100}, MoveInput{.rotation = 1}, defs);
   EXPECT_DOUBLE_EQ(session().camera_angle, before + 0.3);
   EXPECT_EQ(session().floating_texts.size(), 1u);
 }

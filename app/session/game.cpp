@@ -200,7 +200,7 @@ void Game::handle_packet(const proto::ServerPacket& packet, int32_t now, const d
       return;
     }
     world = std::move(*created);
-    effects.reset_for_map();
+    if (effects) effects->reset_for_map();
     wave.mode = WaveMode::None;
     show_star_rank = map->second_switch;
     music = map->music;

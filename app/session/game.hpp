@@ -18,10 +18,10 @@
 #include "proto/client_packet.hpp"
 #include "proto/server_packet.hpp"
 #include "session/early_game.hpp"
+#include "session/effect_sink.hpp"
 #include "session/game_link.hpp"
 #include "session/shared_session.hpp"
 #include "session/world_texts.hpp"
-#include "view/effects.hpp"
 #include "world/session_state.hpp"
 #include "world/world.hpp"
 
@@ -185,7 +185,8 @@ struct Game {
   std::map<uint32_t, int32_t> quest_chest_damage;
   std::optional<std::vector<QuestDamageRow>> quest_damage;
   std::vector<std::string> whisper_partners;
-  Effects effects;
+  // The view's effects, which the packets' visual effects go to; none: they are not shown.
+  EffectSink* effects = nullptr;
   bool name_result = false;
   std::optional<std::string> name_error;
   bool guild_result = false;

@@ -198,7 +198,7 @@ void Game::react_in_world(const proto::ServerPacket& packet, int32_t now, const 
           }
         } else if constexpr (std::is_same_v<T, server::ObjectDamage>) {
           if (w.player_id && uint32_t(p.shooter_id) == *w.player_id) return;
-          effects.queue_hit(w, uint32_t(p.target_id), p.kill);
+          if (effects) effects->queue_hit(w, uint32_t(p.target_id), p.kill);
           if (const world::WorldObject* target = w.find(uint32_t(p.target_id))) {
             if (std::optional<std::string> sound = monster_sound(defs, target->type, p.kill)) play(std::move(*sound));
           }
@@ -221,7 +221,7 @@ void Game::react_in_world(const proto::ServerPacket& packet, int32_t now, const 
           if (last_level > 0 && last_level < level) play("level_up");
           last_level = level;
         } else if constexpr (std::is_same_v<T, server::VisualEffect>) {
-          effects.spawn(p, w, now);
+          if (effects) effects->spawn(p, w, now);
         } else if constexpr (std::is_same_v<T, server::Goto>) {
           // Counted by the rule the reader counted its answers by, so that the World's records
           // count again from the teleport on.
@@ -240,22 +240,7 @@ void Game::react_in_world(const proto::ServerPacket& packet, int32_t now, const 
         } else if constexpr (std::is_same_v<T, server::ItemResult>) {
           if (p.result != 0) play("error");
         } else if constexpr (std::is_same_v<T, server::Aoe>) {
-          const int32_t n = base::sat_i32(2 * double(p.radius) + 4);
-          if (n < 1 || effects.particles_off) return;
-          // Beyond the particle cap nothing could be added, so the loop ends there.
-          for (int32_t k = 0; k < n && effects.has_room(); ++k) {
-            const double a = 2 * std::numbers::pi * k / n;
-            EffectParticle particle;
-            particle.kind = 2;
-            particle.x = p.x;
-            particle.y = p.y;
-            particle.velocity_x = p.radius * std::cos(a) / 200;
-            particle.velocity_y = p.radius * std::sin(a) / 200;
-            particle.size = 200;
-            particle.colour = uint32_t(p.colour) & 0xFFFFFF;
-            particle.life = particle.remaining = 200;
-            effects.add(std::move(particle));
-          }
+          if (effects) effects->spawn_aoe(p);
         } else if constexpr (std::is_same_v<T, server::ObjectSound>) {
           const world::WorldObject* object = w.find(uint32_t(p.object_id));
           const data::ObjectDef* def = object ? defs.object(object->type) : nullptr;

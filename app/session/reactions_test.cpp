@@ -86,27 +86,45 @@ TEST_F(Reactions, SpeechBalloonsReplaceAndTakeTheirColours) {
   EXPECT_EQ(game.chat.size(), 4u);
 }
 
-TEST_F(Reactions, AoeRingSizeFollowsTheRadius) {
+TEST_F(Reactions, AoeBurstsGoToTheEffectsAndAreAcknowledged) {
   enter(0);
-  struct Case {
-    float radius;
-    size_t particles;
-  };
-  for (const Case c : {Case{0, 4}, Case{3, 10}, Case{-2, 0}, Case{-1.6f, 0}}) {
-    SCOPED_TRACE(c.radius);
-    game.effects.particles.clear();
-    deliver(proto::server::Aoe{5, 5, c.radius, 10, 0, 0, 0, int32_t(0xFF123456u)}, 100);
-    ASSERT_EQ(game.effects.particles.size(), c.particles);
-    if (c.particles > 0) {
-      EXPECT_EQ(game.effects.particles[0].kind, 2u);
-      EXPECT_EQ(game.effects.particles[0].colour, 0x123456u);
-      EXPECT_DOUBLE_EQ(game.effects.particles[0].velocity_x, c.radius / 200.0);
-    }
-  }
-  // A huge radius stops at the particle cap instead of looping on.
+  deliver(proto::server::Aoe{5, 6, 3, 10, 0, 0, 0, int32_t(0xFF123456u)}, 100);
   deliver(proto::server::Aoe{5, 5, 1e9f, 10, 0, 0, 0, 0}, 100);
-  EXPECT_EQ(game.effects.particles.size(), kMaxParticles);
-  EXPECT_EQ(link().sent_of<proto::client::AoeAck>().size(), 5u);
+  ASSERT_EQ(recorded_effects.aoes.size(), 2u);
+  EXPECT_EQ(recorded_effects.aoes[0].x, 5);
+  EXPECT_EQ(recorded_effects.aoes[0].y, 6);
+  EXPECT_EQ(recorded_effects.aoes[0].radius, 3);
+  EXPECT_EQ(recorded_effects.aoes[0].colour, int32_t(0xFF123456u));
+  EXPECT_EQ(recorded_effects.aoes[1].radius, 1e9f);
+  EXPECT_EQ(link().sent_of<proto::client::AoeAck>().size(), 2u);
+}
+
+TEST_F(Reactions, VisualEffectsAndNewMapsGoToTheEffects) {
+  enter(0);
+  EXPECT_EQ(recorded_effects.new_maps, 1);
+  deliver(proto::server::VisualEffect{15, kPlayerId, 0.5f, 4, 0, 0, 0x00FF00, 0, 0}, 40);
+  ASSERT_EQ(recorded_effects.visual_effects.size(), 1u);
+  EXPECT_EQ(recorded_effects.visual_effects[0].first.effect_type, 15);
+  EXPECT_EQ(recorded_effects.visual_effects[0].first.target_id, kPlayerId);
+  EXPECT_EQ(recorded_effects.visual_effects[0].second, 40);
+  deliver(map_info(), 50);
+  EXPECT_EQ(recorded_effects.new_maps, 2);
+}
+
+TEST_F(Reactions, WithoutAnEffectSinkTheEffectsAreLeftOut) {
+  game.effects = nullptr;
+  enter(0);
+  add_object(40, kSlimeType, 12, 12);
+  deliver(proto::server::VisualEffect{15, 40, 0.5f, 4, 0, 0, 0x00FF00, 0, 0}, 10);
+  deliver(proto::server::Aoe{5, 5, 3, 10, 0, 0, 0, 0}, 20);
+  deliver(proto::server::ObjectDamage{40, {}, 25, true, 1, 99, false}, 30);
+  EXPECT_EQ(game.floating_texts.size(), 1u);
+  EXPECT_EQ(link().sent_of<proto::client::AoeAck>().size(), 1u);
+  deliver(map_info(), 40);
+  EXPECT_TRUE(game.world);
+  EXPECT_EQ(recorded_effects.new_maps, 0);
+  EXPECT_TRUE(recorded_effects.hits.empty() && recorded_effects.aoes.empty() &&
+              recorded_effects.visual_effects.empty());
 }
 
 TEST_F(Reactions, ObjectDamageShowsOnlyHitsThePlayerDidNotMake) {
@@ -114,12 +132,13 @@ TEST_F(Reactions, ObjectDamageShowsOnlyHitsThePlayerDidNotMake) {
   add_object(40, kSlimeType, 12, 12);
   deliver(proto::server::ObjectDamage{40, {}, 25, false, 1, kPlayerId, false}, 10);
   EXPECT_TRUE(game.floating_texts.empty());
-  EXPECT_TRUE(game.effects.hits.empty());
+  EXPECT_TRUE(recorded_effects.hits.empty());
   deliver(proto::server::ObjectDamage{40, {}, 25, true, 1, 99, false}, 20);
   ASSERT_EQ(game.floating_texts.size(), 1u);
   EXPECT_EQ(game.floating_texts[0].text, "-25");
-  ASSERT_EQ(game.effects.hits.size(), 1u);
-  EXPECT_EQ(game.effects.hits[0].kill, 1);
+  ASSERT_EQ(recorded_effects.hits.size(), 1u);
+  EXPECT_EQ(recorded_effects.hits[0].target, 40u);
+  EXPECT_TRUE(recorded_effects.hits[0].kill);
   EXPECT_THAT(sound_names(), ElementsAre(""));  // an empty DeathSound plays nothing
   deliver(proto::server::ObjectDamage{41, {}, 5, false, 1, 99, false}, 30);
   EXPECT_EQ(game.floating_texts.size(), 2u);  // the number floats even over an unknown object

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/definitions.hpp"
+#include "session/effect_sink.hpp"
 #include "session/fake_link.hpp"
 #include "session/game.hpp"
 #include "world/test_world.hpp"
@@ -44,11 +47,33 @@ inline data::Definitions test_definitions() {
 
 using world::testing::new_object;
 
+// The effects a session starts, as its effect sink is told them.
+struct RecordedEffects final : EffectSink {
+  struct Hit {
+    uint32_t target = 0;
+    bool kill = false;
+  };
+  std::vector<Hit> hits;
+  std::vector<std::pair<proto::server::VisualEffect, int32_t>> visual_effects;  // with their time
+  std::vector<proto::server::Aoe> aoes;
+  int new_maps = 0;
+
+  void queue_hit(const world::World&, uint32_t target, bool kill) override { hits.push_back({target, kill}); }
+  void spawn(const proto::server::VisualEffect& effect, const world::World&, int32_t now) override {
+    visual_effects.emplace_back(effect, now);
+  }
+  void spawn_aoe(const proto::server::Aoe& aoe) override { aoes.push_back(aoe); }
+  void reset_for_map() override { ++new_maps; }
+};
+
 struct SessionFixture : ::testing::Test {
   data::Definitions defs = test_definitions();
   FakeNetwork network;
+  RecordedEffects recorded_effects;
   Game game = Game::create(net::ConnectTarget{"127.0.0.1", std::nullopt, 2050}, hello(),
                            world::CharacterChoice{world::CharacterChoice::Load{kCharId}}, network.opener());
+
+  SessionFixture() { game.effects = &recorded_effects; }
 
   static proto::client::Hello hello() {
     proto::client::Hello h;

@@ -61,9 +61,8 @@ void resume_game(App& app, Resume resume, GameKeyOverride game_key) {
     // The record's game id, key time and key go into the greeting in open_resumed_game.
     auto hello = build_hello(*app.credentials, game.game_id, game.key_time, {}, game_key);
     if (hello) {
-      app.session.emplace(open_resumed_game(game, app.service->relay_base, std::move(*hello),
-                                            restored_chat(std::move(resume.chat), now_ms),
-                                            app.open_game_link));
+      app.set_session(open_resumed_game(game, app.service->relay_base, std::move(*hello),
+                                        restored_chat(std::move(resume.chat), now_ms), app.open_game_link));
       if (app.settings.cameraAngle) app.session->camera_angle = *app.settings.cameraAngle;
       show_main_menu(app);
       app.menu.screen = Screen::CharSelect;

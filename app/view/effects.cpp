@@ -254,6 +254,25 @@ void Effects::spawn(const proto::server::VisualEffect& effect, const world::Worl
   }
 }
 
+void Effects::spawn_aoe(const proto::server::Aoe& aoe) {
+  const int32_t n = base::sat_i32(2 * double(aoe.radius) + 4);
+  if (n < 1 || particles_off) return;
+  // Beyond the particle cap nothing could be added, so the loop ends there.
+  for (int32_t k = 0; k < n && has_room(); ++k) {
+    const double a = 2 * kPi * k / n;
+    EffectParticle particle;
+    particle.kind = 2;
+    particle.x = aoe.x;
+    particle.y = aoe.y;
+    particle.velocity_x = aoe.radius * std::cos(a) / 200;
+    particle.velocity_y = aoe.radius * std::sin(a) / 200;
+    particle.size = 200;
+    particle.colour = uint32_t(aoe.colour) & 0xFFFFFF;
+    particle.life = particle.remaining = 200;
+    add(std::move(particle));
+  }
+}
+
 void Effects::queue_hit(const world::World& world, uint32_t target, bool kill) {
   const world::WorldObject* object = world.find(target);
   if (!object) return;

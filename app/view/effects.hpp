@@ -1,7 +1,7 @@
 #pragma once
 // The visual effects of a game session: live particles, hits waiting to become hit particles,
 // colour pulses of objects and the earthquake shake. Purely cosmetic: nothing here changes the
-// world or reaches the server.
+// world or reaches the server. The session starts them through the EffectSink that Effects is.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "prefs/pet_shot_look.hpp"
 #include "proto/server_packet.hpp"
 #include "render/frame_lists.hpp"
+#include "session/effect_sink.hpp"
 #include "world/world.hpp"
 
 namespace qlm::app {
@@ -106,7 +107,7 @@ using EmitterState = std::variant<emitter::Custom, emitter::Timer, emitter::Stre
 
 struct Sprites;
 
-struct Effects {
+struct Effects final : EffectSink {
   struct Burst {
     bool present = false;
     int32_t time = 0;
@@ -143,11 +144,13 @@ struct Effects {
   // Adds the particle when there is room and particles are on; false when skipped.
   bool add(EffectParticle particle);
 
-  void spawn(const proto::server::VisualEffect& effect, const world::World& world, int32_t now);
-  void queue_hit(const world::World& world, uint32_t target, bool kill);
+  void spawn(const proto::server::VisualEffect& effect, const world::World& world, int32_t now) override;
+  // The burst's ring: 2 × radius + 4 particles flying out from its centre, as many as fit.
+  void spawn_aoe(const proto::server::Aoe& aoe) override;
+  void queue_hit(const world::World& world, uint32_t target, bool kill) override;
   void show_at_player(uint8_t type, const world::World& world, int32_t now);
   const Pulse* pulse_colour(uint32_t object_id) const;
-  void reset_for_map();
+  void reset_for_map() override;
 
   // The frame's particle step: every particle stepped, the ended ones removed (order kept), and
   // the trails of the pass added as fading particles.

@@ -1,4 +1,4 @@
-// Visual effects: spawn types, the particle cap, pulses, the shake and the pets' filter.
+// Visual effects: spawn types, AoE rings, the particle cap, pulses, the shake and the pets' filter.
 
 #include <gmock/gmock.h>
 
@@ -63,6 +63,27 @@ TEST_F(EffectsTest, ParticleCountsByType) {
     effects.spawn(c.effect, world, 100);
     EXPECT_EQ(effects.particles.size(), c.particles);
   }
+}
+
+TEST_F(EffectsTest, AoeRingSizeFollowsTheRadius) {
+  struct Case {
+    float radius;
+    size_t particles;
+  };
+  for (const Case c : {Case{0, 4}, Case{3, 10}, Case{-2, 0}, Case{-1.6f, 0}}) {
+    SCOPED_TRACE(c.radius);
+    effects.particles.clear();
+    effects.spawn_aoe(proto::server::Aoe{5, 5, c.radius, 10, 0, 0, 0, int32_t(0xFF123456u)});
+    ASSERT_EQ(effects.particles.size(), c.particles);
+    if (c.particles > 0) {
+      EXPECT_EQ(effects.particles[0].kind, 2u);
+      EXPECT_EQ(effects.particles[0].colour, 0x123456u);
+      EXPECT_DOUBLE_EQ(effects.particles[0].velocity_x, c.radius / 200.0);
+    }
+  }
+  // A huge radius stops at the particle cap instead of looping on.
+  effects.spawn_aoe(proto::server::Aoe{5, 5, 1e9f, 10, 0, 0, 0, 0});
+  EXPECT_EQ(effects.particles.size(), kMaxParticles);
 }
 
 TEST_F(EffectsTest, CapOfSixThousandStillAdvancesTheGenerator) {

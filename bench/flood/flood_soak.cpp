@@ -58,9 +58,8 @@ int soak(int argc, char** argv) {
   proto::client::Hello hello;
   hello.build_version = "1.0.0";
   hello.game_id = -2;
-  app.session.emplace(Game::create({"127.0.0.1", std::nullopt, (*peer)->port()}, hello,
-                                   world::CharacterChoice{world::CharacterChoice::Load{1}},
-                                   app.open_game_link));
+  app.set_session(Game::create({"127.0.0.1", std::nullopt, (*peer)->port()}, hello,
+                               world::CharacterChoice{world::CharacterChoice::Load{1}}, app.open_game_link));
   const auto begun = Clock::now();
   auto next_sample = begun + 5s;
   std::optional<Clock::time_point> flood_over;

@@ -132,7 +132,6 @@ struct Bench {
     testing::ObjectScenery scenery = make_scenery(app.graphics->definitions);
     Game game(world::CharacterChoice{world::CharacterChoice::Load{1}});
     game.world = std::move(scenery.world);
-    game.effects = std::move(scenery.effects);
     game.floating_texts = std::move(scenery.floating_texts);
     game.speech = std::move(scenery.speech_balloons);
     game.quest_target = 13;
@@ -142,7 +141,8 @@ struct Bench {
     game.locked_accounts = {"acc2"};
     game.latency = 42;
     fill_chat(game);
-    app.session.emplace(std::move(game));
+    app.set_session(std::move(game));
+    app.effects = std::move(scenery.effects);
     app.settings.showStatistics = true;
     app.inventory_tab = 1;
     app.pointer = {static_cast<double>(shape.width) - 80, shape.height / 2.0};

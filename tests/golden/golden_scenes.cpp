@@ -166,9 +166,9 @@ class GameScene : public Scene {
     hello.game_id = options_.game_id;
     hello.guid = "encrypted-guid";
     hello.password = "encrypted-password";
-    app_.session.emplace(app::Game::create(net::ConnectTarget{"127.0.0.1", std::nullopt, 2050}, hello,
-                                           world::CharacterChoice{world::CharacterChoice::Load{11}},
-                                           app_.open_game_link));
+    app_.set_session(app::Game::create(net::ConnectTarget{"127.0.0.1", std::nullopt, 2050}, hello,
+                                       world::CharacterChoice{world::CharacterChoice::Load{11}},
+                                       app_.open_game_link));
     network_.last().events.push_back(net::event::Connected{});
   }
 

@@ -10,6 +10,7 @@
 
 #include "base/log.hpp"
 #include "session/game.hpp"
+#include "view/effects.hpp"
 #include "view/view_fixture.hpp"
 #include "view/world_view.hpp"
 #include "world_server/world_server.hpp"
@@ -42,6 +43,8 @@ TEST(HostileServer, ThousandsOfSizesAndDyesKeepTheAtlasWithinItsBound) {
   Game game = Game::create({"127.0.0.1", std::nullopt, server.port()}, hello,
                            world::CharacterChoice{world::CharacterChoice::Load{4}},
                            network_link_opener(std::make_shared<AnswerClock>()));
+  Effects effects;
+  game.effects = &effects;
   const auto begun = Clock::now();
   const auto now = [&] {
     return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count());
@@ -61,7 +64,7 @@ TEST(HostileServer, ThousandsOfSizesAndDyesKeepTheAtlasWithinItsBound) {
                           .sprites = graphics.sprites,
                           .definitions = defs,
                           .world = *game.world,
-                          .effects = game.effects,
+                          .effects = effects,
                           .floating_texts = {},
                           .speech_balloons = {},
                           .now = now()};

@@ -194,9 +194,9 @@ struct Agreement : ::testing::Test {
     proto::client::Hello hello;
     hello.build_version = "1.0.0";
     hello.game_id = -2;
-    app.session.emplace(Game::create({"127.0.0.1", std::nullopt, world->port()}, hello,
-                                     world::CharacterChoice{world::CharacterChoice::Load{1}},
-                                     app.open_game_link));
+    app.set_session(Game::create({"127.0.0.1", std::nullopt, world->port()}, hello,
+                                 world::CharacterChoice{world::CharacterChoice::Load{1}},
+                                 app.open_game_link));
     ASSERT_TRUE(frames_until([&] { return player() != nullptr; }, 20s));
   }
   void TearDown() override {
