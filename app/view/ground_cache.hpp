@@ -2,7 +2,7 @@
 // The world view's per-map cache of ground squares: what each square of the current map shows,
 // the composed overlay images, which are shared by every map with the same neighbourhood for the
 // rest of the run, and the meshes of the map's connected walls. Only data here; ground_tiles.hpp
-// fills it, the graphics state owns it.
+// fills it, and whoever draws the world view keeps it from frame to frame (App, for the run).
 
 #include <array>
 #include <cstdint>
