@@ -3,7 +3,8 @@
 //   shown, shown-spaces, shown-crlf   confirm (after a line of noise), then end a moment later
 //   Shown, shown-dot                  print a near miss, then exit 0
 //   exit0, crash                      end at once: exit code 0, or abort
-//   silent                            wait, printing nothing, until terminated
+//   silent                            wait, printing nothing, until terminated (having first made
+//                                     the file QLM_HAND_OVER_ECHO names, when set)
 //   echo, or no email                 write the line as received, then the arguments one per line,
 //                                     (as UTF-8) to the file QLM_HAND_OVER_ECHO names; then confirm
 // Without a readable record it exits with 3.
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
   if (mode == "exit0") return 0;
   if (mode == "crash") std::abort();
   if (mode == "silent") {
+    // The file tells a test that the record came: one that drops the hand-over before then
+    // would see this stand-in end on its closed input instead of waiting.
+    if (const char* path = std::getenv("QLM_HAND_OVER_ECHO")) std::ofstream(path, std::ios::binary) << line;
     pause_ms(60'000);
     return 0;
   }

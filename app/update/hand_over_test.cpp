@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -351,9 +353,18 @@ TEST_F(HandOverTest, InTheMenuTheHandOverWaitsForACalmMenuAndIsNotRetriedAfterAF
 }
 
 TEST_F(HandOverTest, DroppingARunningHandOverJoinsItsThreadsAndLetsTheChildGo) {
+  testpeer::TempFolder folder;
+  const std::filesystem::path came = folder / "record-came.txt";
+  const ScopedEnv note_to("QLM_HAND_OVER_ECHO", came.string());
   const size_t threads_before = base::unjoined_thread_count();
   start("silent");
   ASSERT_FALSE(hand_over.idle());
+  // Dropped only once the child has its record, so that it is left waiting, not ending on EOF.
+  const auto give_up = HandOverClock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(came) && HandOverClock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(std::filesystem::exists(came)) << "the child never had its record";
   EXPECT_EQ(base::unjoined_thread_count(), threads_before + 2) << "the two pipe threads, each owned";
   auto child = TestProcess::adopt(hand_over.running->child.id());
   ASSERT_TRUE(child) << child.error().text;
