@@ -223,21 +223,21 @@ TEST_P(ConnectionTest, PastTheBoundOfPendingWorkTheReaderWaitsForTheGame) {
   std::thread flood([&] {
     for (int i = 0; i < kUpdates; ++i) link->send(frame);
   });
-  const auto take_all = [&] {
+  const auto take_all = [&](std::chrono::milliseconds quiet) {
     int taken = 0;
-    while (next_event(connection, 200ms)) ++taken;
+    while (next_event(connection, quiet)) ++taken;
     return taken;
   };
-  const int first = take_all();
+  const int first = take_all(1s);  // long enough for the reader to reach the bound on a busy machine
   EXPECT_GE(first, 4);
   EXPECT_LE(first, 5) << "one packet past the bound at most";
   // Rounds end when nothing comes for a while, which a loaded machine can make happen early: the
   // catch-up is bounded by a time far past what it needs, not by a count of rounds.
-  const auto give_up = std::chrono::steady_clock::now() + 120s;
+  const auto give_up = std::chrono::steady_clock::now() + 300s;
   int total = first, last = first;
   while (total < kUpdates && std::chrono::steady_clock::now() < give_up) {
     connection.done({size_t(last), size_t(last) * cost.bytes});  // what was taken is done
-    last = take_all();
+    last = take_all(200ms);
     total += last;
   }
   EXPECT_EQ(total, kUpdates);
@@ -280,7 +280,7 @@ TEST_P(ConnectionTest, HeavyTicksWaitWithinTheBoundOfBytes) {
   take_all(1s);
   EXPECT_LE(held.bytes, kBound.bytes + cost.bytes) << ids.size() << " Ticks held";
   EXPECT_LT(ids.size(), size_t(kTicks));
-  const auto give_up = std::chrono::steady_clock::now() + 120s;  // as above: time, not rounds
+  const auto give_up = std::chrono::steady_clock::now() + 300s;  // as above: time, not rounds
   while (ids.size() < size_t(kTicks) && std::chrono::steady_clock::now() < give_up) {
     connection.done(held);
     held = {};
