@@ -233,7 +233,7 @@ TEST_P(ConnectionTest, PastTheBoundOfPendingWorkTheReaderWaitsForTheGame) {
   EXPECT_LE(first, 5) << "one packet past the bound at most";
   // Rounds end when nothing comes for a while, which a loaded machine can make happen early: the
   // catch-up is bounded by a time far past what it needs, not by a count of rounds.
-  const auto give_up = std::chrono::steady_clock::now() + 300s;
+  const auto give_up = std::chrono::steady_clock::now() + 120s;
   int total = first, last = first;
   while (total < kUpdates && std::chrono::steady_clock::now() < give_up) {
     connection.done({size_t(last), size_t(last) * cost.bytes});  // what was taken is done
@@ -249,9 +249,11 @@ TEST_P(ConnectionTest, PastTheBoundOfPendingWorkTheReaderWaitsForTheGame) {
 // follows in order as the game catches up.
 TEST_P(ConnectionTest, HeavyTicksWaitWithinTheBoundOfBytes) {
   constexpr int kTicks = 40;
-  constexpr WorkCost kBound{4000, size_t{64} << 20};
+  // Small enough that a thread-sanitized build on a busy machine decodes the flood well within the
+  // test relay's lifetime (a minute) and its limit on one send (five seconds).
+  constexpr WorkCost kBound{4000, size_t{8} << 20};
   proto::server::Tick tick;
-  tick.statuses.resize(20'000);
+  tick.statuses.resize(2'500);
   for (proto::ObjectStatus& status : tick.statuses) status.stats.assign(6, proto::StatEntry{0, int32_t{100}});
   const WorkCost cost = packet_cost(tick);
   ASSERT_GT(size_t(kTicks) * cost.bytes, 4 * kBound.bytes) << "a flood far past the bound";
@@ -280,7 +282,7 @@ TEST_P(ConnectionTest, HeavyTicksWaitWithinTheBoundOfBytes) {
   take_all(1s);
   EXPECT_LE(held.bytes, kBound.bytes + cost.bytes) << ids.size() << " Ticks held";
   EXPECT_LT(ids.size(), size_t(kTicks));
-  const auto give_up = std::chrono::steady_clock::now() + 300s;  // as above: time, not rounds
+  const auto give_up = std::chrono::steady_clock::now() + 120s;  // as above: time, not rounds
   while (ids.size() < size_t(kTicks) && std::chrono::steady_clock::now() < give_up) {
     connection.done(held);
     held = {};
