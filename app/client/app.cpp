@@ -12,9 +12,13 @@ int32_t App::now_ms() const {
   return static_cast<int32_t>(static_cast<uint32_t>(std::max<int64_t>(elapsed, 0)));
 }
 
-Game& App::set_session(Game game) {
+void App::end_session() {
   session.reset();
   effects = Effects{};
+}
+
+Game& App::set_session(Game game) {
+  end_session();
   session.emplace(std::move(game));
   session->effects = &effects;
   return *session;

@@ -149,7 +149,8 @@ struct App : FrameEndState {
 
   // Game session and in-game interface. New sessions open their connections through
   // `open_game_link` (the network; tests put a scripted connection in its place) and begin with
-  // `set_session`, which gives each fresh `effects` (its visual effects) as its effect sink.
+  // `set_session`, which gives each fresh `effects` (its visual effects) as its effect sink, and
+  // end with `end_session`, which drops those effects too.
   Effects effects;
   std::optional<Game> session;
   // The clock of every packet the client sends, shared with the connections' readers.
@@ -231,6 +232,8 @@ struct App : FrameEndState {
   // Makes `game` the session in place of any earlier one (which the caller has finished), with
   // fresh effects as its effect sink.
   Game& set_session(Game game);
+  // Drops the session (which the caller has finished) and its effects with it.
+  void end_session();
 };
 
 // The window's placement as a hand-over record carries it: outer position, inner size, and

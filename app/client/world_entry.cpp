@@ -155,7 +155,7 @@ void leave_game(App& app, std::optional<std::string> message) {
   FinishedGame finished;
   if (app.session) {
     finished = app.session->finish();
-    app.session.reset();
+    app.end_session();
   }
   app.paused = false;
   app.left_down_on_world = false;

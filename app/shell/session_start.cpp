@@ -243,7 +243,7 @@ void start_sign_in_early(App& app) {
 
 void start_session(App& app, GameKeyOverride game_key) {
   if (app.session) app.session->finish();
-  app.session.reset();
+  app.end_session();
   start_planned_session(app, game_key);
   // An early request the sign-in did not take asked for something else: it is dropped.
   app.early_sign_in.reset();
